@@ -1,0 +1,3 @@
+#include "owTypes.h"
+
+float owContentScaleFactor = 1.0f;
