@@ -110,3 +110,43 @@ CGRect CGRectApplyAffineTransform(CGRect r, CGAffineTransform t) {
     }
     return CGRectMake(x0, y0, x1 - x0, y1 - y0);
 }
+
+#include <cstdlib>
+
+namespace {
+// Reads up to `n` numbers from the text, skipping anything that cannot start one.
+int scanNumbers(const char* text, float* out, int n) {
+    int found = 0;
+    if (!text) return 0;
+    const char* p = text;
+    while (*p && found < n) {
+        char c = *p;
+        bool starts = (c >= '0' && c <= '9') || ((c == '-' || c == '+' || c == '.') && p[1] && ((p[1] >= '0' && p[1] <= '9') || p[1] == '.'));
+        if (!starts) { ++p; continue; }
+        char* end = nullptr;
+        float v = std::strtof(p, &end);
+        if (end == p) { ++p; continue; }
+        out[found++] = v;
+        p = end;
+    }
+    return found;
+}
+}  // namespace
+
+CGPoint CGPointFromString(const char* text) {
+    float v[2] = {0, 0};
+    scanNumbers(text, v, 2);
+    return CGPointMake(v[0], v[1]);
+}
+
+CGSize CGSizeFromString(const char* text) {
+    float v[2] = {0, 0};
+    scanNumbers(text, v, 2);
+    return CGSizeMake(v[0], v[1]);
+}
+
+CGRect CGRectFromString(const char* text) {
+    float v[4] = {0, 0, 0, 0};
+    scanNumbers(text, v, 4);
+    return CGRectMake(v[0], v[1], v[2], v[3]);
+}

@@ -91,3 +91,9 @@ inline CGSize CGSizeApplyAffineTransform(CGSize s, CGAffineTransform t) {
 }
 // The smallest upright rectangle holding the transformed corners.
 CGRect CGRectApplyAffineTransform(CGRect r, CGAffineTransform t);
+
+// The platform's lenient text forms: "{x,y}", "{w,h}" and "{{x,y},{w,h}}".
+// The numbers are read in order wherever they stand; missing ones read as 0.
+CGPoint CGPointFromString(const char* text);
+CGSize CGSizeFromString(const char* text);
+CGRect CGRectFromString(const char* text);

@@ -1,0 +1,81 @@
+// Property lists (XML and binary) as a plain value tree, read and written
+// through libplist. Dictionaries keep the order of the file.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class OWPlistValue {
+public:
+    enum class Type { None, Bool, Integer, Real, String, Data, Date, Array, Dict };
+
+    OWPlistValue() = default;
+    static OWPlistValue boolean(bool b) { OWPlistValue v; v.type_ = Type::Bool; v.int_ = b; return v; }
+    static OWPlistValue integer(int64_t i) { OWPlistValue v; v.type_ = Type::Integer; v.int_ = i; return v; }
+    static OWPlistValue real(double r) { OWPlistValue v; v.type_ = Type::Real; v.real_ = r; return v; }
+    static OWPlistValue string(std::string s) { OWPlistValue v; v.type_ = Type::String; v.string_ = std::move(s); return v; }
+    static OWPlistValue data(std::vector<uint8_t> d) { OWPlistValue v; v.type_ = Type::Data; v.data_ = std::move(d); return v; }
+    // Seconds since 2001-01-01 00:00:00 UTC, as the platform counts dates.
+    static OWPlistValue date(double seconds) { OWPlistValue v; v.type_ = Type::Date; v.real_ = seconds; return v; }
+    static OWPlistValue array() { OWPlistValue v; v.type_ = Type::Array; return v; }
+    static OWPlistValue dict() { OWPlistValue v; v.type_ = Type::Dict; return v; }
+
+    Type type() const { return type_; }
+    bool isNone() const { return type_ == Type::None; }
+    bool isDict() const { return type_ == Type::Dict; }
+    bool isArray() const { return type_ == Type::Array; }
+    bool isString() const { return type_ == Type::String; }
+    bool isNumber() const { return type_ == Type::Integer || type_ == Type::Real || type_ == Type::Bool; }
+
+    // Lenient readings, as a number or a string answers intValue / floatValue /
+    // boolValue: numbers convert, strings are read by their leading number,
+    // anything else reads as zero / NO.
+    int64_t intValue() const;
+    double doubleValue() const;
+    float floatValue() const { return static_cast<float>(doubleValue()); }
+    bool boolValue() const;
+    // The string, or the text of a number; empty for other types.
+    std::string stringValue() const;
+    const std::vector<uint8_t>& dataValue() const { return data_; }
+
+    // Dictionary access: nullptr when absent or when this is not a dictionary.
+    const OWPlistValue* find(const std::string& key) const;
+    const OWPlistValue* findDict(const std::string& key) const;
+    const std::vector<std::pair<std::string, OWPlistValue>>& items() const { return dict_; }
+    // Sets a key, replacing the value in place or appending.
+    OWPlistValue& set(const std::string& key, OWPlistValue v);
+    bool remove(const std::string& key);
+
+    // Array access.
+    const std::vector<OWPlistValue>& elements() const { return array_; }
+    void append(OWPlistValue v) { array_.push_back(std::move(v)); }
+    std::size_t size() const { return type_ == Type::Dict ? dict_.size() : array_.size(); }
+
+    bool operator==(const OWPlistValue& o) const;
+
+private:
+    Type type_ = Type::None;
+    int64_t int_ = 0;
+    double real_ = 0;
+    std::string string_;
+    std::vector<uint8_t> data_;
+    std::vector<OWPlistValue> array_;
+    std::vector<std::pair<std::string, OWPlistValue>> dict_;
+};
+
+// Parses XML or binary property-list bytes. On failure answers nullopt and
+// sets `error` (when given) to a short reason.
+std::optional<OWPlistValue> OWPlistParse(const void* bytes, std::size_t length, std::string* error = nullptr);
+// Reads a property-list file (at most 64 MiB).
+std::optional<OWPlistValue> OWPlistReadFile(const std::string& path, std::string* error = nullptr);
+// Serialises to XML (binary = false) or binary bytes.
+std::vector<uint8_t> OWPlistSerialize(const OWPlistValue& value, bool binary = false);
+// Writes a file safely: a temporary file in the same folder, flushed, then
+// renamed over the old one, so a crash never leaves a half-written file.
+bool OWPlistWriteFile(const OWPlistValue& value, const std::string& path, bool binary = false, std::string* error = nullptr);
+
+// Writes bytes to `path` through a temporary file and a rename.
+bool OWWriteFileAtomically(const std::string& path, const void* bytes, std::size_t length, std::string* error = nullptr);
