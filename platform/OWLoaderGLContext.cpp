@@ -1,0 +1,66 @@
+#include "OWLoaderGLContext.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+
+#include <cstdio>
+
+namespace {
+void setError(std::string* error, const char* what) {
+    if (!error) return;
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "%s (EGL error 0x%04X)", what, eglGetError());
+    *error = buf;
+}
+}  // namespace
+
+OWLoaderGLContext* OWLoaderGLContext::createSharingCurrent(std::string* error) {
+    EGLDisplay display = eglGetCurrentDisplay();
+    EGLContext shared = eglGetCurrentContext();
+    if (display == EGL_NO_DISPLAY || shared == EGL_NO_CONTEXT) {
+        if (error) *error = "no EGL context is current on this thread";
+        return nullptr;
+    }
+    EGLint configId = 0;
+    if (!eglQueryContext(display, shared, EGL_CONFIG_ID, &configId)) {
+        setError(error, "cannot query the main context's configuration");
+        return nullptr;
+    }
+    const EGLint configAttribs[] = {EGL_CONFIG_ID, configId, EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint count = 0;
+    if (!eglChooseConfig(display, configAttribs, &config, 1, &count) || count < 1) {
+        setError(error, "cannot find the main context's configuration");
+        return nullptr;
+    }
+    if (!eglBindAPI(EGL_OPENGL_ES_API)) {
+        setError(error, "cannot bind the GL ES API");
+        return nullptr;
+    }
+    const EGLint contextAttribs[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
+    EGLContext ctx = eglCreateContext(display, config, shared, contextAttribs);
+    if (ctx == EGL_NO_CONTEXT) {
+        setError(error, "cannot create a shared GL ES 1 context");
+        return nullptr;
+    }
+    auto* c = new OWLoaderGLContext;
+    c->display_ = display;
+    c->context_ = ctx;
+    return c;
+}
+
+OWLoaderGLContext::~OWLoaderGLContext() {
+    if (context_) {
+        if (eglGetCurrentContext() == context_) eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        eglDestroyContext(display_, context_);
+    }
+}
+
+bool OWLoaderGLContext::makeCurrent() {
+    eglBindAPI(EGL_OPENGL_ES_API);
+    return eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_) == EGL_TRUE;
+}
+
+void OWLoaderGLContext::clearCurrent() { eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT); }
+
+bool OWLoaderGLContext::threadHasCurrentContext() { return eglGetCurrentContext() != EGL_NO_CONTEXT; }
