@@ -14,6 +14,7 @@
 // then a queued removal of everything.
 #pragma once
 
+#include "EAGLView.h"
 #include "OWArray.h"
 #include "OWObject.h"
 #include "OWTouchDelegateProtocol.h"
@@ -28,7 +29,7 @@ struct owTouchHandlerHelperData {
     int type = 0;
 };
 
-class OWTouchDispatcher : public OWObject {
+class OWTouchDispatcher : public OWObject, public EAGLTouchDelegate {
 public:
     // The process-wide dispatcher, made on first use and never purged.
     static OWTouchDispatcher* sharedDispatcher();
@@ -54,10 +55,10 @@ public:
     void setPriority(int priority, OWObject* delegate);
 
     // The view's touch entry points; nothing happens while dispatching is off.
-    void touchesBegan(const UITouchSet& touches, UIEvent* event);
-    void touchesMoved(const UITouchSet& touches, UIEvent* event);
-    void touchesEnded(const UITouchSet& touches, UIEvent* event);
-    void touchesCancelled(const UITouchSet& touches, UIEvent* event);
+    void touchesBegan(const UITouchSet& touches, UIEvent* event) override;
+    void touchesMoved(const UITouchSet& touches, UIEvent* event) override;
+    void touchesEnded(const UITouchSet& touches, UIEvent* event) override;
+    void touchesCancelled(const UITouchSet& touches, UIEvent* event) override;
 
     // Hands one phase (kOWTouchBegan ... kOWTouchCancelled) to the handlers.
     void touches(const UITouchSet& touches, UIEvent* event, int touchType);

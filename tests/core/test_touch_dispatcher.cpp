@@ -346,6 +346,15 @@ TEST_F(TouchDispatcherTest, NarrowedCallbacksAreSkippedButBeganIsAlwaysAsked) {
     EXPECT_EQ(static_cast<OWTargetedTouchHandler*>(d->findHandler(quiet.get()))->claimedTouches().count(), 0u);
 }
 
+TEST_F(TouchDispatcherTest, TheViewsTouchesArriveThroughTheViewDelegateProtocol) {
+    auto a = targeted("a", 0, false);
+    EAGLTouchDelegate* asView = d.get();
+    asView->touchesBegan(set({0}), event);
+    asView->touchesMoved(set({0}), event);
+    asView->touchesCancelled(set({0}), event);
+    EXPECT_EQ(log, (Log{"a:began:0", "a:moved:0", "a:cancelled:0"}));
+}
+
 TEST(TouchDispatcherShared, IsOneObjectWithDispatchOn) {
     OWTouchDispatcher* d = OWTouchDispatcher::sharedDispatcher();
     ASSERT_NE(d, nullptr);
