@@ -39,6 +39,7 @@ OWArray* OWArray::copy() const {
 
 void OWArray::ensureCapacity(uint32_t wanted) {
     if (wanted <= data->max) return;
+    if (wanted > 0x80000000u) throw std::bad_alloc();  // doubling would overflow
     uint32_t newMax = data->max;
     while (newMax < wanted) newMax *= 2;
     auto* grown = static_cast<OWObject**>(std::realloc(data->arr, sizeof(OWObject*) * newMax));
@@ -125,6 +126,9 @@ void OWArray::fastRemoveObject(OWObject* o) {
 
 void OWArray::removeObjectsInArray(const OWArray* other) {
     if (!other) return;
+    // Removing an array's objects from itself empties it; walking it while
+    // it shrinks would skip every other object.
+    if (other == this) { removeAllObjects(); return; }
     for (OWObject* o : *other) removeObject(o);
 }
 

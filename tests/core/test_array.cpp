@@ -92,3 +92,23 @@ TEST_F(ArrayTest, CopySharesObjectsAndPerformSelectorReachesAll) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ArrayTest, RemovingAnArraysObjectsFromItselfEmptiesIt) {
+    OWArray* a = OWArray::array();
+    for (auto* i : items) a->addObject(i);
+    a->removeObjectsInArray(a);
+    EXPECT_EQ(a->count(), 0u);
+    EXPECT_EQ(items[4]->retainCount(), 1u);
+
+    OWArray* b = OWArray::array();
+    for (auto* i : items) b->addObject(i);
+    OWArray* some = OWArray::array();
+    some->addObject(items[3]);
+    some->addObject(items[0]);
+    b->removeObjectsInArray(some);
+    EXPECT_EQ(values(b), (std::vector<int>{1, 2, 4}));
+}
+
+}  // namespace
