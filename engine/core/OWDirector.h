@@ -174,6 +174,11 @@ public:
         std::function<void()> removeUnusedTextures;       // sharedTextureCache()->removeUnusedTextures()
         // Makes the frame counter's label ("00.0" on "fps_images.png"); may answer nullptr.
         std::function<OWNode*()> makeFPSLabel;
+        // Sets the counter label's text.
+        std::function<void(OWNode*, const std::string&)> setFPSLabelString;
+        // Whether a scene is a transition scene (used until the transition
+        // class is part of the engine core).
+        std::function<bool(OWScene*)> isTransitionScene;
     };
     static PurgeHooks& purgeHooks();
 

@@ -1,0 +1,323 @@
+#include "ES1Renderer.h"
+
+#include <EGL/egl.h>
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// Prints every pending GL error, naming the operation that left it.
+void reportGLErrors(const char* where) {
+    for (GLenum err = glGetError(); err != GL_NO_ERROR; err = glGetError()) {
+        std::printf("OpenGL error 0x%04X in %s\n", err, where);
+    }
+}
+
+struct SurfaceBits {
+    int r, g, b, a;
+};
+
+SurfaceBits bitsFor(const std::string& colorFormat) {
+    if (colorFormat == kEAGLColorFormatRGB565) return {5, 6, 5, 0};
+    return {8, 8, 8, 8};
+}
+
+int depthBitsFor(GLenum depthFormat) {
+    switch (depthFormat) {
+        case 0: return 0;
+        case GL_DEPTH_COMPONENT16_OES: return 16;
+        case GL_DEPTH_COMPONENT24_OES: return 24;
+        case GL_DEPTH24_STENCIL8_OES: return 24;
+        default: return 16;
+    }
+}
+
+// The next smaller sample count worth trying.
+unsigned fewerSamples(unsigned samples) {
+    if (samples > 4) return 4;
+    if (samples > 2) return 2;
+    return 0;
+}
+
+using PFNCheckFramebufferStatus = GLenum (*)(GLenum);
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// CAEAGLLayer
+
+CAEAGLLayer::~CAEAGLLayer() {
+    if (window_) SDL_DestroyWindow(window_);
+    if (sdlVideoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool CAEAGLLayer::initWithSize(CGSize pixels, const std::string& colorFormat, GLenum depthFormat, unsigned samples,
+                               bool retainedBacking) {
+    colorFormat_ = colorFormat;
+    retainedBacking_ = retainedBacking;
+    // The context must be an EGL one so that loader threads can share with it.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error_ = std::string("cannot start the video system: ") + SDL_GetError();
+        return false;
+    }
+    sdlVideoStarted_ = true;
+    const int w = static_cast<int>(pixels.width), h = static_cast<int>(pixels.height);
+    if (w <= 0 || h <= 0) {
+        error_ = "the drawable needs a positive size";
+        return false;
+    }
+    const SurfaceBits bits = bitsFor(colorFormat);
+    for (unsigned tryS = samples;; tryS = fewerSamples(tryS)) {
+        SDL_GL_ResetAttributes();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, bits.r);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, bits.g);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, bits.b);
+        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, bits.a);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depthBitsFor(depthFormat));
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, depthFormat == GL_DEPTH24_STENCIL8_OES ? 8 : 0);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, tryS > 0 ? 1 : 0);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, static_cast<int>(tryS));
+        window_ = SDL_CreateWindow("Dapplegrove", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                   SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (window_) {
+            samples_ = tryS;
+            return true;
+        }
+        error_ = std::string("cannot create the window: ") + SDL_GetError();
+        if (tryS == 0) return false;
+    }
+}
+
+CGSize CAEAGLLayer::drawableSize() const {
+    if (!window_) return CGSizeZero;
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    return CGSizeMake(static_cast<float>(w), static_cast<float>(h));
+}
+
+void CAEAGLLayer::setDrawableSize(CGSize pixels) {
+    if (window_) SDL_SetWindowSize(window_, static_cast<int>(pixels.width), static_cast<int>(pixels.height));
+}
+
+void CAEAGLLayer::show() {
+    if (window_) SDL_ShowWindow(window_);
+}
+
+// ---------------------------------------------------------------------------
+// EAGLContext
+
+namespace {
+thread_local EAGLContext* tCurrentContext = nullptr;
+}
+
+EAGLContext::~EAGLContext() {
+    if (glContext_) {
+        if (tCurrentContext == this) {
+            if (layer_ && layer_->window()) SDL_GL_MakeCurrent(layer_->window(), nullptr);
+            tCurrentContext = nullptr;
+        }
+        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(glContext_));
+    }
+}
+
+bool EAGLContext::initWithAPI(int api, CAEAGLLayer* layer, EAGLContext* sharegroup) {
+    if (api != kEAGLRenderingAPIOpenGLES1) {
+        error_ = "only the OpenGL ES 1 API is available";
+        return false;
+    }
+    if (!layer || !layer->window()) {
+        error_ = "a context needs a drawable";
+        return false;
+    }
+    layer_ = layer;
+    EAGLContext* previous = tCurrentContext;
+    if (sharegroup) {
+        if (!setCurrentContext(sharegroup)) {
+            error_ = "cannot make the share group's context current";
+            return false;
+        }
+        SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+    } else {
+        SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+    }
+    glContext_ = SDL_GL_CreateContext(layer->window());
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+    if (!glContext_) {
+        error_ = std::string("cannot create an OpenGL ES 1.1 context: ") + SDL_GetError();
+        if (previous) setCurrentContext(previous);
+        return false;
+    }
+    // SDL_GL_CreateContext leaves the new context current.
+    tCurrentContext = this;
+    eglDisplay_ = eglGetCurrentDisplay();
+    eglContext_ = eglGetCurrentContext();
+    eglSurface_ = eglGetCurrentSurface(EGL_DRAW);
+    if (eglDisplay_ != EGL_NO_DISPLAY && eglContext_ != EGL_NO_CONTEXT) {
+        EGLint configId = 0;
+        if (eglQueryContext(eglDisplay_, eglContext_, EGL_CONFIG_ID, &configId)) {
+            const EGLint attribs[] = {EGL_CONFIG_ID, configId, EGL_NONE};
+            EGLConfig config = nullptr;
+            EGLint count = 0;
+            if (eglChooseConfig(eglDisplay_, attribs, &config, 1, &count) && count == 1) eglConfig_ = config;
+        }
+        if (layer->retainedBacking() && eglSurface_ != EGL_NO_SURFACE) {
+            if (!eglSurfaceAttrib(eglDisplay_, eglSurface_, EGL_SWAP_BEHAVIOR, EGL_BUFFER_PRESERVED)) {
+                std::fprintf(stderr, "EAGLContext: the drawable cannot keep its contents (EGL error 0x%04X)\n",
+                             eglGetError());
+            }
+        }
+    }
+    return true;
+}
+
+EAGLContext* EAGLContext::currentContext() { return tCurrentContext; }
+
+bool EAGLContext::setCurrentContext(EAGLContext* context) {
+    if (!context) {
+        if (tCurrentContext && tCurrentContext->layer_) SDL_GL_MakeCurrent(tCurrentContext->layer_->window(), nullptr);
+        tCurrentContext = nullptr;
+        return true;
+    }
+    if (!context->glContext_ || !context->layer_) return false;
+    if (SDL_GL_MakeCurrent(context->layer_->window(), static_cast<SDL_GLContext>(context->glContext_)) != 0) {
+        return false;
+    }
+    tCurrentContext = context;
+    return true;
+}
+
+bool EAGLContext::presentRenderbuffer(GLenum target) {
+    (void)target;
+    if (!layer_ || !layer_->window()) return false;
+    SDL_GL_SwapWindow(layer_->window());
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// ES1Renderer
+
+ES1Renderer::~ES1Renderer() {
+    // The window surface's own framebuffer has nothing to delete; names made
+    // here would be deleted while the context is current.
+    if (context_ && EAGLContext::currentContext() == context_.get()) EAGLContext::setCurrentContext(nullptr);
+    context_ = nullptr;
+}
+
+bool ES1Renderer::initWithDepthFormat(CAEAGLLayer* layer, GLenum depthFormat, GLenum pixelFormat,
+                                      EAGLContext* sharegroup, bool multiSampling, unsigned requestedSamples) {
+    auto* ctx = new EAGLContext;
+    context_ = OWRef<EAGLContext>::adopt(ctx);
+    if (!ctx->initWithAPI(kEAGLRenderingAPIOpenGLES1, layer, sharegroup)) {
+        std::fprintf(stderr, "ES1Renderer: %s\n", ctx->error().c_str());
+        context_ = nullptr;
+        return false;
+    }
+    if (!EAGLContext::setCurrentContext(ctx)) {
+        std::fprintf(stderr, "ES1Renderer: cannot make the context current: %s\n", SDL_GetError());
+        context_ = nullptr;
+        return false;
+    }
+    // The shown framebuffer and its colour buffer belong to the window surface.
+    defaultFramebuffer_ = 0;
+    colorRenderbuffer_ = 0;
+    depthFormat_ = depthFormat;
+    pixelFormat_ = pixelFormat;
+    multiSampling_ = multiSampling;
+    GLint depthBits = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+    depthBits_ = depthBits;
+    if (multiSampling_) {
+        GLint samples = 0;
+        glGetIntegerv(GL_SAMPLES, &samples);
+        samplesToUse_ = std::min<unsigned>(static_cast<unsigned>(samples > 0 ? samples : 0), requestedSamples);
+    }
+    reportGLErrors(
+        "-[ES1Renderer initWithDepthFormat:withPixelFormat:withSharegroup:withMultiSampling:withNumberOfSamples:]");
+    return true;
+}
+
+bool ES1Renderer::resizeFromLayer(CAEAGLLayer* layer) {
+    if (!layer) return false;
+    const CGSize size = layer->drawableSize();
+    backingWidth_ = static_cast<int32_t>(size.width);
+    backingHeight_ = static_cast<int32_t>(size.height);
+    bool complete = backingWidth_ > 0 && backingHeight_ > 0;
+    // The surface's framebuffer must be complete; the check goes through the
+    // framebuffer-object extension where the driver has it.
+    static auto checkStatus =
+        reinterpret_cast<PFNCheckFramebufferStatus>(eglGetProcAddress("glCheckFramebufferStatusOES"));
+    static auto bindFramebuffer = reinterpret_cast<void (*)(GLenum, GLuint)>(eglGetProcAddress("glBindFramebufferOES"));
+    if (bindFramebuffer) bindFramebuffer(GL_FRAMEBUFFER_OES, defaultFramebuffer_);
+    if (checkStatus && checkStatus(GL_FRAMEBUFFER_OES) != GL_FRAMEBUFFER_COMPLETE_OES) complete = false;
+    reportGLErrors("-[ES1Renderer resizeFromLayer:]");
+    return complete;
+}
+
+CGSize ES1Renderer::backingSize() const {
+    return CGSizeMake(static_cast<float>(backingWidth_), static_cast<float>(backingHeight_));
+}
+
+std::string ES1Renderer::description() const {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "<%s = %p | size = %ix%i>", className().c_str(), static_cast<const void*>(this),
+                  backingWidth_, backingHeight_);
+    return buf;
+}
+
+// ---------------------------------------------------------------------------
+// Projection helpers
+
+void owApplyPerspective(GLfloat fovy, GLfloat aspect, GLfloat zNear, GLfloat zFar) {
+    const GLfloat ymax = zNear * tanf(fovy * 3.1415927f / 360.0f);
+    const GLfloat xmax = ymax * aspect;
+    glFrustumf(-xmax, xmax, -ymax, ymax, zNear, zFar);
+}
+
+void owLookAtMatrix(GLfloat m[16], GLfloat eyex, GLfloat eyey, GLfloat eyez, GLfloat centerx, GLfloat centery,
+                    GLfloat centerz, GLfloat upx, GLfloat upy, GLfloat upz) {
+    GLfloat z[3] = {eyex - centerx, eyey - centery, eyez - centerz};
+    GLfloat mag = sqrtf(z[0] * z[0] + z[1] * z[1] + z[2] * z[2]);
+    if (mag != 0.0f) {
+        z[0] /= mag;
+        z[1] /= mag;
+        z[2] /= mag;
+    }
+    const GLfloat yup[3] = {upx, upy, upz};
+    // x = up cross z; y = z cross x (from the x not yet normalized).
+    GLfloat x[3] = {yup[1] * z[2] - yup[2] * z[1], -yup[0] * z[2] + yup[2] * z[0], yup[0] * z[1] - yup[1] * z[0]};
+    GLfloat y[3] = {z[1] * x[2] - z[2] * x[1], -z[0] * x[2] + z[2] * x[0], z[0] * x[1] - z[1] * x[0]};
+    mag = sqrtf(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
+    if (mag != 0.0f) {
+        x[0] /= mag;
+        x[1] /= mag;
+        x[2] /= mag;
+    }
+    mag = sqrtf(y[0] * y[0] + y[1] * y[1] + y[2] * y[2]);
+    if (mag != 0.0f) {
+        y[0] /= mag;
+        y[1] /= mag;
+        y[2] /= mag;
+    }
+    // Rows x, y, z; stored column-major.
+    m[0] = x[0]; m[4] = x[1]; m[8] = x[2];  m[12] = 0.0f;
+    m[1] = y[0]; m[5] = y[1]; m[9] = y[2];  m[13] = 0.0f;
+    m[2] = z[0]; m[6] = z[1]; m[10] = z[2]; m[14] = 0.0f;
+    m[3] = 0.0f; m[7] = 0.0f; m[11] = 0.0f; m[15] = 1.0f;
+}
+
+void owApplyLookAt(GLfloat eyex, GLfloat eyey, GLfloat eyez, GLfloat centerx, GLfloat centery, GLfloat centerz,
+                   GLfloat upx, GLfloat upy, GLfloat upz) {
+    GLfloat m[16];
+    owLookAtMatrix(m, eyex, eyey, eyez, centerx, centery, centerz, upx, upy, upz);
+    glMultMatrixf(m);
+    glTranslatef(-eyex, -eyey, -eyez);
+}

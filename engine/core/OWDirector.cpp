@@ -1,0 +1,306 @@
+#include "OWDirector.h"
+
+#include <sys/time.h>
+
+#include <cstdio>
+
+#include "EAGLView.h"
+#include "OWActionManager.h"
+#include "OWDirectorIOS.h"
+#include "OWNode.h"
+#include "OWScene.h"
+#include "OWScheduler.h"
+#include "owGL.h"
+
+#if __has_include("OWTransition.h")
+#include "OWTransition.h"
+#define OW_HAVE_TRANSITION_SCENE 1
+#endif
+
+namespace {
+OWDirector* sSharedDirector = nullptr;
+
+bool isTransitionScene(OWScene* scene) {
+    if (!scene) return false;
+#ifdef OW_HAVE_TRANSITION_SCENE
+    if (dynamic_cast<OWTransitionScene*>(scene)) return true;
+#endif
+    auto& test = OWDirector::purgeHooks().isTransitionScene;
+    return test && test(scene);
+}
+}  // namespace
+
+bool owReadSystemWallClock(owWallTime& now) {
+    struct timeval tv;
+    if (gettimeofday(&tv, nullptr) != 0) return false;
+    now.seconds = static_cast<int32_t>(tv.tv_sec);
+    now.microseconds = static_cast<int32_t>(tv.tv_usec);
+    return true;
+}
+
+OWDirector::PurgeHooks& OWDirector::purgeHooks() {
+    static PurgeHooks hooks;
+    return hooks;
+}
+
+OWDirector* OWDirector::sharedDirectorWith(OWDirector* (*make)()) {
+    if (!sSharedDirector) {
+        OWDirector* d = make();
+        sSharedDirector = d;
+        if (!d->init()) {
+            sSharedDirector = nullptr;
+            d->release();
+            return nullptr;
+        }
+    }
+    return sSharedDirector;
+}
+
+OWDirector* OWDirector::sharedDirector() { return OWDirectorTimer::sharedDirector(); }
+
+OWDirector* OWDirector::currentDirector() { return sSharedDirector; }
+
+bool OWDirector::setDirectorType(int32_t type) {
+    switch (type) {
+        case kOWDirectorTypeNSTimer: OWDirectorTimer::sharedDirector(); return true;
+        case kOWDirectorTypeMainLoop: OWDirectorFast::sharedDirector(); return true;
+        case kOWDirectorTypeThreadMainLoop: OWDirectorFastThreaded::sharedDirector(); return true;
+        case kOWDirectorTypeDisplayLink:
+            if (!OWDirectorDisplayLink::displayLinkAvailable()) return false;
+            OWDirectorDisplayLink::sharedDirector();
+            return true;
+        default: return true;  // nothing made; a later sharedDirector() makes the timer driver
+    }
+}
+
+OWDirector::~OWDirector() {
+    if (sSharedDirector == this) sSharedDirector = nullptr;
+}
+
+bool OWDirector::init() {
+    animationInterval_ = oldAnimationInterval_ = 1.0 / 60;
+    projection_ = kOWDirectorProjectionDefault;
+    scenesStack_.reserve(10);
+    markLastUpdate();
+    return true;
+}
+
+void OWDirector::setWallClock(OWWallClock clock) { wallClock_ = std::move(clock); }
+
+void OWDirector::markLastUpdate() {
+    owWallTime now;
+    const bool ok = wallClock_ ? wallClock_(now) : owReadSystemWallClock(now);
+    if (ok) lastUpdate_ = now;
+}
+
+// ---------------------------------------------------------------------------
+// GL state
+
+void OWDirector::setAlphaBlending(bool on) {
+    if (on) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+        glDisable(GL_BLEND);
+    }
+}
+
+void OWDirector::setDepthTest(bool on) {
+    if (on) {
+        glClearDepthf(1.0f);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
+}
+
+void OWDirector::setGLDefaultValues() {
+    setAlphaBlending(true);
+    setDepthTest(true);
+    setProjection(projection_);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    if (!FPSLabel_ && purgeHooks().makeFPSLabel) FPSLabel_ = purgeHooks().makeFPSLabel();
+}
+
+float OWDirector::getZEye() const { return winSizeInPixels_.height / 1.1566f; }
+
+void OWDirector::setProjectionDelegate(OWProjectionProtocol* delegate) {
+    projectionDelegate_ = delegate;
+    projectionDelegateRef_ = dynamic_cast<OWObject*>(delegate);
+}
+
+// ---------------------------------------------------------------------------
+// View and sizes
+
+void OWDirector::setOpenGLView(EAGLView* view) {
+    if (view == openGLView_.get()) return;
+    openGLView_ = view;
+    const CGSize size = view ? view->bounds().size : CGSizeZero;
+    winSizeInPoints_ = size;
+    winSizeInPixels_ = size;
+    setGLDefaultValues();
+}
+
+void OWDirector::reshapeProjection(CGSize newWindowSize) {
+    winSizeInPoints_ = newWindowSize;
+    winSizeInPixels_ = newWindowSize;
+    setProjection(projection_);
+}
+
+// ---------------------------------------------------------------------------
+// Scene stack
+
+void OWDirector::runWithScene(OWScene* scene) {
+    OWAssert(scene, "Argument must be non-nil");
+    // The main loop starts once: with a scene already there this is a replace.
+    if (runningScene_ || !scenesStack_.empty()) {
+        replaceScene(scene);
+        return;
+    }
+    pushScene(scene);
+    startAnimation();
+}
+
+void OWDirector::pushScene(OWScene* scene) {
+    OWAssert(scene, "Argument must be non-nil");
+    sendCleanupToScene_ = false;
+    scenesStack_.emplace_back(scene);
+    nextScene_ = scene;
+}
+
+void OWDirector::replaceScene(OWScene* scene) {
+    OWAssert(scene, "Argument must be non-nil");
+    // Without a running scene there is nothing to replace: the scene is pushed.
+    if (scenesStack_.empty()) {
+        pushScene(scene);
+        return;
+    }
+    sendCleanupToScene_ = true;
+    OWRef<OWScene> keep = scene;
+    scenesStack_.back() = scene;
+    nextScene_ = scene;
+}
+
+void OWDirector::popScene() {
+    if (scenesStack_.empty()) return;  // nothing to pop
+    scenesStack_.pop_back();
+    if (scenesStack_.empty()) {
+        end();
+    } else {
+        sendCleanupToScene_ = true;
+        nextScene_ = scenesStack_.back().get();
+    }
+}
+
+void OWDirector::setNextScene() {
+    OWScene* incoming = nextScene_;
+    if (!incoming) return;
+    const bool runningIsTransition = isTransitionScene(runningScene_.get());
+    const bool newIsTransition = isTransitionScene(incoming);
+    OWRef<OWScene> outgoing = runningScene_;
+    // A transition takes over the enter and exit calls of the scenes it joins.
+    if (!newIsTransition && outgoing) {
+        outgoing->onExit();
+        if (sendCleanupToScene_) outgoing->cleanup();
+    }
+    runningScene_ = incoming;
+    nextScene_ = nullptr;
+    outgoing = nullptr;
+    if (!runningIsTransition && runningScene_) {
+        OWRef<OWScene> entering = runningScene_;
+        entering->onEnter();
+        entering->onEnterTransitionDidFinish();
+    }
+}
+
+void OWDirector::end() {
+    if (runningScene_) {
+        OWRef<OWScene> leaving = runningScene_;
+        runningScene_ = nullptr;
+        leaving->onExit();
+        leaving->cleanup();
+    }
+    nextScene_ = nullptr;
+    // Scenes left on the stack were never running (or were covered by a
+    // push and exited then); they are only released.
+    scenesStack_.clear();
+    stopAnimation();
+    FPSLabel_ = nullptr;
+    projectionDelegate_ = nullptr;
+    projectionDelegateRef_ = nullptr;
+
+    PurgeHooks& hooks = purgeHooks();
+    if (hooks.purgeBMFontConfigurations) hooks.purgeBMFontConfigurations();
+    if (hooks.purgeAnimationCache) hooks.purgeAnimationCache();
+    if (hooks.purgeSpriteFrameCache) hooks.purgeSpriteFrameCache();
+    OWScheduler::purgeSharedScheduler();
+    OWActionManager::purgeSharedManager();
+    if (hooks.purgeTextureCache) hooks.purgeTextureCache();
+
+    openGLView_ = nullptr;
+}
+
+void OWDirector::purgeCachedData() {
+    PurgeHooks& hooks = purgeHooks();
+    if (hooks.purgeBMFontConfigurations) hooks.purgeBMFontConfigurations();
+    if (hooks.removeUnusedTextures) hooks.removeUnusedTextures();
+}
+
+void OWDirector::setNotificationNode(OWNode* node) { notificationNode_ = node; }
+
+// ---------------------------------------------------------------------------
+// Pause and time
+
+void OWDirector::pause() {
+    if (isPaused_) return;
+    oldAnimationInterval_ = animationInterval_;
+    // Frames go on at 4 per second; only the scheduler stands still.
+    setAnimationInterval(1.0 / 4);
+    isPaused_ = true;
+}
+
+void OWDirector::resume() {
+    if (!isPaused_) return;
+    setAnimationInterval(oldAnimationInterval_);
+    markLastUpdate();
+    isPaused_ = false;
+    dt_ = 0;
+}
+
+void OWDirector::calculateDeltaTime() {
+    owWallTime now;
+    const bool ok = wallClock_ ? wallClock_(now) : owReadSystemWallClock(now);
+    if (!ok) {
+        dt_ = 0;
+        return;
+    }
+    if (nextDeltaTimeZero_) {
+        dt_ = 0;
+        nextDeltaTimeZero_ = false;
+    } else {
+        const int32_t dus = static_cast<int32_t>(static_cast<uint32_t>(now.microseconds) -
+                                                 static_cast<uint32_t>(lastUpdate_.microseconds));
+        const int32_t ds =
+            static_cast<int32_t>(static_cast<uint32_t>(now.seconds) - static_cast<uint32_t>(lastUpdate_.seconds));
+        dt_ = static_cast<float>(dus) / 1000000.0f + static_cast<float>(ds);
+        if (!(dt_ >= 0)) dt_ = 0;  // a clock going backwards (or a NaN) never gives a negative step
+    }
+    lastUpdate_ = now;
+}
+
+void OWDirector::showFPS() {
+    frames_++;
+    accumDt_ += dt_;
+    if (accumDt_ > 0.1f) {
+        frameRate_ = static_cast<float>(frames_) / accumDt_;
+        frames_ = 0;
+        accumDt_ = 0;
+        if (FPSLabel_ && purgeHooks().setFPSLabelString) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.1f", frameRate_);
+            purgeHooks().setFPSLabelString(FPSLabel_.get(), text);
+        }
+    }
+    if (FPSLabel_) FPSLabel_->draw();
+}

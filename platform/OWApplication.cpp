@@ -1,0 +1,231 @@
+#include "OWApplication.h"
+
+#include <SDL2/SDL.h>
+
+#include "OWRunLoop.h"
+
+namespace {
+constexpr int64_t kMouseDevice = -1;
+}
+
+OWApplication* OWApplication::sharedApplication() {
+    static OWApplication* app = new OWApplication;
+    return app;
+}
+
+void OWApplication::setTouchView(UIView* view) {
+    if (view == touchView_) return;
+    cancelAllTouches();
+    touchView_ = view;
+}
+
+int OWApplication::run(OWApplicationDelegate* delegate) {
+    delegate_ = delegate;
+    terminated_ = false;
+    OWRunLoop* loop = OWRunLoop::mainRunLoop();
+    loop->setEventHandler([this](const SDL_Event& e) { handleEvent(e); });
+    if (delegate_) delegate_->applicationDidFinishLaunching(this);
+    OWAutoreleasePool::drainCurrent();
+    if (!terminated_) {
+        becomeActive();
+        loop->run();
+    }
+    return 0;
+}
+
+void OWApplication::terminate() {
+    if (terminated_) return;
+    terminated_ = true;
+    cancelAllTouches();
+    if (delegate_) delegate_->applicationWillTerminate(this);
+    OWRunLoop::mainRunLoop()->stop();
+}
+
+void OWApplication::resignActive() {
+    if (!active_) return;
+    active_ = false;
+    cancelAllTouches();
+    if (delegate_) delegate_->applicationWillResignActive(this);
+}
+
+void OWApplication::becomeActive() {
+    if (active_ || background_ || terminated_) return;
+    active_ = true;
+    if (delegate_) delegate_->applicationDidBecomeActive(this);
+}
+
+void OWApplication::enterBackground() {
+    if (background_) return;
+    resignActive();
+    background_ = true;
+    if (delegate_) delegate_->applicationDidEnterBackground(this);
+}
+
+void OWApplication::enterForeground() {
+    if (!background_) return;
+    background_ = false;
+    if (delegate_) delegate_->applicationWillEnterForeground(this);
+}
+
+void OWApplication::receiveMemoryWarning() {
+    if (delegate_) delegate_->applicationDidReceiveMemoryWarning(this);
+}
+
+void OWApplication::significantTimeChange() {
+    if (delegate_) delegate_->applicationSignificantTimeChange(this);
+}
+
+void OWApplication::reset() {
+    touches_.clear();
+    event_ = nullptr;
+    delegate_ = nullptr;
+    touchView_ = nullptr;
+    touchWindowID_ = 0;
+    active_ = background_ = terminated_ = false;
+    statusBarOrientation_ = 1;
+    mainScreenScale_ = 1.0f;
+}
+
+bool OWApplication::acceptsWindow(uint32_t windowID) const {
+    return touchWindowID_ == 0 || windowID == 0 || windowID == touchWindowID_;
+}
+
+CGPoint OWApplication::mouseToView(const SDL_Event& event, int x, int y) const {
+    if (!touchView_) return CGPointZero;
+    const CGSize points = touchView_->bounds().size;
+    if (SDL_Window* w = SDL_GetWindowFromID(event.button.windowID)) {
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(w, &ww, &wh);
+        if (ww > 0 && wh > 0) {
+            return CGPointMake(static_cast<float>(x) * points.width / static_cast<float>(ww),
+                               static_cast<float>(y) * points.height / static_cast<float>(wh));
+        }
+    }
+    // No window to measure: the window has the view's pixels.
+    const float scale = touchView_->contentScaleFactor() > 0 ? touchView_->contentScaleFactor() : 1.0f;
+    return CGPointMake(static_cast<float>(x) / scale, static_cast<float>(y) / scale);
+}
+
+CGPoint OWApplication::fingerToView(float x, float y) const {
+    if (!touchView_) return CGPointZero;
+    const CGSize points = touchView_->bounds().size;
+    return CGPointMake(x * points.width, y * points.height);
+}
+
+void OWApplication::handleEvent(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            if (!acceptsWindow(e.button.windowID)) break;
+            touchDown({kMouseDevice, 0}, mouseToView(e, e.button.x, e.button.y), e.button.clicks,
+                      e.button.timestamp / 1000.0);
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID || !(e.motion.state & SDL_BUTTON_LMASK)) break;
+            if (!acceptsWindow(e.motion.windowID)) break;
+            touchMoved({kMouseDevice, 0}, mouseToView(e, e.motion.x, e.motion.y), e.motion.timestamp / 1000.0);
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            touchUp({kMouseDevice, 0}, mouseToView(e, e.button.x, e.button.y), e.button.timestamp / 1000.0);
+            break;
+        case SDL_FINGERDOWN:
+            if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
+            touchDown({e.tfinger.touchId, e.tfinger.fingerId}, fingerToView(e.tfinger.x, e.tfinger.y), 1,
+                      e.tfinger.timestamp / 1000.0);
+            break;
+        case SDL_FINGERMOTION:
+            if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
+            touchMoved({e.tfinger.touchId, e.tfinger.fingerId}, fingerToView(e.tfinger.x, e.tfinger.y),
+                       e.tfinger.timestamp / 1000.0);
+            break;
+        case SDL_FINGERUP:
+            if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
+            touchUp({e.tfinger.touchId, e.tfinger.fingerId}, fingerToView(e.tfinger.x, e.tfinger.y),
+                    e.tfinger.timestamp / 1000.0);
+            break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_FOCUS_LOST: resignActive(); break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED: becomeActive(); break;
+                case SDL_WINDOWEVENT_MINIMIZED: enterBackground(); break;
+                case SDL_WINDOWEVENT_RESTORED:
+                    enterForeground();
+                    break;
+                case SDL_WINDOWEVENT_CLOSE: terminate(); break;
+                default: break;
+            }
+            break;
+        case SDL_APP_WILLENTERBACKGROUND: resignActive(); break;
+        case SDL_APP_DIDENTERBACKGROUND: enterBackground(); break;
+        case SDL_APP_WILLENTERFOREGROUND: enterForeground(); break;
+        case SDL_APP_DIDENTERFOREGROUND: becomeActive(); break;
+        case SDL_APP_LOWMEMORY: receiveMemoryWarning(); break;
+        case SDL_APP_TERMINATING:
+        case SDL_QUIT: terminate(); break;
+        default: break;
+    }
+}
+
+void OWApplication::send(UITouchPhase phase, UITouch* touch, double timestamp) {
+    if (!touchView_) return;
+    if (!event_) event_ = OWRef<UIEvent>::adopt(new UIEvent);
+    UITouchSet all;
+    for (auto& [key, t] : touches_) all.push_back(t.get());
+    event_->setAllTouches(all);
+    event_->setTimestamp(timestamp);
+    const UITouchSet set{touch};
+    OWRef<UIEvent> keep = event_;
+    switch (phase) {
+        case UITouchPhase::Began: touchView_->touchesBegan(set, keep.get()); break;
+        case UITouchPhase::Moved: touchView_->touchesMoved(set, keep.get()); break;
+        case UITouchPhase::Ended: touchView_->touchesEnded(set, keep.get()); break;
+        case UITouchPhase::Cancelled: touchView_->touchesCancelled(set, keep.get()); break;
+        case UITouchPhase::Stationary: break;
+    }
+}
+
+void OWApplication::touchDown(TouchKey key, CGPoint p, unsigned taps, double timestamp) {
+    if (!touchView_ || !active_) return;
+    // A second down for a finger already down (a lost up) ends the old touch first.
+    if (touches_.count(key)) touchUp(key, touches_[key]->locationInView(), timestamp);
+    OWRef<UITouch> touch = OWRef<UITouch>::adopt(new UITouch);
+    touch->setView(touchView_);
+    touch->setLocation(p);
+    touch->setPhase(UITouchPhase::Began);
+    touch->setTapCount(taps > 0 ? taps : 1);
+    touch->setTimestamp(timestamp);
+    touches_[key] = touch;
+    send(UITouchPhase::Began, touch.get(), timestamp);
+}
+
+void OWApplication::touchMoved(TouchKey key, CGPoint p, double timestamp) {
+    auto it = touches_.find(key);
+    if (it == touches_.end()) return;
+    OWRef<UITouch> touch = it->second;
+    touch->setLocation(p);
+    touch->setPhase(UITouchPhase::Moved);
+    touch->setTimestamp(timestamp);
+    send(UITouchPhase::Moved, touch.get(), timestamp);
+}
+
+void OWApplication::touchUp(TouchKey key, CGPoint p, double timestamp) {
+    auto it = touches_.find(key);
+    if (it == touches_.end()) return;
+    OWRef<UITouch> touch = it->second;
+    if (!(touch->locationInView() == p)) touch->setLocation(p);
+    touch->setPhase(UITouchPhase::Ended);
+    touch->setTimestamp(timestamp);
+    send(UITouchPhase::Ended, touch.get(), timestamp);
+    touches_.erase(key);
+}
+
+void OWApplication::cancelAllTouches() {
+    while (!touches_.empty()) {
+        const TouchKey key = touches_.begin()->first;
+        OWRef<UITouch> touch = touches_.begin()->second;
+        touch->setPhase(UITouchPhase::Cancelled);
+        send(UITouchPhase::Cancelled, touch.get(), touch->timestamp());
+        touches_.erase(key);
+    }
+}

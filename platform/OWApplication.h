@@ -1,0 +1,117 @@
+// The application object: turns the platform's events into touches for the
+// touch view and lifecycle calls for the application delegate.
+//
+// Touches: the left mouse button is one finger; SDL finger events are real
+// multi-touch, one UITouch per finger from down to up. Locations are in the
+// view's points, origin at the top-left. Touches synthesised by SDL from the
+// other kind (mouse from touch, touch from mouse) are ignored so that nothing
+// arrives twice. Touches still down when the application resigns are cancelled.
+//
+// Lifecycle: focus lost / gained = resign / become active; minimised /
+// restored = enter background / foreground (resigning first and becoming
+// active after, each call made once per change); low memory = memory
+// warning; quit = terminate, after which the run loop stops.
+#pragma once
+
+#include <SDL2/SDL_events.h>
+
+#include <cstdint>
+#include <map>
+#include <utility>
+
+#include "OWObject.h"
+#include "UITouch.h"
+#include "UIView.h"
+
+class OWApplication;
+
+class OWApplicationDelegate {
+public:
+    virtual ~OWApplicationDelegate() = default;
+    virtual void applicationDidFinishLaunching(OWApplication* application) { (void)application; }
+    virtual void applicationWillResignActive(OWApplication* application) { (void)application; }
+    virtual void applicationDidBecomeActive(OWApplication* application) { (void)application; }
+    virtual void applicationDidEnterBackground(OWApplication* application) { (void)application; }
+    virtual void applicationWillEnterForeground(OWApplication* application) { (void)application; }
+    virtual void applicationDidReceiveMemoryWarning(OWApplication* application) { (void)application; }
+    virtual void applicationSignificantTimeChange(OWApplication* application) { (void)application; }
+    virtual void applicationWillTerminate(OWApplication* application) { (void)application; }
+};
+
+class OWApplication {
+public:
+    static OWApplication* sharedApplication();
+
+    OWApplication() = default;
+    OWApplication(const OWApplication&) = delete;
+    OWApplication& operator=(const OWApplication&) = delete;
+
+    OWApplicationDelegate* delegate() const { return delegate_; }
+    void setDelegate(OWApplicationDelegate* delegate) { delegate_ = delegate; }  // not retained
+
+    // The view that receives touches (the GL view). Not retained; touches
+    // still down on the old view are cancelled when it changes.
+    UIView* touchView() const { return touchView_; }
+    void setTouchView(UIView* view);
+    // The SDL window the touch view draws into (0: accept events of any window).
+    void setTouchWindowID(uint32_t id) { touchWindowID_ = id; }
+
+    // Installs the event handler on the main run loop, tells the delegate
+    // that launching finished, becomes active and runs the loop until the
+    // application terminates. Answers the process exit status.
+    int run(OWApplicationDelegate* delegate);
+    // Hands one platform event to the touch view or the delegate.
+    void handleEvent(const SDL_Event& event);
+    // Sends applicationWillTerminate (once) and stops the main run loop.
+    void terminate();
+
+    // Lifecycle changes, as the event handler makes them; each is sent to the
+    // delegate only when the state changes.
+    void resignActive();
+    void becomeActive();
+    void enterBackground();
+    void enterForeground();
+    void receiveMemoryWarning();
+    void significantTimeChange();
+
+    bool isActive() const { return active_; }
+    bool isInBackground() const { return background_; }
+    bool isTerminated() const { return terminated_; }
+    std::size_t activeTouchCount() const { return touches_.size(); }
+    // Cancels every touch still down.
+    void cancelAllTouches();
+
+    // The status-bar orientation (1 to 4), set by the director.
+    int statusBarOrientation() const { return statusBarOrientation_; }
+    void setStatusBarOrientation(int orientation, bool animated = false) {
+        (void)animated;
+        statusBarOrientation_ = orientation;
+    }
+    // Pixels per point of the main screen (2 on double-density screens).
+    float mainScreenScale() const { return mainScreenScale_; }
+    void setMainScreenScale(float scale) { mainScreenScale_ = scale; }
+
+    // Forgets touches, state and delegate (tests start each case fresh).
+    void reset();
+
+private:
+    using TouchKey = std::pair<int64_t, int64_t>;  // (device, finger); the mouse is (-1, 0)
+    void touchDown(TouchKey key, CGPoint p, unsigned taps, double timestamp);
+    void touchMoved(TouchKey key, CGPoint p, double timestamp);
+    void touchUp(TouchKey key, CGPoint p, double timestamp);
+    CGPoint mouseToView(const SDL_Event& event, int x, int y) const;
+    CGPoint fingerToView(float x, float y) const;
+    bool acceptsWindow(uint32_t windowID) const;
+    void send(UITouchPhase phase, UITouch* touch, double timestamp);
+
+    OWApplicationDelegate* delegate_ = nullptr;
+    UIView* touchView_ = nullptr;
+    uint32_t touchWindowID_ = 0;
+    std::map<TouchKey, OWRef<UITouch>> touches_;
+    OWRef<UIEvent> event_;
+    bool active_ = false;
+    bool background_ = false;
+    bool terminated_ = false;
+    int statusBarOrientation_ = 1;
+    float mainScreenScale_ = 1.0f;
+};

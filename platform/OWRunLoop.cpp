@@ -1,0 +1,249 @@
+#include "OWRunLoop.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "OWObject.h"
+
+// The completion of a task a poster waits for.
+struct OWTaskDone {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool finished = false;
+};
+
+namespace {
+
+std::thread::id& mainThread() {
+    static std::thread::id id;
+    return id;
+}
+
+void finish(const std::shared_ptr<OWTaskDone>& done) {
+    if (!done) return;
+    std::lock_guard<std::mutex> lock(done->mutex);
+    done->finished = true;
+    done->cv.notify_all();
+}
+
+// The user event that only wakes a waiting loop.
+Uint32 wakeEventType() {
+    static Uint32 type = SDL_RegisterEvents(1);
+    return type;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// SDL event source
+
+bool OWSDLEventSource::poll(SDL_Event& event) {
+    while (SDL_PollEvent(&event)) {
+        if (event.type != wakeEventType()) return true;
+    }
+    return false;
+}
+
+void OWSDLEventSource::wait(double seconds) {
+    if (seconds <= 0) return;
+    const int ms = static_cast<int>(std::min(seconds, 1.0) * 1000.0);
+    if (SDL_WasInit(SDL_INIT_EVENTS)) {
+        SDL_WaitEventTimeout(nullptr, std::max(ms, 1));
+    } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::max(ms, 1)));
+    }
+}
+
+void OWSDLEventSource::wake() {
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
+    SDL_Event e{};
+    e.type = wakeEventType();
+    SDL_PushEvent(&e);
+}
+
+// ---------------------------------------------------------------------------
+// Run loop
+
+OWRunLoop* OWRunLoop::mainRunLoop() {
+    static OWRunLoop* loop = [] {
+        mainThread() = std::this_thread::get_id();
+        return new OWRunLoop;
+    }();
+    return loop;
+}
+
+bool OWRunLoop::isMainThread() {
+    mainRunLoop();
+    return std::this_thread::get_id() == mainThread();
+}
+
+std::thread::id OWRunLoop::mainThreadId() {
+    mainRunLoop();
+    return mainThread();
+}
+
+OWRunLoop::OWRunLoop() = default;
+
+OWRunLoop::~OWRunLoop() { reset(); }
+
+bool OWRunLoop::performOnMainThread(Task task, bool wait) {
+    if (!task) return false;
+    if (wait && std::this_thread::get_id() == mainThreadId()) {
+        task();
+        return true;
+    }
+    std::shared_ptr<OWTaskDone> done = wait ? std::make_shared<OWTaskDone>() : nullptr;
+    {
+        std::lock_guard<std::mutex> lock(taskMutex_);
+        tasks_.push_back(PendingTask{std::move(task), done});
+    }
+    source_->wake();
+    if (done) {
+        std::unique_lock<std::mutex> lock(done->mutex);
+        done->cv.wait(lock, [&] { return done->finished; });
+    }
+    return true;
+}
+
+std::size_t OWRunLoop::pendingTaskCount() const {
+    std::lock_guard<std::mutex> lock(taskMutex_);
+    return tasks_.size();
+}
+
+OWRunLoop::TimerId OWRunLoop::scheduleTimer(double interval, bool repeats, Task fire) {
+    if (!(interval >= 0)) interval = 0;  // NaN and negative intervals fire every pass
+    const TimerId id = nextTimerId_++;
+    timers_.push_back(Timer{id, interval, now() + interval, repeats, std::move(fire)});
+    return id;
+}
+
+void OWRunLoop::invalidateTimer(TimerId id) {
+    auto it = std::find_if(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.id == id; });
+    if (it != timers_.end()) timers_.erase(it);
+}
+
+bool OWRunLoop::isTimerValid(TimerId id) const {
+    return std::any_of(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.id == id; });
+}
+
+double OWRunLoop::timerInterval(TimerId id) const {
+    for (const Timer& t : timers_)
+        if (t.id == id) return t.interval;
+    return 0;
+}
+
+void OWRunLoop::setEventSource(OWEventSource* source) { source_ = source ? source : &sdlSource_; }
+
+void OWRunLoop::setClock(Clock clock) { clock_ = std::move(clock); }
+
+double OWRunLoop::now() const {
+    if (clock_) return clock_();
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+double OWRunLoop::nextTimerDelay() const {
+    if (timers_.empty()) return 1e9;
+    const double t = now();
+    double best = 1e9;
+    for (const Timer& timer : timers_) best = std::min(best, timer.nextFire - t);
+    return std::max(0.0, best);
+}
+
+bool OWRunLoop::fireDueTimers() {
+    const double t = now();
+    // The timers due at the start of the pass fire once each; a timer made or
+    // invalidated by a firing one is looked up again by its id.
+    std::vector<TimerId> due;
+    for (const Timer& timer : timers_)
+        if (timer.nextFire <= t) due.push_back(timer.id);
+    for (TimerId id : due) {
+        auto it = std::find_if(timers_.begin(), timers_.end(), [&](const Timer& x) { return x.id == id; });
+        if (it == timers_.end()) continue;
+        Task fire = it->fire;
+        if (it->repeats) {
+            it->nextFire += it->interval;
+            if (it->nextFire <= t) {
+                // Missed firings are skipped, keeping the phase.
+                if (it->interval > 0) {
+                    const double missed = std::floor((t - it->nextFire) / it->interval) + 1;
+                    it->nextFire += missed * it->interval;
+                } else {
+                    it->nextFire = t;
+                }
+            }
+        } else {
+            timers_.erase(it);
+        }
+        fire();
+    }
+    return !due.empty();
+}
+
+bool OWRunLoop::runTasks() {
+    std::deque<PendingTask> batch;
+    {
+        std::lock_guard<std::mutex> lock(taskMutex_);
+        batch.swap(tasks_);
+    }
+    // Tasks posted while these run wait for the next pass.
+    while (!batch.empty()) {
+        PendingTask p = std::move(batch.front());
+        batch.pop_front();
+        try {
+            p.task();
+        } catch (...) {
+            finish(p.done);
+            // The rest of the batch keeps its place, ahead of later posts.
+            std::lock_guard<std::mutex> lock(taskMutex_);
+            for (auto it = batch.rbegin(); it != batch.rend(); ++it) tasks_.push_front(std::move(*it));
+            throw;
+        }
+        finish(p.done);
+    }
+    return true;
+}
+
+bool OWRunLoop::runOnce(double maxWait) {
+    if (maxWait > 0 && pendingTaskCount() == 0) source_->wait(std::min(maxWait, nextTimerDelay()));
+    bool handled = false;
+    SDL_Event event;
+    while (source_->poll(event)) {
+        handled = true;
+        if (eventHandler_) eventHandler_(event);
+    }
+    if (fireDueTimers()) handled = true;
+    if (pendingTaskCount() > 0) handled = runTasks() || handled;
+    if (std::this_thread::get_id() == mainThreadId()) OWAutoreleasePool::drainCurrent();
+    return handled;
+}
+
+void OWRunLoop::run() {
+    running_ = true;
+    stopRequested_ = false;
+    while (!stopRequested_) runOnce(0.25);
+    running_ = false;
+    stopRequested_ = false;
+}
+
+void OWRunLoop::stop() {
+    stopRequested_ = true;
+    source_->wake();
+}
+
+void OWRunLoop::reset() {
+    timers_.clear();
+    std::deque<PendingTask> dropped;
+    {
+        std::lock_guard<std::mutex> lock(taskMutex_);
+        dropped.swap(tasks_);
+    }
+    for (PendingTask& p : dropped) finish(p.done);
+}
+
+bool owPerformOnMainThread(OWRunLoop::Task task, bool waitUntilDone) {
+    return OWRunLoop::mainRunLoop()->performOnMainThread(std::move(task), waitUntilDone);
+}
