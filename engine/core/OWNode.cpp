@@ -5,7 +5,9 @@
 
 #include "OWActionManager.h"
 #include "OWCamera.h"
+#include "OWDirector.h"
 #include "OWScheduler.h"
+#include "UITouch.h"
 
 namespace {
 
@@ -366,6 +368,21 @@ CGPoint OWNode::convertToWorldSpaceAR(CGPoint nodePoint) {
     CGPoint anchor = toPoints(anchorPointInPixels_);
     return convertToWorldSpace(CGPoint{nodePoint.x + anchor.x, nodePoint.y + anchor.y});
 }
+
+CGPoint OWNode::convertToWindowSpace(CGPoint nodePoint) {
+    return OWDirector::sharedDirector()->convertToUI(convertToWorldSpace(nodePoint));
+}
+
+namespace {
+CGPoint touchInGL(const UITouch* touch) {
+    CGPoint inView = touch ? touch->locationInView(touch->view()) : CGPointZero;
+    return OWDirector::sharedDirector()->convertToGL(inView);
+}
+}  // namespace
+
+CGPoint OWNode::convertTouchToNodeSpace(const UITouch* touch) { return convertToNodeSpace(touchInGL(touch)); }
+
+CGPoint OWNode::convertTouchToNodeSpaceAR(const UITouch* touch) { return convertToNodeSpaceAR(touchInGL(touch)); }
 
 // ---- Drawing ----
 

@@ -195,6 +195,14 @@ public:
     // Node-space points measured from the anchor point.
     CGPoint convertToNodeSpaceAR(CGPoint worldPoint);
     CGPoint convertToWorldSpaceAR(CGPoint nodePoint);
+    // The node-space point in the window's coordinates (points, origin top
+    // left), through the director.
+    CGPoint convertToWindowSpace(CGPoint nodePoint);
+    // A touch's location in its view, turned into GL points by the director,
+    // in node space (AR: measured from the anchor point). A null touch counts
+    // as one at the view's origin.
+    CGPoint convertTouchToNodeSpace(const UITouch* touch);
+    CGPoint convertTouchToNodeSpaceAR(const UITouch* touch);
 
 protected:
     // Stores the z order; only the parent calls it while inserting.
