@@ -1,7 +1,8 @@
 #include "SNUtilities.h"
 
+#include "OWFileUtils.h"
+
 #include <sndfile.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cctype>
@@ -172,16 +173,7 @@ ALdouble SNMixerOutputRate() { return gMixerOutputRate.load(); }
 // ---------------------------------------------------------------------------
 // Bundle paths
 
-std::string SNUtilities::resourceRoot() {
-    if (const char* env = std::getenv("OW_RESOURCE_ROOT"); env && *env) return env;
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        fs::path candidate = exe.parent_path() / "resources";
-        if (fs::is_directory(candidate, ec)) return candidate.string();
-    }
-    return "resources";
-}
+std::string SNUtilities::resourceRoot() { return OWFileUtils::resourceRoot(); }
 
 std::string SNUtilities::fullPathFromRelativePath(const std::string& relPath) {
     if (relPath.empty() || relPath[0] == '/') return relPath;

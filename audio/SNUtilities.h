@@ -38,7 +38,6 @@ public:
     // looked up in the bundle folder named by the other components; the
     // bundle path when found, else the path as passed.
     static std::string fullPathFromRelativePath(const std::string& relPath);
-    // The bundle folder: $OW_RESOURCE_ROOT, else <program folder>/resources,
-    // else ./resources.
+    // The bundle folder (the engine's resource root).
     static std::string resourceRoot();
 };
