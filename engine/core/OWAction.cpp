@@ -2,8 +2,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "OWActionInterval.h"
+#include "OWDirector.h"
+#include "OWNode.h"
 
 // ---------------------------------------------------------------- OWAction
 
@@ -146,3 +149,88 @@ void OWSpeed::setSpeed(float speed) {
 
 OWActionInterval* OWSpeed::innerAction() const { return innerAction_.get(); }
 void OWSpeed::setInnerAction(OWActionInterval* action) { innerAction_ = action; }
+
+// ------------------------------------------------------------------ OWFollow
+
+OWFollow* OWFollow::actionWithTarget(OWNode* followedNode) {
+    return owMake(new OWFollow, [&](OWFollow* a) { return a->initWithTarget(followedNode); });
+}
+
+OWFollow* OWFollow::actionWithTarget(OWNode* followedNode, CGRect rect) {
+    return owMake(new OWFollow, [&](OWFollow* a) { return a->initWithTarget(followedNode, rect); });
+}
+
+bool OWFollow::initWithTarget(OWNode* followedNode) {
+    if (!followedNode) return false;
+    followedNode_ = followedNode;
+    boundarySet_ = false;
+    boundaryFullyCovered_ = false;
+    CGSize win = OWDirector::sharedDirector()->winSize();
+    fullScreenSize_ = CGPointMake(win.width, win.height);
+    halfScreenSize_ = CGPointMake(win.width * 0.5f, win.height * 0.5f);
+    return true;
+}
+
+bool OWFollow::initWithTarget(OWNode* followedNode, CGRect rect) {
+    if (!initWithTarget(followedNode)) return false;
+    boundarySet_ = true;
+    boundaryFullyCovered_ = false;
+
+    leftBoundary_ = fullScreenSize_.x - (rect.origin.x + rect.size.width);
+    rightBoundary_ = -rect.origin.x;
+    topBoundary_ = -rect.origin.y;
+    bottomBoundary_ = fullScreenSize_.y - (rect.origin.y + rect.size.height);
+
+    // A world narrower (or lower) than the screen collapses to its middle.
+    if (!(leftBoundary_ <= rightBoundary_)) leftBoundary_ = rightBoundary_ = (leftBoundary_ + rightBoundary_) / 2;
+    if (!(bottomBoundary_ <= topBoundary_)) topBoundary_ = bottomBoundary_ = (topBoundary_ + bottomBoundary_) / 2;
+    if (topBoundary_ == bottomBoundary_ && leftBoundary_ == rightBoundary_) boundaryFullyCovered_ = true;
+    return true;
+}
+
+OWFollow::~OWFollow() = default;
+
+OWFollow* OWFollow::copy() const {
+    auto* a = new OWFollow;
+    a->followedNode_ = followedNode_;
+    a->boundarySet_ = boundarySet_;
+    a->boundaryFullyCovered_ = boundaryFullyCovered_;
+    a->halfScreenSize_ = halfScreenSize_;
+    a->fullScreenSize_ = fullScreenSize_;
+    a->leftBoundary_ = leftBoundary_;
+    a->rightBoundary_ = rightBoundary_;
+    a->topBoundary_ = topBoundary_;
+    a->bottomBoundary_ = bottomBoundary_;
+    return a;
+}
+
+namespace {
+// Clamps with the smaller limit as the lower end.
+float clampBetween(float v, float a, float b) {
+    if (a > b) std::swap(a, b);
+    return v < a ? a : (v > b ? b : v);
+}
+}  // namespace
+
+void OWFollow::step(owSeconds) {
+    auto* node = dynamic_cast<OWNode*>(target_);
+    if (!node || !followedNode_) return;
+    if (boundarySet_) {
+        if (boundaryFullyCovered_) return;
+        CGPoint p = followedNode_->position();
+        node->setPosition(CGPointMake(clampBetween(halfScreenSize_.x - p.x, leftBoundary_, rightBoundary_),
+                                      clampBetween(halfScreenSize_.y - p.y, bottomBoundary_, topBoundary_)));
+    } else {
+        CGPoint p = followedNode_->position();
+        node->setPosition(CGPointMake(halfScreenSize_.x - p.x, halfScreenSize_.y - p.y));
+    }
+}
+
+bool OWFollow::isDone() const { return !followedNode_ || !followedNode_->isRunning(); }
+
+void OWFollow::stop() {
+    target_ = nullptr;
+    OWAction::stop();
+}
+
+OWNode* OWFollow::followedNode() const { return followedNode_.get(); }

@@ -117,3 +117,40 @@ private:
     OWRef<OWActionInterval> innerAction_;
     float speed_ = 0;
 };
+
+// Keeps a node centred on another node, optionally inside a world rectangle.
+// Here "target" at creation is the node to follow; the node that runs the
+// action is moved.
+class OWFollow : public OWAction {
+public:
+    static OWFollow* actionWithTarget(OWNode* followedNode);
+    // rect: the world, in points.
+    static OWFollow* actionWithTarget(OWNode* followedNode, CGRect rect);
+    // Both refuse a missing node.
+    bool initWithTarget(OWNode* followedNode);
+    bool initWithTarget(OWNode* followedNode, CGRect rect);
+    ~OWFollow() override;
+
+    OWFollow* copy() const override;
+    void step(owSeconds dt) override;
+    // Done when the followed node is not running.
+    bool isDone() const override;
+    void stop() override;
+
+    bool boundarySet() const { return boundarySet_; }
+    void setBoundarySet(bool set) { boundarySet_ = set; }
+    bool boundaryFullyCovered() const { return boundaryFullyCovered_; }
+    OWNode* followedNode() const;
+    float leftBoundary() const { return leftBoundary_; }
+    float rightBoundary() const { return rightBoundary_; }
+    float topBoundary() const { return topBoundary_; }
+    float bottomBoundary() const { return bottomBoundary_; }
+
+private:
+    OWRef<OWNode> followedNode_;
+    bool boundarySet_ = false;
+    bool boundaryFullyCovered_ = false;
+    CGPoint halfScreenSize_;
+    CGPoint fullScreenSize_;
+    float leftBoundary_ = 0, rightBoundary_ = 0, topBoundary_ = 0, bottomBoundary_ = 0;
+};

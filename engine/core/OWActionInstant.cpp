@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "OWNode.h"
+
 // ------------------------------------------------------------ OWActionInstant
 
 OWActionInstant* OWActionInstant::action() { return owAutorelease(new OWActionInstant); }
@@ -16,6 +18,48 @@ void OWActionInstant::step(owSeconds) { update(1); }
 void OWActionInstant::update(owSeconds) {}
 
 OWFiniteTimeAction* OWActionInstant::reverse() const { return owAutorelease(copy()); }
+
+// -------------------------------------------------------------- node actions
+
+OWShow* OWShow::action() { return owAutorelease(new OWShow); }
+OWShow* OWShow::copy() const { return new OWShow; }
+void OWShow::startWithTarget(OWObject* target) {
+    OWActionInstant::startWithTarget(target);
+    if (auto* node = dynamic_cast<OWNode*>(target)) node->setVisible(true);
+}
+OWFiniteTimeAction* OWShow::reverse() const { return OWHide::action(); }
+
+OWHide* OWHide::action() { return owAutorelease(new OWHide); }
+OWHide* OWHide::copy() const { return new OWHide; }
+void OWHide::startWithTarget(OWObject* target) {
+    OWActionInstant::startWithTarget(target);
+    if (auto* node = dynamic_cast<OWNode*>(target)) node->setVisible(false);
+}
+OWFiniteTimeAction* OWHide::reverse() const { return OWShow::action(); }
+
+OWToggleVisibility* OWToggleVisibility::action() { return owAutorelease(new OWToggleVisibility); }
+OWToggleVisibility* OWToggleVisibility::copy() const { return new OWToggleVisibility; }
+void OWToggleVisibility::startWithTarget(OWObject* target) {
+    OWActionInstant::startWithTarget(target);
+    if (auto* node = dynamic_cast<OWNode*>(target)) node->setVisible(!node->visible());
+}
+
+OWPlace* OWPlace::actionWithPosition(CGPoint position) {
+    return owMake(new OWPlace, [&](OWPlace* a) { return a->initWithPosition(position); });
+}
+bool OWPlace::initWithPosition(CGPoint position) {
+    position_ = position;
+    return true;
+}
+OWPlace* OWPlace::copy() const {
+    auto* a = new OWPlace;
+    a->initWithPosition(position_);
+    return a;
+}
+void OWPlace::startWithTarget(OWObject* target) {
+    OWActionInstant::startWithTarget(target);
+    if (auto* node = dynamic_cast<OWNode*>(target)) node->setPosition(position_);
+}
 
 // ----------------------------------------------------------------- OWCallFunc
 
@@ -143,4 +187,30 @@ void OWCallBlock::startWithTarget(OWObject* target) {
 
 void OWCallBlock::execute() {
     if (block_) block_();
+}
+
+// --------------------------------------------------------------- OWCallBlockN
+
+OWCallBlockN* OWCallBlockN::actionWithBlock(Block block) {
+    return owMake(new OWCallBlockN, [&](OWCallBlockN* a) { return a->initWithBlock(std::move(block)); });
+}
+
+bool OWCallBlockN::initWithBlock(Block block) {
+    block_ = std::move(block);
+    return true;
+}
+
+OWCallBlockN* OWCallBlockN::copy() const {
+    auto* a = new OWCallBlockN;
+    a->initWithBlock(block_);
+    return a;
+}
+
+void OWCallBlockN::startWithTarget(OWObject* target) {
+    OWActionInstant::startWithTarget(target);
+    execute();
+}
+
+void OWCallBlockN::execute() {
+    if (block_) block_(dynamic_cast<OWNode*>(target_));
 }

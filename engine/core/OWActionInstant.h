@@ -9,6 +9,8 @@
 
 #include "OWAction.h"
 
+class OWNode;
+
 class OWActionInstant : public OWFiniteTimeAction {
 public:
     static OWActionInstant* action();
@@ -20,6 +22,47 @@ public:
     void update(owSeconds t) override;
     // A copy of the action, autoreleased, unless the kind has a reverse of its own.
     OWFiniteTimeAction* reverse() const override;
+};
+
+// The node actions below act on OWNode targets; on any other target they do nothing.
+
+// Makes the target visible. Reverse: OWHide.
+class OWShow : public OWActionInstant {
+public:
+    static OWShow* action();
+    OWShow* copy() const override;
+    void startWithTarget(OWObject* target) override;
+    OWFiniteTimeAction* reverse() const override;
+};
+
+// Makes the target invisible. Reverse: OWShow.
+class OWHide : public OWActionInstant {
+public:
+    static OWHide* action();
+    OWHide* copy() const override;
+    void startWithTarget(OWObject* target) override;
+    OWFiniteTimeAction* reverse() const override;
+};
+
+// Turns the target's visibility over. Reverse: a copy (toggles again).
+class OWToggleVisibility : public OWActionInstant {
+public:
+    static OWToggleVisibility* action();
+    OWToggleVisibility* copy() const override;
+    void startWithTarget(OWObject* target) override;
+};
+
+// Puts the target at a position (points). Reverse: a copy.
+class OWPlace : public OWActionInstant {
+public:
+    static OWPlace* actionWithPosition(CGPoint position);
+    bool initWithPosition(CGPoint position);
+    OWPlace* copy() const override;
+    void startWithTarget(OWObject* target) override;
+    CGPoint position() const { return position_; }
+
+private:
+    CGPoint position_;
 };
 
 // Sends a selector without an argument to its callback target, which it retains.
@@ -96,6 +139,22 @@ public:
     bool initWithBlock(Block block);
 
     OWCallBlock* copy() const override;
+    void startWithTarget(OWObject* target) override;
+    virtual void execute();
+
+private:
+    Block block_;
+};
+
+// Calls a block with the node the action runs on (nullptr when the target is
+// not a node).
+class OWCallBlockN : public OWActionInstant {
+public:
+    using Block = std::function<void(OWNode*)>;
+    static OWCallBlockN* actionWithBlock(Block block);
+    bool initWithBlock(Block block);
+
+    OWCallBlockN* copy() const override;
     void startWithTarget(OWObject* target) override;
     virtual void execute();
 
