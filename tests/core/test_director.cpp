@@ -1,0 +1,447 @@
+// The director: driver selection, the time step under an injected clock, the
+// scene stack and the enter/exit calls it makes, the purges at the end,
+// orientation and content scale, the frame, and the drivers on the run loop.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "EAGLView.h"
+#include "OWApplication.h"
+#include "OWDirectorIOS.h"
+#include "OWRunLoop.h"
+#include "OWScene.h"
+#include "OWScheduler.h"
+
+namespace {
+
+std::vector<std::string> gLog;
+
+class LoggingScene : public OWScene {
+public:
+    explicit LoggingScene(std::string name) : name_(std::move(name)) {}
+    static LoggingScene* make(const std::string& name) {
+        return owMake(new LoggingScene(name), [](LoggingScene* s) { return s->init(); });
+    }
+    void onEnter() override { gLog.push_back(name_ + ".enter"); OWScene::onEnter(); }
+    void onEnterTransitionDidFinish() override { gLog.push_back(name_ + ".didFinish"); OWScene::onEnterTransitionDidFinish(); }
+    void onExit() override { gLog.push_back(name_ + ".exit"); OWScene::onExit(); }
+    void cleanup() override { gLog.push_back(name_ + ".cleanup"); OWScene::cleanup(); }
+    void visit() override { gLog.push_back(name_ + ".visit"); OWScene::visit(); }
+    void update(owSeconds) override { gLog.push_back(name_ + ".tick"); }
+    std::string name_;
+};
+
+// Scenes whose name starts with "T" stand for transitions.
+bool isTransition(OWScene* s) {
+    auto* l = dynamic_cast<LoggingScene*>(s);
+    return l && !l->name_.empty() && l->name_[0] == 'T';
+}
+
+struct FakeClock {
+    owWallTime now{100, 0};
+    bool ok = true;
+    void set(int32_t s, int32_t us) { now = owWallTime{s, us}; }
+};
+
+class DirectorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gLog.clear();
+        OWDirector::purgeHooks().isTransitionScene = isTransition;
+        OWApplication::sharedApplication()->reset();
+    }
+    void TearDown() override {
+        if (OWDirector* d = OWDirector::currentDirector()) {
+            d->stopAnimation();
+            d->release();
+        }
+        ASSERT_EQ(OWDirector::currentDirector(), nullptr);
+        OWRunLoop::mainRunLoop()->reset();
+        OWRunLoop::mainRunLoop()->setClock(nullptr);
+        OWDirector::purgeHooks() = OWDirector::PurgeHooks{};
+        owContentScaleFactor = 1.0f;
+        OWDirectorDisplayLink::setDisplayLinkAvailable(true);
+        OWApplication::sharedApplication()->reset();
+        OWAutoreleasePool::drainCurrent();
+    }
+    // A director of the given type on a clock the test moves.
+    OWDirectorIOS* makeDirector(int32_t type = kOWDirectorTypeNSTimer) {
+        OWDirector::setDirectorType(type);
+        auto* d = dynamic_cast<OWDirectorIOS*>(OWDirector::sharedDirector());
+        d->setWallClock([this](owWallTime& t) { t = clock.now; return clock.ok; });
+        d->markLastUpdate();
+        return d;
+    }
+    EAGLView* makeView(CGSize size) {
+        EAGLView* v = EAGLView::viewWithFrame(CGRect{CGPointZero, size}, kEAGLColorFormatRGBA8, 0, true, nullptr,
+                                              false, 0);
+        return v;
+    }
+    OWAutoreleasePool pool;
+    FakeClock clock;
+};
+
+TEST_F(DirectorTest, DriverTypeDecidesTheClassOnce) {
+    struct Case {
+        std::vector<int32_t> types;
+        bool lastAnswer;
+        const char* made;  // nullptr: nothing made
+    };
+    const Case cases[] = {
+        {{}, true, "OWDirectorTimer"},  // plain sharedDirector()
+        {{0}, true, "OWDirectorTimer"},
+        {{1}, true, "OWDirectorFast"},
+        {{2}, true, "OWDirectorFastThreaded"},
+        {{3}, true, "OWDirectorDisplayLink"},
+        {{3, 0}, true, "OWDirectorDisplayLink"},  // the second call only answers the existing one
+        {{7}, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.made ? c.made : "none");
+        bool answer = true;
+        for (int32_t t : c.types) answer = OWDirector::setDirectorType(t);
+        EXPECT_EQ(answer, c.lastAnswer);
+        if (c.types.empty()) OWDirector::sharedDirector();
+        OWDirector* d = OWDirector::currentDirector();
+        if (!c.made) {
+            EXPECT_EQ(d, nullptr);
+            continue;
+        }
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->className(), c.made);
+        EXPECT_EQ(OWDirector::sharedDirector(), d);
+        d->release();
+    }
+    OWDirectorDisplayLink::setDisplayLinkAvailable(false);
+    EXPECT_FALSE(OWDirector::setDirectorType(kOWDirectorTypeDisplayLink));
+    EXPECT_EQ(OWDirector::currentDirector(), nullptr);
+}
+
+TEST_F(DirectorTest, TimeStepRules) {
+    OWDirectorIOS* d = makeDirector();
+    clock.set(100, 0);
+    d->markLastUpdate();
+    struct Step {
+        int32_t s, us;
+        bool clockOk;
+        enum { None, ZeroNext, Pause, Resume } before;
+        float dt;
+    };
+    const Step steps[] = {
+        {100, 16667, true, Step::None, 0.016667f},
+        {101, 100, true, Step::None, 0.983433f},      // across a second: microseconds go negative
+        {101, 50, true, Step::None, 0.0f},            // the clock went backwards: no negative step
+        {101, 1050, true, Step::None, 0.001f},        // ...and counts from the backwards reading
+        {200, 0, false, Step::None, 0.0f},            // unreadable: 0, last reading kept
+        {101, 3050, true, Step::None, 0.002f},
+        {101, 9000, true, Step::ZeroNext, 0.0f},      // one zero step after a time change
+        {101, 10000, true, Step::None, 0.001f},       // ...only one
+        {105, 0, true, Step::Pause, 3.99f},           // paused frames still measure time
+        {107, 0, true, Step::None, 2.0f},
+        {109, 500000, true, Step::Resume, 0.5f},      // resumed at 109.0: counts from the resume
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(std::to_string(st.s) + "." + std::to_string(st.us));
+        if (st.before == Step::ZeroNext) d->setNextDeltaTimeZero(true);
+        if (st.before == Step::Pause) d->pause();
+        if (st.before == Step::Resume) {
+            clock.set(109, 0);
+            d->resume();
+            EXPECT_EQ(d->dt(), 0.0f);
+        }
+        clock.set(st.s, st.us);
+        clock.ok = st.clockOk;
+        d->calculateDeltaTime();
+        EXPECT_NEAR(d->dt(), st.dt, 1e-4);
+        EXPECT_GE(d->dt(), 0.0f);
+    }
+}
+
+TEST_F(DirectorTest, PauseKeepsTheIntervalFromBeforeTheFirstPause) {
+    OWDirectorIOS* d = makeDirector(kOWDirectorTypeDisplayLink);
+    auto* link = dynamic_cast<OWDirectorDisplayLink*>(d);
+    d->setAnimationInterval(1.0 / 60);
+    EXPECT_EQ(link->frameInterval(), 0) << "a stopped link starts nothing";
+    EXPECT_EQ(OWRunLoop::mainRunLoop()->timerCount(), 0u);
+
+    d->resume();  // not paused: nothing changes
+    EXPECT_FALSE(d->isPaused());
+    d->startAnimation();
+    EXPECT_EQ(link->frameInterval(), 1);
+    d->pause();
+    d->pause();
+    EXPECT_TRUE(d->isPaused());
+    EXPECT_EQ(link->frameInterval(), 15);
+    EXPECT_EQ(OWRunLoop::mainRunLoop()->timerCount(), 1u) << "restarting the link leaves one link";
+    d->resume();
+    EXPECT_EQ(link->frameInterval(), 1);
+    EXPECT_DOUBLE_EQ(d->animationInterval(), 1.0 / 60);
+    d->stopAnimation();
+    EXPECT_EQ(OWRunLoop::mainRunLoop()->timerCount(), 0u);
+}
+
+TEST_F(DirectorTest, SceneStackSwitchesAtTheNextFrameWithEnterAndExit) {
+    OWDirectorIOS* d = makeDirector();
+    OWRef<LoggingScene> a = LoggingScene::make("A"), b = LoggingScene::make("B"), c = LoggingScene::make("C");
+    struct Step {
+        std::function<void()> act;
+        std::vector<std::string> log;  // from the switch at the next frame
+        LoggingScene* running;
+        std::size_t depth;
+    };
+    const Step steps[] = {
+        {[&] { d->runWithScene(a); }, {"A.enter", "A.didFinish"}, a.get(), 1},
+        {[&] { d->pushScene(b); }, {"A.exit", "B.enter", "B.didFinish"}, b.get(), 2},
+        {[&] { d->popScene(); }, {"B.exit", "B.cleanup", "A.enter", "A.didFinish"}, a.get(), 1},
+        {[&] { d->replaceScene(c); }, {"A.exit", "A.cleanup", "C.enter", "C.didFinish"}, c.get(), 1},
+    };
+    for (const Step& st : steps) {
+        st.act();
+        EXPECT_EQ(d->sceneStackCount(), st.depth);
+        gLog.clear();
+        d->setNextScene();
+        EXPECT_EQ(gLog, st.log);
+        EXPECT_EQ(d->runningScene(), st.running);
+    }
+    // Popping the last scene ends the director.
+    gLog.clear();
+    d->popScene();
+    EXPECT_EQ(gLog, (std::vector<std::string>{"C.exit", "C.cleanup"}));
+    EXPECT_EQ(d->runningScene(), nullptr);
+    EXPECT_EQ(d->sceneStackCount(), 0u);
+    // Guards: popping nothing does nothing, nil scenes are refused.
+    d->popScene();
+    EXPECT_THROW(d->pushScene(nullptr), ow::Exception);
+    EXPECT_THROW(d->replaceScene(nullptr), ow::Exception);
+    OWAutoreleasePool::drainCurrent();
+    EXPECT_EQ(a->retainCount(), 1u);
+    EXPECT_EQ(c->retainCount(), 1u);
+}
+
+TEST_F(DirectorTest, TransitionScenesTakeOverEnterAndExit) {
+    OWDirectorIOS* d = makeDirector();
+    OWRef<LoggingScene> a = LoggingScene::make("A"), t = LoggingScene::make("T"), b = LoggingScene::make("B");
+    d->pushScene(a);
+    d->setNextScene();
+    gLog.clear();
+    d->replaceScene(t);
+    d->setNextScene();
+    EXPECT_EQ(gLog, (std::vector<std::string>{"T.enter", "T.didFinish"})) << "A gets no exit from the director";
+    gLog.clear();
+    d->replaceScene(b);
+    d->setNextScene();
+    EXPECT_EQ(gLog, (std::vector<std::string>{"T.exit", "T.cleanup"})) << "B gets no enter from the director";
+}
+
+TEST_F(DirectorTest, EndExitsTheSceneAndPurgesInOrder) {
+    OWDirectorIOS* d = makeDirector();
+    std::vector<std::string> purges;
+    auto& h = OWDirector::purgeHooks();
+    h.purgeBMFontConfigurations = [&] { purges.push_back("fonts"); };
+    h.purgeAnimationCache = [&] { purges.push_back("animations"); };
+    h.purgeSpriteFrameCache = [&] { purges.push_back("frames"); };
+    h.purgeTextureCache = [&] { purges.push_back("textures"); };
+    h.removeUnusedTextures = [&] { purges.push_back("unused"); };
+
+    OWRef<LoggingScene> a = LoggingScene::make("A"), b = LoggingScene::make("B");
+    OWRef<LoggingScene> target = LoggingScene::make("X");
+    OWScheduler::sharedScheduler()->scheduleUpdateForTarget(target, 0, false);
+    EXPECT_GT(target->retainCount(), 1u);
+    d->runWithScene(a);
+    d->setNextScene();
+    d->pushScene(b);
+    gLog.clear();
+    d->end();
+    EXPECT_EQ(gLog, (std::vector<std::string>{"A.exit", "A.cleanup"}));
+    OWAutoreleasePool::drainCurrent();
+    EXPECT_EQ(purges, (std::vector<std::string>{"fonts", "animations", "frames", "textures"}));
+    EXPECT_EQ(target->retainCount(), 1u) << "the scheduler was purged";
+    EXPECT_EQ(d->sceneStackCount(), 0u);
+    EXPECT_EQ(b->retainCount(), 1u);
+    EXPECT_EQ(OWDirector::sharedDirector(), d) << "the director outlives its end";
+
+    purges.clear();
+    d->purgeCachedData();
+    EXPECT_EQ(purges, (std::vector<std::string>{"fonts", "unused"}));
+}
+
+TEST_F(DirectorTest, OrientationSizesAndPointConversion) {
+    OWDirectorIOS* d = makeDirector();
+    OWRef<EAGLView> view = makeView(CGSizeMake(320, 480));
+    ASSERT_TRUE(view);
+    d->setOpenGLView(view);
+    OWApplication::sharedApplication()->setMainScreenScale(1.0f);
+    EXPECT_FALSE(d->enableRetinaDisplay(true)) << "a screen of scale 1 has no double density";
+    EXPECT_EQ(d->contentScaleFactor(), 1.0f);
+    OWApplication::sharedApplication()->setMainScreenScale(2.0f);
+    EXPECT_TRUE(d->enableRetinaDisplay(true));
+    EXPECT_EQ(owContentScaleFactor, 2.0f);
+    view->layoutSubviews();
+    EXPECT_EQ(view->surfaceSize(), CGSizeMake(640, 960));
+
+    struct Case {
+        int32_t orientation;
+        CGSize winSize;
+        CGPoint toGL;   // of (10, 20.5)
+        CGPoint toUI;   // of (10, 20.5)
+    };
+    const Case cases[] = {
+        {1, {320, 480}, {10, 459.5f}, {10, 459}},
+        {2, {320, 480}, {310, 20.5f}, {310, 20.5f}},
+        {3, {480, 320}, {20.5f, 10}, {20.5f, 10}},
+        {4, {480, 320}, {459.5f, 310}, {299.5f, 470}},
+        {9, {320, 480}, {0, 0}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.orientation);
+        d->setDeviceOrientation(c.orientation);
+        EXPECT_EQ(d->winSize(), c.winSize);
+        EXPECT_EQ(d->winSizeInPixels(), CGSizeMake(c.winSize.width * 2, c.winSize.height * 2));
+        EXPECT_EQ(d->displaySizeInPixels(), CGSizeMake(640, 960));
+        EXPECT_EQ(d->convertToGL(CGPointMake(10, 20.5f)), c.toGL);
+        EXPECT_EQ(d->convertToUI(CGPointMake(10, 20.5f)), c.toUI);
+    }
+    EXPECT_EQ(OWApplication::sharedApplication()->statusBarOrientation(), 4) << "unknown orientations leave it";
+    d->setDeviceOrientation(3);
+    EXPECT_EQ(d->convertToGL(CGPointMake(10, 20)), CGPointMake(20, 10));
+}
+
+TEST_F(DirectorTest, ProjectionKinds) {
+    OWDirectorIOS* d = makeDirector();
+    OWRef<EAGLView> view = makeView(CGSizeMake(200, 100));
+    ASSERT_TRUE(view);
+    d->setOpenGLView(view);
+    GLfloat m[16];
+    d->setProjection(kOWDirectorProjection2D);
+    glGetFloatv(GL_PROJECTION_MATRIX, m);
+    EXPECT_NEAR(m[0], 2.0f / 200, 1e-6);
+    EXPECT_NEAR(m[5], 2.0f / 100, 1e-6);
+
+    d->setProjection(kOWDirectorProjection3D);
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    EXPECT_NEAR(m[14], -d->getZEye(), 1e-3) << "the eye sits getZEye above the centre";
+    EXPECT_NEAR(m[12], -100, 1e-3);
+
+    GLfloat before[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, before);
+    d->setProjection(kOWDirectorProjectionCustom);
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    EXPECT_EQ(d->projection(), kOWDirectorProjectionCustom);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(m[i], before[i]) << "no delegate: nothing set up";
+}
+
+// A node drawing a block of colour with the scissor test, to read back.
+class PaintNode : public OWNode {
+public:
+    void draw() override {
+        gLog.push_back("note.draw");
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, 8, 8);
+        glClearColor(0, 1, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(0, 0, 0, 1);
+    }
+};
+
+TEST_F(DirectorTest, FrameTicksSwitchesDrawsAndPresents) {
+    OWDirectorIOS* d = makeDirector();
+    OWRef<EAGLView> view = makeView(CGSizeMake(32, 32));
+    ASSERT_TRUE(view);
+    d->setOpenGLView(view);
+    view->layoutSubviews();
+    OWRef<LoggingScene> a = LoggingScene::make("A");
+    OWScheduler::sharedScheduler()->scheduleUpdateForTarget(a, 0, false);
+    OWRef<PaintNode> note = OWRef<PaintNode>::adopt(new PaintNode);
+    ASSERT_TRUE(note->init());
+    d->setNotificationNode(note);
+    d->runWithScene(a);
+    const uint32_t frames = d->totalFrames();  // the layout drew one already
+    gLog.clear();
+    clock.set(100, 20000);
+    d->drawScene();
+    EXPECT_EQ(gLog, (std::vector<std::string>{"A.tick", "A.enter", "A.didFinish", "A.visit", "note.draw"}));
+    EXPECT_EQ(d->totalFrames(), frames + 1);
+    uint8_t px[4] = {};
+    glReadPixels(2, 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    EXPECT_EQ(px[1], 255);
+    glReadPixels(20, 20, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    EXPECT_EQ(px[1], 0);
+
+    d->pause();
+    gLog.clear();
+    d->drawScene();
+    EXPECT_EQ(gLog, (std::vector<std::string>{"A.visit", "note.draw"})) << "paused: drawn, not ticked";
+    EXPECT_EQ(d->totalFrames(), frames + 2);
+    OWScheduler::sharedScheduler()->unscheduleAllSelectorsForTarget(a);
+}
+
+TEST_F(DirectorTest, DriversCallTheFrameFromTheRunLoop) {
+    OWRunLoop* loop = OWRunLoop::mainRunLoop();
+    double now = 0;
+    loop->setClock([&] { return now; });
+    for (int32_t type : {kOWDirectorTypeNSTimer, kOWDirectorTypeDisplayLink}) {
+        SCOPED_TRACE(type);
+        OWDirectorIOS* d = makeDirector(type);
+        OWRef<LoggingScene> a = LoggingScene::make("A");
+        d->runWithScene(a);
+        d->runWithScene(a);  // a second run neither restarts nor doubles the loop
+        EXPECT_EQ(loop->timerCount(), 1u);
+        loop->runOnce();
+        EXPECT_EQ(d->totalFrames(), 0u) << "not due yet";
+        for (int i = 1; i <= 3; ++i) {
+            now += 1.0 / 60 + 1e-9;
+            loop->runOnce();
+        }
+        EXPECT_EQ(d->totalFrames(), 3u);
+        d->end();
+        EXPECT_EQ(loop->timerCount(), 0u);
+        d->release();
+    }
+    loop->setClock(nullptr);
+}
+
+// Stops its director's animation after a number of frames.
+class StopAfter : public OWNode {
+public:
+    int left = 0;
+    void draw() override {
+        if (--left == 0) OWDirector::sharedDirector()->stopAnimation();
+    }
+};
+
+TEST_F(DirectorTest, FastDriversDrawOnTheMainThreadAndStopCleanly) {
+    OWRunLoop* loop = OWRunLoop::mainRunLoop();
+    {
+        OWDirectorIOS* d = makeDirector(kOWDirectorTypeMainLoop);
+        OWRef<StopAfter> stopper = OWRef<StopAfter>::adopt(new StopAfter);
+        stopper->init();
+        stopper->left = 3;
+        d->setNotificationNode(stopper);
+        d->startAnimation();
+        loop->runOnce();  // runs the posted loop until the third frame stops it
+        EXPECT_EQ(d->totalFrames(), 3u);
+        d->setNotificationNode(nullptr);
+        d->release();
+    }
+    {
+        OWDirectorIOS* d = makeDirector(kOWDirectorTypeThreadMainLoop);
+        auto* threaded = dynamic_cast<OWDirectorFastThreaded*>(d);
+        for (int round = 0; round < 2; ++round) {
+            const uint32_t start = d->totalFrames();
+            d->startAnimation();
+            d->startAnimation();  // one worker only
+            for (int i = 0; i < 10000 && d->totalFrames() < start + 3; ++i) loop->runOnce(0.01);
+            EXPECT_GE(d->totalFrames(), start + 3);
+            d->stopAnimation();  // joins the worker even with a frame request pending
+            EXPECT_FALSE(threaded->isRunning());
+            const uint32_t stopped = d->totalFrames();
+            loop->runOnce();
+            EXPECT_EQ(d->totalFrames(), stopped) << "a request left in the queue draws nothing";
+        }
+        d->release();
+    }
+}
+
+}  // namespace
