@@ -190,8 +190,7 @@ TEST(Decoding, MixerRateIsRecorded) {
 
 TEST(BundlePaths, AbsoluteKeptRelativeLookedUpInTheBundle) {
     const std::string root = snTestTempPath("bundle");
-    const std::string sounds = root + "/sounds";
-    std::system(("mkdir -p " + sounds).c_str());
+    const std::string sounds = snTestTempDir("bundle/sounds");
     std::ofstream(sounds + "/find.caf") << "x";
     std::ofstream(root + "/top.wav") << "x";
     OWFileUtils::setResourceRoot(root);

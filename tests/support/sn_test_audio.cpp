@@ -170,3 +170,10 @@ std::string snTestTempPath(const std::string& name) {
     fs::create_directories(dir, ec);
     return (dir / name).string();
 }
+
+std::string snTestTempDir(const std::string& name) {
+    const std::string path = snTestTempPath(name);
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    return path;
+}

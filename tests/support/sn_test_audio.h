@@ -72,3 +72,5 @@ bool snTestTruncateFile(const std::string& path, long size);
 long snTestFileSize(const std::string& path);
 // A path in the scratch folder ($OW_TEST_TMP, else /tmp), made unique per process.
 std::string snTestTempPath(const std::string& name);
+// A folder in the scratch folder, created (with its parents) if missing.
+std::string snTestTempDir(const std::string& name);
