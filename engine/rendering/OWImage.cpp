@@ -1,0 +1,180 @@
+#include "OWImage.h"
+
+#include <png.h>
+#include <turbojpeg.h>
+
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+
+#include "OWFileUtils.h"
+
+namespace {
+
+thread_local std::string tLastError;
+
+bool fail(const std::string& why) {
+    tLastError = why;
+    return false;
+}
+
+bool sizeAcceptable(uint64_t w, uint64_t h) {
+    return w > 0 && h > 0 && w <= OWImage::kMaxSide && h <= OWImage::kMaxSide && w * h <= OWImage::kMaxPixels;
+}
+
+// libpng reports errors by long-jumping back to the decoder.
+struct PNGReadState {
+    const uint8_t* bytes;
+    std::size_t length;
+    std::size_t offset;
+    char message[128];
+};
+
+void pngError(png_structp png, png_const_charp message) {
+    auto* state = static_cast<PNGReadState*>(png_get_error_ptr(png));
+    if (state) std::snprintf(state->message, sizeof(state->message), "%s", message ? message : "");
+    png_longjmp(png, 1);
+}
+
+void pngWarning(png_structp, png_const_charp) {}
+
+void pngRead(png_structp png, png_bytep out, png_size_t count) {
+    auto* state = static_cast<PNGReadState*>(png_get_io_ptr(png));
+    if (count > state->length - state->offset) png_error(png, "unexpected end of data");
+    std::memcpy(out, state->bytes + state->offset, count);
+    state->offset += count;
+}
+
+}  // namespace
+
+const std::string& OWImage::lastError() { return tLastError; }
+
+bool OWImage::hasAlpha() const {
+    return alphaInfo_ == kOWImageAlphaPremultipliedLast || alphaInfo_ == kOWImageAlphaPremultipliedFirst ||
+           alphaInfo_ == kOWImageAlphaLast || alphaInfo_ == kOWImageAlphaFirst;
+}
+
+OWImage* OWImage::imageWithContentsOfFile(const std::string& path) {
+    return owMake(new OWImage, [&](OWImage* i) { return i->initWithContentsOfFile(path); });
+}
+
+OWImage* OWImage::imageWithData(const void* bytes, std::size_t length) {
+    return owMake(new OWImage, [&](OWImage* i) { return i->initWithData(bytes, length); });
+}
+
+bool OWImage::initWithContentsOfFile(const std::string& path) {
+    unsigned char* data = nullptr;
+    int length = owReadWholeFile(path.c_str(), &data);
+    if (length < 0 || !data) {
+        std::free(data);
+        return fail("cannot read " + path);
+    }
+    bool ok = initWithData(data, static_cast<std::size_t>(length));
+    std::free(data);
+    return ok;
+}
+
+bool OWImage::initWithData(const void* bytes, std::size_t length) {
+    tLastError.clear();
+    const auto* b = static_cast<const uint8_t*>(bytes);
+    if (!b || length < 4) return fail("not an image");
+    static const uint8_t kPNGSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (length >= 8 && std::memcmp(b, kPNGSignature, 8) == 0) return decodePNG(b, length);
+    if (b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) return decodeJPEG(b, length);
+    return fail("unknown image format");
+}
+
+bool OWImage::initWithPixels(uint32_t width, uint32_t height, const uint8_t* pixels, bool hasColorSpace,
+                             OWImageAlphaInfo alphaInfo, uint32_t bitsPerComponent) {
+    if (!pixels || !sizeAcceptable(width, height)) return fail("bad pixels");
+    width_ = width;
+    height_ = height;
+    hasColorSpace_ = hasColorSpace;
+    alphaInfo_ = hasColorSpace ? alphaInfo : kOWImageAlphaOnly;
+    bitsPerComponent_ = bitsPerComponent;
+    pixels_.assign(pixels, pixels + static_cast<std::size_t>(width) * height * bytesPerPixel());
+    return true;
+}
+
+bool OWImage::decodePNG(const uint8_t* bytes, std::size_t length) {
+    PNGReadState state{bytes, length, 0, {0}};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, pngError, pngWarning);
+    if (!png) return fail("png: out of memory");
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return fail("png: out of memory");
+    }
+    // Declared before setjmp so that a long jump leaves no destructor unrun.
+    std::vector<uint8_t> rows;
+    std::vector<png_bytep> rowPointers;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        pixels_.clear();
+        return fail(std::string("png: ") + state.message);
+    }
+    png_set_read_fn(png, &state, pngRead);
+    png_set_user_limits(png, kMaxSide, kMaxSide);
+    png_set_chunk_malloc_max(png, 8 * 1024 * 1024);
+    png_read_info(png, info);
+
+    png_uint_32 w = 0, h = 0;
+    int bitDepth = 0, colorType = 0;
+    png_get_IHDR(png, info, &w, &h, &bitDepth, &colorType, nullptr, nullptr, nullptr);
+    if (!sizeAcceptable(w, h)) png_error(png, "image too large");
+    bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
+
+    png_set_expand(png);  // palette to RGB, small grays to 8 bits, tRNS to alpha
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    if (!alpha) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<std::size_t>(w) * 4) png_error(png, "unexpected row layout");
+
+    rows.resize(static_cast<std::size_t>(w) * h * 4);
+    rowPointers.resize(h);
+    for (png_uint_32 y = 0; y < h; ++y) rowPointers[y] = rows.data() + static_cast<std::size_t>(y) * w * 4;
+    png_read_image(png, rowPointers.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+
+    width_ = w;
+    height_ = h;
+    bitsPerComponent_ = colorType == PNG_COLOR_TYPE_PALETTE ? 8 : static_cast<uint32_t>(bitDepth);
+    alphaInfo_ = alpha ? kOWImageAlphaLast : kOWImageAlphaNoneSkipLast;
+    hasColorSpace_ = true;
+    pixels_ = std::move(rows);
+    return true;
+}
+
+bool OWImage::decodeJPEG(const uint8_t* bytes, std::size_t length) {
+    tjhandle tj = tjInitDecompress();
+    if (!tj) return fail("jpeg: cannot start the decoder");
+    int w = 0, h = 0, subsampling = 0, colorspace = 0;
+    if (tjDecompressHeader3(tj, bytes, static_cast<unsigned long>(length), &w, &h, &subsampling, &colorspace) != 0) {
+        std::string why = std::string("jpeg: ") + tjGetErrorStr2(tj);
+        tjDestroy(tj);
+        return fail(why);
+    }
+    if (!sizeAcceptable(static_cast<uint64_t>(w), static_cast<uint64_t>(h))) {
+        tjDestroy(tj);
+        return fail("jpeg: image too large");
+    }
+    std::vector<uint8_t> rgba(static_cast<std::size_t>(w) * h * 4);
+    int rc = tjDecompress2(tj, bytes, static_cast<unsigned long>(length), rgba.data(), w, w * 4, h, TJPF_RGBA, 0);
+    // A warning (such as data that ends early) still leaves a whole picture.
+    if (rc != 0 && tjGetErrorCode(tj) != TJERR_WARNING) {
+        std::string why = std::string("jpeg: ") + tjGetErrorStr2(tj);
+        tjDestroy(tj);
+        return fail(why);
+    }
+    tjDestroy(tj);
+    width_ = static_cast<uint32_t>(w);
+    height_ = static_cast<uint32_t>(h);
+    bitsPerComponent_ = 8;
+    alphaInfo_ = kOWImageAlphaNoneSkipLast;
+    hasColorSpace_ = true;
+    pixels_ = std::move(rgba);
+    return true;
+}

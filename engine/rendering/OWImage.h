@@ -1,0 +1,69 @@
+// A decoded picture: the engine's stand-in for the platform image. PNG and
+// JPEG files (or bytes) decode into straight (not premultiplied) RGBA, eight
+// bits per channel, rows from the top; a mask image without a colour space
+// holds one alpha byte per pixel. Corrupt or unknown data gives no image.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "OWObject.h"
+
+// The platform's alpha-info values.
+enum OWImageAlphaInfo : int32_t {
+    kOWImageAlphaNone = 0,
+    kOWImageAlphaPremultipliedLast = 1,
+    kOWImageAlphaPremultipliedFirst = 2,
+    kOWImageAlphaLast = 3,
+    kOWImageAlphaFirst = 4,
+    kOWImageAlphaNoneSkipLast = 5,
+    kOWImageAlphaNoneSkipFirst = 6,
+    kOWImageAlphaOnly = 7,
+};
+
+class OWImage : public OWObject {
+public:
+    // Largest side and area the decoders accept.
+    static constexpr uint32_t kMaxSide = 16384;
+    static constexpr uint64_t kMaxPixels = 64ull * 1024 * 1024;
+
+    static OWImage* imageWithContentsOfFile(const std::string& path);
+    static OWImage* imageWithData(const void* bytes, std::size_t length);
+
+    bool initWithContentsOfFile(const std::string& path);
+    // PNG or JPEG bytes, told apart by their signature.
+    bool initWithData(const void* bytes, std::size_t length);
+    // Pixels already decoded: RGBA (4 bytes a pixel) when `hasColorSpace`,
+    // else one alpha byte a pixel. `alphaInfo` says whether alpha is used.
+    bool initWithPixels(uint32_t width, uint32_t height, const uint8_t* pixels, bool hasColorSpace,
+                        OWImageAlphaInfo alphaInfo, uint32_t bitsPerComponent = 8);
+
+    uint32_t width() const { return width_; }
+    uint32_t height() const { return height_; }
+    uint32_t bitsPerComponent() const { return bitsPerComponent_; }
+    OWImageAlphaInfo alphaInfo() const { return alphaInfo_; }
+    bool hasColorSpace() const { return hasColorSpace_; }
+    // Alpha info premultiplied-last, premultiplied-first, last or first.
+    bool hasAlpha() const;
+    std::size_t bytesPerPixel() const { return hasColorSpace_ ? 4 : 1; }
+    const uint8_t* pixels() const { return pixels_.data(); }
+    bool empty() const { return pixels_.empty(); }
+
+    std::string className() const override { return "OWImage"; }
+
+    // Why the last decode on this thread failed ("" after a success).
+    static const std::string& lastError();
+
+private:
+    bool decodePNG(const uint8_t* bytes, std::size_t length);
+    bool decodeJPEG(const uint8_t* bytes, std::size_t length);
+
+    uint32_t width_ = 0;
+    uint32_t height_ = 0;
+    uint32_t bitsPerComponent_ = 0;
+    OWImageAlphaInfo alphaInfo_ = kOWImageAlphaNone;
+    bool hasColorSpace_ = false;
+    std::vector<uint8_t> pixels_;
+};

@@ -1,0 +1,382 @@
+#include "OWTexture2D.h"
+
+#include <EGL/egl.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "OWConfiguration.h"
+#include "OWImage.h"
+#include "OWTexturePVR.h"
+
+#ifndef GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG
+#define GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG 0x8C00
+#define GL_COMPRESSED_RGB_PVRTC_2BPPV1_IMG 0x8C01
+#define GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG 0x8C02
+#define GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG 0x8C03
+#endif
+
+namespace {
+
+std::atomic<OWTexture2DPixelFormat> gDefaultAlphaPixelFormat{kOWPixelFormatDefault};
+std::atomic<bool> gPVRHaveAlphaPremultiplied{false};
+
+// The bitmap an image is drawn into before the upload.
+enum BitmapInfo { kBitmapPremultipliedLast = 1, kBitmapNoneSkipLast = 5, kBitmapAlphaOnly = 7 };
+
+uint8_t premultiply(uint8_t c, uint8_t a) { return static_cast<uint8_t>((c * a + 127) / 255); }
+
+unsigned maxTextureSide() {
+    int max = OWConfiguration::sharedConfiguration()->maxTextureSize();
+    return max > 0 ? static_cast<unsigned>(max) : 0;
+}
+
+// A box side in pixels as an unsigned count (negative or not a number: 0).
+uint32_t sideOf(float v) {
+    if (!(v > 0)) return 0;
+    if (v >= 4294967295.f) return 0xFFFFFFFFu;
+    return static_cast<uint32_t>(v);
+}
+
+}  // namespace
+
+uint32_t owNextPowerOfTwo(uint32_t x) {
+    x = x - 1;
+    x = x | (x >> 1);
+    x = x | (x >> 2);
+    x = x | (x >> 4);
+    x = x | (x >> 8);
+    x = x | (x >> 16);
+    return x + 1;
+}
+
+unsigned int owBitsPerPixelForFormat(OWTexture2DPixelFormat format) {
+    switch (format) {
+    case kOWPixelFormatRGBA8888: return 32;
+    case kOWPixelFormatRGB565: return 16;
+    case kOWPixelFormatA8: return 8;
+    case kOWPixelFormatI8: return 8;
+    case kOWPixelFormatAI88: return 16;
+    case kOWPixelFormatRGBA4444: return 16;
+    case kOWPixelFormatRGB5A1: return 16;
+    case kOWPixelFormatPVRTC4: return 4;
+    case kOWPixelFormatPVRTC2: return 2;
+    default: return 0xFFFFFFFFu;
+    }
+}
+
+bool owRepackRGBA8888(const uint8_t* rgba, std::size_t count, OWTexture2DPixelFormat format, uint16_t* out) {
+    const uint8_t* p = rgba;
+    switch (format) {
+    case kOWPixelFormatRGB565:
+        for (std::size_t i = 0; i < count; ++i, p += 4)
+            out[i] = static_cast<uint16_t>(((p[0] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[2] >> 3));
+        return true;
+    case kOWPixelFormatRGBA4444:
+        for (std::size_t i = 0; i < count; ++i, p += 4)
+            out[i] = static_cast<uint16_t>(((p[0] >> 4) << 12) | ((p[1] >> 4) << 8) | ((p[2] >> 4) << 4) | (p[3] >> 4));
+        return true;
+    case kOWPixelFormatRGB5A1:
+        for (std::size_t i = 0; i < count; ++i, p += 4)
+            out[i] = static_cast<uint16_t>(((p[0] >> 3) << 11) | ((p[1] >> 3) << 6) | ((p[2] >> 3) << 1) | (p[3] >> 7));
+        return true;
+    default:
+        return false;
+    }
+}
+
+OWTexture2D::~OWTexture2D() {
+    if (name_) glDeleteTextures(1, &name_);
+}
+
+bool OWTexture2D::initWithData(const void* data, OWTexture2DPixelFormat pixelFormat, unsigned int pixelsWide,
+                               unsigned int pixelsHigh, CGSize contentSize) {
+    GLenum format, type;
+    switch (pixelFormat) {
+    case kOWPixelFormatRGBA8888: format = GL_RGBA; type = GL_UNSIGNED_BYTE; break;
+    case kOWPixelFormatRGB565: format = GL_RGB; type = GL_UNSIGNED_SHORT_5_6_5; break;
+    case kOWPixelFormatA8: format = GL_ALPHA; type = GL_UNSIGNED_BYTE; break;
+    case kOWPixelFormatAI88: format = GL_LUMINANCE_ALPHA; type = GL_UNSIGNED_BYTE; break;
+    case kOWPixelFormatRGBA4444: format = GL_RGBA; type = GL_UNSIGNED_SHORT_4_4_4_4; break;
+    case kOWPixelFormatRGB5A1: format = GL_RGBA; type = GL_UNSIGNED_SHORT_5_5_5_1; break;
+    default: throw ow::Exception("NSInternalInconsistencyException", "");
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (name_) glDeleteTextures(1, &name_);
+    glGenTextures(1, &name_);
+    glBindTexture(GL_TEXTURE_2D, name_);
+    setAntiAliasTexParameters();
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), static_cast<GLsizei>(pixelsWide),
+                 static_cast<GLsizei>(pixelsHigh), 0, format, type, data);
+
+    size_ = contentSize;
+    width_ = pixelsWide;
+    height_ = pixelsHigh;
+    format_ = pixelFormat;
+    maxS_ = pixelsWide ? contentSize.width / static_cast<float>(pixelsWide) : 0.f;
+    maxT_ = pixelsHigh ? contentSize.height / static_cast<float>(pixelsHigh) : 0.f;
+    hasPremultipliedAlpha_ = false;
+    return true;
+}
+
+void OWTexture2D::releaseData(void* data) { std::free(data); }
+
+void* OWTexture2D::keepData(void* data, unsigned int) { return data; }
+
+bool OWTexture2D::initWithImage(OWImage* image) {
+    if (!image || image->empty()) return false;
+    const uint32_t imageW = image->width(), imageH = image->height();
+    const uint32_t potW = owNextPowerOfTwo(imageW), potH = owNextPowerOfTwo(imageH);
+    const unsigned max = maxTextureSide();
+    if (potW > max || potH > max) return false;
+
+    const bool hasAlpha = image->hasAlpha();
+    OWTexture2DPixelFormat pixelFormat;
+    if (!image->hasColorSpace())
+        pixelFormat = kOWPixelFormatA8;
+    else if (hasAlpha || image->bitsPerComponent() > 7)
+        pixelFormat = defaultAlphaPixelFormat();
+    else
+        pixelFormat = kOWPixelFormatRGB565;
+
+    BitmapInfo info;
+    switch (pixelFormat) {
+    case kOWPixelFormatRGBA8888:
+    case kOWPixelFormatRGBA4444:
+    case kOWPixelFormatRGB5A1: info = hasAlpha ? kBitmapPremultipliedLast : kBitmapNoneSkipLast; break;
+    case kOWPixelFormatRGB565: info = kBitmapNoneSkipLast; break;
+    case kOWPixelFormatA8: info = kBitmapAlphaOnly; break;
+    default: throw ow::Exception("NSInternalInconsistencyException", "Invalid pixel format");
+    }
+
+    // Draw the image into the first rows and columns of a cleared bitmap.
+    const std::size_t texels = static_cast<std::size_t>(potW) * potH;
+    const std::size_t bpp = info == kBitmapAlphaOnly ? 1 : 4;
+    auto* data = static_cast<uint8_t*>(std::calloc(texels ? texels : 1, bpp));
+    if (!data) return false;
+    const uint8_t* src = image->pixels();
+    const bool srcRGBA = image->hasColorSpace();
+    for (uint32_t y = 0; y < imageH; ++y) {
+        uint8_t* dst = data + static_cast<std::size_t>(y) * potW * bpp;
+        const uint8_t* row = src + static_cast<std::size_t>(y) * imageW * (srcRGBA ? 4 : 1);
+        for (uint32_t x = 0; x < imageW; ++x) {
+            uint8_t r = 0, g = 0, b = 0, a;
+            if (srcRGBA) {
+                r = row[x * 4];
+                g = row[x * 4 + 1];
+                b = row[x * 4 + 2];
+                a = hasAlpha ? row[x * 4 + 3] : 255;
+            } else {
+                a = row[x];
+            }
+            if (info == kBitmapAlphaOnly) {
+                dst[x] = a;
+                continue;
+            }
+            // Colours are composited over the cleared (black) bitmap; a
+            // skipped alpha byte reads as opaque.
+            dst[x * 4] = premultiply(r, a);
+            dst[x * 4 + 1] = premultiply(g, a);
+            dst[x * 4 + 2] = premultiply(b, a);
+            dst[x * 4 + 3] = info == kBitmapPremultipliedLast ? a : 255;
+        }
+    }
+
+    void* upload = data;
+    if (pixelFormat == kOWPixelFormatRGB565 || pixelFormat == kOWPixelFormatRGBA4444 ||
+        pixelFormat == kOWPixelFormatRGB5A1) {
+        auto* packed = static_cast<uint16_t*>(std::malloc((texels ? texels : 1) * sizeof(uint16_t)));
+        if (!packed) {
+            std::free(data);
+            return false;
+        }
+        owRepackRGBA8888(data, texels, pixelFormat, packed);
+        std::free(data);
+        upload = packed;
+    }
+
+    try {
+        initWithData(upload, pixelFormat, potW, potH,
+                     CGSizeMake(static_cast<float>(imageW), static_cast<float>(imageH)));
+    } catch (...) {
+        releaseData(upload);
+        throw;
+    }
+    hasPremultipliedAlpha_ = info == kBitmapPremultipliedLast;
+    releaseData(upload);
+    return true;
+}
+
+bool OWTexture2D::initWithString(const std::string& string, CGSize dimensions, UITextAlignment alignment,
+                                 UILineBreakMode lineBreakMode, OWFont* font) {
+    if (!font) return false;
+    const uint32_t potW = owNextPowerOfTwo(sideOf(dimensions.width));
+    const uint32_t potH = owNextPowerOfTwo(sideOf(dimensions.height));
+    const unsigned max = maxTextureSide();
+    if (potW > max || potH > max) return false;  // no bitmap of that size could be made
+    const std::size_t bytes = static_cast<std::size_t>(potW) * potH;
+    auto* data = static_cast<uint8_t*>(std::calloc(bytes ? bytes : 1, 1));
+    if (!data) return false;
+    font->drawInRect(string, CGRectMake(0, 0, dimensions.width, dimensions.height), lineBreakMode, alignment, data,
+                     potW, potH);
+    try {
+        initWithData(data, kOWPixelFormatA8, potW, potH, dimensions);
+    } catch (...) {
+        releaseData(data);
+        throw;
+    }
+    releaseData(data);
+    return true;
+}
+
+namespace {
+
+// The platform font first, then the custom-font renderer; names neither
+// knows fall back to the bundled font.
+OWFont* lookUpFont(const std::string& fontName, float fontSize) {
+    if (fontName.empty()) return nullptr;
+    if (OWFont* f = OWFont::fontWithName(fontName, fontSize)) return f;
+    if (OWFont* f = OWFont::customFontWithName(fontName, fontSize)) return f;
+    return OWFont::fallbackFontWithSize(fontSize);
+}
+
+}  // namespace
+
+bool OWTexture2D::initWithString(const std::string& string, const std::string& fontName, float fontSize) {
+    OWFont* font = lookUpFont(fontName, fontSize);
+    if (!font) return false;
+    CGSize dimensions = font->sizeWithString(string);
+    return initWithString(string, dimensions, UITextAlignmentCenter, UILineBreakModeWordWrap, font);
+}
+
+bool OWTexture2D::initWithString(const std::string& string, CGSize dimensions, UITextAlignment alignment,
+                                 const std::string& fontName, float fontSize) {
+    return initWithString(string, dimensions, alignment, UILineBreakModeWordWrap, fontName, fontSize);
+}
+
+bool OWTexture2D::initWithString(const std::string& string, CGSize dimensions, UITextAlignment alignment,
+                                 UILineBreakMode lineBreakMode, const std::string& fontName, float fontSize) {
+    OWFont* font = lookUpFont(fontName, fontSize);
+    if (!font) return false;
+    return initWithString(string, dimensions, alignment, lineBreakMode, font);
+}
+
+bool OWTexture2D::initWithPVRTCData(const void* data, int level, int bpp, bool hasAlpha, int length,
+                                    OWTexture2DPixelFormat pixelFormat) {
+    if (!OWConfiguration::sharedConfiguration()->supportsPVRTC()) return false;
+    if (!data || length <= 0 || (bpp != 2 && bpp != 4) || level < 0) return false;
+    glGenTextures(1, &name_);
+    glBindTexture(GL_TEXTURE_2D, name_);
+    setAntiAliasTexParameters();
+
+    uint64_t bits = static_cast<uint64_t>(bpp) * static_cast<uint64_t>(length) * static_cast<uint64_t>(length);
+    uint64_t size = bits < 256 ? 32 : bits / 8;
+    GLenum internalFormat = hasAlpha ? (bpp == 4 ? GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG : GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG)
+                                     : (bpp == 4 ? GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG : GL_COMPRESSED_RGB_PVRTC_2BPPV1_IMG);
+    glCompressedTexImage2D(GL_TEXTURE_2D, level, internalFormat, length, length, 0, static_cast<GLsizei>(size), data);
+    if (glGetError() != GL_NO_ERROR) return false;  // the name goes with the object
+
+    size_ = CGSizeMake(static_cast<float>(length), static_cast<float>(length));
+    width_ = height_ = static_cast<unsigned>(length);
+    maxS_ = maxT_ = 1.f;
+    hasPremultipliedAlpha_ = gPVRHaveAlphaPremultiplied.load();
+    format_ = pixelFormat;
+    return true;
+}
+
+bool OWTexture2D::initWithPVRFile(const std::string& path) {
+    OWTexturePVR* pvr = new OWTexturePVR;
+    if (!pvr->initWithContentsOfFile(path)) {
+        pvr->release();
+        return false;
+    }
+    pvr->setRetainName(true);
+    if (name_) glDeleteTextures(1, &name_);
+    name_ = pvr->name();
+    maxS_ = maxT_ = 1.f;
+    width_ = pvr->width();
+    height_ = pvr->height();
+    size_ = CGSizeMake(static_cast<float>(width_), static_cast<float>(height_));
+    hasPremultipliedAlpha_ = gPVRHaveAlphaPremultiplied.load();
+    format_ = pvr->format();
+    pvr->release();
+    setAntiAliasTexParameters();
+    return true;
+}
+
+void OWTexture2D::drawAtPoint(CGPoint point) {
+    const float width = static_cast<float>(width_) * maxS_;
+    const float height = static_cast<float>(height_) * maxT_;
+    const GLfloat coordinates[] = {0.f, maxT_, maxS_, maxT_, 0.f, 0.f, maxS_, 0.f};
+    const GLfloat vertices[] = {point.x,         point.y,          0.f, width + point.x, point.y,          0.f,
+                                point.x,         height + point.y, 0.f, width + point.x, height + point.y, 0.f};
+    // No per-vertex colours here: the colour array stays off for this draw.
+    const GLboolean colors = glIsEnabled(GL_COLOR_ARRAY);
+    if (colors) glDisableClientState(GL_COLOR_ARRAY);
+    glBindTexture(GL_TEXTURE_2D, name_);
+    glVertexPointer(3, GL_FLOAT, 0, vertices);
+    glTexCoordPointer(2, GL_FLOAT, 0, coordinates);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    if (colors) glEnableClientState(GL_COLOR_ARRAY);
+}
+
+void OWTexture2D::drawInRect(CGRect rect) {
+    const GLfloat coordinates[] = {0.f, maxT_, maxS_, maxT_, 0.f, 0.f, maxS_, 0.f};
+    const GLfloat x = rect.origin.x, y = rect.origin.y, w = rect.size.width, h = rect.size.height;
+    const GLfloat vertices[] = {x, y, x + w, y, x, y + h, x + w, y + h};
+    const GLboolean colors = glIsEnabled(GL_COLOR_ARRAY);
+    if (colors) glDisableClientState(GL_COLOR_ARRAY);
+    glBindTexture(GL_TEXTURE_2D, name_);
+    glVertexPointer(2, GL_FLOAT, 0, vertices);
+    glTexCoordPointer(2, GL_FLOAT, 0, coordinates);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    if (colors) glEnableClientState(GL_COLOR_ARRAY);
+}
+
+void OWTexture2D::generateMipmap() {
+    using GenerateMipmap = void (*)(GLenum);
+    static const auto generate = reinterpret_cast<GenerateMipmap>(eglGetProcAddress("glGenerateMipmapOES"));
+    glBindTexture(GL_TEXTURE_2D, name_);
+    if (generate) generate(GL_TEXTURE_2D);
+}
+
+void OWTexture2D::setTexParameters(const owTexParams* texParams) {
+    glBindTexture(GL_TEXTURE_2D, name_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(texParams->minFilter));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(texParams->magFilter));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(texParams->wrapS));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(texParams->wrapT));
+}
+
+void OWTexture2D::setAntiAliasTexParameters() {
+    owTexParams p{GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE};
+    setTexParameters(&p);
+}
+
+void OWTexture2D::setAliasTexParameters() {
+    owTexParams p{GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE};
+    setTexParameters(&p);
+}
+
+CGSize OWTexture2D::contentSize() const {
+    return CGSizeMake(size_.width / owContentScaleFactor, size_.height / owContentScaleFactor);
+}
+
+std::string OWTexture2D::description() const {
+    char text[192];
+    std::snprintf(text, sizeof(text), "<%s = %p | Name = %i | Dimensions = %ix%i | Coordinates = (%.2f, %.2f)>",
+                  className().c_str(), static_cast<const void*>(this), static_cast<int>(name_),
+                  static_cast<int>(width_), static_cast<int>(height_), maxS_, maxT_);
+    return text;
+}
+
+void OWTexture2D::setDefaultAlphaPixelFormat(OWTexture2DPixelFormat format) { gDefaultAlphaPixelFormat = format; }
+
+OWTexture2DPixelFormat OWTexture2D::defaultAlphaPixelFormat() { return gDefaultAlphaPixelFormat; }
+
+void OWTexture2D::PVRImagesHavePremultipliedAlpha(bool haveAlphaPremultiplied) {
+    gPVRHaveAlphaPremultiplied = haveAlphaPremultiplied;
+}

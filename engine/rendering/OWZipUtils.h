@@ -1,0 +1,33 @@
+// In-memory inflation of zlib or gzip data, gzip files and the engine's OWZ
+// container. Every function hands a newly allocated (malloc) buffer to the
+// caller, who frees it with free().
+//
+// OWZ container (big-endian fields): "OWZ!" signature, 16-bit compression
+// type (0 = zlib), 16-bit version (below 3), 4 reserved bytes, 32-bit
+// uncompressed length, then one zlib stream from offset 16 to the end.
+#pragma once
+
+#include <cstddef>
+
+// Size of the OWZ header.
+inline constexpr std::size_t kOWZHeaderLength = 16;
+
+// Inflates a zlib or gzip stream (the header is detected). The first output
+// buffer is `outLengthHint` bytes and doubles while output is pending.
+// Answers the inflated length, or 0 with *out NULL on failure (corrupt data,
+// a stream that ends before its end marker, memory).
+int owInflateBufferWithHint(const unsigned char* in, unsigned int inLength, unsigned char** out,
+                            unsigned int outLengthHint);
+// owInflateBufferWithHint with a first buffer of 256 KiB.
+int owInflateBuffer(const unsigned char* in, unsigned int inLength, unsigned char** out);
+
+// Reads and decompresses a gzip file. Answers the decompressed length, or -1
+// with *out NULL on failure (missing file, corrupt or truncated data).
+int owReadGzipFile(const char* path, unsigned char** out);
+
+// Reads an OWZ file. Answers the uncompressed length, or -1 with *out NULL.
+int owReadOWZFile(const char* path, unsigned char** out);
+
+// The OWZ container already in memory (`length` bytes at `data`); same answers
+// as owReadOWZFile.
+int owInflateOWZData(const unsigned char* data, std::size_t length, unsigned char** out);

@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "OWConfiguration.h"
+#include "OWImage.h"
+#include "OWTexture2D.h"
+#include "ow_test_gl.h"
+
+namespace {
+
+TEST(TextureMath, NextPowerOfTwo) {
+    const std::pair<uint32_t, uint32_t> cases[] = {{0, 0},     {1, 1},       {2, 2},      {3, 4},          {64, 64},
+                                                   {65, 128},  {100, 128},   {1024, 1024}, {1025, 2048},
+                                                   {0x80000000u, 0x80000000u}, {0x80000001u, 0}};
+    for (auto [in, out] : cases) EXPECT_EQ(owNextPowerOfTwo(in), out) << in;
+}
+
+TEST(TextureMath, BitsPerPixelOfEveryFormat) {
+    const std::pair<int32_t, unsigned> cases[] = {{1, 32}, {2, 16}, {3, 8}, {4, 8}, {5, 16}, {6, 16}, {7, 16},
+                                                  {8, 4},  {9, 2},  {0, 0xFFFFFFFFu}, {10, 0xFFFFFFFFu}, {-1, 0xFFFFFFFFu}};
+    for (auto [format, bits] : cases) EXPECT_EQ(owBitsPerPixelForFormat(format), bits) << format;
+}
+
+TEST(TextureMath, SixteenBitRepacking) {
+    struct Case {
+        int32_t format;
+        std::vector<uint8_t> rgba;
+        uint16_t packed;
+    };
+    const Case cases[] = {
+        {kOWPixelFormatRGBA4444, {255, 128, 64, 200}, 0xF84C},
+        {kOWPixelFormatRGBA4444, {0x1F, 0x2F, 0x3F, 0x4F}, 0x1234},
+        {kOWPixelFormatRGB565, {255, 128, 64, 0}, 0xFC08},
+        {kOWPixelFormatRGB565, {255, 255, 255, 255}, 0xFFFF},
+        {kOWPixelFormatRGB565, {7, 3, 7, 255}, 0x0000},
+        {kOWPixelFormatRGB5A1, {255, 0, 0, 127}, 0xF800},  // alpha below 128: bit 0
+        {kOWPixelFormatRGB5A1, {255, 0, 0, 128}, 0xF801},  // 128 and above: bit 1
+        {kOWPixelFormatRGB5A1, {0, 255, 8, 255}, 0x07C3},
+    };
+    for (const Case& c : cases) {
+        uint16_t out = 0;
+        ASSERT_TRUE(owRepackRGBA8888(c.rgba.data(), 1, c.format, &out));
+        EXPECT_EQ(out, c.packed) << "format " << c.format;
+    }
+    uint16_t out;
+    EXPECT_FALSE(owRepackRGBA8888(cases[0].rgba.data(), 1, kOWPixelFormatRGBA8888, &out));
+}
+
+// ---- Textures in a GL context ----
+
+struct TextureTest : ::testing::Test {
+    OWTestGLContext gl{64, 64};
+    OWAutoreleasePool pool;
+    void SetUp() override {
+        ASSERT_TRUE(gl.ok()) << gl.error();
+        OWConfiguration::clearOverrides();
+        OWTexture2D::setDefaultAlphaPixelFormat(kOWPixelFormatRGBA8888);
+        owContentScaleFactor = 1.f;
+    }
+    void TearDown() override {
+        OWConfiguration::clearOverrides();
+        OWTexture2D::setDefaultAlphaPixelFormat(kOWPixelFormatRGBA8888);
+        owContentScaleFactor = 1.f;
+    }
+
+    static OWImage* image(uint32_t w, uint32_t h, std::vector<uint8_t> rgba, bool alpha, uint32_t bits = 8) {
+        if (rgba.empty()) rgba.assign(static_cast<std::size_t>(w) * h * 4, 200);
+        return owMake(new OWImage, [&](OWImage* i) {
+            return i->initWithPixels(w, h, rgba.data(), true, alpha ? kOWImageAlphaLast : kOWImageAlphaNoneSkipLast, bits);
+        });
+    }
+    static OWTexture2D* texture(OWImage* img) {
+        return owMake(new OWTexture2D, [&](OWTexture2D* t) { return t->initWithImage(img); });
+    }
+    std::vector<int> read(int x, int y) {
+        auto c = gl.readRGBA(x, y);
+        return {c.r, c.g, c.b, c.a};
+    }
+};
+
+void expectNear(const std::vector<int>& got, const std::vector<int>& want, int tolerance) {
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i)
+        EXPECT_NEAR(got[i], want[i], tolerance) << "channel " << i;
+}
+
+TEST_F(TextureTest, ImagesArePaddedToPowersOfTwo) {
+    OWTexture2D* t = texture(image(100, 60, {}, false));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->pixelsWide(), 128u);
+    EXPECT_EQ(t->pixelsHigh(), 64u);
+    EXPECT_EQ(t->contentSizeInPixels().width, 100.f);
+    EXPECT_EQ(t->contentSizeInPixels().height, 60.f);
+    EXPECT_FLOAT_EQ(t->maxS(), 0.78125f);
+    EXPECT_FLOAT_EQ(t->maxT(), 0.9375f);
+    owContentScaleFactor = 2.f;
+    EXPECT_EQ(t->contentSize().width, 50.f);
+    EXPECT_EQ(t->contentSize().height, 30.f);
+    EXPECT_TRUE(std::regex_match(t->description(),
+                                 std::regex(R"(<OWTexture2D = 0x[0-9a-f]+ \| Name = \d+ \| Dimensions = 128x64 \| Coordinates = \(0\.78, 0\.94\)>)")))
+        << t->description();
+}
+
+TEST_F(TextureTest, MaximumTextureSizeBoundsThePaddedSides) {
+    OWConfigurationOverrides o;
+    o.maxTextureSize = 1024;
+    OWConfiguration::setOverrides(o);
+    EXPECT_NE(texture(image(1024, 1024, {}, false)), nullptr);
+    EXPECT_EQ(texture(image(1025, 1, {}, false)), nullptr);  // rounds to 2048
+    EXPECT_EQ(texture(image(1, 1025, {}, false)), nullptr);
+    EXPECT_EQ(texture(nullptr), nullptr);
+}
+
+TEST_F(TextureTest, PixelFormatAndPremultiplicationFollowTheImage) {
+    struct Case {
+        const char* what;
+        int32_t defaultFormat;
+        bool alpha;
+        uint32_t bits;
+        int32_t format;
+        bool premultiplied;
+    };
+    const Case cases[] = {
+        {"opaque, RGBA8888", kOWPixelFormatRGBA8888, false, 8, kOWPixelFormatRGBA8888, false},
+        {"alpha, RGBA8888", kOWPixelFormatRGBA8888, true, 8, kOWPixelFormatRGBA8888, true},
+        {"opaque, RGBA4444", kOWPixelFormatRGBA4444, false, 8, kOWPixelFormatRGBA4444, false},
+        {"alpha, RGBA4444", kOWPixelFormatRGBA4444, true, 8, kOWPixelFormatRGBA4444, true},
+        {"alpha, RGB5A1", kOWPixelFormatRGB5A1, true, 8, kOWPixelFormatRGB5A1, true},
+        {"alpha, RGB565", kOWPixelFormatRGB565, true, 8, kOWPixelFormatRGB565, false},
+        {"alpha, A8", kOWPixelFormatA8, true, 8, kOWPixelFormatA8, false},
+        {"opaque, few bits", kOWPixelFormatRGBA8888, false, 5, kOWPixelFormatRGB565, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OWTexture2D::setDefaultAlphaPixelFormat(c.defaultFormat);
+        OWTexture2D* t = texture(image(3, 3, {}, c.alpha, c.bits));
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->pixelFormat(), c.format);
+        EXPECT_EQ(t->hasPremultipliedAlpha(), c.premultiplied);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+    // A mask image has no colour space: A8 whatever the default.
+    std::vector<uint8_t> mask(9, 255);
+    OWImage* m = owMake(new OWImage, [&](OWImage* i) { return i->initWithPixels(3, 3, mask.data(), false, kOWImageAlphaOnly); });
+    OWTexture2D* t = texture(m);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->pixelFormat(), kOWPixelFormatA8);
+
+    for (int32_t bad : {kOWPixelFormatI8, kOWPixelFormatAI88, kOWPixelFormatPVRTC4, 0}) {
+        OWTexture2D::setDefaultAlphaPixelFormat(bad);
+        OWTexture2D* fresh = new OWTexture2D;
+        try {
+            fresh->initWithImage(image(2, 2, {}, true));
+            ADD_FAILURE() << "format " << bad << " accepted";
+        } catch (const ow::Exception& e) {
+            EXPECT_EQ(e.name(), "NSInternalInconsistencyException");
+            EXPECT_EQ(e.reason(), "Invalid pixel format");
+        }
+        fresh->release();
+    }
+}
+
+TEST_F(TextureTest, RawDataRefusesFormatsItCannotUpload) {
+    const uint8_t texel[4] = {0, 0, 0, 0};
+    for (int32_t bad : {0, kOWPixelFormatI8, kOWPixelFormatPVRTC4, kOWPixelFormatPVRTC2, 10}) {
+        OWTexture2D* t = new OWTexture2D;
+        try {
+            t->initWithData(texel, bad, 1, 1, CGSizeMake(1, 1));
+            ADD_FAILURE() << "format " << bad << " accepted";
+        } catch (const ow::Exception& e) {
+            EXPECT_EQ(e.name(), "NSInternalInconsistencyException");
+            EXPECT_EQ(e.reason(), "");
+        }
+        t->release();
+    }
+    OWTexture2D* ai = new OWTexture2D;
+    const uint8_t luminanceAlpha[2] = {255, 255};
+    EXPECT_TRUE(ai->initWithData(luminanceAlpha, kOWPixelFormatAI88, 1, 1, CGSizeMake(1, 1)));
+    EXPECT_FALSE(ai->hasPremultipliedAlpha());
+    ai->release();
+}
+
+// A 2 x 2 picture: red, green / blue, half-transparent white.
+std::vector<uint8_t> quadrants() {
+    return {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 128};
+}
+
+TEST_F(TextureTest, DrawnTexelsMatchEachFormatsPacking) {
+    struct Case {
+        int32_t defaultFormat;
+        std::vector<int> red, translucent;  // read back at the top-left and bottom-right quarters
+        int tolerance;
+    };
+    const Case cases[] = {
+        {kOWPixelFormatRGBA8888, {255, 0, 0, 255}, {128, 128, 128, 128}, 1},
+        {kOWPixelFormatRGBA4444, {255, 0, 0, 255}, {136, 136, 136, 136}, 2},
+        {kOWPixelFormatRGB5A1, {255, 0, 0, 255}, {132, 132, 132, 255}, 3},
+        // 565 drops alpha: the translucent texel is composited over black.
+        {kOWPixelFormatRGB565, {255, 0, 0, 255}, {132, 130, 132, 255}, 3},
+        // A8 keeps alpha only; the colour is the current (white) colour.
+        {kOWPixelFormatA8, {255, 255, 255, 255}, {255, 255, 255, 128}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.defaultFormat);
+        OWTexture2D::setDefaultAlphaPixelFormat(c.defaultFormat);
+        OWTexture2D* t = texture(image(2, 2, quadrants(), true));
+        ASSERT_NE(t, nullptr);
+        gl.begin2D();
+        glColor4f(1, 1, 1, 1);
+        t->setAliasTexParameters();
+        t->drawInRect(CGRectMake(0, 0, 64, 64));
+        expectNear(read(16, 48), c.red, c.tolerance);
+        expectNear(read(48, 16), c.translucent, c.tolerance);
+    }
+}
+
+TEST_F(TextureTest, DrawAtPointCoversTheContentOnly) {
+    // 3 x 2 content in a 4 x 2 texture; row 0 is drawn at the top.
+    std::vector<uint8_t> rgba;
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            uint8_t v = static_cast<uint8_t>(40 + 60 * x);
+            rgba.insert(rgba.end(), {v, static_cast<uint8_t>(y == 0 ? 255 : 0), 0, 255});
+        }
+    OWTexture2D* t = texture(image(3, 2, rgba, false));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->pixelsWide(), 4u);
+    gl.begin2D();
+    glColor4f(1, 1, 1, 1);
+    t->setAliasTexParameters();
+    glEnableClientState(GL_COLOR_ARRAY);
+    t->drawAtPoint(CGPointMake(10, 20));
+    EXPECT_TRUE(glIsEnabled(GL_COLOR_ARRAY));  // the default state is back
+    EXPECT_EQ(read(10, 21), (std::vector<int>{40, 255, 0, 255}));
+    EXPECT_EQ(read(12, 21), (std::vector<int>{160, 255, 0, 255}));
+    EXPECT_EQ(read(10, 20), (std::vector<int>{40, 0, 0, 255}));
+    EXPECT_EQ(read(13, 20), (std::vector<int>{0, 0, 0, 0}));  // the padding column is not drawn
+    EXPECT_EQ(read(10, 22), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(read(9, 20), (std::vector<int>{0, 0, 0, 0}));
+}
+
+TEST_F(TextureTest, FilterParametersAndMipmaps) {
+    OWTexture2D* t = texture(image(4, 4, {}, false));
+    ASSERT_NE(t, nullptr);
+    auto param = [&](GLenum p) {
+        GLint v = 0;
+        glBindTexture(GL_TEXTURE_2D, t->name());
+        glGetTexParameteriv(GL_TEXTURE_2D, p, &v);
+        return v;
+    };
+    EXPECT_EQ(param(GL_TEXTURE_MIN_FILTER), GL_LINEAR);
+    EXPECT_EQ(param(GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
+    t->setAliasTexParameters();
+    EXPECT_EQ(param(GL_TEXTURE_MIN_FILTER), GL_NEAREST);
+    EXPECT_EQ(param(GL_TEXTURE_MAG_FILTER), GL_NEAREST);
+    owTexParams p{GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, GL_REPEAT, GL_REPEAT};
+    t->setTexParameters(&p);
+    EXPECT_EQ(param(GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
+    EXPECT_EQ(param(GL_TEXTURE_WRAP_T), GL_REPEAT);
+    t->generateMipmap();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    t->setAntiAliasTexParameters();
+    EXPECT_EQ(param(GL_TEXTURE_MIN_FILTER), GL_LINEAR);
+    EXPECT_EQ(param(GL_TEXTURE_WRAP_T), GL_CLAMP_TO_EDGE);
+
+    GLuint name = t->name();
+    t->retain();
+    pool.drainCurrent();
+    t->release();
+    EXPECT_FALSE(glIsTexture(name));  // freeing the texture deletes its name
+}
+
+TEST_F(TextureTest, PVRTCDataNeedsTheDriversSupport) {
+    std::vector<uint8_t> data(64, 0);
+    OWConfigurationOverrides o;
+    o.supportsPVRTC = false;
+    OWConfiguration::setOverrides(o);
+    EXPECT_EQ(owMake(new OWTexture2D,
+                     [&](OWTexture2D* t) { return t->initWithPVRTCData(data.data(), 0, 2, true, 16, kOWPixelFormatPVRTC2); }),
+              nullptr);
+    o.supportsPVRTC = true;  // a driver that claims it but refuses the upload
+    OWConfiguration::setOverrides(o);
+    if (!OWConfiguration::sharedConfiguration()->checkForGLExtension("GL_IMG_texture_compression_pvrtc")) {
+        EXPECT_EQ(owMake(new OWTexture2D,
+                         [&](OWTexture2D* t) { return t->initWithPVRTCData(data.data(), 0, 4, false, 8, kOWPixelFormatPVRTC4); }),
+                  nullptr);
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+}  // namespace
