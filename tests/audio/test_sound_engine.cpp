@@ -10,6 +10,7 @@
 #include "SNAudioInterruptTargetGroup.h"
 #include "SNSoundEngine.h"
 #include "SNSoundSource.h"
+#include "SNUtilities.h"
 #include "sn_test_audio.h"
 
 namespace {
@@ -391,4 +392,25 @@ TEST_F(EngineTest, PlayWithoutACurrentContextPostsBadAlContext) {
     OWNotificationCenter::defaultCenter()->removeObserver(token);
     loopback.makeCurrent();
     EXPECT_GE(slotOf(engine->playSound(0, 0, 1, 0, 1, false)), 0);
+}
+
+TEST(SoundEngineDefaultDevice, OpensTheDeviceAtTheMixerRateSetBeforehand) {
+    // The test environment's null driver stands in for a sound card.
+    struct Case {
+        float set;       // 0: none set
+        float recorded;
+    };
+    for (const Case& c : {Case{0.0f, 44100.0f}, Case{22050.0f, 22050.0f}}) {
+        if (c.set > 0) SNSoundEngine::setMixerSampleRate(c.set);
+        OWRef<SNSoundEngine> engine = OWRef<SNSoundEngine>::adopt(new SNSoundEngine());
+        ASSERT_TRUE(engine->init());
+        ASSERT_TRUE(engine->functioning());
+        EXPECT_EQ(engine->sourceTotal(), 32);
+        EXPECT_FLOAT_EQ(SNSoundEngine::mixerSampleRate(), c.recorded);
+        EXPECT_EQ(SNMixerOutputRate(), c.recorded);
+        ALCint frequency = 0;
+        alcGetIntegerv(alcGetContextsDevice(engine->openALContext()), ALC_FREQUENCY, 1, &frequency);
+        EXPECT_EQ(frequency, static_cast<ALCint>(c.recorded));
+    }
+    EXPECT_EQ(alcGetCurrentContext(), nullptr);  // the engine closed what it opened
 }
