@@ -307,10 +307,13 @@ void SNAudioManager::applicationWillResignActive() {
     audioSessionSetCategory(AVAudioSessionCategoryAmbient);
     switch (_resignBehavior) {
         case kSNAMResignBehaviorRememberAndStop:
+            // A mark left by an earlier resign (music was not allowed back
+            // then) stays until an activation where music may play.
             for (auto& channel : audioSourceChannels) {
                 if (!channel) continue;
-                channel->systemPaused = channel->isPlaying();
+                const bool mark = channel->isPlaying() || channel->systemPaused;
                 channel->stop();
+                channel->systemPaused = mark;
             }
             break;
         case kSNAMResignBehaviorStop:

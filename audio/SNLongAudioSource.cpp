@@ -83,6 +83,7 @@ void SNLongAudioSource::resume() {
 }
 
 void SNLongAudioSource::stop() {
+    systemPaused = false;  // a stop cancels a pending resume on activation
     if (auto* p = audioSourcePlayer()) p->stop();
 }
 

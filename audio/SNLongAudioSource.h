@@ -35,6 +35,7 @@ public:
     void load(const std::string& filePath);
     // Plays when enabled, clearing systemPaused.
     void play();
+    // Stops (the position stays) and cancels a pending resume on activation.
     void stop();
     void pause();
     void rewind();
