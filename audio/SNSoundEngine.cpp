@@ -6,13 +6,10 @@
 
 #include "OWArray.h"
 #include "OWNotificationCenter.h"
+#include "SNAsynchBufferLoader.h"
 #include "SNSoundSource.h"
 #include "SNUtilities.h"
 
-#if __has_include("SNAsynchBufferLoader.h")
-#include "SNAsynchBufferLoader.h"
-#define SN_HAVE_ASYNCH_LOADER 1
-#endif
 
 namespace {
 
@@ -573,7 +570,6 @@ ALsizei SNSoundEngine::bufferFrequencyInHertz(int soundId) const {
 void SNSoundEngine::loadBuffersAsynchronously(OWArray* loadRequests) {
     std::lock_guard<std::mutex> lock(selfLock_);
     setAsynchLoadProgress(0.0f);
-#ifdef SN_HAVE_ASYNCH_LOADER
     auto* loader = new SNAsynchBufferLoader();
     if (!loader->init(loadRequests, this)) {
         loader->release();
@@ -584,9 +580,6 @@ void SNSoundEngine::loadBuffersAsynchronously(OWArray* loadRequests) {
         loader->main();
         loader->release();
     }).detach();
-#else
-    (void)loadRequests;
-#endif
 }
 
 // ---------------------------------------------------------------------------

@@ -2,11 +2,17 @@
 // round-robin choice with locks, the sentinels a play answers, the buffer
 // table, master gain and mute, sound sources and the lost-context notice.
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <vector>
 
+#include "OWArray.h"
 #include "OWNotificationCenter.h"
+#include "SNAsynchBufferLoader.h"
 #include "SNAudioInterruptTargetGroup.h"
 #include "SNSoundEngine.h"
 #include "SNSoundSource.h"
@@ -413,4 +419,38 @@ TEST(SoundEngineDefaultDevice, OpensTheDeviceAtTheMixerRateSetBeforehand) {
         EXPECT_EQ(frequency, static_cast<ALCint>(c.recorded));
     }
     EXPECT_EQ(alcGetCurrentContext(), nullptr);  // the engine closed what it opened
+}
+
+TEST_F(EngineTest, LoadsAListOfFilesOnAWorkerThread) {
+    SNTestTone t;
+    t.seconds = 0.05;
+    const std::string a = snTestTempPath("async-a.wav"), b = snTestTempPath("async-b.caf");
+    ASSERT_TRUE(snTestWriteTone(a, t));
+    t.majorFormat = SF_FORMAT_CAF;
+    ASSERT_TRUE(snTestWriteTone(b, t));
+
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    OWObject* token = OWNotificationCenter::defaultCenter()->addObserverForName(
+        "kSNN_AsynchLoadComplete", nullptr, [&](OWNotification*) {
+            std::lock_guard<std::mutex> lock(m);
+            done = true;
+            cv.notify_all();
+        });
+    OWRef<OWArray> requests = OWRef<OWArray>::adopt(new OWArray(3));
+    requests->addObject(SNBufferLoadRequest::requestWithId(3, a));
+    requests->addObject(SNBufferLoadRequest::requestWithId(70, b));
+    requests->addObject(SNBufferLoadRequest::requestWithId(4, snTestTempPath("async-missing.wav")));
+    engine->loadBuffersAsynchronously(requests.get());
+    {
+        std::unique_lock<std::mutex> lock(m);
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(60), [&] { return done; }));
+    }
+    OWNotificationCenter::defaultCenter()->removeObserver(token);
+    EXPECT_FLOAT_EQ(engine->asynchLoadProgress(), 1.0f);
+    EXPECT_TRUE(engine->validateBufferId(3));
+    EXPECT_TRUE(engine->validateBufferId(70));
+    EXPECT_EQ(engine->bufferTotal, 80);
+    EXPECT_EQ(engine->_bufferInfoAt(4)->bufferState, SN_BUFFER_STATE_FAILED);
 }
