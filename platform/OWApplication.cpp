@@ -90,10 +90,10 @@ bool OWApplication::acceptsWindow(uint32_t windowID) const {
     return touchWindowID_ == 0 || windowID == 0 || windowID == touchWindowID_;
 }
 
-CGPoint OWApplication::mouseToView(const SDL_Event& event, int x, int y) const {
+CGPoint OWApplication::mouseToView(uint32_t windowID, int x, int y) const {
     if (!touchView_) return CGPointZero;
     const CGSize points = touchView_->bounds().size;
-    if (SDL_Window* w = SDL_GetWindowFromID(event.button.windowID)) {
+    if (SDL_Window* w = SDL_GetWindowFromID(windowID)) {
         int ww = 0, wh = 0;
         SDL_GetWindowSize(w, &ww, &wh);
         if (ww > 0 && wh > 0) {
@@ -117,17 +117,17 @@ void OWApplication::handleEvent(const SDL_Event& e) {
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
             if (!acceptsWindow(e.button.windowID)) break;
-            touchDown({kMouseDevice, 0}, mouseToView(e, e.button.x, e.button.y), e.button.clicks,
+            touchDown({kMouseDevice, 0}, mouseToView(e.button.windowID, e.button.x, e.button.y), e.button.clicks,
                       e.button.timestamp / 1000.0);
             break;
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID || !(e.motion.state & SDL_BUTTON_LMASK)) break;
             if (!acceptsWindow(e.motion.windowID)) break;
-            touchMoved({kMouseDevice, 0}, mouseToView(e, e.motion.x, e.motion.y), e.motion.timestamp / 1000.0);
+            touchMoved({kMouseDevice, 0}, mouseToView(e.motion.windowID, e.motion.x, e.motion.y), e.motion.timestamp / 1000.0);
             break;
         case SDL_MOUSEBUTTONUP:
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-            touchUp({kMouseDevice, 0}, mouseToView(e, e.button.x, e.button.y), e.button.timestamp / 1000.0);
+            touchUp({kMouseDevice, 0}, mouseToView(e.button.windowID, e.button.x, e.button.y), e.button.timestamp / 1000.0);
             break;
         case SDL_FINGERDOWN:
             if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;

@@ -99,7 +99,7 @@ private:
     void touchDown(TouchKey key, CGPoint p, unsigned taps, double timestamp);
     void touchMoved(TouchKey key, CGPoint p, double timestamp);
     void touchUp(TouchKey key, CGPoint p, double timestamp);
-    CGPoint mouseToView(const SDL_Event& event, int x, int y) const;
+    CGPoint mouseToView(uint32_t windowID, int x, int y) const;
     CGPoint fingerToView(float x, float y) const;
     bool acceptsWindow(uint32_t windowID) const;
     void send(UITouchPhase phase, UITouch* touch, double timestamp);

@@ -6,7 +6,11 @@
 #include <cmath>
 
 #include "EAGLView.h"
+#include "OWApplication.h"
 #include "OWConfiguration.h"
+#include "OWRunLoop.h"
+
+#include <SDL2/SDL.h>
 
 namespace {
 
@@ -116,6 +120,51 @@ TEST_F(GLViewTest, SurfaceConversionScalesByBackingOverBounds) {
     view->setContentScaleFactor(2.0f);
     EXPECT_EQ(view->convertPointFromViewToSurface(CGPointMake(5, 5)), CGPointMake(10, 10));
     EXPECT_EQ(view->convertRectFromViewToSurface(CGRectMake(1, 2, 3, 4)), CGRectMake(2, 4, 6, 8));
+}
+
+class RecordingTouchDelegate : public EAGLTouchDelegate {
+public:
+    void touchesBegan(const UITouchSet& t, UIEvent*) override { add("began", t); }
+    void touchesMoved(const UITouchSet& t, UIEvent*) override { add("moved", t); }
+    void touchesEnded(const UITouchSet& t, UIEvent*) override { add("ended", t); }
+    void touchesCancelled(const UITouchSet& t, UIEvent*) override { add("cancelled", t); }
+    void add(const char* phase, const UITouchSet& t) {
+        for (UITouch* touch : t) seen.emplace_back(phase, touch->locationInView());
+    }
+    std::vector<std::pair<std::string, CGPoint>> seen;
+};
+
+TEST_F(GLViewTest, WindowMouseEventsReachTheTouchDelegateInPoints) {
+    OWRef<EAGLView> view = retainedView(CGSizeMake(100, 50));
+    ASSERT_TRUE(view);
+    view->setContentScaleFactor(2.0f);  // a window of 200 x 100 pixels
+    RecordingTouchDelegate delegate;
+    view->setTouchDelegate(&delegate);
+    OWApplication* app = OWApplication::sharedApplication();
+    app->reset();
+    app->setTouchView(view);
+    const Uint32 windowID = SDL_GetWindowID(view->layer()->window());
+    app->setTouchWindowID(windowID);
+    app->becomeActive();
+    OWRunLoop* loop = OWRunLoop::mainRunLoop();
+    loop->setEventHandler([app](const SDL_Event& e) { app->handleEvent(e); });
+
+    SDL_Event down{}, up{}, elsewhere{};
+    down.type = SDL_MOUSEBUTTONDOWN;
+    down.button = SDL_MouseButtonEvent{SDL_MOUSEBUTTONDOWN, 0, windowID, 0, SDL_BUTTON_LEFT, SDL_PRESSED, 1, 0, 50, 30};
+    up = down;
+    up.type = up.button.type = SDL_MOUSEBUTTONUP;
+    up.button.state = SDL_RELEASED;
+    elsewhere = down;
+    elsewhere.button.windowID = windowID + 1000;  // another window's clicks are not this view's
+    for (SDL_Event* e : {&elsewhere, &down, &up}) ASSERT_EQ(SDL_PushEvent(e), 1);
+    loop->runOnce();
+    ASSERT_EQ(delegate.seen.size(), 2u);
+    EXPECT_EQ(delegate.seen[0].first, "began");
+    EXPECT_EQ(delegate.seen[0].second, CGPointMake(25, 15));
+    EXPECT_EQ(delegate.seen[1].first, "ended");
+    loop->setEventHandler(nullptr);
+    app->reset();
 }
 
 // Matrix helpers, against values worked out by hand.
