@@ -283,6 +283,7 @@ void OWScheduler::unscheduleUpdateForTarget(OWObject* target) {
     if (!element) return;
     if (updateHashLocked) {
         element->entry->markedForDeletion = 1;
+        updatesMarkedForDeletion = true;
     } else {
         removeUpdateFromHash(element->entry);
     }
@@ -438,8 +439,11 @@ void OWScheduler::tick(owSeconds dt) {
     }
     currentTarget = nullptr;
 
-    // Purge the updates removed during the tick. Still locked: a destructor
-    // run by a release here only marks what it removes.
+    // Purge the updates removed during the tick (the walk is skipped when
+    // nothing was marked). Still locked: a destructor run by a release here
+    // only marks what it removes, for the next tick's purge.
+    if (!updatesMarkedForDeletion) return;
+    updatesMarkedForDeletion = false;
     for (_listEntry** list : {&updatesNeg, &updates0, &updatesPos}) {
         DL_FOREACH_SAFE(*list, entry, next) {
             if (entry->markedForDeletion) removeUpdateFromHash(entry);

@@ -92,5 +92,7 @@ private:
     _hashSelectorEntry* currentTarget = nullptr;
     bool currentTargetSalvaged = false;
     bool updateHashLocked = false;
+    // Some update entry is marked for deletion: the tick's purge has work.
+    bool updatesMarkedForDeletion = false;
     friend struct OWSchedulerAccess;
 };

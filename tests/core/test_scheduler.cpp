@@ -575,4 +575,18 @@ TEST_F(SchedulerTest, NestedTickIsIgnoredAndAThrowingCallbackLeavesTheSchedulerU
     EXPECT_EQ(y->retainCount(), 1u);
 }
 
+TEST_F(SchedulerTest, UpdateRemovedByADestructorDuringThePurgeGoesAtTheNextPurge) {
+    Probe* y = probe("y");
+    auto* x = new Probe("x", &rec);
+    sched->scheduleUpdateForTarget(y, -1, false);
+    sched->scheduleUpdateForTarget(x, 0, false);
+    x->release();
+    x->hooks["update"] = [&](Probe* self) { sched->unscheduleUpdateForTarget(self); };
+    x->onDealloc = [&](Probe*) { sched->unscheduleUpdateForTarget(y); };
+    EXPECT_EQ(tick(), (Calls{"y.update", "x.update", "x.dealloc"}));
+    EXPECT_EQ(y->retainCount(), 2u) << "only marked: the purge had passed it";
+    EXPECT_TRUE(tick().empty());
+    EXPECT_EQ(y->retainCount(), 1u);
+}
+
 }  // namespace
