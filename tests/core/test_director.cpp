@@ -9,6 +9,7 @@
 #include "EAGLView.h"
 #include "OWApplication.h"
 #include "OWDirectorIOS.h"
+#include "OWLayer.h"
 #include "OWRunLoop.h"
 #include "OWScene.h"
 #include "OWScheduler.h"
@@ -375,6 +376,43 @@ TEST_F(DirectorTest, FrameTicksSwitchesDrawsAndPresents) {
     EXPECT_EQ(gLog, (std::vector<std::string>{"A.visit", "note.draw"})) << "paused: drawn, not ticked";
     EXPECT_EQ(d->totalFrames(), frames + 2);
     OWScheduler::sharedScheduler()->unscheduleAllSelectorsForTarget(a);
+}
+
+TEST_F(DirectorTest, LayersLandWhereTheProjectionPutsThem) {
+    struct Case {
+        int32_t projection;
+        float scale;
+    };
+    for (const Case c : {Case{kOWDirectorProjection3D, 1}, Case{kOWDirectorProjection2D, 1},
+                         Case{kOWDirectorProjection3D, 2}}) {
+        SCOPED_TRACE(std::to_string(c.projection) + " x" + std::to_string(c.scale));
+        OWDirectorIOS* d = makeDirector();
+        OWRef<EAGLView> view = makeView(CGSizeMake(64, 48));
+        ASSERT_TRUE(view);
+        d->setOpenGLView(view);
+        OWApplication::sharedApplication()->setMainScreenScale(c.scale);
+        d->enableRetinaDisplay(c.scale == 2);
+        view->layoutSubviews();
+        d->setProjection(c.projection);
+        OWScene* scene = OWScene::node();
+        OWLayerColor* square = OWLayerColor::layerWithColor(owc4(255, 0, 0, 255), 16, 16);
+        square->setPosition(CGPointMake(8, 8));  // points
+        scene->addChild(square);
+        d->runWithScene(scene);
+        d->drawScene();
+        const int s = static_cast<int>(c.scale);
+        uint8_t inside[4] = {}, outside[4] = {}, above[4] = {};
+        glReadPixels(12 * s, 12 * s, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, inside);
+        glReadPixels(4 * s, 4 * s, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, outside);
+        glReadPixels(12 * s, 30 * s, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, above);
+        EXPECT_EQ(inside[0], 255);
+        EXPECT_EQ(outside[0], 0);
+        EXPECT_EQ(above[0], 0);
+        d->end();
+        d->release();
+        owContentScaleFactor = 1.0f;
+        OWAutoreleasePool::drainCurrent();
+    }
 }
 
 TEST_F(DirectorTest, DriversCallTheFrameFromTheRunLoop) {
