@@ -170,7 +170,8 @@ void OWNode::removeFromParentAndCleanup(bool cleanup) {
 }
 
 void OWNode::removeChild(OWNode* child, bool cleanup) {
-    if (!child || !children_ || !children_->containsObject(child)) return;
+    // A child on its way out (its parent link already cleared) is left alone.
+    if (!child || child->parent_ != this || !children_ || !children_->containsObject(child)) return;
     detachChild(child, cleanup);
 }
 
@@ -182,11 +183,19 @@ void OWNode::removeAllChildrenWithCleanup(bool cleanup) {
     if (!children_) return;
     // Keep the array itself alive: a child's onExit may drop this node's last owner.
     OWRef<OWArray> children = children_;
-    for (uint32_t i = 0; i < children->count(); ++i) {
-        Hold child(static_cast<OWNode*>(children->data->arr[i]));
-        if (isRunning_) child->onExit();
-        if (cleanup) child->cleanup();
-        child->setParent(nullptr);
+    // The callbacks may remove or add children of this node. Walk a copy, skip
+    // children that went meanwhile, and walk again for any that came, so that
+    // every child leaves with its exit, cleanup and parent link done.
+    for (bool again = true; again;) {
+        again = false;
+        OWRef<OWArray> snapshot = OWRef<OWArray>::adopt(children->copy());
+        for (OWNode* child : owEach<OWNode>(snapshot.get())) {
+            if (child->parent_ != this) continue;
+            again = true;
+            if (isRunning_) child->onExit();
+            if (cleanup) child->cleanup();
+            child->setParent(nullptr);
+        }
     }
     children->removeAllObjects();
 }

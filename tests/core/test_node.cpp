@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -314,6 +315,72 @@ TEST_F(NodeTest, StopAndUnscheduleSinglePieces) {
     EXPECT_EQ(n->ticks + n->updates, 0);
     EXPECT_EQ(n->retainCount(), 1u);
     n->onExit();
+}
+
+// Callbacks that change the tree while the tree is being walked.
+struct Meddler : OWNode {
+    std::function<void(Meddler*)> onExitDo, onEnterDo, drawDo;
+    int exits = 0;
+    static Meddler* make(int tag) {
+        auto* m = owAutorelease(new Meddler);
+        m->setTag(tag);
+        return m;
+    }
+    void onExit() override {
+        ++exits;
+        OWNode::onExit();
+        if (onExitDo) onExitDo(this);
+    }
+    void onEnter() override {
+        OWNode::onEnter();
+        if (onEnterDo) onEnterDo(this);
+    }
+    void draw() override {
+        if (drawDo) drawDo(this);
+    }
+};
+
+TEST_F(NodeTest, ChangesFromCallbacksLeaveNoChildHalfRemoved) {
+    OWRef<OWNode> parent = OWNode::node();
+    parent->onEnter();
+    Meddler* a = Meddler::make(1);
+    Meddler* b = Meddler::make(2);
+    Meddler* c = Meddler::make(3);
+    Meddler* late = Meddler::make(4);
+    parent->addChild(a);
+    parent->addChild(b);
+    parent->addChild(c);
+    // a takes b away and brings a new child while everything is being removed.
+    a->onExitDo = [&](Meddler* self) {
+        self->onExitDo = nullptr;
+        if (OWNode* p = self->parent()) {
+            p->removeChild(b, true);
+            p->addChild(late);
+        }
+    };
+    parent->removeAllChildrenWithCleanup(true);
+    EXPECT_EQ(parent->children()->count(), 0u);
+    for (Meddler* m : {a, b, c, late}) {
+        EXPECT_EQ(m->parent(), nullptr) << m->tag();
+        EXPECT_FALSE(m->isRunning()) << m->tag();
+        EXPECT_EQ(m->exits, 1) << m->tag();
+        EXPECT_EQ(m->retainCount(), 1u) << m->tag();
+    }
+
+    // A child that leaves its parent while entering, and one that removes
+    // itself while being drawn.
+    Meddler* runaway = Meddler::make(5);
+    runaway->onEnterDo = [](Meddler* self) { self->removeFromParentAndCleanup(true); };
+    parent->addChild(runaway);
+    EXPECT_EQ(runaway->parent(), nullptr);
+    Meddler* vanishing = Meddler::make(6);
+    vanishing->drawDo = [](Meddler* self) { self->removeFromParentAndCleanup(true); };
+    parent->addChild(vanishing);
+    parent->addChild(Meddler::make(7));
+    OWAutoreleasePool::drainCurrent();  // only the tree holds them now
+    parent->visit();                    // without a GL context the matrix calls do nothing
+    EXPECT_EQ(tagsOf(parent), (std::vector<int>{7}));
+    parent->onExit();
 }
 
 // ---- Geometry: points and pixels ----
