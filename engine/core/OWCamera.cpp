@@ -1,32 +1,13 @@
 #include "OWCamera.h"
 
 #include <cfloat>
-#include <cmath>
 #include <cstdio>
 
+#include "ES1Renderer.h"
 #include "owGL.h"
 #include "owTypes.h"
 
 namespace {
-
-// Multiplies the current GL matrix by the viewing transform from the eye
-// towards the centre with the given up direction.
-void lookAt(float ex, float ey, float ez, float cx, float cy, float cz, float ux, float uy, float uz) {
-    float z[3] = {ex - cx, ey - cy, ez - cz};
-    float len = sqrtf(z[0] * z[0] + z[1] * z[1] + z[2] * z[2]);
-    if (len != 0) { z[0] /= len; z[1] /= len; z[2] /= len; }
-    // x = up cross z; y = z cross x (from the x before normalising).
-    float x[3] = {uy * z[2] - uz * z[1], uz * z[0] - ux * z[2], ux * z[1] - uy * z[0]};
-    float y[3] = {z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2], z[0] * x[1] - z[1] * x[0]};
-    len = sqrtf(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
-    if (len != 0) { x[0] /= len; x[1] /= len; x[2] /= len; }
-    len = sqrtf(y[0] * y[0] + y[1] * y[1] + y[2] * y[2]);
-    if (len != 0) { y[0] /= len; y[1] /= len; y[2] /= len; }
-    // Rows x, y, z, stored column-major.
-    GLfloat m[16] = {x[0], y[0], z[0], 0, x[1], y[1], z[1], 0, x[2], y[2], z[2], 0, 0, 0, 0, 1};
-    glMultMatrixf(m);
-    glTranslatef(-ex, -ey, -ez);
-}
 
 float toPixels(float v) { return owContentScaleFactor == 1.0f ? v : v * owContentScaleFactor; }
 float toPoints(float v) { return owContentScaleFactor == 1.0f ? v : v / owContentScaleFactor; }
@@ -53,7 +34,7 @@ void OWCamera::restore() {
 }
 
 void OWCamera::locate() {
-    if (dirty_) lookAt(eyeX_, eyeY_, eyeZ_, centerX_, centerY_, centerZ_, upX_, upY_, upZ_);
+    if (dirty_) owApplyLookAt(eyeX_, eyeY_, eyeZ_, centerX_, centerY_, centerZ_, upX_, upY_, upZ_);
 }
 
 void OWCamera::setEyeX(float x, float y, float z) {
