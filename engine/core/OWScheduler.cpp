@@ -98,8 +98,11 @@ std::string OWTimer::description() const {
     }
     char addr[32];
     std::snprintf(addr, sizeof addr, "%p", static_cast<const void*>(this));
-    return "<" + className() + " = " + addr + " | target:" + (target_ ? target_->className() : "(null)") +
-           " selector:(" + sel + ")>";
+    std::string out = "<";
+    out.append(className()).append(" = ").append(addr).append(" | target:");
+    out.append(target_ ? target_->className() : std::string("(null)"));
+    out.append(" selector:(").append(sel).append(")>");
+    return out;
 }
 
 // ---------------------------------------------------------------------------
