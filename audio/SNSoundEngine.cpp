@@ -292,6 +292,7 @@ const SNSoundEngine::_sourceInfo* SNSoundEngine::_sourceInfoAt(int slot) const {
 }
 
 const SNSoundEngine::_bufferInfo* SNSoundEngine::_bufferInfoAt(int soundId) const {
+    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
     if (!_buffers || soundId < 0 || soundId >= bufferTotal) return nullptr;
     return &_buffers[soundId];
 }
@@ -358,6 +359,7 @@ int SNSoundEngine::_getSourceIndexForSourceGroup(int sourceGroupId) {
 // Play and stop
 
 ALuint SNSoundEngine::playSound(int soundId, int sourceGroupId, float pitch, float pan, float gain, bool loop) {
+    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
     if (!enabled_ || !functioning_.load() || !validateBufferId(soundId)) return SN_SOUND_ENGINE_MUTE_SENTINEL;
     if (sourceGroupId >= 0 && static_cast<unsigned>(sourceGroupId) < _sourceGroupTotal &&
         _sourceGroups[sourceGroupId].enabled)
@@ -413,6 +415,7 @@ void SNSoundEngine::stopAllSounds() {
 // Sound sources
 
 SNSoundSource* SNSoundEngine::soundSourceForSound(int soundId, int sourceGroupId) {
+    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
     if (!functioning_.load() || soundId < 0 || soundId >= bufferTotal) return nullptr;
     const int slot = _getSourceIndexForSourceGroup(sourceGroupId);
     if (slot == static_cast<int>(SN_SOUND_ENGINE_NO_SOURCE_SENTINEL)) return nullptr;
@@ -432,6 +435,7 @@ SNSoundSource* SNSoundEngine::soundSourceForSound(int soundId, int sourceGroupId
 }
 
 bool SNSoundEngine::_soundSourceAttachToBuffer(SNSoundSource* soundSource, int soundId) {
+    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
     if (!soundSource || !functioning_.load() || soundId < 0 || soundId >= bufferTotal) return false;
     if (soundSource->isPlaying()) soundSource->stop();
     const ALuint buffer = _buffers[soundId].bufferId;
@@ -454,6 +458,7 @@ void SNSoundEngine::_soundSourcePreRelease(SNSoundSource* soundSource) {
 // Buffers
 
 bool SNSoundEngine::_resizeBuffers(int increment) {
+    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
     if (increment <= 0) return false;
     const int oldTotal = bufferTotal;
     auto* grown = static_cast<_bufferInfo*>(std::realloc(_buffers, sizeof(_bufferInfo) * (oldTotal + increment)));
@@ -466,7 +471,7 @@ bool SNSoundEngine::_resizeBuffers(int increment) {
 }
 
 bool SNSoundEngine::loadBufferFromData(int soundId, void* soundData, ALenum format, ALsizei size, ALsizei freq) {
-    std::lock_guard<std::mutex> lock(_mutexBufferLoad);
+    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
     if (!functioning_.load() || soundId < 0 || soundId >= kBufferIdLimit) return false;
     if (soundId >= bufferTotal) {
         int increment = SN_BUFFERS_INCREMENT;
@@ -506,6 +511,7 @@ bool SNSoundEngine::loadBuffer(int soundId, const std::string& filePath) {
 }
 
 bool SNSoundEngine::unloadBuffer(int soundId) {
+    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
     if (!functioning_.load() || soundId < 0 || soundId >= bufferTotal) return false;
     _bufferInfo& rec = _buffers[soundId];
     for (int i = 0; i < sourceTotal_.load(); ++i) {
@@ -541,10 +547,12 @@ bool SNSoundEngine::unloadBuffer(int soundId) {
 }
 
 bool SNSoundEngine::validateBufferId(int soundId) const {
+    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
     return _buffers && soundId >= 0 && soundId < bufferTotal && _buffers[soundId].bufferState == SN_BUFFER_STATE_LOADED;
 }
 
 float SNSoundEngine::bufferDurationInSeconds(int soundId) const {
+    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
     if (!validateBufferId(soundId)) return -1.0f;
     const _bufferInfo& rec = _buffers[soundId];
     float factor = 0.0f;
@@ -560,10 +568,12 @@ float SNSoundEngine::bufferDurationInSeconds(int soundId) const {
 }
 
 ALsizei SNSoundEngine::bufferSizeInBytes(int soundId) const {
+    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
     return validateBufferId(soundId) ? _buffers[soundId].sizeInBytes : -1;
 }
 
 ALsizei SNSoundEngine::bufferFrequencyInHertz(int soundId) const {
+    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
     return validateBufferId(soundId) ? _buffers[soundId].frequencyInHertz : -1;
 }
 

@@ -7,8 +7,9 @@
 // and answers the OpenAL source name it used, or one of the two sentinels of
 // SNConfig.h. The engine never raises: OpenAL errors go into lastErrorCode().
 //
-// Threads: buffer loads may come from any thread (they take the buffer-load
-// lock); everything else is called from the main thread.
+// Threads: buffer loads may come from any thread; they take the buffer-load
+// lock, and so does every other reader or writer of the buffer table, since a
+// load may grow (and so move) it. Everything else is called from the main thread.
 #pragma once
 
 #include <atomic>
@@ -174,7 +175,9 @@ public:
     ALCcontext* context = nullptr;
     unsigned int _sourceGroupTotal = 0;
     float _preMuteGain = 0.0f;
-    std::mutex _mutexBufferLoad;
+    // Serializes buffer loads, and guards the buffer table against a load on
+    // another thread that grows (moves) it while it is read.
+    mutable std::recursive_mutex _mutexBufferLoad;
     bool mute_ = false;
     bool enabled_ = false;
     std::atomic<int> lastErrorCode_{0};

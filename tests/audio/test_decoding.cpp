@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "OWFileUtils.h"
@@ -209,4 +211,40 @@ TEST(BundlePaths, AbsoluteKeptRelativeLookedUpInTheBundle) {
     };
     for (const Case& c : cases) EXPECT_EQ(SNUtilities::fullPathFromRelativePath(c.in), c.out) << c.in;
     OWFileUtils::setResourceRoot("");
+}
+
+TEST(Decoding, EveryCutAndDamagedHeaderIsHandled) {
+    // Every length short of the whole file is refused; damaged header bytes
+    // never crash the decoder and never make it answer more than the file holds.
+    for (int major : {SF_FORMAT_WAV, SF_FORMAT_CAF, SF_FORMAT_AIFF}) {
+        SCOPED_TRACE(major);
+        SNTestTone t = tone(major, 8000, 2, 16);
+        t.seconds = 0.002;
+        const std::string whole = writeFixture("whole.snd", t);
+        std::ifstream in(whole, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // Each variant goes to a fresh file: rewriting one file in place is slow on some file systems.
+        int serial = 0;
+        auto decodeBytes = [&](const std::string& content) {
+            const std::string path = snTestTempPath("variant-" + std::to_string(serial++) + ".snd");
+            std::ofstream(path, std::ios::binary).write(content.data(), static_cast<long>(content.size()));
+            Decoded d = decode(path);
+            std::remove(path.c_str());
+            return d;
+        };
+        for (size_t keep = 0; keep < bytes.size(); ++keep)
+            ASSERT_EQ(decodeBytes(bytes.substr(0, keep)).data, nullptr) << "kept " << keep << " of " << bytes.size();
+        const size_t header = std::min<size_t>(bytes.size(), 96);
+        for (size_t i = 0; i < header; ++i) {
+            for (unsigned char v : {0x00, 0x7f, 0xff}) {
+                std::string damaged = bytes;
+                damaged[i] = static_cast<char>(v);
+                Decoded d = decodeBytes(damaged);
+                if (d.data) {
+                    EXPECT_GT(d.size, 0);
+                    EXPECT_LE(d.size, static_cast<ALsizei>(bytes.size()) * 2);  // 8-bit data may widen to 16
+                }
+            }
+        }
+    }
 }
