@@ -14,11 +14,27 @@ void setError(std::string* error, const char* what) {
 }
 }  // namespace
 
-OWLoaderGLContext* OWLoaderGLContext::createSharingCurrent(std::string* error) {
+OWLoaderGLContext::Handles OWLoaderGLContext::currentHandles() {
+    Handles h;
     EGLDisplay display = eglGetCurrentDisplay();
-    EGLContext shared = eglGetCurrentContext();
+    EGLContext context = eglGetCurrentContext();
+    if (display != EGL_NO_DISPLAY && context != EGL_NO_CONTEXT) {
+        h.display = display;
+        h.context = context;
+    }
+    return h;
+}
+
+OWLoaderGLContext* OWLoaderGLContext::createSharingCurrent(std::string* error) {
+    Handles h = currentHandles();
+    return createSharing(h.display, h.context, error);
+}
+
+OWLoaderGLContext* OWLoaderGLContext::createSharing(void* displayHandle, void* contextHandle, std::string* error) {
+    EGLDisplay display = displayHandle ? static_cast<EGLDisplay>(displayHandle) : EGL_NO_DISPLAY;
+    EGLContext shared = contextHandle ? static_cast<EGLContext>(contextHandle) : EGL_NO_CONTEXT;
     if (display == EGL_NO_DISPLAY || shared == EGL_NO_CONTEXT) {
-        if (error) *error = "no EGL context is current on this thread";
+        if (error) *error = "no main GL context to share with";
         return nullptr;
     }
     EGLint configId = 0;

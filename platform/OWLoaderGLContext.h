@@ -11,6 +11,15 @@ public:
     // A context sharing with the GL context current on the calling thread;
     // nullptr (and `error` set) when there is none or EGL refuses.
     static OWLoaderGLContext* createSharingCurrent(std::string* error = nullptr);
+    // A context sharing with `context` on `display` (the EGL handles of
+    // currentHandles()), made from any thread.
+    static OWLoaderGLContext* createSharing(void* display, void* context, std::string* error = nullptr);
+    // The EGL display and context current on the calling thread (nullptr when none).
+    struct Handles {
+        void* display = nullptr;
+        void* context = nullptr;
+    };
+    static Handles currentHandles();
     ~OWLoaderGLContext();
     OWLoaderGLContext(const OWLoaderGLContext&) = delete;
     OWLoaderGLContext& operator=(const OWLoaderGLContext&) = delete;

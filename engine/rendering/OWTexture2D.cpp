@@ -1,4 +1,5 @@
 #include "OWTexture2D.h"
+#include "OWTextureCache.h"
 
 #include <EGL/egl.h>
 
@@ -89,7 +90,9 @@ bool owRepackRGBA8888(const uint8_t* rgba, std::size_t count, OWTexture2DPixelFo
 }
 
 OWTexture2D::~OWTexture2D() {
-    if (name_) glDeleteTextures(1, &name_);
+    // A texture may be freed on a thread without a GL context (a loader's
+    // callback released elsewhere); its name then waits for the main thread.
+    if (name_) owDeleteTextureName(name_);
 }
 
 bool OWTexture2D::initWithData(const void* data, OWTexture2DPixelFormat pixelFormat, unsigned int pixelsWide,

@@ -1,0 +1,400 @@
+#include "OWTextureCache.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "OWFileUtils.h"
+#include "OWImage.h"
+#include "OWLoaderGLContext.h"
+#include "OWRunLoop.h"
+#include "OWTexture2D.h"
+
+namespace {
+
+// The engine's own shared instance, and one installed in its place.
+OWTextureCache* engineShared = nullptr;
+OWTextureCache* installedShared = nullptr;
+
+// The process-wide loader context: made by the first background load, kept,
+// and released when a cache is freed. Guarded by `loaderSlotLock`; used only
+// under a cache's context lock.
+std::mutex loaderSlotLock;
+OWLoaderGLContext* loaderContext = nullptr;
+OWLoaderGLContext::Handles loaderMadeFor;       // the main context the loader shares with
+OWLoaderGLContext::Handles mainContextHandles;  // the main context of the latest request
+
+bool sameHandles(const OWLoaderGLContext::Handles& a, const OWLoaderGLContext::Handles& b) {
+    return a.display == b.display && a.context == b.context;
+}
+
+// Notes the GL context current on the requesting thread (the main one) as the
+// context loader threads must share with.
+void noteMainContext() {
+    OWLoaderGLContext::Handles h = OWLoaderGLContext::currentHandles();
+    std::lock_guard<std::mutex> lock(loaderSlotLock);
+    if (h.context) mainContextHandles = h;
+}
+
+// GL names of textures freed where no context was current.
+std::mutex queuedNamesLock;
+std::vector<GLuint> queuedNames;
+
+bool endsWith(const std::string& s, const char* suffix) {
+    std::size_t n = std::char_traits<char>::length(suffix);
+    return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
+}
+
+std::string lowercase(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+}  // namespace
+
+void owDeleteTextureName(GLuint name) {
+    if (!name) return;
+    if (OWLoaderGLContext::threadHasCurrentContext()) {
+        glDeleteTextures(1, &name);
+        return;
+    }
+    bool first;
+    {
+        std::lock_guard<std::mutex> lock(queuedNamesLock);
+        first = queuedNames.empty();
+        queuedNames.push_back(name);
+    }
+    // The main thread, where the main context is current, deletes them.
+    if (first) owPerformOnMainThread([] { owDeleteQueuedTextureNames(); });
+}
+
+void owDeleteQueuedTextureNames() {
+    if (!OWLoaderGLContext::threadHasCurrentContext()) return;
+    std::vector<GLuint> names;
+    {
+        std::lock_guard<std::mutex> lock(queuedNamesLock);
+        names.swap(queuedNames);
+    }
+    if (!names.empty()) glDeleteTextures(static_cast<GLsizei>(names.size()), names.data());
+}
+
+std::size_t owQueuedTextureNameCount() {
+    std::lock_guard<std::mutex> lock(queuedNamesLock);
+    return queuedNames.size();
+}
+
+// ---------------------------------------------------------------- shared slot
+
+OWTextureCache* OWTextureCache::sharedTextureCache() {
+    if (installedShared) return installedShared;
+    if (!engineShared) engineShared = new OWTextureCache;
+    return engineShared;
+}
+
+void OWTextureCache::purgeSharedTextureCache() {
+    OWTextureCache* c = engineShared;
+    engineShared = nullptr;
+    if (c) c->release();
+}
+
+void OWTextureCache::setSharedTextureCache(OWTextureCache* cache) {
+    if (cache) cache->retain();
+    OWTextureCache* old = installedShared;
+    installedShared = cache;
+    if (old) old->release();
+}
+
+OWTextureCache::OWTextureCache() { textures_.reserve(10); }
+
+OWTextureCache::~OWTextureCache() {
+    waitForLoaders();
+    {
+        std::lock_guard<std::recursive_mutex> lock(dictLock_);
+        textures_.clear();
+    }
+    {
+        std::lock_guard<std::mutex> lock(loaderSlotLock);
+        delete loaderContext;
+        loaderContext = nullptr;
+        loaderMadeFor = mainContextHandles = OWLoaderGLContext::Handles{};
+    }
+    if (engineShared == this) engineShared = nullptr;
+    if (installedShared == this) installedShared = nullptr;
+}
+
+std::string OWTextureCache::keyForPath(const std::string& path) { return owPathWithoutHDSuffix(path); }
+
+// ---------------------------------------------------------------- loading
+
+OWTexture2D* OWTextureCache::addImage(const std::string& path) {
+    if (path.empty()) return nullptr;
+    std::lock_guard<std::recursive_mutex> lock(dictLock_);
+    std::string key = keyForPath(path);
+    auto it = textures_.find(key);
+    if (it != textures_.end()) return it->second.get();
+
+    std::string lower = lowercase(key);
+    if (endsWith(lower, ".pvr") || endsWith(lower, ".pvr.gz") || endsWith(lower, ".pvr.owz")) return addPVRImage(key);
+
+    OWAutoreleasePool pool;
+    OWImage* image = OWImage::imageWithContentsOfFile(OWFileUtils::fullPathFromRelativePath(key));
+    if (!image) return nullptr;
+    auto* texture = new OWTexture2D;
+    if (!texture->initWithImage(image)) {
+        texture->release();
+        return nullptr;
+    }
+    textures_[key] = texture;
+    texture->release();
+    return texture;
+}
+
+OWTexture2D* OWTextureCache::addPVRImage(const std::string& path) {
+    if (path.empty()) return nullptr;
+    std::lock_guard<std::recursive_mutex> lock(dictLock_);
+    std::string key = keyForPath(path);
+    auto it = textures_.find(key);
+    if (it != textures_.end()) return it->second.get();
+    auto* texture = new OWTexture2D;
+    if (!texture->initWithPVRFile(OWFileUtils::fullPathFromRelativePath(key))) {
+        texture->release();
+        return nullptr;
+    }
+    textures_[key] = texture;
+    texture->release();
+    return texture;
+}
+
+OWTexture2D* OWTextureCache::addPVRTCImage(const std::string& path, int bpp, bool hasAlpha, int width) {
+    if (path.empty() || (bpp != 2 && bpp != 4) || width <= 0) return nullptr;
+    std::lock_guard<std::recursive_mutex> lock(dictLock_);
+    std::string key = keyForPath(path);
+    auto it = textures_.find(key);
+    if (it != textures_.end()) return it->second.get();
+
+    unsigned char* data = nullptr;
+    int32_t length = owReadWholeFile(OWFileUtils::fullPathFromRelativePath(key).c_str(), &data);
+    if (length <= 0 || !data) {
+        std::free(data);
+        return nullptr;
+    }
+    // One level of width x width texels at bpp bits each must be there.
+    int64_t needed = static_cast<int64_t>(width) * width * bpp / 8;
+    OWTexture2D* result = nullptr;
+    if (length >= needed) {
+        auto* texture = new OWTexture2D;
+        if (texture->initWithPVRTCData(data, 0, bpp, hasAlpha, width,
+                                       bpp == 2 ? kOWPixelFormatPVRTC2 : kOWPixelFormatPVRTC4)) {
+            textures_[key] = texture;
+            result = texture;
+        }
+        texture->release();
+    }
+    std::free(data);
+    return result;
+}
+
+OWTexture2D* OWTextureCache::addCGImage(OWImage* image, const std::string& key) {
+    std::lock_guard<std::recursive_mutex> lock(dictLock_);
+    if (!key.empty()) {
+        auto it = textures_.find(key);
+        if (it != textures_.end()) return it->second.get();
+    }
+    if (!image) return nullptr;
+    auto* texture = new OWTexture2D;
+    if (!texture->initWithImage(image)) {
+        texture->release();
+        return nullptr;
+    }
+    if (!key.empty()) {
+        textures_[key] = texture;
+        texture->release();
+        return texture;
+    }
+    return owAutorelease(texture);
+}
+
+// ---------------------------------------------------------- background loads
+
+void OWTextureCache::addImageAsync(const std::string& path, OWObject* target, OWSelectorCallFuncO selector) {
+    auto* async = new OWAsyncObject;
+    async->setTarget(target);
+    async->setSelector(selector);
+    async->setData(keyForPath(path));
+    OWTexture2D* cached = textureForKey(async->data());
+    if (cached) {
+        if (target && selector) (target->*selector)(cached);
+        async->release();
+        return;
+    }
+    noteMainContext();
+    startLoaderThread([this, async] {
+        addImageWithAsyncObject(async);
+        async->release();
+    });
+}
+
+void OWTextureCache::addImageAsync(const std::string& path, std::function<void(OWTexture2D*)> block) {
+    std::string key = keyForPath(path);
+    if (OWTexture2D* cached = textureForKey(key)) {
+        if (block) block(cached);
+        return;
+    }
+    noteMainContext();
+    auto* async = new OWAsyncObject;
+    async->setData(key);
+    async->block = std::move(block);
+    startLoaderThread([this, async] {
+        addImageWithAsyncObject(async);
+        async->release();
+    });
+}
+
+void OWTextureCache::addImageWithAsyncObject(OWAsyncObject* async) {
+    OWAutoreleasePool pool;
+    OWTexture2D* texture = nullptr;
+    {
+        std::lock_guard<std::mutex> contextLock(contextLock_);
+        if (makeLoaderContextCurrent()) {
+            texture = addImage(async->data());
+            // The upload must be complete before the main thread draws with it.
+            glFinish();
+            clearLoaderContext();
+        } else {
+            std::fprintf(stderr, "OWTextureCache: no loader GL context for %s\n", async->data().c_str());
+        }
+    }
+    // Always answer, with nullptr on failure; the texture and the target stay
+    // alive until the callback has run.
+    OWRef<OWTexture2D> result(texture);
+    OWRef<OWObject> target(async->target());
+    OWSelectorCallFuncO selector = async->selector();
+    std::function<void(OWTexture2D*)> block = async->block;
+    owPerformOnMainThread([result, target, selector, block] {
+        if (block) block(result.get());
+        else if (target && selector) (target.get()->*selector)(result.get());
+    });
+}
+
+bool OWTextureCache::makeLoaderContextCurrent() {
+    std::lock_guard<std::mutex> lock(loaderSlotLock);
+    if (loaderContext && !sameHandles(loaderMadeFor, mainContextHandles)) {
+        // The main context was replaced: share with the new one.
+        delete loaderContext;
+        loaderContext = nullptr;
+    }
+    if (!loaderContext) {
+        std::string error;
+        loaderMadeFor = mainContextHandles;
+        loaderContext = OWLoaderGLContext::createSharing(mainContextHandles.display, mainContextHandles.context, &error);
+        if (!loaderContext) {
+            std::fprintf(stderr, "OWTextureCache: cannot create the loader GL context: %s\n", error.c_str());
+            return false;
+        }
+    }
+    return loaderContext->makeCurrent();
+}
+
+void OWTextureCache::clearLoaderContext() {
+    std::lock_guard<std::mutex> lock(loaderSlotLock);
+    if (loaderContext) loaderContext->clearCurrent();
+}
+
+void OWTextureCache::startLoaderThread(std::function<void()> job) {
+    std::lock_guard<std::mutex> lock(loadersLock_);
+    // Join the loaders that have ended.
+    for (auto it = loaders_.begin(); it != loaders_.end();) {
+        if (it->done->load()) {
+            it->thread.join();
+            it = loaders_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread t([job = std::move(job), done] {
+        job();
+        done->store(true);
+    });
+    loaders_.push_back(Loader{std::move(t), done});
+}
+
+void OWTextureCache::waitForLoaders() {
+    std::list<Loader> loaders;
+    {
+        std::lock_guard<std::mutex> lock(loadersLock_);
+        loaders.swap(loaders_);
+    }
+    for (auto& l : loaders) l.thread.join();
+}
+
+// ---------------------------------------------------------------- lookups
+
+OWTexture2D* OWTextureCache::textureForKey(const std::string& key) {
+    std::lock_guard<std::recursive_mutex> lock(dictLock_);
+    auto it = textures_.find(key);
+    return it != textures_.end() ? it->second.get() : nullptr;
+}
+
+void OWTextureCache::removeTextureForKey(const std::string& key) {
+    if (key.empty()) return;
+    OWRef<OWTexture2D> dropped;  // freed after the lock is let go
+    std::lock_guard<std::recursive_mutex> lock(dictLock_);
+    auto it = textures_.find(key);
+    if (it == textures_.end()) return;
+    dropped = it->second;
+    textures_.erase(it);
+}
+
+void OWTextureCache::removeTexture(OWTexture2D* texture) {
+    if (!texture) return;
+    std::lock_guard<std::recursive_mutex> lock(dictLock_);
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (it->second.get() == texture) it = textures_.erase(it);
+        else ++it;
+    }
+}
+
+void OWTextureCache::removeAllTextures() {
+    std::lock_guard<std::recursive_mutex> lock(dictLock_);
+    textures_.clear();
+}
+
+void OWTextureCache::removeUnusedTextures() {
+    std::lock_guard<std::recursive_mutex> lock(dictLock_);
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (it->second->retainCount() == 1) it = textures_.erase(it);
+        else ++it;
+    }
+}
+
+void OWTextureCache::dumpCachedTextureInfo() {
+    std::lock_guard<std::recursive_mutex> lock(dictLock_);
+    unsigned long bytes = 0;
+    for (auto& [key, tex] : textures_)
+        bytes += static_cast<unsigned long>(tex->bitsPerPixelForFormat()) / 8 * tex->pixelsWide() * tex->pixelsHigh();
+    (void)bytes;  // visited for the debugger; nothing is printed
+}
+
+std::size_t OWTextureCache::textureCount() {
+    std::lock_guard<std::recursive_mutex> lock(dictLock_);
+    return textures_.size();
+}
+
+std::string OWTextureCache::description() const {
+    auto* self = const_cast<OWTextureCache*>(this);
+    std::lock_guard<std::recursive_mutex> lock(self->dictLock_);
+    std::string keys = "(";
+    bool first = true;
+    for (auto& [key, tex] : textures_) {
+        keys += (first ? "" : ", ") + key;
+        first = false;
+    }
+    keys += ")";
+    char head[160];
+    std::snprintf(head, sizeof head, "<%s = %p | num of textures =  %i | keys: ", className().c_str(),
+                  static_cast<const void*>(this), static_cast<int>(textures_.size()));
+    return head + keys + ">";
+}

@@ -1,0 +1,118 @@
+// Keeps every texture loaded from a file, a decoded image or a PVR file under
+// a string key, so each image is decoded and uploaded once. Loads on the
+// caller's thread (addImage) or on a loader thread of its own that shares GL
+// objects with the main context (addImageAsync), and drops the textures that
+// nothing else holds when memory runs short.
+//
+// Locks: `contextLock_` is held for a whole background load, `dictLock_` for
+// each whole add (lookup, decode, upload, insert) and around every other use
+// of the table. Order: context lock, then dictionary lock.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+
+#include "OWObject.h"
+#include "owGL.h"
+
+class OWTexture2D;
+class OWImage;
+class OWLoaderGLContext;
+
+// One background request: the key to load and whom to tell.
+class OWAsyncObject : public OWObject {
+public:
+    OWSelectorCallFuncO selector() const { return selector_; }
+    void setSelector(OWSelectorCallFuncO s) { selector_ = s; }
+    OWObject* target() const { return target_.get(); }
+    void setTarget(OWObject* t) { target_ = t; }
+    const std::string& data() const { return data_; }
+    void setData(const std::string& d) { data_ = d; }
+    // The block form: called instead of target and selector when set.
+    std::function<void(OWTexture2D*)> block;
+
+private:
+    OWSelectorCallFuncO selector_ = nullptr;
+    OWRef<OWObject> target_;
+    std::string data_;
+};
+
+class OWTextureCache : public OWObject {
+public:
+    // The shared cache: an instance installed with setSharedTextureCache()
+    // when there is one, else the engine's own, made on first use.
+    static OWTextureCache* sharedTextureCache();
+    // Releases the engine's own instance; an installed one is left alone.
+    static void purgeSharedTextureCache();
+    // Installs `cache` (retained) as the shared cache in place of the engine's
+    // own; nullptr removes it. For the game's subclass.
+    static void setSharedTextureCache(OWTextureCache* cache);
+
+    OWTextureCache();
+    ~OWTextureCache() override;
+
+    // The texture of an image file (PNG, JPEG, or PVR by extension); nullptr
+    // when the file is missing or not an image. Owned by the cache.
+    OWTexture2D* addImage(const std::string& path);
+    // Calls `selector` of `target` with the texture: at once on this thread
+    // when the path is cached, else later on the main thread from a loader
+    // thread, with nullptr when loading failed. The target is retained until then.
+    void addImageAsync(const std::string& path, OWObject* target, OWSelectorCallFuncO selector);
+    void addImageAsync(const std::string& path, std::function<void(OWTexture2D*)> block);
+    // The body of a background load (runs on a loader thread).
+    void addImageWithAsyncObject(OWAsyncObject* async);
+    // A texture of a decoded image, stored under `key` unless the key is empty
+    // (then a new texture each time). A stored texture wins over the image.
+    OWTexture2D* addCGImage(OWImage* image, const std::string& key);
+    OWTexture2D* addPVRImage(const std::string& path);
+    OWTexture2D* addPVRTCImage(const std::string& path, int bpp, bool hasAlpha, int width);
+
+    OWTexture2D* textureForKey(const std::string& key);
+    void removeTextureForKey(const std::string& key);
+    void removeTexture(OWTexture2D* texture);
+    void removeAllTextures();
+    // Drops every texture that only the cache holds.
+    void removeUnusedTextures();
+    void dumpCachedTextureInfo();
+    std::size_t textureCount();
+
+    std::string description() const override;
+
+    // Waits until every loader thread of this cache has ended.
+    void waitForLoaders();
+
+protected:
+    // The key of a path: the path without its "-hd" suffix on double-density screens.
+    static std::string keyForPath(const std::string& path);
+    // Makes the shared loader context current on this thread (creating it
+    // first), with `contextLock_` held by the caller. False when impossible.
+    bool makeLoaderContextCurrent();
+    void clearLoaderContext();
+    // Starts a loader thread that runs `job`; joined before the cache goes.
+    void startLoaderThread(std::function<void()> job);
+
+    std::unordered_map<std::string, OWRef<OWTexture2D>> textures_;
+    std::recursive_mutex dictLock_;
+    std::mutex contextLock_;
+
+private:
+    struct Loader {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::mutex loadersLock_;
+    std::list<Loader> loaders_;
+};
+
+// Textures freed on a thread without a GL context cannot delete their GL
+// names there; the names wait here until the main thread deletes them.
+void owDeleteTextureName(GLuint name);
+// Deletes the waiting names; call on a thread with the main context current.
+void owDeleteQueuedTextureNames();
+std::size_t owQueuedTextureNameCount();

@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "OWFileUtils.h"
+#include "OWImage.h"
+#include "OWRunLoop.h"
+#include "OWTexture2D.h"
+#include "OWTextureCache.h"
+#include "ow_test_gl.h"
+#include "ow_test_images.h"
+
+namespace {
+
+// Records the textures a background load hands back, and on which thread.
+struct Receiver : OWObject {
+    std::vector<OWTexture2D*> got;
+    std::vector<bool> onMain;
+    void loaded(OWObject* texture) {
+        got.push_back(static_cast<OWTexture2D*>(texture));
+        onMain.push_back(OWRunLoop::isMainThread());
+    }
+};
+
+class TextureCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(gl.ok()) << gl.error();
+        OWRunLoop::mainRunLoop();  // this thread is the main thread
+        dir = owtest::scratchDir("texture_cache");
+        OWFileUtils::setResourceRoot(dir);
+        ASSERT_TRUE(owtest::writeSolidPNG(dir + "/red.png", 4, 4, 255, 0, 0));
+        ASSERT_TRUE(owtest::writeSolidPNG(dir + "/green.png", 4, 4, 0, 255, 0));
+        ASSERT_TRUE(owtest::writeSolidPNG(dir + "/blue.png", 8, 2, 0, 0, 255));
+        ASSERT_TRUE(owtest::writeBytes(dir + "/corrupt.png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H'}));
+        cache = new OWTextureCache;
+    }
+    void TearDown() override {
+        if (cache) cache->release();
+        OWFileUtils::setResourceRoot("");
+        owContentScaleFactor = 1.0f;
+        OWRunLoop::mainRunLoop()->reset();
+    }
+    // Runs main-loop passes until `done` or a generous bound of passes.
+    template <class Pred>
+    bool pumpUntil(Pred done) {
+        for (int i = 0; i < 2000 && !done(); ++i) OWRunLoop::mainRunLoop()->runOnce(0.005);
+        return done();
+    }
+    // Draws the texture over the whole viewport and answers the centre pixel.
+    uint32_t drawAndRead(OWTexture2D* texture) {
+        gl.begin2D(0, 0, 0, 1);
+        glDisableClientState(GL_COLOR_ARRAY);
+        glColor4f(1, 1, 1, 1);
+        texture->drawInRect(CGRectMake(0, 0, 16, 16));
+        glEnableClientState(GL_COLOR_ARRAY);
+        return gl.readPixel(8, 8);
+    }
+
+    OWTestGLContext gl{16, 16};
+    OWAutoreleasePool pool;
+    std::string dir;
+    OWTextureCache* cache = nullptr;
+};
+
+TEST_F(TextureCacheTest, OneTexturePerPathAndMissingOrCorruptFilesGiveNothing) {
+    OWTexture2D* a = cache->addImage("red.png");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(cache->addImage("red.png"), a);
+    EXPECT_EQ(cache->textureForKey("red.png"), a);
+    EXPECT_EQ(a->retainCount(), 1u);  // held by the cache alone
+    EXPECT_EQ(drawAndRead(a), 0xFF0000FFu);
+
+    EXPECT_EQ(cache->addImage("missing.png"), nullptr);
+    EXPECT_EQ(cache->addImage("corrupt.png"), nullptr);
+    EXPECT_EQ(cache->addImage(""), nullptr);
+    EXPECT_EQ(cache->textureCount(), 1u);
+}
+
+TEST_F(TextureCacheTest, DoubleDensityVariantSharesThePlainKey) {
+    ASSERT_TRUE(owtest::writeSolidPNG(dir + "/pic.png", 2, 2, 255, 0, 0));
+    ASSERT_TRUE(owtest::writeSolidPNG(dir + "/pic-hd.png", 4, 4, 0, 255, 0));
+    owContentScaleFactor = 2.0f;
+    OWTexture2D* plain = cache->addImage("pic.png");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->pixelsWide(), 4u);  // the "-hd" file was read
+    EXPECT_EQ(cache->addImage("pic-hd.png"), plain);
+    EXPECT_EQ(cache->textureForKey("pic-hd.png"), nullptr);
+    EXPECT_EQ(cache->textureForKey("pic.png"), plain);
+}
+
+TEST_F(TextureCacheTest, RemovalByKeyByTextureAndUnused) {
+    OWTexture2D* red = cache->addImage("red.png");
+    OWTexture2D* green = cache->addImage("green.png");
+    ASSERT_TRUE(red && green);
+    OWRef<OWTexture2D> shown(green);  // a sprite would hold it like this
+
+    cache->removeUnusedTextures();
+    EXPECT_EQ(cache->textureForKey("red.png"), nullptr);
+    EXPECT_EQ(cache->textureForKey("green.png"), green);
+
+    OWTexture2D* reloaded = cache->addImage("red.png");
+    ASSERT_NE(reloaded, nullptr);
+    cache->removeTexture(green);
+    EXPECT_EQ(cache->textureForKey("green.png"), nullptr);
+    EXPECT_EQ(green->retainCount(), 1u);  // now only ours
+    cache->removeTextureForKey("red.png");
+    cache->removeTextureForKey("");
+    EXPECT_EQ(cache->textureCount(), 0u);
+}
+
+TEST_F(TextureCacheTest, DecodedImagesCachedByKeyOrNot) {
+    OWImage* img = OWImage::imageWithContentsOfFile(dir + "/blue.png");
+    ASSERT_NE(img, nullptr);
+    OWTexture2D* keyed = cache->addCGImage(img, "blue-key");
+    ASSERT_NE(keyed, nullptr);
+    EXPECT_EQ(cache->addCGImage(nullptr, "blue-key"), keyed);  // the stored texture wins
+    OWTexture2D* loose1 = cache->addCGImage(img, "");
+    OWTexture2D* loose2 = cache->addCGImage(img, "");
+    ASSERT_TRUE(loose1 && loose2);
+    EXPECT_NE(loose1, loose2);
+    EXPECT_EQ(cache->textureCount(), 1u);
+}
+
+TEST_F(TextureCacheTest, CachedPathAnswersAtOnceOnTheCallersThread) {
+    OWTexture2D* red = cache->addImage("red.png");
+    OWRef<Receiver> r = OWRef<Receiver>::adopt(new Receiver);  // the main loop drains autoreleased objects
+    cache->addImageAsync("red.png", r.get(), owCallFuncO(Receiver::loaded));
+    ASSERT_EQ(r->got.size(), 1u);  // before returning
+    EXPECT_EQ(r->got[0], red);
+    EXPECT_EQ(OWRunLoop::mainRunLoop()->pendingTaskCount(), 0u);
+}
+
+TEST_F(TextureCacheTest, BackgroundLoadsArriveOnTheMainThreadAndDraw) {
+    OWRef<Receiver> r = OWRef<Receiver>::adopt(new Receiver);  // the main loop drains autoreleased objects
+    cache->addImageAsync("green.png", r.get(), owCallFuncO(Receiver::loaded));
+    EXPECT_TRUE(r->got.empty());  // answered later, from the main loop
+    ASSERT_TRUE(pumpUntil([&] { return r->got.size() == 1; }));
+    ASSERT_NE(r->got[0], nullptr);
+    EXPECT_TRUE(r->onMain[0]);
+    EXPECT_EQ(cache->textureForKey("green.png"), r->got[0]);
+    EXPECT_EQ(drawAndRead(r->got[0]), 0x00FF00FFu);
+}
+
+TEST_F(TextureCacheTest, ManyConcurrentLoadsOfTheSameAndOtherPaths) {
+    OWRef<Receiver> r = OWRef<Receiver>::adopt(new Receiver);  // the main loop drains autoreleased objects
+    const char* paths[] = {"red.png", "green.png", "blue.png"};
+    const int rounds = 8;
+    for (int i = 0; i < rounds; ++i)
+        for (const char* p : paths) cache->addImageAsync(p, r.get(), owCallFuncO(Receiver::loaded));
+    std::atomic<int> blocks{0};
+    OWTexture2D* fromBlock = nullptr;
+    cache->addImageAsync("blue.png", [&](OWTexture2D* t) {
+        fromBlock = t;
+        ++blocks;
+    });
+    const std::size_t total = rounds * 3;
+    ASSERT_TRUE(pumpUntil([&] { return r->got.size() == total && blocks == 1; }));
+    cache->waitForLoaders();
+    EXPECT_EQ(cache->textureCount(), 3u);  // one texture per path, however many loads
+    for (std::size_t i = 0; i < total; ++i) {
+        ASSERT_NE(r->got[i], nullptr);
+        EXPECT_TRUE(r->onMain[i]);
+    }
+    EXPECT_EQ(fromBlock, cache->textureForKey("blue.png"));
+    EXPECT_EQ(drawAndRead(cache->textureForKey("blue.png")), 0x0000FFFFu);
+}
+
+TEST_F(TextureCacheTest, FailedBackgroundLoadsStillAnswerWithNothing) {
+    OWRef<Receiver> r = OWRef<Receiver>::adopt(new Receiver);  // the main loop drains autoreleased objects
+    cache->addImageAsync("missing.png", r.get(), owCallFuncO(Receiver::loaded));
+    cache->addImageAsync("corrupt.png", r.get(), owCallFuncO(Receiver::loaded));
+    ASSERT_TRUE(pumpUntil([&] { return r->got.size() == 2; }));
+    EXPECT_EQ(r->got[0], nullptr);
+    EXPECT_EQ(r->got[1], nullptr);
+    EXPECT_EQ(cache->textureCount(), 0u);
+}
+
+TEST_F(TextureCacheTest, TargetStaysAliveUntilItsCallback) {
+    auto* r = new Receiver;
+    cache->addImageAsync("red.png", r, owCallFuncO(Receiver::loaded));
+    r->release();  // the request still holds it
+    cache->waitForLoaders();
+    ASSERT_TRUE(pumpUntil([&] { return OWRunLoop::mainRunLoop()->pendingTaskCount() == 0; }));
+    SUCCEED();
+}
+
+TEST_F(TextureCacheTest, NamesFreedWithoutAContextWaitForTheMainThread) {
+    OWTexture2D* red = cache->addImage("red.png");
+    ASSERT_NE(red, nullptr);
+    red->retain();
+    cache->removeAllTextures();
+    std::thread([red] { red->release(); }).join();  // no GL context on that thread
+    EXPECT_EQ(owQueuedTextureNameCount(), 1u);
+    owDeleteQueuedTextureNames();
+    EXPECT_EQ(owQueuedTextureNameCount(), 0u);
+}
+
+TEST(TextureCacheShared, InstalledCacheIsSharedAndSurvivesThePurge) {
+    OWTextureCache* engineOwn = OWTextureCache::sharedTextureCache();
+    EXPECT_EQ(OWTextureCache::sharedTextureCache(), engineOwn);
+    OWTextureCache::purgeSharedTextureCache();
+
+    auto* game = new OWTextureCache;
+    OWTextureCache::setSharedTextureCache(game);
+    EXPECT_EQ(OWTextureCache::sharedTextureCache(), game);
+    EXPECT_EQ(game->retainCount(), 2u);
+    OWTextureCache::purgeSharedTextureCache();
+    EXPECT_EQ(OWTextureCache::sharedTextureCache(), game);
+    EXPECT_EQ(game->retainCount(), 2u);
+    OWTextureCache::setSharedTextureCache(nullptr);
+    EXPECT_EQ(game->retainCount(), 1u);
+    game->release();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TextureCacheNoContext, BackgroundLoadWithoutAMainContextAnswersNothing) {
+    OWRunLoop::mainRunLoop();
+    std::string dir = owtest::scratchDir("texture_cache_noctx");
+    OWFileUtils::setResourceRoot(dir);
+    ASSERT_TRUE(owtest::writeSolidPNG(dir + "/red.png", 4, 4, 255, 0, 0));
+    OWRef<OWTextureCache> cache = OWRef<OWTextureCache>::adopt(new OWTextureCache);
+    OWTexture2D* got = reinterpret_cast<OWTexture2D*>(1);
+    bool called = false;
+    cache->addImageAsync("red.png", [&](OWTexture2D* t) {
+        got = t;
+        called = true;
+    });
+    for (int i = 0; i < 2000 && !called; ++i) OWRunLoop::mainRunLoop()->runOnce(0.005);
+    EXPECT_TRUE(called);
+    EXPECT_EQ(got, nullptr);
+    OWFileUtils::setResourceRoot("");
+}
+
+}  // namespace
