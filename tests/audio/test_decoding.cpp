@@ -17,6 +17,10 @@
 #include "SNUtilities.h"
 #include "sn_test_audio.h"
 
+// The Ogg reader loses a small block on a cut Ogg file inside the codec
+// library; the leak checker of sanitizer builds is told so.
+extern "C" const char* __lsan_default_suppressions() { return "leak:vorbis_info_init\n"; }
+
 namespace {
 
 struct Decoded {

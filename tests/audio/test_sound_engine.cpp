@@ -311,7 +311,8 @@ TEST_F(EngineTest, SoundSourcesLockTheirSlotUntilReleased) {
 
 TEST_F(EngineTest, SoundSourceControlsMuteAndEnable) {
     ASSERT_TRUE(load(0));
-    ASSERT_TRUE(engine->loadBufferFromData(1, tone.data(), AL_FORMAT_MONO16, 4 * 44100 / 2, 44100));
+    std::vector<int16_t> oneSecond(44100, 0);
+    ASSERT_TRUE(engine->loadBufferFromData(1, oneSecond.data(), AL_FORMAT_MONO16, 2 * 44100, 44100));
     OWRef<SNSoundSource> s = engine->soundSourceForSound(0, 0);
     ASSERT_TRUE(s);
     s->setPitch(1.5f);
