@@ -161,15 +161,16 @@ OWRepeat* OWRepeat::copy() const {
 void OWRepeat::startWithTarget(OWObject* target) {
     total_ = 0;
     OWActionInterval::startWithTarget(target);
-    innerAction_->startWithTarget(target);
+    if (innerAction_) innerAction_->startWithTarget(target);
 }
 
 void OWRepeat::stop() {
-    innerAction_->stop();
+    if (innerAction_) innerAction_->stop();
     OWActionInterval::stop();
 }
 
 void OWRepeat::update(owSeconds t) {
+    if (!innerAction_) return;  // the inner action was taken away with setInnerAction
     const float u = t * static_cast<float>(times_);
     if (u > static_cast<float>(total_) + 1) {
         // The current run has been passed: finish it and start the next one.
@@ -199,7 +200,7 @@ void OWRepeat::update(owSeconds t) {
 bool OWRepeat::isDone() const { return total_ >= times_; }
 
 OWRepeat* OWRepeat::reverse() const {
-    OWFiniteTimeAction* r = innerAction_->reverse();
+    OWFiniteTimeAction* r = innerAction_ ? innerAction_->reverse() : nullptr;
     return r ? actionWithAction(r, times_) : nullptr;
 }
 
