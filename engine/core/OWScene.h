@@ -13,6 +13,8 @@ public:
     // The node's defaults, no relative anchor point, anchor (0.5, 0.5) and the
     // director's window size (swapped for landscape orientations).
     bool init() override;
+    // Takes the size of the GL view's frame and asks each direct child to lay out again.
+    void setNeedsLayout() override;
 
     std::string className() const override { return "OWScene"; }
 };

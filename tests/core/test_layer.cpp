@@ -47,6 +47,28 @@ protected:
 
 // ---- scenes and plain layers ----
 
+// Counts the layout requests it receives.
+struct LayoutCounter : OWNode {
+    int requests = 0;
+    void setNeedsLayout() override {
+        ++requests;
+        OWNode::setNeedsLayout();
+    }
+};
+
+TEST_F(LayerTest, SceneLayoutReachesDirectChildrenOnly) {
+    OWScene* scene = OWScene::node();
+    auto* child = owAutorelease(new LayoutCounter);
+    auto* grandchild = owAutorelease(new LayoutCounter);
+    scene->addChild(child);
+    child->addChild(grandchild);
+    scene->setNeedsLayout();
+    EXPECT_EQ(child->requests, 1);
+    EXPECT_EQ(grandchild->requests, 0);
+    // Without a GL view the scene keeps its size.
+    EXPECT_TRUE(CGSizeEqualToSize(scene->contentSize(), CGSizeMake(480, 320)));
+}
+
 TEST_F(LayerTest, ScenesAndLayersCoverTheWindowFromTheirCorner) {
     OWScene* scene = OWScene::node();
     OWLayer* layer = OWLayer::node();
