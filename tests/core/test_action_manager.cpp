@@ -354,6 +354,23 @@ TEST_F(ManagerTest, TheSchedulerStepsTheManagerAtPriorityZero) {
     EXPECT_EQ(gLog, (std::vector<std::string>{"action"}));
 }
 
+TEST_F(ManagerTest, ActionPurgingTheSharedManagerFromItsStep) {
+    // The director's end may run from a call-back: the pass finishes safely
+    // and the manager goes afterwards, releasing what it held.
+    OWActionManager* shared = OWActionManager::sharedManager();
+    Scripted* purger = Scripted::make("purger", [](Scripted*) { OWActionManager::purgeSharedManager(); });
+    Scripted* after = Scripted::make("after");
+    shared->addAction(purger, a, false);
+    shared->addAction(after, b, false);
+    OWScheduler::sharedScheduler()->tick(0.1f);
+    EXPECT_EQ(gLog, (std::vector<std::string>{"purger", "after"}));
+    EXPECT_EQ(a->retainCount(), 1u);
+    EXPECT_EQ(b->retainCount(), 1u);
+    EXPECT_EQ(purger->retainCount(), 1u);
+    EXPECT_NE(OWActionManager::sharedManager(), nullptr);  // a fresh one on next use
+    OWActionManager::purgeSharedManager();
+}
+
 TEST_F(ManagerTest, InstantActionTakesEffectInsideTheAdd) {
     struct Counter : OWObject {
         int n = 0;
