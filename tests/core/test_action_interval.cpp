@@ -416,6 +416,8 @@ TEST_F(ActionTest, CopiesAreUnstartedUntaggedAndOwned) {
     plain->setTag(9);
     OWAction* pc = plain->copy();
     EXPECT_EQ(pc->tag(), 9);
+    EXPECT_EQ(pc->description().rfind("<OWAction = 0x", 0), 0u);
+    EXPECT_NE(pc->description().find(" | Tag = 9>"), std::string::npos);
     pc->release();
 
     // A composite's copy holds copies, not the same members, and a copy taken
