@@ -80,14 +80,15 @@ void OWApplication::reset() {
     event_ = nullptr;
     delegate_ = nullptr;
     touchView_ = nullptr;
-    touchWindowID_ = 0;
     active_ = background_ = terminated_ = false;
     statusBarOrientation_ = 1;
     mainScreenScale_ = 1.0f;
 }
 
 bool OWApplication::acceptsWindow(uint32_t windowID) const {
-    return touchWindowID_ == 0 || windowID == 0 || windowID == touchWindowID_;
+    // Events of the touch view's window, or of no particular window.
+    const uint32_t mine = touchView_ ? touchView_->windowID() : 0;
+    return mine == 0 || windowID == 0 || windowID == mine;
 }
 
 CGPoint OWApplication::mouseToView(uint32_t windowID, int x, int y) const {

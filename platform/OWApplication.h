@@ -53,8 +53,6 @@ public:
     // still down on the old view are cancelled when it changes.
     UIView* touchView() const { return touchView_; }
     void setTouchView(UIView* view);
-    // The SDL window the touch view draws into (0: accept events of any window).
-    void setTouchWindowID(uint32_t id) { touchWindowID_ = id; }
 
     // Installs the event handler on the main run loop, tells the delegate
     // that launching finished, becomes active and runs the loop until the
@@ -106,7 +104,6 @@ private:
 
     OWApplicationDelegate* delegate_ = nullptr;
     UIView* touchView_ = nullptr;
-    uint32_t touchWindowID_ = 0;
     std::map<TouchKey, OWRef<UITouch>> touches_;
     OWRef<UIEvent> event_;
     bool active_ = false;

@@ -5,6 +5,8 @@
 // out (layoutSubviews) when its size changes.
 #pragma once
 
+#include <cstdint>
+
 #include "CGGeometry.h"
 #include "OWObject.h"
 #include "UITouch.h"
@@ -27,6 +29,9 @@ public:
     // Whether the view takes a content scale factor (a drawable that can
     // have more pixels than points).
     virtual bool respondsToContentScaleFactor() const { return false; }
+
+    // The SDL id of the window the view draws into (0: none of its own).
+    virtual uint32_t windowID() const { return 0; }
 
     // Lays the view out for its current size.
     virtual void layoutSubviews() {}

@@ -109,7 +109,11 @@ void EAGLView::setContentScaleFactor(float scale) {
     if (scale <= 0 || scale == contentScaleFactor()) return;
     UIView::setContentScaleFactor(scale);
     if (layer_) {
-        layer_->setDrawableSize(CGSizeMake(frame().size.width * scale, frame().size.height * scale));
+        if (!layer_->setDrawableSize(CGSizeMake(frame().size.width * scale, frame().size.height * scale))) {
+            std::fprintf(stderr, "EAGLView: %s\n", layer_->error().c_str());
+        }
+        if (context_ && !context_->drawableChanged()) std::fprintf(stderr, "EAGLView: %s\n", context_->error().c_str());
+        layer_->dropRetiredWindow();
         layoutSubviews();
     }
 }

@@ -54,6 +54,8 @@ public:
     bool respondsToContentScaleFactor() const override { return true; }
     void setContentScaleFactor(float scale) override;
 
+    uint32_t windowID() const override { return layer_ ? layer_->windowID() : 0; }
+
     static GLenum convertPixelFormat(const std::string& pixelFormat);
     CGPoint convertPointFromViewToSurface(CGPoint point) const;
     CGRect convertRectFromViewToSurface(CGRect rect) const;

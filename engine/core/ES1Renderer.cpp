@@ -50,6 +50,7 @@ using PFNCheckFramebufferStatus = GLenum (*)(GLenum);
 // CAEAGLLayer
 
 CAEAGLLayer::~CAEAGLLayer() {
+    dropRetiredWindow();
     if (window_) SDL_DestroyWindow(window_);
     if (sdlVideoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -57,6 +58,7 @@ CAEAGLLayer::~CAEAGLLayer() {
 bool CAEAGLLayer::initWithSize(CGSize pixels, const std::string& colorFormat, GLenum depthFormat, unsigned samples,
                                bool retainedBacking) {
     colorFormat_ = colorFormat;
+    depthFormat_ = depthFormat;
     retainedBacking_ = retainedBacking;
     // The context must be an EGL one so that loader threads can share with it.
     SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
@@ -66,35 +68,41 @@ bool CAEAGLLayer::initWithSize(CGSize pixels, const std::string& colorFormat, GL
         return false;
     }
     sdlVideoStarted_ = true;
-    const int w = static_cast<int>(pixels.width), h = static_cast<int>(pixels.height);
-    if (w <= 0 || h <= 0) {
-        error_ = "the drawable needs a positive size";
-        return false;
-    }
-    const SurfaceBits bits = bitsFor(colorFormat);
     for (unsigned tryS = samples;; tryS = fewerSamples(tryS)) {
-        SDL_GL_ResetAttributes();
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, bits.r);
-        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, bits.g);
-        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, bits.b);
-        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, bits.a);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depthBitsFor(depthFormat));
-        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, depthFormat == GL_DEPTH24_STENCIL8_OES ? 8 : 0);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, tryS > 0 ? 1 : 0);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, static_cast<int>(tryS));
-        window_ = SDL_CreateWindow("Dapplegrove", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                   SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        window_ = makeWindow(pixels, tryS);
         if (window_) {
             samples_ = tryS;
             return true;
         }
-        error_ = std::string("cannot create the window: ") + SDL_GetError();
         if (tryS == 0) return false;
     }
+}
+
+SDL_Window* CAEAGLLayer::makeWindow(CGSize pixels, unsigned samples) {
+    const int w = static_cast<int>(pixels.width), h = static_cast<int>(pixels.height);
+    if (w <= 0 || h <= 0) {
+        error_ = "the drawable needs a positive size";
+        return nullptr;
+    }
+    const SurfaceBits bits = bitsFor(colorFormat_);
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, bits.r);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, bits.g);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, bits.b);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, bits.a);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depthBitsFor(depthFormat_));
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, depthFormat_ == GL_DEPTH24_STENCIL8_OES ? 8 : 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, static_cast<int>(samples));
+    Uint32 flags = SDL_WINDOW_OPENGL | (shown_ ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
+    SDL_Window* window =
+        SDL_CreateWindow("Dapplegrove", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    if (!window) error_ = std::string("cannot create the window: ") + SDL_GetError();
+    return window;
 }
 
 CGSize CAEAGLLayer::drawableSize() const {
@@ -104,13 +112,31 @@ CGSize CAEAGLLayer::drawableSize() const {
     return CGSizeMake(static_cast<float>(w), static_cast<float>(h));
 }
 
-void CAEAGLLayer::setDrawableSize(CGSize pixels) {
-    if (window_) SDL_SetWindowSize(window_, static_cast<int>(pixels.width), static_cast<int>(pixels.height));
+bool CAEAGLLayer::setDrawableSize(CGSize pixels) {
+    if (!window_) return false;
+    if (drawableSize() == CGSizeMake(std::floor(pixels.width), std::floor(pixels.height))) return true;
+    // Not every video driver resizes a GL surface with its window, so the
+    // drawable gets a new window of the same configuration; the old one stays
+    // until the context has moved over (dropRetiredWindow).
+    SDL_Window* fresh = makeWindow(pixels, samples_);
+    if (!fresh) return false;
+    dropRetiredWindow();
+    retired_ = window_;
+    window_ = fresh;
+    return true;
+}
+
+void CAEAGLLayer::dropRetiredWindow() {
+    if (retired_) SDL_DestroyWindow(retired_);
+    retired_ = nullptr;
 }
 
 void CAEAGLLayer::show() {
+    shown_ = true;
     if (window_) SDL_ShowWindow(window_);
 }
+
+uint32_t CAEAGLLayer::windowID() const { return window_ ? SDL_GetWindowID(window_) : 0; }
 
 // ---------------------------------------------------------------------------
 // EAGLContext
@@ -158,25 +184,39 @@ bool EAGLContext::initWithAPI(int api, CAEAGLLayer* layer, EAGLContext* sharegro
     }
     // SDL_GL_CreateContext leaves the new context current.
     tCurrentContext = this;
+    readSurface();
+    return true;
+}
+
+bool EAGLContext::drawableChanged() {
+    if (!glContext_ || !layer_ || !layer_->window()) return false;
+    if (SDL_GL_MakeCurrent(layer_->window(), static_cast<SDL_GLContext>(glContext_)) != 0) {
+        error_ = std::string("cannot move the context to the new drawable: ") + SDL_GetError();
+        return false;
+    }
+    tCurrentContext = this;
+    readSurface();
+    return true;
+}
+
+void EAGLContext::readSurface() {
     eglDisplay_ = eglGetCurrentDisplay();
     eglContext_ = eglGetCurrentContext();
     eglSurface_ = eglGetCurrentSurface(EGL_DRAW);
-    if (eglDisplay_ != EGL_NO_DISPLAY && eglContext_ != EGL_NO_CONTEXT) {
-        EGLint configId = 0;
-        if (eglQueryContext(eglDisplay_, eglContext_, EGL_CONFIG_ID, &configId)) {
-            const EGLint attribs[] = {EGL_CONFIG_ID, configId, EGL_NONE};
-            EGLConfig config = nullptr;
-            EGLint count = 0;
-            if (eglChooseConfig(eglDisplay_, attribs, &config, 1, &count) && count == 1) eglConfig_ = config;
-        }
-        if (layer->retainedBacking() && eglSurface_ != EGL_NO_SURFACE) {
-            if (!eglSurfaceAttrib(eglDisplay_, eglSurface_, EGL_SWAP_BEHAVIOR, EGL_BUFFER_PRESERVED)) {
-                std::fprintf(stderr, "EAGLContext: the drawable cannot keep its contents (EGL error 0x%04X)\n",
-                             eglGetError());
-            }
+    if (eglDisplay_ == EGL_NO_DISPLAY || eglContext_ == EGL_NO_CONTEXT) return;
+    EGLint configId = 0;
+    if (!eglConfig_ && eglQueryContext(eglDisplay_, eglContext_, EGL_CONFIG_ID, &configId)) {
+        const EGLint attribs[] = {EGL_CONFIG_ID, configId, EGL_NONE};
+        EGLConfig config = nullptr;
+        EGLint count = 0;
+        if (eglChooseConfig(eglDisplay_, attribs, &config, 1, &count) && count == 1) eglConfig_ = config;
+    }
+    if (layer_->retainedBacking() && eglSurface_ != EGL_NO_SURFACE) {
+        if (!eglSurfaceAttrib(eglDisplay_, eglSurface_, EGL_SWAP_BEHAVIOR, EGL_BUFFER_PRESERVED)) {
+            std::fprintf(stderr, "EAGLContext: the drawable cannot keep its contents (EGL error 0x%04X)\n",
+                         eglGetError());
         }
     }
-    return true;
 }
 
 EAGLContext* EAGLContext::currentContext() { return tCurrentContext; }

@@ -37,8 +37,14 @@ public:
     SDL_Window* window() const { return window_; }
     // The size of the drawable in pixels.
     CGSize drawableSize() const;
-    void setDrawableSize(CGSize pixels);
+    // Gives the drawable a new size. The window is replaced (not every video
+    // driver resizes a GL surface), so the context must follow it
+    // (EAGLContext::drawableChanged) before dropRetiredWindow().
+    bool setDrawableSize(CGSize pixels);
+    void dropRetiredWindow();
     void show();
+    // The SDL id of the window (0 without one).
+    uint32_t windowID() const;
     bool isOpaque() const { return opaque_; }
     void setOpaque(bool opaque) { opaque_ = opaque; }
     bool retainedBacking() const { return retainedBacking_; }
@@ -48,7 +54,12 @@ public:
     const std::string& error() const { return error_; }
 
 private:
+    SDL_Window* makeWindow(CGSize pixels, unsigned samples);
+
     SDL_Window* window_ = nullptr;
+    SDL_Window* retired_ = nullptr;
+    bool shown_ = false;
+    GLenum depthFormat_ = 0;
     bool opaque_ = false;
     bool retainedBacking_ = false;
     std::string colorFormat_;
@@ -71,6 +82,8 @@ public:
     // Makes `context` current on the calling thread (nullptr: none). Answers false when it fails.
     static bool setCurrentContext(EAGLContext* context);
 
+    // Makes the context current on its layer's (new) window.
+    bool drawableChanged();
     // Shows the colour buffer (swaps the window surface).
     bool presentRenderbuffer(GLenum target);
 
@@ -84,6 +97,8 @@ public:
     const std::string& error() const { return error_; }
 
 private:
+    void readSurface();
+
     OWRef<CAEAGLLayer> layer_;
     void* glContext_ = nullptr;
     void* eglDisplay_ = nullptr;

@@ -1,7 +1,5 @@
 #include "OWDirectorIOS.h"
 
-#include <SDL2/SDL_video.h>
-
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -42,7 +40,6 @@ void OWDirectorIOS::setOpenGLView(EAGLView* view) {
     dispatcher->setDispatchEvents(true);
     // The view is the window's only view: it receives the platform's touches.
     app->setTouchView(view);
-    app->setTouchWindowID(view->layer() && view->layer()->window() ? SDL_GetWindowID(view->layer()->window()) : 0);
 }
 
 void OWDirectorIOS::setContentScaleFactor(float scaleFactor) {

@@ -396,15 +396,15 @@ TEST_F(DirectorTest, LayersLandWhereTheProjectionPutsThem) {
         d->setProjection(c.projection);
         OWScene* scene = OWScene::node();
         OWLayerColor* square = OWLayerColor::layerWithColor(owc4(255, 0, 0, 255), 16, 16);
-        square->setPosition(CGPointMake(8, 8));  // points
+        square->setPosition(CGPointMake(40, 28));  // points: past the 1x surface at scale 2
         scene->addChild(square);
         d->runWithScene(scene);
         d->drawScene();
         const int s = static_cast<int>(c.scale);
         uint8_t inside[4] = {}, outside[4] = {}, above[4] = {};
-        glReadPixels(12 * s, 12 * s, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, inside);
-        glReadPixels(4 * s, 4 * s, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, outside);
-        glReadPixels(12 * s, 30 * s, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, above);
+        glReadPixels(54 * s, 42 * s, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, inside);
+        glReadPixels(36 * s, 30 * s, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, outside);
+        glReadPixels(48 * s, 46 * s, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, above);
         EXPECT_EQ(inside[0], 255);
         EXPECT_EQ(outside[0], 0);
         EXPECT_EQ(above[0], 0);

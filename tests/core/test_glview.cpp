@@ -47,6 +47,12 @@ TEST_F(GLViewTest, SurfaceFollowsLayoutAndContentScale) {
     view->setContentScaleFactor(2.0f);
     EXPECT_EQ(view->surfaceSize(), CGSizeMake(128, 96)) << "double density doubles the pixels, not the points";
     EXPECT_EQ(view->bounds().size, CGSizeMake(64, 48));
+    // The whole doubled surface is drawable, not only the first size's corner.
+    EXPECT_EQ(EAGLContext::currentContext(), view->context());
+    glViewport(0, 0, 128, 96);
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_EQ(readPixel(120, 90).b, 255);
 }
 
 TEST_F(GLViewTest, PresentedFrameReadsBack) {
@@ -143,8 +149,8 @@ TEST_F(GLViewTest, WindowMouseEventsReachTheTouchDelegateInPoints) {
     OWApplication* app = OWApplication::sharedApplication();
     app->reset();
     app->setTouchView(view);
-    const Uint32 windowID = SDL_GetWindowID(view->layer()->window());
-    app->setTouchWindowID(windowID);
+    const Uint32 windowID = view->windowID();
+    ASSERT_NE(windowID, 0u);
     app->becomeActive();
     OWRunLoop* loop = OWRunLoop::mainRunLoop();
     loop->setEventHandler([app](const SDL_Event& e) { app->handleEvent(e); });
