@@ -381,6 +381,32 @@ TEST_F(AudioManager, TheCompletionListenerHearsTheEndOfTheMusicOnTheMainThread) 
     EXPECT_EQ(listener.calls, 1);
 }
 
+TEST_F(AudioManager, WithoutADeviceEverythingAnswersAndNothingSounds) {
+    SNAudioManager::setSoundEngineMaker([] {
+        auto* e = new SNSoundEngine();
+        e->initWithDevice(nullptr, nullptr);
+        return e;
+    });
+    alcMakeContextCurrent(nullptr);
+    SNAudioManager::configure(1);
+    SNAudioManager* m = SNAudioManager::sharedManager();
+    EXPECT_FALSE(m->soundEngine()->functioning());
+    m->playBackgroundMusic(music("manager-nodevice.wav", 0.5), true);
+    EXPECT_EQ(m->backgroundMusic()->state, 1);
+    EXPECT_FALSE(m->isBackgroundMusicPlaying());
+    m->pauseBackgroundMusic();
+    m->resumeBackgroundMusic();
+    m->rewindBackgroundMusic();
+    m->setMute(true);
+    m->setMute(false);
+    session()->beginInterruption();
+    session()->endInterruption(AVAudioSessionInterruptionFlags_ShouldResume);
+    EXPECT_EQ(alcGetCurrentContext(), nullptr);
+    m->applicationWillResignActive();
+    m->applicationDidBecomeActive();
+    EXPECT_FALSE(m->isBackgroundMusicPlaying());
+}
+
 TEST_F(AudioManager, ChannelsRouteAndTeardown) {
     SNAudioManager* m = SNAudioManager::sharedManager();
     EXPECT_EQ(m->audioSourceForChannel(0), m->backgroundMusic());
