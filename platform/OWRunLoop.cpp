@@ -17,10 +17,12 @@ struct OWTaskDone {
 
 namespace {
 
+// The thread that runs static initialisation is the process's main thread.
 std::thread::id& mainThread() {
-    static std::thread::id id;
+    static std::thread::id id = std::this_thread::get_id();
     return id;
 }
+const std::thread::id kMainThreadAtStart = mainThread();
 
 void finish(const std::shared_ptr<OWTaskDone>& done) {
     if (!done) return;
@@ -68,10 +70,7 @@ void OWSDLEventSource::wake() {
 // Run loop
 
 OWRunLoop* OWRunLoop::mainRunLoop() {
-    static OWRunLoop* loop = [] {
-        mainThread() = std::this_thread::get_id();
-        return new OWRunLoop;
-    }();
+    static OWRunLoop* loop = new OWRunLoop;
     return loop;
 }
 
@@ -222,11 +221,16 @@ bool OWRunLoop::runOnce(double maxWait) {
 }
 
 void OWRunLoop::run() {
+    struct Running {
+        OWRunLoop* loop;
+        ~Running() {
+            loop->running_ = false;
+            loop->stopRequested_ = false;
+        }
+    } running{this};
     running_ = true;
     stopRequested_ = false;
     while (!stopRequested_) runOnce(0.25);
-    running_ = false;
-    stopRequested_ = false;
 }
 
 void OWRunLoop::stop() {

@@ -51,8 +51,8 @@ public:
     // Monotonic seconds.
     using Clock = std::function<double()>;
 
-    // The main thread's run loop, made by the first call; the thread making
-    // that call is the main thread from then on.
+    // The main thread's run loop, made by the first call. The main thread is
+    // the one that ran the program's static initialisation.
     static OWRunLoop* mainRunLoop();
     static bool isMainThread();
     static std::thread::id mainThreadId();

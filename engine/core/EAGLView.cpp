@@ -6,6 +6,7 @@
 
 #include "OWConfiguration.h"
 #include "OWDirector.h"
+#include "OWRunLoop.h"
 
 namespace {
 using PFNDiscardFramebuffer = void (*)(GLenum target, GLsizei count, const GLenum* attachments);
@@ -94,7 +95,9 @@ void EAGLView::layoutSubviews() {
     if (OWDirector* director = OWDirector::currentDirector()) {
         if (director->openGLView() == this) {
             director->reshapeProjection(size_);
-            director->drawScene();
+            // The resized surface shows a frame at once, drawn on the main thread.
+            OWRef<OWDirector> keep = director;
+            owPerformOnMainThread([keep] { keep->drawScene(); }, true);
         }
     }
 }

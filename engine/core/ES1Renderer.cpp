@@ -4,6 +4,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
@@ -212,7 +213,8 @@ void EAGLContext::readSurface() {
         if (eglChooseConfig(eglDisplay_, attribs, &config, 1, &count) && count == 1) eglConfig_ = config;
     }
     if (layer_->retainedBacking() && eglSurface_ != EGL_NO_SURFACE) {
-        if (!eglSurfaceAttrib(eglDisplay_, eglSurface_, EGL_SWAP_BEHAVIOR, EGL_BUFFER_PRESERVED)) {
+        static std::atomic<bool> told{false};
+        if (!eglSurfaceAttrib(eglDisplay_, eglSurface_, EGL_SWAP_BEHAVIOR, EGL_BUFFER_PRESERVED) && !told.exchange(true)) {
             std::fprintf(stderr, "EAGLContext: the drawable cannot keep its contents (EGL error 0x%04X)\n",
                          eglGetError());
         }

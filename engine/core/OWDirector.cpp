@@ -136,6 +136,10 @@ void OWDirector::setProjectionDelegate(OWProjectionProtocol* delegate) {
 void OWDirector::setOpenGLView(EAGLView* view) {
     if (view == openGLView_.get()) return;
     openGLView_ = view;
+    // The GL defaults go to the view's own context.
+    if (view && view->context() && EAGLContext::currentContext() != view->context()) {
+        EAGLContext::setCurrentContext(view->context());
+    }
     const CGSize size = view ? view->bounds().size : CGSizeZero;
     winSizeInPoints_ = size;
     winSizeInPixels_ = size;
