@@ -164,6 +164,8 @@ void SNSoundEngine::_testGetGain() {
 // Teardown
 
 SNSoundEngine::~SNSoundEngine() {
+    for (SNSoundSource* source : liveSoundSources_) source->_engine = nullptr;
+    liveSoundSources_.clear();
     if (hasContext()) {
         alcMakeContextCurrent(context);
         stopAllSounds();
@@ -422,6 +424,7 @@ SNSoundSource* SNSoundEngine::soundSourceForSound(int soundId, int sourceGroupId
 
     auto* source = new SNSoundSource();
     source->init(_sources[slot].sourceId, slot, this);
+    liveSoundSources_.push_back(source);
     _lockSource(slot, true);
     if (!_soundSourceAttachToBuffer(source, soundId)) {
         source->release();  // unlocks the slot again
@@ -451,7 +454,9 @@ bool SNSoundEngine::_soundSourceAttachToBuffer(SNSoundSource* soundSource, int s
 }
 
 void SNSoundEngine::_soundSourcePreRelease(SNSoundSource* soundSource) {
-    if (soundSource) _lockSource(static_cast<int>(soundSource->_sourceIndex), false);
+    if (!soundSource) return;
+    _lockSource(static_cast<int>(soundSource->_sourceIndex), false);
+    std::erase(liveSoundSources_, soundSource);
 }
 
 // ---------------------------------------------------------------------------

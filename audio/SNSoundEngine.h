@@ -192,6 +192,9 @@ private:
     void closeOwnedDevice();
     bool hasContext() const { return context != nullptr; }
 
+    // Sound sources alive (not retained): a source that outlives the engine
+    // is cut loose from it rather than left pointing at a destroyed engine.
+    std::vector<SNSoundSource*> liveSoundSources_;
     ALCdevice* device_ = nullptr;  // the device of `context`
     bool ownsContext_ = false;     // true when init() opened the device itself
     std::mutex selfLock_;          // held while an asynchronous load starts

@@ -440,9 +440,14 @@ TEST_F(EngineTest, LoadsAListOfFilesOnAWorkerThread) {
             cv.notify_all();
         });
     OWRef<OWArray> requests = OWRef<OWArray>::adopt(new OWArray(3));
-    requests->addObject(SNBufferLoadRequest::requestWithId(3, a));
-    requests->addObject(SNBufferLoadRequest::requestWithId(70, b));
-    requests->addObject(SNBufferLoadRequest::requestWithId(4, snTestTempPath("async-missing.wav")));
+    auto request = [&](int id, const std::string& path) {
+        OWRef<SNBufferLoadRequest> r = OWRef<SNBufferLoadRequest>::adopt(new SNBufferLoadRequest());
+        r->init(id, path);
+        requests->addObject(r.get());
+    };
+    request(3, a);
+    request(70, b);
+    request(4, snTestTempPath("async-missing.wav"));
     engine->loadBuffersAsynchronously(requests.get());
     {
         std::unique_lock<std::mutex> lock(m);
@@ -454,4 +459,20 @@ TEST_F(EngineTest, LoadsAListOfFilesOnAWorkerThread) {
     EXPECT_TRUE(engine->validateBufferId(70));
     EXPECT_EQ(engine->bufferTotal, 80);
     EXPECT_EQ(engine->_bufferInfoAt(4)->bufferState, SN_BUFFER_STATE_FAILED);
+}
+
+TEST(SoundSourceOutlivingItsEngine, IsCutLooseInsteadOfCallingADestroyedEngine) {
+    OWAutoreleasePool pool;
+    SNTestLoopback loopback;
+    ASSERT_TRUE(loopback.ok());
+    SNSoundEngine* engine = new SNSoundEngine();
+    ASSERT_TRUE(engine->initWithDevice(loopback.device(), loopback.context()));
+    OWRef<SNSoundSource> source = engine->soundSourceForSound(0, 0);
+    ASSERT_TRUE(source);
+    engine->release();
+    EXPECT_FLOAT_EQ(source->durationInSeconds(), -1.0f);
+    source->setSoundId(3);
+    EXPECT_EQ(source->soundId(), 0);
+    source = nullptr;  // the destructor no longer reaches the engine
+    OWAutoreleasePool::drainCurrent();
 }
