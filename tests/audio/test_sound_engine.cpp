@@ -100,7 +100,6 @@ TEST_F(EngineTest, RoundRobinSkipsLockedSlotsAndRespectsNonInterruptibleGroups) 
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(engine->defineSourceGroups(std::vector<int>{4, 2}));
         engine->setSourceGroupNonInterruptible(0, c.nonInterruptible);
-        std::vector<OWRef<SNSoundSource>> held;
         for (int slot : c.locked) engine->_lockSource(slot, true);
         if (!c.loop && c.nonInterruptible) {
             // Plays of stopped sounds: each is stopped again before the next.
@@ -114,8 +113,9 @@ TEST_F(EngineTest, RoundRobinSkipsLockedSlotsAndRespectsNonInterruptibleGroups) 
         } else {
             EXPECT_EQ(play(0, c.plays, c.loop), c.slots);
         }
-        if (c.nonInterruptible && c.loop)
+        if (c.nonInterruptible && c.loop) {
             for (int slot = 0; slot < 4; ++slot) EXPECT_TRUE(playing(slot)) << "cut off: " << slot;
+        }
         for (int slot : c.locked) engine->_lockSource(slot, false);
         engine->stopAllSounds();
     }
@@ -146,7 +146,7 @@ TEST_F(EngineTest, GroupsTakeConsecutiveSlotsAndOversizedDefinitionsAreRefused) 
 
 TEST_F(EngineTest, PlayAnswersSentinelsWhenNothingCanBePlayed) {
     ASSERT_TRUE(load(0));
-    ASSERT_TRUE(engine->loadBufferFromData(2, tone.data(), AL_FORMAT_MONO16, 3, 44100) == false);  // odd size: failed
+    ASSERT_FALSE(engine->loadBufferFromData(2, tone.data(), AL_FORMAT_MONO16, 3, 44100));  // odd size: failed
     ASSERT_EQ(engine->_bufferInfoAt(2)->bufferState, SN_BUFFER_STATE_FAILED);
     struct Case {
         const char* what;
