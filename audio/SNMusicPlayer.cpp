@@ -10,10 +10,7 @@
 #include <deque>
 #include <vector>
 
-#if __has_include("OWRunLoop.h")
 #include "OWRunLoop.h"
-#define SN_HAVE_RUN_LOOP 1
-#endif
 
 namespace {
 
@@ -255,9 +252,7 @@ void SNMusicPlayer::postToMainThread(std::function<void()> task) {
         p(std::move(task));
         return;
     }
-#ifdef SN_HAVE_RUN_LOOP
     owPerformOnMainThread(std::move(task));
-#endif
 }
 
 void SNMusicPlayer::Impl::postFinished() {

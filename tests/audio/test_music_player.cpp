@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "OWAudioSession.h"
+#include "OWRunLoop.h"
 #include "SNMusicPlayer.h"
 #include "sn_test_audio.h"
 
@@ -36,7 +38,11 @@ struct MainQueue {
 
 struct Recorder : SNMusicPlayerDelegate {
     int finished = 0, began = 0, ended = 0;
-    void audioPlayerDidFinishPlaying(SNMusicPlayer*, bool ok) override { finished += ok ? 1 : 100; }
+    std::thread::id finishedOn;
+    void audioPlayerDidFinishPlaying(SNMusicPlayer*, bool ok) override {
+        finished += ok ? 1 : 100;
+        finishedOn = std::this_thread::get_id();
+    }
     void audioPlayerBeginInterruption(SNMusicPlayer*) override { ++began; }
     void audioPlayerEndInterruption(SNMusicPlayer*) override { ++ended; }
 };
@@ -159,6 +165,31 @@ TEST_F(MusicPlayer, LoopCountDecidesHowLongItSoundsAndTheEndIsPostedOnce) {
         EXPECT_EQ(rec.finished, 1);
         EXPECT_DOUBLE_EQ(p->currentTime(), 0.0);  // back at the start
     }
+}
+
+struct NoEvents : OWEventSource {
+    bool poll(SDL_Event&) override { return false; }
+    void wait(double) override {}
+    void wake() override {}
+};
+
+TEST_F(MusicPlayer, WithoutAPosterTheEndArrivesThroughTheMainRunLoop) {
+    OWRunLoop* loop = OWRunLoop::mainRunLoop();  // this thread is the main thread
+    NoEvents events;
+    loop->setEventSource(&events);
+    SNMusicPlayer::setMainThreadPoster(nullptr);
+    Recorder rec;
+    OWRef<SNMusicPlayer> p = SNMusicPlayer::playerWithContentsOfFile(tone("music-runloop.wav", 0.05));
+    ASSERT_TRUE(p);
+    p->setDelegate(&rec);
+    p->play();
+    for (int i = 0; i < 50 && p->isPlaying(); ++i) render(p, 1024);
+    EXPECT_EQ(rec.finished, 0);
+    EXPECT_EQ(loop->pendingTaskCount(), 1u);
+    loop->runOnce();
+    EXPECT_EQ(rec.finished, 1);
+    EXPECT_EQ(rec.finishedOn, std::this_thread::get_id());
+    loop->setEventSource(nullptr);
 }
 
 TEST_F(MusicPlayer, LoopingForeverNeverEnds) {
