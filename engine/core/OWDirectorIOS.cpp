@@ -180,7 +180,11 @@ void OWDirectorIOS::drawScene() {
         EAGLContext::setCurrentContext(openGLView_->context());
     }
     calculateDeltaTime();
-    if (!isPaused_) OWScheduler::sharedScheduler()->tick(dt_);
+    if (!isPaused_) {
+        // Held for the tick: a callback that ends the director purges the scheduler.
+        OWRef<OWScheduler> scheduler = OWScheduler::sharedScheduler();
+        scheduler->tick(dt_);
+    }
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (nextScene_) setNextScene();
 

@@ -267,6 +267,32 @@ TEST_F(DirectorTest, EndExitsTheSceneAndPurgesInOrder) {
     EXPECT_EQ(purges, (std::vector<std::string>{"fonts", "unused"}));
 }
 
+// Pops the director's scene from its update, ending the director mid-frame.
+class PoppingScene : public LoggingScene {
+public:
+    using LoggingScene::LoggingScene;
+    void update(owSeconds) override { OWDirector::sharedDirector()->popScene(); }
+};
+
+TEST_F(DirectorTest, EndingInsideAFrameFinishesTheFrameSafely) {
+    OWDirectorIOS* d = makeDirector();
+    OWRef<EAGLView> view = makeView(CGSizeMake(16, 16));
+    ASSERT_TRUE(view);
+    d->setOpenGLView(view);
+    OWRef<PoppingScene> scene = OWRef<PoppingScene>::adopt(new PoppingScene("P"));
+    ASSERT_TRUE(scene->init());
+    d->runWithScene(scene);
+    d->drawScene();  // enters P
+    OWScheduler::sharedScheduler()->scheduleUpdateForTarget(scene, 0, false);
+    gLog.clear();
+    d->drawScene();  // P's update pops the last scene: the director ends within the tick
+    EXPECT_EQ(gLog, (std::vector<std::string>{"P.exit", "P.cleanup"}));
+    EXPECT_EQ(d->runningScene(), nullptr);
+    EXPECT_EQ(d->openGLView(), nullptr);
+    OWAutoreleasePool::drainCurrent();
+    EXPECT_EQ(scene->retainCount(), 1u) << "the purged scheduler let go of the scene";
+}
+
 TEST_F(DirectorTest, OrientationSizesAndPointConversion) {
     OWDirectorIOS* d = makeDirector();
     OWRef<EAGLView> view = makeView(CGSizeMake(320, 480));
