@@ -65,7 +65,9 @@ void OWActionManager::purgeSharedManager() {
     OWActionManager* m = sharedInstance;
     if (!m) return;
     sharedInstance = nullptr;
-    OWScheduler::sharedScheduler()->unscheduleUpdateForTarget(m);
+    // After the director's end has purged the scheduler there is none to
+    // leave, and asking for one would make a new, empty scheduler.
+    if (OWScheduler* s = OWScheduler::existingSharedScheduler()) s->unscheduleUpdateForTarget(m);
     m->release();
 }
 

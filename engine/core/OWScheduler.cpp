@@ -113,6 +113,8 @@ OWScheduler* OWScheduler::sharedScheduler() {
     return sharedInstance;
 }
 
+OWScheduler* OWScheduler::existingSharedScheduler() { return sharedInstance; }
+
 void OWScheduler::purgeSharedScheduler() {
     OWScheduler* s = sharedInstance;
     if (!s) return;

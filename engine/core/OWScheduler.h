@@ -47,6 +47,8 @@ class OWScheduler : public OWObject {
 public:
     static OWScheduler* sharedScheduler();
     static void purgeSharedScheduler();
+    // The shared scheduler when one exists; never makes one.
+    static OWScheduler* existingSharedScheduler();
 
     OWScheduler();
     ~OWScheduler() override;

@@ -409,3 +409,16 @@ TEST_F(ManagerTest, SequenceWhoseCallbackStopsItsOwnNode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ManagerPurgeOrder, PurgingAfterTheSchedulerMakesNoNewScheduler) {
+    // The director's end purges the scheduler first, then the manager.
+    OWActionManager::sharedManager();
+    OWScheduler::purgeSharedScheduler();
+    EXPECT_EQ(OWScheduler::existingSharedScheduler(), nullptr);
+    OWActionManager::purgeSharedManager();
+    EXPECT_EQ(OWScheduler::existingSharedScheduler(), nullptr);
+}
+
+}  // namespace
