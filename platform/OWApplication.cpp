@@ -19,6 +19,12 @@ void OWApplication::setTouchView(UIView* view) {
     touchView_ = view;
 }
 
+void OWApplication::viewWillGo(UIView* view) {
+    if (!view || view != touchView_) return;
+    touches_.clear();
+    touchView_ = nullptr;
+}
+
 int OWApplication::run(OWApplicationDelegate* delegate) {
     delegate_ = delegate;
     terminated_ = false;

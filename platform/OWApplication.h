@@ -53,6 +53,8 @@ public:
     // still down on the old view are cancelled when it changes.
     UIView* touchView() const { return touchView_; }
     void setTouchView(UIView* view);
+    // Forgets a view that is going away, and its touches, without telling it.
+    void viewWillGo(UIView* view);
 
     // Installs the event handler on the main run loop, tells the delegate
     // that launching finished, becomes active and runs the loop until the

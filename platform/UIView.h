@@ -14,6 +14,8 @@
 class UIView : public OWObject {
 public:
     UIView() = default;
+    // A view that goes away stops receiving touches.
+    ~UIView() override;
     std::string className() const override { return "UIView"; }
 
     virtual bool initWithFrame(CGRect frame) { frame_ = frame; return true; }

@@ -262,6 +262,18 @@ TEST_F(RunLoopTest, PushedEventsBecomeTouchesWithPhaseLocationAndIdentity) {
             for (std::size_t b = a + 1; b < ids.size(); ++b) EXPECT_NE(ids[a], ids[b]);
         EXPECT_EQ(app->activeTouchCount(), 0u);
     }
+
+    // A view that goes away while a finger is down is forgotten, not called.
+    app->becomeActive();
+    SDL_Event down = finger(SDL_FINGERDOWN, 9, 0.5f, 0.5f), up = finger(SDL_FINGERUP, 9, 0.5f, 0.5f);
+    SDL_PushEvent(&down);
+    loop->runOnce();
+    EXPECT_EQ(app->activeTouchCount(), 1u);
+    view = nullptr;
+    EXPECT_EQ(app->touchView(), nullptr);
+    EXPECT_EQ(app->activeTouchCount(), 0u);
+    SDL_PushEvent(&up);
+    loop->runOnce();
 }
 
 class RecordingDelegate : public OWApplicationDelegate {

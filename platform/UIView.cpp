@@ -1,0 +1,5 @@
+#include "UIView.h"
+
+#include "OWApplication.h"
+
+UIView::~UIView() { OWApplication::sharedApplication()->viewWillGo(this); }
