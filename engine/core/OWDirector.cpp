@@ -12,8 +12,13 @@
 #include "OWScheduler.h"
 #include "owGL.h"
 
+// Transition scenes take over the enter and exit calls of the scenes they
+// join; the director recognises them by class once that class is built.
 #if __has_include("OWTransition.h")
 #include "OWTransition.h"
+#define OW_HAVE_TRANSITION_SCENE 1
+#elif __has_include("OWTransitionScene.h")
+#include "OWTransitionScene.h"
 #define OW_HAVE_TRANSITION_SCENE 1
 #endif
 
