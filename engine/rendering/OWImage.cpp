@@ -162,9 +162,11 @@ bool OWImage::decodeJPEG(const uint8_t* bytes, std::size_t length) {
         return fail("jpeg: image too large");
     }
     std::vector<uint8_t> rgba(static_cast<std::size_t>(w) * h * 4);
-    int rc = tjDecompress2(tj, bytes, static_cast<unsigned long>(length), rgba.data(), w, w * 4, h, TJPF_RGBA, 0);
-    // A warning (such as data that ends early) still leaves a whole picture.
-    if (rc != 0 && tjGetErrorCode(tj) != TJERR_WARNING) {
+    // Data that ends early or carries junk is only a warning to the decoder,
+    // which would fill the rest with grey: here it is an error like any other.
+    int rc = tjDecompress2(tj, bytes, static_cast<unsigned long>(length), rgba.data(), w, w * 4, h, TJPF_RGBA,
+                           TJFLAG_STOPONWARNING);
+    if (rc != 0) {
         std::string why = std::string("jpeg: ") + tjGetErrorStr2(tj);
         tjDestroy(tj);
         return fail(why);

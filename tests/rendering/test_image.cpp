@@ -160,6 +160,8 @@ TEST_F(ImageTest, CorruptDataGivesAnErrorNeverAPicture) {
         {"PNG signature only", Bytes(png.begin(), png.begin() + 8)},
         {"JPEG markers only", Bytes{0xFF, 0xD8, 0xFF, 0xD9}},
         {"JPEG header cut", Bytes(jpeg.begin(), jpeg.begin() + 40)},
+        {"JPEG scan data cut", Bytes(jpeg.begin(), jpeg.end() - 30)},
+        {"JPEG end marker missing", Bytes(jpeg.begin(), jpeg.end() - 2)},
     };
     // Every cut of the PNG before its end chunk.
     for (std::size_t keep = 9; keep + 12 < png.size(); keep += 5)
