@@ -232,6 +232,30 @@ struct OWFont::Face {
         return lines;
     }
 
+    // A line wider than `maxWidth` loses characters at its start, end or
+    // middle, where an ellipsis stands for them.
+    std::u32string truncate(const std::u32string& line, long maxWidth, UILineBreakMode mode) const {
+        if (line.empty() || width(line) <= maxWidth) return line;
+        const std::u32string ellipsis = U"\u2026";
+        auto candidate = [&](std::size_t keep) {
+            if (mode == UILineBreakModeHeadTruncation) return ellipsis + line.substr(line.size() - keep);
+            if (mode == UILineBreakModeMiddleTruncation)
+                return line.substr(0, (keep + 1) / 2) + ellipsis + line.substr(line.size() - keep / 2);
+            return line.substr(0, keep) + ellipsis;
+        };
+        // The most characters that still fit with the ellipsis.
+        std::size_t low = 0, high = line.size() - 1;
+        if (width(candidate(0)) > maxWidth) return {};
+        while (low < high) {
+            std::size_t mid = (low + high + 1) / 2;
+            if (width(candidate(mid)) <= maxWidth)
+                low = mid;
+            else
+                high = mid - 1;
+        }
+        return candidate(low);
+    }
+
     std::vector<std::u32string> layout(const std::string& text, long maxWidth, UILineBreakMode mode) const {
         std::u32string all = decodeUTF8(text);
         std::vector<std::u32string> lines;
@@ -240,7 +264,12 @@ struct OWFont::Face {
             std::size_t end = all.find(U'\n', start);
             std::u32string paragraph = all.substr(start, end == std::u32string::npos ? end : end - start);
             if (!paragraph.empty() && paragraph.back() == U'\r') paragraph.pop_back();
-            for (auto& l : wrap(paragraph, maxWidth, mode)) lines.push_back(std::move(l));
+            if (mode == UILineBreakModeHeadTruncation || mode == UILineBreakModeTailTruncation ||
+                mode == UILineBreakModeMiddleTruncation) {
+                lines.push_back(truncate(paragraph, maxWidth, mode));
+            } else {
+                for (auto& l : wrap(paragraph, maxWidth, mode)) lines.push_back(std::move(l));
+            }
             if (end == std::u32string::npos) break;
             start = end + 1;
         }

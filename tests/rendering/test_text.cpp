@@ -134,6 +134,8 @@ TEST_F(FontTest, LineBreakModes) {
         {"character wrap", "wordwordword", UILineBreakModeCharacterWrap, true},
         {"clip keeps one line", "word word word", UILineBreakModeClip, false},
         {"tail truncation keeps one line", "word word word", UILineBreakModeTailTruncation, false},
+        {"head truncation keeps one line", "word word word", UILineBreakModeHeadTruncation, false},
+        {"middle truncation keeps one line", "word word word", UILineBreakModeMiddleTruncation, false},
         {"a break in the text starts a line", "w\nw", UILineBreakModeClip, true},
     };
     for (const Case& c : cases) {
@@ -145,6 +147,30 @@ TEST_F(FontTest, LineBreakModes) {
         EXPECT_EQ(b.rowsHaveInk(static_cast<uint32_t>(line), static_cast<uint32_t>(2 * line)), c.secondLine);
         EXPECT_LT(b.lastInkColumn(), static_cast<int>(boxW));  // nothing outside the box
     }
+}
+
+TEST_F(FontTest, TruncationShowsTheEndsItKeeps) {
+    OWFont* f = font();
+    const float box = f->sizeWithString("MMMMMM").width;
+    auto draw = [&](const char* text, UILineBreakMode mode) {
+        Bitmap b(256, 64);
+        f->drawInRect(text, CGRectMake(0, 0, box, 64), mode, UITextAlignmentLeft, b.a.data(), b.w, b.h);
+        return b.a;
+    };
+    // A line that fits is drawn as it is in every mode.
+    EXPECT_EQ(draw("MMM", UILineBreakModeTailTruncation), draw("MMM", UILineBreakModeClip));
+    EXPECT_EQ(draw("MMM", UILineBreakModeHeadTruncation), draw("MMM", UILineBreakModeClip));
+    // Tail truncation keeps the start, head truncation the end.
+    const char* longText = "MMMMMMMMMMMMiiii";
+    EXPECT_NE(draw(longText, UILineBreakModeTailTruncation), draw(longText, UILineBreakModeClip));
+    EXPECT_NE(draw(longText, UILineBreakModeHeadTruncation), draw(longText, UILineBreakModeTailTruncation));
+    Bitmap start(256, 64), end(256, 64);
+    f->drawInRect("MMM", CGRectMake(0, 0, box, 64), UILineBreakModeClip, UITextAlignmentLeft, start.a.data(), 256, 64);
+    std::vector<uint8_t> tail = draw(longText, UILineBreakModeTailTruncation);
+    // The first glyphs of the tail-truncated line are those of the text's start.
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < static_cast<uint32_t>(f->sizeWithString("MM").width); ++x)
+            ASSERT_EQ(tail[y * 256 + x], start.a[y * 256 + x]) << x << "," << y;
 }
 
 TEST_F(FontTest, DrawingStaysInsideTheBitmap) {
