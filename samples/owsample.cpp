@@ -21,7 +21,6 @@
 #include "OWLayer.h"
 #include "OWRunLoop.h"
 #include "OWScene.h"
-#include "OWTextureCache.h"
 
 namespace {
 
@@ -103,10 +102,6 @@ public:
     bool failed = false;
 
     void applicationDidFinishLaunching(OWApplication* app) override {
-        // The director reaches the caches above the engine core through its hooks.
-        OWDirector::PurgeHooks& hooks = OWDirector::purgeHooks();
-        hooks.purgeTextureCache = [] { OWTextureCache::purgeSharedTextureCache(); };
-        hooks.removeUnusedTextures = [] { OWTextureCache::sharedTextureCache()->removeUnusedTextures(); };
         if (!OWDirector::setDirectorType(kOWDirectorTypeDisplayLink)) OWDirector::setDirectorType(kOWDirectorTypeNSTimer);
         OWDirector* director = OWDirector::sharedDirector();
         EAGLView* view = EAGLView::viewWithFrame(CGRect{CGPointZero, options_.points}, kEAGLColorFormatRGB565, 0);

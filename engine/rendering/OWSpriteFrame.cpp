@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "OWDirector.h"
 #include "OWFileUtils.h"
 #include "OWTexture2D.h"
 #include "OWTextureCache.h"
@@ -134,7 +135,11 @@ std::optional<OWPlistValue> readSheet(const std::string& plist) {
 }  // namespace
 
 OWSpriteFrameCache* OWSpriteFrameCache::sharedSpriteFrameCache() {
-    if (!sharedFrameCache) sharedFrameCache = new OWSpriteFrameCache;
+    if (!sharedFrameCache) {
+        sharedFrameCache = new OWSpriteFrameCache;
+        // The director's end purges it through its hooks.
+        OWDirector::purgeHooks().purgeSpriteFrameCache = [] { OWSpriteFrameCache::purgeSharedSpriteFrameCache(); };
+    }
     return sharedFrameCache;
 }
 
@@ -328,7 +333,10 @@ std::string OWAnimation::description() const {
 // ------------------------------------------------------------- OWAnimationCache
 
 OWAnimationCache* OWAnimationCache::sharedAnimationCache() {
-    if (!sharedAnimations) sharedAnimations = new OWAnimationCache;
+    if (!sharedAnimations) {
+        sharedAnimations = new OWAnimationCache;
+        OWDirector::purgeHooks().purgeAnimationCache = [] { OWAnimationCache::purgeSharedAnimationCache(); };
+    }
     return sharedAnimations;
 }
 

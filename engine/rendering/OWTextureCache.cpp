@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "OWDirector.h"
 #include "OWFileUtils.h"
 #include "OWImage.h"
 #include "OWLoaderGLContext.h"
@@ -87,9 +88,25 @@ std::size_t owQueuedTextureNameCount() {
 
 // ---------------------------------------------------------------- shared slot
 
+namespace {
+// The director lives below this library and reaches the shared cache through
+// its purge hooks, set once the shared cache exists.
+void installDirectorHooks() {
+    OWDirector::PurgeHooks& hooks = OWDirector::purgeHooks();
+    if (hooks.purgeTextureCache) return;
+    hooks.purgeTextureCache = [] { OWTextureCache::purgeSharedTextureCache(); };
+    hooks.removeUnusedTextures = [] {
+        if (OWTextureCache* c = installedShared ? installedShared : engineShared) c->removeUnusedTextures();
+    };
+}
+}  // namespace
+
 OWTextureCache* OWTextureCache::sharedTextureCache() {
     if (installedShared) return installedShared;
-    if (!engineShared) engineShared = new OWTextureCache;
+    if (!engineShared) {
+        engineShared = new OWTextureCache;
+        installDirectorHooks();
+    }
     return engineShared;
 }
 
@@ -100,6 +117,7 @@ void OWTextureCache::purgeSharedTextureCache() {
 }
 
 void OWTextureCache::setSharedTextureCache(OWTextureCache* cache) {
+    installDirectorHooks();
     if (cache) cache->retain();
     OWTextureCache* old = installedShared;
     installedShared = cache;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "OWDirector.h"
 #include "OWFileUtils.h"
 #include "OWPropertyList.h"
 #include "OWSpriteFrame.h"
@@ -154,6 +155,9 @@ TEST_F(SpriteFrameCacheTest, PointsAndPixelsAtDoubleDensity) {
 
 TEST_F(SpriteFrameCacheTest, AnimationCacheStoresByName) {
     OWAnimationCache* anims = OWAnimationCache::sharedAnimationCache();
+    // The director's end purges both caches through its hooks.
+    EXPECT_TRUE(OWDirector::purgeHooks().purgeAnimationCache);
+    EXPECT_TRUE(OWDirector::purgeHooks().purgeSpriteFrameCache);
     OWAnimation* a = OWAnimation::animation();
     anims->addAnimation(a, "walk");
     EXPECT_EQ(anims->animationByName("walk"), a);

@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "OWDirector.h"
 #include "OWFileUtils.h"
 #include "OWImage.h"
 #include "OWRunLoop.h"
@@ -201,7 +202,11 @@ TEST_F(TextureCacheTest, NamesFreedWithoutAContextWaitForTheMainThread) {
 TEST(TextureCacheShared, InstalledCacheIsSharedAndSurvivesThePurge) {
     OWTextureCache* engineOwn = OWTextureCache::sharedTextureCache();
     EXPECT_EQ(OWTextureCache::sharedTextureCache(), engineOwn);
-    OWTextureCache::purgeSharedTextureCache();
+    // The director's end reaches the shared cache through its hooks.
+    ASSERT_TRUE(OWDirector::purgeHooks().purgeTextureCache);
+    ASSERT_TRUE(OWDirector::purgeHooks().removeUnusedTextures);
+    OWDirector::purgeHooks().removeUnusedTextures();
+    OWDirector::purgeHooks().purgeTextureCache();
 
     auto* game = new OWTextureCache;
     OWTextureCache::setSharedTextureCache(game);
