@@ -155,6 +155,11 @@ void BM_EngineSprites(benchmark::State& state, bool batched) {
     engine.makeCurrent();
     OWAutoreleasePool pool;
     const int n = int(state.range(0));
+    // SDL's renderer samples its textures with the nearest texel unless told
+    // otherwise; the engine's textures start with linear filtering. The second
+    // argument picks the engine's filter: 0 nearest (as SDL), 1 linear.
+    if (state.range(1)) engine.sheet->setAntiAliasTexParameters();
+    else engine.sheet->setAliasTexParameters();
     std::vector<Mover> movers = makeMovers(n);
 
     OWNode* root = batched ? static_cast<OWNode*>(OWSpriteBatchNode::batchNodeWithTexture(engine.sheet, uint32_t(n)))
@@ -245,11 +250,19 @@ void BM_SDLRenderer(benchmark::State& state) {
 // Each size runs the three variants one after the other, so that drift on a
 // shared machine hits them alike.
 void registerAll() {
+    struct Variant {
+        const char* name;
+        void (*fn)(benchmark::State&);
+        int linear;
+    };
+    const Variant variants[] = {{"SDLRenderer", &BM_SDLRenderer, 0},
+                                {"Batched", &BM_Batched, 0},
+                                {"Unbatched", &BM_Unbatched, 0},
+                                {"BatchedLinearFilter", &BM_Batched, 1}};
     for (int n : {1000, 5000, 20000}) {
-        for (auto [name, fn] : {std::pair{"SDLRenderer", &BM_SDLRenderer}, std::pair{"Batched", &BM_Batched},
-                                std::pair{"Unbatched", &BM_Unbatched}}) {
-            benchmark::RegisterBenchmark(name, fn)
-                ->Arg(n)
+        for (const Variant& v : variants) {
+            benchmark::RegisterBenchmark(v.name, v.fn)
+                ->Args({n, v.linear})
                 ->UseRealTime()
                 ->MinWarmUpTime(1.0)
                 ->MinTime(3.0)
