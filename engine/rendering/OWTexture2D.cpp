@@ -279,6 +279,8 @@ bool OWTexture2D::initWithPVRTCData(const void* data, int level, int bpp, bool h
     uint64_t size = bits < 256 ? 32 : bits / 8;
     GLenum internalFormat = hasAlpha ? (bpp == 4 ? GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG : GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG)
                                      : (bpp == 4 ? GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG : GL_COMPRESSED_RGB_PVRTC_2BPPV1_IMG);
+    while (glGetError() != GL_NO_ERROR) {
+    }  // only this upload's answer counts
     glCompressedTexImage2D(GL_TEXTURE_2D, level, internalFormat, length, length, 0, static_cast<GLsizei>(size), data);
     if (glGetError() != GL_NO_ERROR) return false;  // the name goes with the object
 
