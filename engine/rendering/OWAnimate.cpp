@@ -58,6 +58,7 @@ void OWAnimate::stop() {
 
 void OWAnimate::update(owSeconds t) {
     auto* sprite = dynamic_cast<OWSprite*>(target_);
+    if (!animation_) return;
     const auto& frames = animation_->frames();
     const std::size_t n = frames.size();
     if (!sprite || n == 0) return;
@@ -71,6 +72,7 @@ void OWAnimate::update(owSeconds t) {
 }
 
 OWAnimate* OWAnimate::reverse() const {
+    if (!animation_) return nullptr;
     std::vector<OWRef<OWSpriteFrame>> copies;
     std::vector<OWSpriteFrame*> reversed;
     const auto& frames = animation_->frames();

@@ -28,7 +28,8 @@ public:
     void startWithTarget(OWObject* target) override;
     void stop() override;
     void update(owSeconds t) override;
-    // The frames (copies) in reverse order with the same delay, duration and restore flag.
+    // The frames (copies) in reverse order with the same delay, duration and
+    // restore flag; nullptr once the animation was set to nullptr.
     OWAnimate* reverse() const override;
 
     OWAnimation* animation() const { return animation_.get(); }

@@ -80,8 +80,8 @@ public:
     OWTexture2D* texture() const { return texture_.get(); }
     void setTexture(OWTexture2D* texture);
     owV3F_C4B_T2F_Quad* quads() const { return quads_; }
-    // Replaces the pointer (the old array is not freed; the caller keeps the
-    // new one at least capacity quads long).
+    // Replaces the pointer. The old array is not freed; the new one must come
+    // from malloc, hold at least capacity quads, and is freed with the atlas.
     void setQuads(owV3F_C4B_T2F_Quad* quads) { quads_ = quads; }
     const uint16_t* indices() const { return indices_; }
     bool dirty() const { return dirty_; }

@@ -127,6 +127,14 @@ TEST_F(AnimateTest, NothingToDriveChangesNothing) {
     a->startWithTarget(n);
     a->update(0.5f);
     a->stop();
+    // An animation taken away while the action is held.
+    OWSprite* s2 = sprite();
+    a->startWithTarget(s2);
+    a->setAnimation(nullptr);
+    a->update(0.5f);
+    EXPECT_EQ(a->reverse(), nullptr);
+    a->stop();
+    EXPECT_TRUE(s2->isFrameDisplayed(start));
 }
 
 }  // namespace
