@@ -191,10 +191,11 @@ void OWTextureAtlas::drawNumberOfQuads(uint32_t n, uint32_t start) {
     glBindTexture(GL_TEXTURE_2D, texture_ ? texture_->name() : 0);
     glBindBuffer(GL_ARRAY_BUFFER, buffersVBO_[0]);
     if (dirty_) {
-        // Only the drawn range goes up; other changes wait for a draw that covers them.
+        // The drawn range goes up. The mark stays until a draw has covered every
+        // quad in use, so that a change outside a partial draw is never lost.
         glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(start * kQuadBytes),
                         static_cast<GLsizeiptr>(n * kQuadBytes), &quads_[start]);
-        dirty_ = false;
+        if (start == 0 && n >= totalQuads_) dirty_ = false;
     }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffersVBO_[1]);
     for (uint32_t first = start, left = n; left > 0;) {

@@ -4,8 +4,9 @@
 //
 // Quad i uses the vertices 4i .. 4i+3 and the triangles (top-left,
 // bottom-left, top-right) and (bottom-right, top-right, bottom-left). The GL
-// copy of the quads follows lazily: a change marks the atlas dirty and the
-// next draw uploads the range it draws.
+// copy of the quads follows lazily: a change marks the atlas dirty, each draw
+// uploads the range it draws, and the mark is lowered by a draw that covers
+// every quad in use.
 //
 // Indices are 16 bits wide, so one draw call covers at most 16384 quads;
 // larger atlases are drawn in runs of that many quads with the same indices.

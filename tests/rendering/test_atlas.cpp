@@ -196,6 +196,20 @@ TEST_F(AtlasTest, DrawsItsQuadsAndUploadsChangesBeforeTheNextDraw) {
     EXPECT_EQ(gl.readRGBA(8, 8).b, 255);
     EXPECT_EQ(gl.readRGBA(40, 40).g, 255);
 
+    // A change outside a partial draw still reaches the next full draw.
+    const owV3F_C4B_T2F_Quad yellowAt40 = rectQuad(40, 40, 16, 16, {255, 255, 0, 255});
+    a->updateQuad(&yellowAt40, 0);
+    a->updateQuad(&blueAt0, 1);
+    gl.begin2D();
+    a->drawNumberOfQuads(1, 1);
+    EXPECT_TRUE(a->dirty());
+    gl.begin2D();
+    a->drawQuads();
+    EXPECT_FALSE(a->dirty());
+    EXPECT_EQ(gl.readRGBA(40, 40).r, 255);
+    EXPECT_EQ(gl.readRGBA(40, 40).g, 255);
+    EXPECT_EQ(gl.readRGBA(8, 8).b, 255);
+
     // A range past the capacity is cut, not read beyond the buffer.
     gl.begin2D();
     a->drawNumberOfQuads(100, 1);
