@@ -45,7 +45,10 @@ struct BatchTest : ::testing::Test {
         ASSERT_TRUE(sheet->initWithImage(img));
         sheet->setAliasTexParameters();
     }
-    void TearDown() override { OWTextureCache::purgeSharedTextureCache(); }
+    void TearDown() override {
+        owContentScaleFactor = 1.f;
+        OWTextureCache::purgeSharedTextureCache();
+    }
 
     OWSprite* cell(int index, int32_t tag = -1) {
         OWSprite* s = OWSprite::spriteWithTexture(sheet, CGRectMake(float(index % 2) * 16, float(index / 2) * 16, 16, 16));
@@ -478,6 +481,19 @@ TEST_F(BatchTest, EmptyAndTexturelessBatches) {
     EXPECT_EQ(s->texture(), fromFile->texture());
     fromFile->addChild(s);
     EXPECT_EQ(s->atlasIndex(), 0u);
+
+    // A rectangle given in pixels at content scale 2 is half as large in points.
+    owContentScaleFactor = 2.f;
+    OWRef<OWSprite> px = OWRef<OWSprite>::adopt(new OWSprite);
+    ASSERT_TRUE(px->initWithBatchNodeRectInPixels(fromFile, CGRectMake(8, 0, 16, 8)));
+    owContentScaleFactor = 1.f;
+    EXPECT_EQ(px->textureRectInPixels(), CGRectMake(8, 0, 16, 8));
+    EXPECT_EQ(px->textureRect(), CGRectMake(4, 0, 8, 4));
+    EXPECT_EQ(px->contentSizeInPixels(), CGSizeMake(16, 8));
+    EXPECT_TRUE(px->usesBatchNode());
+    EXPECT_EQ(px->atlasIndex(), OWSpriteIndexNotInitialized);
+    fromFile->addChild(px.get());
+    EXPECT_EQ(px->atlasIndex(), 1u);
 
     char expected[80];
     std::snprintf(expected, sizeof expected, "<OWSpriteBatchNode = %p | Tag = 4>", static_cast<void*>(fromFile));

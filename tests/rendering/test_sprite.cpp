@@ -266,6 +266,23 @@ TEST_F(SpriteTest, FramesByNameAndByAnimation) {
     EXPECT_TRUE(s->isFrameDisplayed(f0));
 }
 
+TEST_F(SpriteTest, DecodedImagesMakeSpritesThroughTheCacheUnderTheirKey) {
+    std::vector<uint8_t> px(6 * 4 * 4, 200);
+    OWImage* img = owMake(new OWImage, [&](OWImage* i) { return i->initWithPixels(6, 4, px.data(), true, kOWImageAlphaLast); });
+    OWSprite* a = OWSprite::spriteWithCGImage(img, "picture");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(a->texture(), nullptr);
+    EXPECT_EQ(a->contentSize(), CGSizeMake(6, 4));
+    EXPECT_EQ(OWTextureCache::sharedTextureCache()->textureForKey("picture"), a->texture());
+    OWSprite* b = OWSprite::spriteWithCGImage(img, "picture");
+    EXPECT_EQ(b->texture(), a->texture());
+    // An image that cannot become a texture gives a sprite without one.
+    OWSprite* none = OWSprite::spriteWithCGImage(nullptr, "nothing");
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->texture(), nullptr);
+    EXPECT_EQ(none->contentSize(), CGSizeZero);
+}
+
 TEST_F(SpriteTest, DrawsItsRectangleWithFlipsAndLeavesTheDefaultBlend) {
     // 4 x 1 texels: red, red, blue, blue.
     std::vector<uint8_t> px = {255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255};
