@@ -184,7 +184,11 @@ uint32_t OWSpriteBatchNode::lowestAtlasIndexInChild(OWSprite* sprite) {
 uint32_t OWSpriteBatchNode::atlasIndexForChild(OWSprite* sprite, int32_t z) {
     OWNode* parent = sprite->parent();
     OWArray* brothers = parent ? parent->children() : nullptr;
-    const uint32_t childIndex = brothers ? brothers->indexOfObject(sprite) : OWNotFound;
+    // Most sprites arrive last among their brothers; skip the search for them.
+    uint32_t childIndex = OWNotFound;
+    if (brothers) {
+        childIndex = brothers->lastObject() == sprite ? brothers->count() - 1 : brothers->indexOfObject(sprite);
+    }
     if (childIndex == OWNotFound) return 0;
     OWSprite* previous = childIndex > 0 ? spriteAt(brothers, childIndex - 1) : nullptr;
 

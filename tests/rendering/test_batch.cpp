@@ -459,11 +459,19 @@ TEST_F(BatchTest, ABatchDrawsWhatItsSpritesDrawAlone) {
 }
 
 TEST_F(BatchTest, EmptyAndTexturelessBatches) {
+    // An empty batch binds and draws nothing.
     OWSpriteBatchNode* batch = OWSpriteBatchNode::batchNodeWithTexture(sheet);
     gl.begin2D(0, 0, 0, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
     batch->visit();
+    GLint bound = -1;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(bound, 0);
     EXPECT_EQ(gl.readRGBA(32, 32).a, 0);
-    EXPECT_FALSE(batch->textureAtlas()->dirty() && batch->textureAtlas()->totalQuads());
+    batch->addChild(cell(0));
+    batch->visit();
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(GLuint(bound), sheet->name());
 
     const std::string dir = owtest::scratchDir("batch");
     OWSpriteBatchNode* missing = OWSpriteBatchNode::batchNodeWithFile(dir + "/missing.png");
