@@ -232,8 +232,10 @@ TEST_F(BatchTest, BatchSpaceCornersMatchTheNodeTransforms) {
         s->setSkewY(g.skewY);
         s->setAnchorPoint(g.anchor);
     };
+    for (float scale : {1.f, 2.f})
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(testing::Message() << c.name << " at content scale " << scale);
+        owContentScaleFactor = scale;
         OWSpriteBatchNode* batch = OWSpriteBatchNode::batchNodeWithTexture(sheet);
         OWSprite* parent = cell(0, 'P');
         apply(parent, c.parent);
@@ -248,11 +250,12 @@ TEST_F(BatchTest, BatchSpaceCornersMatchTheNodeTransforms) {
         }
         batch->draw();
         const owV3F_C4B_T2F_Quad& q = batch->textureAtlas()->quads()[s->atlasIndex()];
+        const float w = 16 * scale;  // the quad's side in pixels
         const std::pair<CGPoint, owVertex3F> corners[] = {
             {CGPointMake(0, 0), q.bl.vertices},
-            {CGPointMake(16, 0), q.br.vertices},
-            {CGPointMake(0, 16), q.tl.vertices},
-            {CGPointMake(16, 16), q.tr.vertices},
+            {CGPointMake(w, 0), q.br.vertices},
+            {CGPointMake(0, w), q.tl.vertices},
+            {CGPointMake(w, w), q.tr.vertices},
         };
         for (auto [local, got] : corners) {
             const CGPoint want = CGPointApplyAffineTransform(local, expected);
