@@ -153,6 +153,19 @@ TEST_F(BatchTest, RemovingASpriteTakesItsSubtreeOutAndItDrawsAloneAgain) {
     EXPECT_EQ(order(batch), "BC");
     batch->removeChildAtIndex(0, true);
     EXPECT_EQ(order(batch), "C");
+
+    // A sprite that drops all its children takes their quads out first.
+    OWSprite* m = cell(1, 'M');
+    OWSprite* n = cell(2, 'N');
+    c->addChild(m, -1);
+    c->addChild(n, 1);
+    n->addChild(cell(3, 'O'));
+    ASSERT_EQ(order(batch), "MCNO");
+    OWRef<OWSprite> keepN(n);
+    c->removeAllChildrenWithCleanup(true);
+    EXPECT_EQ(order(batch), "C");
+    EXPECT_FALSE(n->usesBatchNode());
+    EXPECT_FALSE(static_cast<OWSprite*>(n->children()->objectAtIndex(0))->usesBatchNode());
 }
 
 TEST_F(BatchTest, ReorderingMovesTheSubtreeAndTheSameZDoesNothing) {
