@@ -14,65 +14,29 @@
 #include "SNConfig.h"
 #include "SNMusicPlayer.h"
 #include "sn_test_audio.h"
+#include "sn_test_audio_stack.h"
 
 namespace {
 
-constexpr int kRate = 22050;
 
 struct Listener : OWObject {
     int calls = 0;
     void musicDone() { ++calls; }
 };
 
-class AudioManager : public ::testing::Test {
+class AudioManager : public SNAudioStackTest {
 protected:
     void SetUp() override {
-        session()->reset();
-        ASSERT_TRUE(lb.ok()) << lb.error();
-        SNAudioManager::end();
-        SNAudioManager::_resetClassState();
-        SNAudioManager::setSoundEngineMaker([this] {
-            auto* e = new SNSoundEngine();
-            e->initWithDevice(lb.device(), lb.context());
-            return e;
-        });
+        SNAudioStackTest::SetUp();
         SNAudioManager::setRetrySleeper([this](double s) { sleeps.push_back(s); });
-        SNMusicPlayer::setMainThreadPoster([this](std::function<void()> t) {
-            std::lock_guard<std::mutex> lk(tasksMutex);
-            tasks.push_back(std::move(t));
-        });
     }
     void TearDown() override {
-        runTasks();
-        SNAudioManager::end();
-        SNAudioManager::_resetClassState();
-        SNAudioManager::setSoundEngineMaker(nullptr);
+        SNAudioStackTest::TearDown();
         SNAudioManager::setRetrySleeper(nullptr);
-        OWAutoreleasePool::drainCurrent();
-        runTasks();
-        SNMusicPlayer::setMainThreadPoster(nullptr);
-        alcMakeContextCurrent(nullptr);
-        session()->reset();
     }
 
     static OWAudioSession* session() { return OWAudioSession::sharedInstance(); }
-    int runTasks() {
-        std::vector<std::function<void()>> run;
-        {
-            std::lock_guard<std::mutex> lk(tasksMutex);
-            run.swap(tasks);
-        }
-        for (auto& t : run) t();
-        return static_cast<int>(run.size());
-    }
-    std::string music(const std::string& name, double seconds) {
-        SNTestTone t;
-        t.rate = kRate;
-        t.seconds = seconds;
-        std::string path = snTestTempPath(name);
-        EXPECT_TRUE(snTestWriteTone(path, t));
-        return path;
-    }
+    std::string music(const std::string& name, double seconds) { return tone(name, seconds); }
     // Renders through the loopback device, letting channel 0 refill.
     double heard(SNAudioManager* m, int frames) {
         std::vector<float> all;
@@ -87,10 +51,7 @@ protected:
     }
     double musicTime(SNAudioManager* m) { return m->backgroundMusic()->audioSourcePlayer()->currentTime(); }
 
-    SNTestLoopback lb{kRate, 2};
     std::vector<double> sleeps;
-    std::mutex tasksMutex;
-    std::vector<std::function<void()>> tasks;
 };
 
 TEST_F(AudioManager, ModesChooseTheCategoryAndWhetherMusicPlays) {

@@ -9,10 +9,10 @@
 #include "SNLongAudioSource.h"
 #include "SNMusicPlayer.h"
 #include "sn_test_audio.h"
+#include "sn_test_audio_stack.h"
 
 namespace {
 
-constexpr int kRate = 22050;
 
 struct Watcher : SNLongAudioSourceDelegate {
     int changes = 0, finishes = 0;
@@ -20,44 +20,13 @@ struct Watcher : SNLongAudioSourceDelegate {
     void snAudioSourceDidFinishPlaying(SNLongAudioSource*) override { ++finishes; }
 };
 
-class LongAudio : public ::testing::Test {
+class LongAudio : public SNAudioStackTest {
 protected:
     void SetUp() override {
-        OWAudioSession::sharedInstance()->reset();
-        ASSERT_TRUE(lb.ok()) << lb.error();
+        SNAudioStackTest::SetUp();
         lb.makeCurrent();
-        SNMusicPlayer::setMainThreadPoster([this](std::function<void()> t) {
-            std::lock_guard<std::mutex> lk(m);
-            tasks.push_back(std::move(t));
-        });
     }
-    void TearDown() override {
-        SNAudioManager::end();
-        SNAudioManager::_resetClassState();
-        SNAudioManager::setSoundEngineMaker(nullptr);
-        OWAutoreleasePool::drainCurrent();
-        runTasks();
-        SNMusicPlayer::setMainThreadPoster(nullptr);
-        alcMakeContextCurrent(nullptr);
-        OWAudioSession::sharedInstance()->reset();
-    }
-    int runTasks() {
-        std::vector<std::function<void()>> run;
-        {
-            std::lock_guard<std::mutex> lk(m);
-            run.swap(tasks);
-        }
-        for (auto& t : run) t();
-        return static_cast<int>(run.size());
-    }
-    std::string song(const std::string& name, double seconds = 1.0) {
-        SNTestTone t;
-        t.rate = kRate;
-        t.seconds = seconds;
-        std::string path = snTestTempPath(name);
-        EXPECT_TRUE(snTestWriteTone(path, t));
-        return path;
-    }
+    std::string song(const std::string& name, double seconds = 1.0) { return tone(name, seconds); }
     OWRef<SNLongAudioSource> channel() {
         auto c = OWRef<SNLongAudioSource>::adopt(new SNLongAudioSource());
         c->init();
@@ -68,10 +37,6 @@ protected:
         if (auto* p = c->audioSourcePlayer()) p->service();
         return snTestRms(s, lb.channels(), 0);
     }
-
-    SNTestLoopback lb{kRate, 2};
-    std::mutex m;
-    std::vector<std::function<void()>> tasks;
 };
 
 TEST_F(LongAudio, LoadingTheSameFileRestartsItAnotherFileReplacesThePlayer) {

@@ -12,43 +12,25 @@
 #include "SNSoundSource.h"
 #include "SNXPropertyModifierAction.h"
 #include "sn_test_audio.h"
+#include "sn_test_audio_stack.h"
 
 namespace {
 
-constexpr int kRate = 22050;
 constexpr float kFrame = 1.0f / 60;
 
-class FadeAction : public ::testing::Test {
+class FadeAction : public SNAudioStackTest {
 protected:
     void SetUp() override {
-        OWAudioSession::sharedInstance()->reset();
-        ASSERT_TRUE(lb.ok()) << lb.error();
-        SNAudioManager::end();
-        SNAudioManager::_resetClassState();
-        SNAudioManager::setSoundEngineMaker([this] {
-            auto* e = new SNSoundEngine();
-            e->initWithDevice(lb.device(), lb.context());
-            return e;
-        });
-        SNMusicPlayer::setMainThreadPoster([](std::function<void()>) {});
+        SNAudioStackTest::SetUp();
         SNAudioManager::configure(1);
         manager = SNAudioManager::sharedManager();
-        SNTestTone t;
-        t.rate = kRate;
-        t.seconds = 3.0;  // longer than the fades, so the position tells pause from rewind
-        song = snTestTempPath("fade-song.wav");
-        ASSERT_TRUE(snTestWriteTone(song, t));
+        song = tone("fade-song.wav", 3.0);  // longer than the fades, so the position tells pause from rewind
         music = manager->backgroundMusic();
     }
     void TearDown() override {
         OWActionManager::sharedManager()->removeAllActions();
         OWAutoreleasePool::drainCurrent();
-        SNAudioManager::end();
-        SNAudioManager::_resetClassState();
-        SNAudioManager::setSoundEngineMaker(nullptr);
-        SNMusicPlayer::setMainThreadPoster(nullptr);
-        alcMakeContextCurrent(nullptr);
-        OWAudioSession::sharedInstance()->reset();
+        SNAudioStackTest::TearDown();
     }
     // One engine frame; the music is rendered alongside so that it moves on.
     void frame() {
@@ -66,7 +48,6 @@ protected:
         return n;
     }
 
-    SNTestLoopback lb{kRate, 2};
     SNAudioManager* manager = nullptr;
     SNLongAudioSource* music = nullptr;
     std::string song;

@@ -11,48 +11,27 @@
 #include "SNSoundSource.h"
 #include "SimpleAudioEngine.h"
 #include "sn_test_audio.h"
+#include "sn_test_audio_stack.h"
 
 namespace {
 
-constexpr int kRate = 22050;
 
-class SimpleAudio : public ::testing::Test {
+class SimpleAudio : public SNAudioStackTest {
 protected:
     void SetUp() override {
-        OWAudioSession::sharedInstance()->reset();
-        ASSERT_TRUE(lb.ok()) << lb.error();
         SimpleAudioEngine::end();
-        SNAudioManager::_resetClassState();
-        SNAudioManager::setSoundEngineMaker([this] {
-            auto* e = new SNSoundEngine();
-            e->initWithDevice(lb.device(), lb.context());
-            return e;
-        });
-        SNMusicPlayer::setMainThreadPoster([](std::function<void()>) {});
+        SNAudioStackTest::SetUp();
     }
     void TearDown() override {
         OWAutoreleasePool::drainCurrent();
         SimpleAudioEngine::end();
-        SNAudioManager::_resetClassState();
-        SNAudioManager::setSoundEngineMaker(nullptr);
-        SNMusicPlayer::setMainThreadPoster(nullptr);
-        alcMakeContextCurrent(nullptr);
-        OWAudioSession::sharedInstance()->reset();
+        SNAudioStackTest::TearDown();
     }
-    std::string effect(const std::string& name, double seconds = 0.2) {
-        SNTestTone t;
-        t.rate = kRate;
-        t.seconds = seconds;
-        std::string path = snTestTempPath(name);
-        EXPECT_TRUE(snTestWriteTone(path, t));
-        return path;
-    }
+    std::string effect(const std::string& name, double seconds = 0.2) { return tone(name, seconds); }
     double heard(int frames) { return snTestRms(lb.render(frames), lb.channels(), 0); }
     static bool played(ALuint answer) {
         return answer != SN_SOUND_ENGINE_MUTE_SENTINEL && answer != SN_SOUND_ENGINE_NO_SOURCE_SENTINEL;
     }
-
-    SNTestLoopback lb{kRate, 2};
 };
 
 TEST_F(SimpleAudio, EffectsLoadOnFirstPlayAndSound) {
