@@ -23,15 +23,15 @@ void setCorners(owV3F_C4B_T2F_Quad& q, const CGAffineTransform& m, float x1, flo
     q.tr.vertices = at(x2, y2);
 }
 
-bool isSpriteSubtree(OWNode* node) {
+}  // namespace
+
+bool owIsSpriteSubtree(OWNode* node) {
     if (!dynamic_cast<OWSprite*>(node)) return false;
     if (OWArray* children = node->children())
         for (OWNode* c : owEach<OWNode>(children))
-            if (!isSpriteSubtree(c)) return false;
+            if (!owIsSpriteSubtree(c)) return false;
     return true;
 }
-
-}  // namespace
 
 // ---- Creation ----
 
@@ -333,7 +333,7 @@ void OWSprite::draw() {
 void OWSprite::addChild(OWNode* child, int32_t z, int32_t tag) {
     OWAssert(child != nullptr, "Argument must be non-nil");
     if (usesBatchNode_) {
-        OWAssert(isSpriteSubtree(child), "OWSprite only supports OWSprites as children when using OWSpriteBatchNode");
+        OWAssert(owIsSpriteSubtree(child), "OWSprite only supports OWSprites as children when using OWSpriteBatchNode");
         auto* s = static_cast<OWSprite*>(child);
         OWNode::addChild(child, z, tag);
         if (batchNode_) batchNode_->insertChild(s, batchNode_->atlasIndexForChild(s, z));

@@ -200,3 +200,6 @@ protected:
     bool flipX_ = false;
     bool flipY_ = false;
 };
+
+// Whether the node and every descendant are sprites: what a batch node can draw.
+bool owIsSpriteSubtree(OWNode* node);

@@ -11,17 +11,8 @@ namespace {
 
 OWSprite* spriteAt(const OWArray* a, uint32_t i) { return static_cast<OWSprite*>(a->data->arr[i]); }
 
-// Everything drawn through the atlas must be a sprite, down to the last descendant.
-bool isSpriteSubtree(OWNode* node) {
-    if (!dynamic_cast<OWSprite*>(node)) return false;
-    if (OWArray* children = node->children())
-        for (OWNode* c : owEach<OWNode>(children))
-            if (!isSpriteSubtree(c)) return false;
-    return true;
-}
-
 OWSprite* asSprite(OWNode* child) {
-    OWAssert(isSpriteSubtree(child), "OWSpriteBatchNode only supports OWSprites as children");
+    OWAssert(owIsSpriteSubtree(child), "OWSpriteBatchNode only supports OWSprites as children");
     return static_cast<OWSprite*>(child);
 }
 
