@@ -1,6 +1,7 @@
 # make run   - installs what is missing, builds, and runs the game (or the engine sample)
 # make test  - installs what is missing, builds, and runs every test headless
 # make bench - builds in Release and runs the benchmarks
+# make fuzz  - builds the libFuzzer targets with clang (run them from build-fuzz/)
 BUILD      ?= build
 BENCH_BUILD ?= build-release
 JOBS       ?= $(shell nproc)
@@ -30,5 +31,10 @@ bench: deps
 	@cmake --build $(BENCH_BUILD) -j $(JOBS)
 	@for b in $(BENCH_BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
 
+fuzz: deps
+	@cmake -S . -B build-fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DOW_FUZZ=ON -DOW_BUILD_TESTS=OFF \
+	  -DOW_BUILD_BENCH=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	@cmake --build build-fuzz -j $(JOBS) --target fuzz_image fuzz_pvr fuzz_owz fuzz_base64 fuzz_text
+
 clean:
-	rm -rf $(BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(BENCH_BUILD) build-fuzz
