@@ -13,6 +13,11 @@ struct owColor4F { float r = 0, g = 0, b = 0, a = 0; bool operator==(const owCol
 
 inline owColor3B owc3(uint8_t r, uint8_t g, uint8_t b) { return owColor3B{r, g, b}; }
 inline owColor4B owc4(uint8_t r, uint8_t g, uint8_t b, uint8_t a) { return owColor4B{r, g, b, a}; }
+// A colour premultiplied by an opacity: each channel x opacity / 255, in integers.
+inline owColor3B owc3Premultiplied(owColor3B c, uint8_t opacity) {
+    return owColor3B{static_cast<uint8_t>(c.r * opacity / 255), static_cast<uint8_t>(c.g * opacity / 255),
+                     static_cast<uint8_t>(c.b * opacity / 255)};
+}
 inline owColor4F owc4FFromowc3B(owColor3B c) { return owColor4F{c.r / 255.f, c.g / 255.f, c.b / 255.f, 1.f}; }
 inline owColor4F owc4FFromowc4B(owColor4B c) { return owColor4F{c.r / 255.f, c.g / 255.f, c.b / 255.f, c.a / 255.f}; }
 

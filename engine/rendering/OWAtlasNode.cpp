@@ -55,12 +55,8 @@ void OWAtlasNode::draw() {
 owColor3B OWAtlasNode::color() const { return opacityModifyRGB_ ? colorUnmodified_ : color_; }
 
 void OWAtlasNode::setColor(owColor3B c) {
-    colorUnmodified_ = color_ = c;
-    if (opacityModifyRGB_) {
-        color_.r = static_cast<uint8_t>(c.r * opacity_ / 255);
-        color_.g = static_cast<uint8_t>(c.g * opacity_ / 255);
-        color_.b = static_cast<uint8_t>(c.b * opacity_ / 255);
-    }
+    colorUnmodified_ = c;
+    color_ = opacityModifyRGB_ ? owc3Premultiplied(c, opacity_) : c;
 }
 
 void OWAtlasNode::setOpacity(uint8_t o) {

@@ -435,12 +435,8 @@ void OWSprite::updateColor() {
 owColor3B OWSprite::color() const { return opacityModifyRGB_ ? colorUnmodified_ : color_; }
 
 void OWSprite::setColor(owColor3B c) {
-    colorUnmodified_ = color_ = c;
-    if (opacityModifyRGB_) {
-        color_.r = static_cast<uint8_t>(c.r * opacity_ / 255);
-        color_.g = static_cast<uint8_t>(c.g * opacity_ / 255);
-        color_.b = static_cast<uint8_t>(c.b * opacity_ / 255);
-    }
+    colorUnmodified_ = c;
+    color_ = opacityModifyRGB_ ? owc3Premultiplied(c, opacity_) : c;
     updateColor();
 }
 
