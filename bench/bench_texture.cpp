@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "OWConfiguration.h"
@@ -140,6 +141,36 @@ void BM_DecodeUploadPNG1024_RGBA8888(benchmark::State& state) { decodeAndUpload(
 void BM_DecodeUploadPNG1024_RGBA4444(benchmark::State& state) { decodeAndUpload(state, png(), kOWPixelFormatRGBA4444); }
 void BM_DecodeUploadJPEG1024(benchmark::State& state) { decodeAndUpload(state, jpeg(), kOWPixelFormatRGBA8888); }
 
+// A pair of level pictures read from files, decoded and uploaded, as a level
+// loads them (without the decryption, which belongs to the game). The folder
+// comes from OW_PICTURE_PAIR_DIR and holds pic0/pic1 in .png and .jpg.
+void pairFromFiles(benchmark::State& state, const char* extension) {
+    const char* dir = std::getenv("OW_PICTURE_PAIR_DIR");
+    if (!dir) {
+        state.SkipWithError("set OW_PICTURE_PAIR_DIR to a folder with pic0/pic1 pictures");
+        return;
+    }
+    if (!gl().context) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    OWAutoreleasePool pool;
+    OWConfiguration::sharedConfiguration();
+    const std::string paths[2] = {std::string(dir) + "/pic0." + extension, std::string(dir) + "/pic1." + extension};
+    for (auto _ : state) {
+        for (const auto& path : paths) {
+            OWImage* image = new OWImage;
+            OWTexture2D* texture = new OWTexture2D;
+            if (!image->initWithContentsOfFile(path) || !texture->initWithImage(image)) state.SkipWithError("load failed");
+            glFinish();
+            texture->release();
+            image->release();
+        }
+    }
+}
+void BM_PicturePairPNG(benchmark::State& state) { pairFromFiles(state, "png"); }
+void BM_PicturePairJPEG(benchmark::State& state) { pairFromFiles(state, "jpg"); }
+
 void BM_Repack1024(benchmark::State& state) {
     Bytes rgba = picture(4);
     std::vector<uint16_t> out(static_cast<std::size_t>(kSide) * kSide);
@@ -184,6 +215,8 @@ BENCHMARK(BM_DecodeUploadPNG1024_RGBA4444)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeUploadJPEG1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Repack1024)->Arg(kOWPixelFormatRGB565)->Arg(kOWPixelFormatRGBA4444)->Arg(kOWPixelFormatRGB5A1)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PicturePairPNG)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PicturePairJPEG)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Inflate8MiB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
