@@ -262,7 +262,7 @@ class LayerPixelTest : public LayerTest {
 protected:
     void SetUp() override {
         LayerTest::SetUp();
-        if (!gl.ok()) GTEST_SKIP() << "no GL context: " << gl.error();
+        ASSERT_TRUE(gl.ok()) << "no GL context: " << gl.error();
         gl.makeCurrent();
     }
     // Edge pixels of a gradient sit half a pixel inside the corner colours.
