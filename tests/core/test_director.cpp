@@ -509,3 +509,57 @@ TEST_F(DirectorTest, FastDriversDrawOnTheMainThreadAndStopCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A touch-enabled layer that notes where each touch began and ended, in its own space.
+class TouchLog : public OWLayer {
+public:
+    static TouchLog* make() {
+        return owMake(new TouchLog, [](TouchLog* l) { return l->init(); });
+    }
+    void owTouchesBegan(const UITouchSet& touches, UIEvent*) override { note("began", touches); }
+    void owTouchesEnded(const UITouchSet& touches, UIEvent*) override { note("ended", touches); }
+    void note(const char* phase, const UITouchSet& touches) {
+        for (UITouch* t : touches) seen.emplace_back(phase, convertTouchToNodeSpace(t));
+    }
+    std::vector<std::pair<std::string, CGPoint>> seen;
+};
+
+TEST_F(DirectorTest, AWindowClickReachesATouchEnabledLayerThroughTheWholeRoad) {
+    OWDirectorIOS* d = makeDirector();
+    OWRef<EAGLView> view = makeView(CGSizeMake(100, 50));
+    ASSERT_TRUE(view);
+    d->setOpenGLView(view);
+    OWScene* scene = OWScene::node();
+    TouchLog* layer = TouchLog::make();
+    layer->setIsTouchEnabled(true);
+    scene->addChild(layer);
+    d->runWithScene(scene);
+    d->drawScene();  // the scene is running from its first frame
+
+    OWApplication* app = OWApplication::sharedApplication();
+    app->setTouchView(view);
+    app->becomeActive();
+    OWRunLoop* loop = OWRunLoop::mainRunLoop();
+    loop->setEventHandler([app](const SDL_Event& e) { app->handleEvent(e); });
+    SDL_Event down{};
+    down.type = SDL_MOUSEBUTTONDOWN;
+    down.button = SDL_MouseButtonEvent{SDL_MOUSEBUTTONDOWN, 0, view->windowID(), 0, SDL_BUTTON_LEFT, SDL_PRESSED, 1, 0, 30, 10};
+    SDL_Event up = down;
+    up.type = up.button.type = SDL_MOUSEBUTTONUP;
+    up.button.state = SDL_RELEASED;
+    ASSERT_EQ(SDL_PushEvent(&down), 1);
+    ASSERT_EQ(SDL_PushEvent(&up), 1);
+    loop->runOnce();
+
+    // Window (30, 10) from the top-left is (30, 40) from the bottom-left of a 50-point-high view.
+    ASSERT_EQ(layer->seen.size(), 2u);
+    EXPECT_EQ(layer->seen[0].first, "began");
+    EXPECT_EQ(layer->seen[0].second, CGPointMake(30, 40));
+    EXPECT_EQ(layer->seen[1].first, "ended");
+    loop->setEventHandler(nullptr);
+    d->end();
+}
+
+}  // namespace
