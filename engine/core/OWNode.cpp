@@ -79,10 +79,14 @@ void OWNode::setPositionInPixels(CGPoint position) {
     markTransformDirty();
 }
 
+void OWNode::updateAnchorPointInPixels() {
+    anchorPointInPixels_ = CGPoint{contentSizeInPixels_.width * anchorPoint_.x, contentSizeInPixels_.height * anchorPoint_.y};
+}
+
 void OWNode::setAnchorPoint(CGPoint anchor) {
     if (anchor == anchorPoint_) return;
     anchorPoint_ = anchor;
-    anchorPointInPixels_ = CGPoint{contentSizeInPixels_.width * anchor.x, contentSizeInPixels_.height * anchor.y};
+    updateAnchorPointInPixels();
     markTransformDirty();
 }
 
@@ -90,7 +94,7 @@ void OWNode::setContentSize(CGSize size) {
     if (size == contentSize_) return;
     contentSize_ = size;
     contentSizeInPixels_ = toPixels(size);
-    anchorPointInPixels_ = CGPoint{contentSizeInPixels_.width * anchorPoint_.x, contentSizeInPixels_.height * anchorPoint_.y};
+    updateAnchorPointInPixels();
     markTransformDirty();
 }
 
@@ -98,7 +102,7 @@ void OWNode::setContentSizeInPixels(CGSize size) {
     if (size == contentSizeInPixels_) return;
     contentSizeInPixels_ = size;
     contentSize_ = toPoints(size);
-    anchorPointInPixels_ = CGPoint{contentSizeInPixels_.width * anchorPoint_.x, contentSizeInPixels_.height * anchorPoint_.y};
+    updateAnchorPointInPixels();
     markTransformDirty();
 }
 

@@ -212,6 +212,8 @@ protected:
     void detachChild(OWNode* child, bool doCleanup);
     void childrenAlloc();
     void markTransformDirty() { isTransformDirty_ = isInverseDirty_ = isTransformGLDirty_ = true; }
+    // anchorPointInPixels_ from the anchor and the content size in pixels.
+    void updateAnchorPointInPixels();
 
     float rotation_ = 0;
     float scaleX_ = 1;

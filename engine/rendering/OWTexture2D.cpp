@@ -313,25 +313,15 @@ bool OWTexture2D::initWithPVRFile(const std::string& path) {
 }
 
 void OWTexture2D::drawAtPoint(CGPoint point) {
-    const float width = static_cast<float>(width_) * maxS_;
-    const float height = static_cast<float>(height_) * maxT_;
-    const GLfloat coordinates[] = {0.f, maxT_, maxS_, maxT_, 0.f, 0.f, maxS_, 0.f};
-    const GLfloat vertices[] = {point.x,         point.y,          0.f, width + point.x, point.y,          0.f,
-                                point.x,         height + point.y, 0.f, width + point.x, height + point.y, 0.f};
-    // No per-vertex colours here: the colour array stays off for this draw.
-    const GLboolean colors = glIsEnabled(GL_COLOR_ARRAY);
-    if (colors) glDisableClientState(GL_COLOR_ARRAY);
-    glBindTexture(GL_TEXTURE_2D, name_);
-    glVertexPointer(3, GL_FLOAT, 0, vertices);
-    glTexCoordPointer(2, GL_FLOAT, 0, coordinates);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    if (colors) glEnableClientState(GL_COLOR_ARRAY);
+    // The content, unscaled, with its bottom-left corner at the point.
+    drawInRect(CGRect{point, CGSizeMake(static_cast<float>(width_) * maxS_, static_cast<float>(height_) * maxT_)});
 }
 
 void OWTexture2D::drawInRect(CGRect rect) {
     const GLfloat coordinates[] = {0.f, maxT_, maxS_, maxT_, 0.f, 0.f, maxS_, 0.f};
     const GLfloat x = rect.origin.x, y = rect.origin.y, w = rect.size.width, h = rect.size.height;
     const GLfloat vertices[] = {x, y, x + w, y, x, y + h, x + w, y + h};
+    // No per-vertex colours here: the colour array stays off for this draw.
     const GLboolean colors = glIsEnabled(GL_COLOR_ARRAY);
     if (colors) glDisableClientState(GL_COLOR_ARRAY);
     glBindTexture(GL_TEXTURE_2D, name_);
