@@ -1,7 +1,7 @@
 # make run   - installs what is missing, builds, and runs the game (or the engine sample)
 # make test  - installs what is missing, builds, and runs every test headless
 # make bench - builds in Release and runs the benchmarks
-# make fuzz  - builds the libFuzzer targets with clang (run them from build-fuzz/)
+# make fuzz  - builds the libFuzzer targets (every fuzz_* program) with clang into build-fuzz/
 BUILD      ?= build
 BENCH_BUILD ?= build-release
 JOBS       ?= $(shell nproc)
@@ -34,7 +34,7 @@ bench: deps
 fuzz: deps
 	@cmake -S . -B build-fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DOW_FUZZ=ON -DOW_BUILD_TESTS=OFF \
 	  -DOW_BUILD_BENCH=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-	@cmake --build build-fuzz -j $(JOBS) --target fuzz_image fuzz_pvr fuzz_owz fuzz_base64 fuzz_text
+	@cmake --build build-fuzz -j $(JOBS)
 
 clean:
 	rm -rf $(BUILD) $(BENCH_BUILD) build-fuzz
