@@ -21,12 +21,11 @@
 #include "OWLayer.h"
 #include "OWRunLoop.h"
 #include "OWScene.h"
+#include "UIDevice.h"
 
 namespace {
 
 struct Options {
-    CGSize points = CGSizeMake(1024, 768);
-    bool doubleDensity = false;
     long frames = 0;  // 0: until the window closes
 };
 
@@ -104,7 +103,9 @@ public:
     void applicationDidFinishLaunching(OWApplication* app) override {
         if (!OWDirector::setDirectorType(kOWDirectorTypeDisplayLink)) OWDirector::setDirectorType(kOWDirectorTypeNSTimer);
         OWDirector* director = OWDirector::sharedDirector();
-        EAGLView* view = EAGLView::viewWithFrame(CGRect{CGPointZero, options_.points}, kEAGLColorFormatRGB565, 0);
+        UIDevice* device = UIDevice::currentDevice();
+        EAGLView* view =
+            EAGLView::viewWithFrame(CGRect{CGPointZero, device->screenSizeInPoints()}, kEAGLColorFormatRGB565, 0);
         if (!view) {
             std::fprintf(stderr, "owsample: cannot open the GL view\n");
             failed = true;
@@ -112,8 +113,8 @@ public:
             return;
         }
         director->setOpenGLView(view);
-        if (options_.doubleDensity) {
-            app->setMainScreenScale(2.0f);
+        if (device->screenScale() > 1) {
+            app->setMainScreenScale(device->screenScale());
             director->enableRetinaDisplay(true);
         }
         director->setAnimationInterval(1.0 / 60);
@@ -155,18 +156,7 @@ bool parse(int argc, char** argv, Options& o) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
         if (arg == "--device" && hasValue) {
-            const std::string d = argv[++i];
-            if (d == "tablet") {
-                o.points = CGSizeMake(1024, 768);
-            } else if (d == "phone") {
-                o.points = CGSizeMake(480, 320);
-            } else if (d == "phone-hd") {
-                o.points = CGSizeMake(480, 320);
-                o.doubleDensity = true;
-            } else {
-                std::fprintf(stderr, "owsample: unknown device \"%s\" (tablet, phone, phone-hd)\n", d.c_str());
-                return false;
-            }
+            ++i;  // read by UIDevice::configureFromArguments in main
         } else if (arg == "--frames" && hasValue) {
             char* end = nullptr;
             o.frames = std::strtol(argv[++i], &end, 10);
@@ -175,7 +165,7 @@ bool parse(int argc, char** argv, Options& o) {
                 return false;
             }
         } else {
-            std::fprintf(stderr, "usage: owsample [--device tablet|phone|phone-hd] [--frames N]\n");
+            std::fprintf(stderr, "usage: owsample [--device %s] [--frames N]\n", UIDevice::deviceKindNames());
             return false;
         }
     }
@@ -186,6 +176,11 @@ bool parse(int argc, char** argv, Options& o) {
 
 int main(int argc, char** argv) {
     Options options;
+    std::string error;
+    if (!UIDevice::currentDevice()->configureFromArguments(argc, argv, &error)) {
+        std::fprintf(stderr, "owsample: %s\n", error.c_str());
+        return 2;
+    }
     if (!parse(argc, argv, options)) return 2;
     OWRunLoop::mainRunLoop();  // this thread is the main thread
     int status = 0;

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "OWPaths.h"
 #include "owTypes.h"
 
 namespace fs = std::filesystem;
@@ -23,18 +24,7 @@ std::string& rootOverride() {
     return r;
 }
 
-std::string defaultRoot() {
-    if (const char* env = std::getenv("OW_RESOURCE_ROOT"); env && *env) return env;
-    char exe[4096];
-    ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n > 0) {
-        exe[n] = 0;
-        fs::path candidate = fs::path(exe).parent_path() / "resources";
-        std::error_code ec;
-        if (fs::is_directory(candidate, ec)) return candidate.string();
-    }
-    return "./resources";
-}
+std::string defaultRoot() { return owDefaultBundleRoot(); }
 
 // Path pieces with the platform's string semantics: the extension belongs to
 // the last component only and a leading dot does not start one.

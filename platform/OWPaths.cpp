@@ -1,0 +1,61 @@
+#include "OWPaths.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+constexpr const char* kAppFolder = "dapplegrove";
+
+// An XDG base folder: the variable when it holds an absolute path (the
+// specification says relative ones are ignored), else $HOME/<fallback>.
+std::string xdgBase(const char* variable, const char* homeFallback) {
+    if (const char* v = std::getenv(variable); v && v[0] == '/') return v;
+    const char* home = std::getenv("HOME");
+    std::string base = home && home[0] == '/' ? home : "/tmp";
+    return base + "/" + homeFallback;
+}
+
+}  // namespace
+
+std::string owConfigDirectory() { return xdgBase("XDG_CONFIG_HOME", ".config") + "/" + kAppFolder; }
+std::string owDataDirectory() { return xdgBase("XDG_DATA_HOME", ".local/share") + "/" + kAppFolder; }
+std::string owLibraryDirectory() { return owDataDirectory() + "/Library"; }
+
+std::string owStateDirectory() {
+    if (const char* v = std::getenv("XDG_STATE_HOME"); v && v[0] == '/') return std::string(v) + "/" + kAppFolder;
+    return owDataDirectory();
+}
+
+bool owMakeDirectories(const std::string& path) {
+    if (path.empty()) return false;
+    std::string partial;
+    std::size_t pos = 0;
+    while (pos != std::string::npos) {
+        pos = path.find('/', pos + 1);
+        partial = path.substr(0, pos);
+        if (partial.empty()) continue;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string owDefaultBundleRoot() {
+    namespace fs = std::filesystem;
+    if (const char* env = std::getenv("OW_RESOURCE_ROOT"); env && *env) return env;
+    char exe[4096];
+    ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n > 0) {
+        exe[n] = 0;
+        fs::path candidate = fs::path(exe).parent_path() / "resources";
+        std::error_code ec;
+        if (fs::is_directory(candidate, ec)) return candidate.string();
+    }
+    return "./resources";
+}

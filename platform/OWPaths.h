@@ -1,0 +1,26 @@
+// Where the game keeps its files on this machine.
+//
+//   settings (user defaults)   $XDG_CONFIG_HOME/dapplegrove   (~/.config/dapplegrove)
+//   the player's data folder   $XDG_DATA_HOME/dapplegrove     (~/.local/share/dapplegrove)
+//   the private library folder <data folder>/Library
+//   logs                       $XDG_STATE_HOME/dapplegrove, else the data folder
+//
+// The folders follow the environment at each call, so tests point them at a
+// scratch folder by setting the XDG variables. Nothing here creates them:
+// owMakeDirectories does, for those who write.
+#pragma once
+
+#include <string>
+
+std::string owConfigDirectory();
+std::string owDataDirectory();
+std::string owLibraryDirectory();
+std::string owStateDirectory();
+
+// Creates a folder and its missing parents (mode 0700). Answers whether the
+// folder exists afterwards.
+bool owMakeDirectories(const std::string& path);
+
+// The bundle folder when nothing else names it: $OW_RESOURCE_ROOT, else the
+// folder "resources" beside the executable, else "./resources".
+std::string owDefaultBundleRoot();
