@@ -124,6 +124,7 @@ bool fromNode(plist_t node, OWPlistValue& out, int depth) {
             out = OWPlistValue::data(std::move(bytes));
             return true;
         }
+        case PLIST_UID: { uint64_t u = 0; plist_get_uid_val(node, &u); out = OWPlistValue::uid(u); return true; }
         case PLIST_DATE: {
             int32_t sec = 0, usec = 0;
             plist_get_date_val(node, &sec, &usec);
@@ -171,6 +172,7 @@ plist_t toNode(const OWPlistValue& v) {
         case OWPlistValue::Type::String: return plist_new_string(v.stringValue().c_str());
         case OWPlistValue::Type::Data:
             return plist_new_data(reinterpret_cast<const char*>(v.dataValue().data()), v.dataValue().size());
+        case OWPlistValue::Type::Uid: return plist_new_uid(v.uidValue());
         case OWPlistValue::Type::Date: {
             double s = v.doubleValue();
             int32_t sec = static_cast<int32_t>(s);

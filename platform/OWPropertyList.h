@@ -10,7 +10,7 @@
 
 class OWPlistValue {
 public:
-    enum class Type { None, Bool, Integer, Real, String, Data, Date, Array, Dict };
+    enum class Type { None, Bool, Integer, Real, String, Data, Date, Array, Dict, Uid };
 
     OWPlistValue() = default;
     static OWPlistValue boolean(bool b) { OWPlistValue v; v.type_ = Type::Bool; v.int_ = b; return v; }
@@ -22,12 +22,17 @@ public:
     static OWPlistValue date(double seconds) { OWPlistValue v; v.type_ = Type::Date; v.real_ = seconds; return v; }
     static OWPlistValue array() { OWPlistValue v; v.type_ = Type::Array; return v; }
     static OWPlistValue dict() { OWPlistValue v; v.type_ = Type::Dict; return v; }
+    // A reference into a keyed archive's object table (binary lists only).
+    static OWPlistValue uid(uint64_t index) { OWPlistValue v; v.type_ = Type::Uid; v.int_ = static_cast<int64_t>(index); return v; }
 
     Type type() const { return type_; }
     bool isNone() const { return type_ == Type::None; }
     bool isDict() const { return type_ == Type::Dict; }
     bool isArray() const { return type_ == Type::Array; }
     bool isString() const { return type_ == Type::String; }
+    bool isUid() const { return type_ == Type::Uid; }
+    // The index a UID refers to; 0 for other types.
+    uint64_t uidValue() const { return type_ == Type::Uid ? static_cast<uint64_t>(int_) : 0; }
     bool isNumber() const { return type_ == Type::Integer || type_ == Type::Real || type_ == Type::Bool; }
 
     // Lenient readings, as a number or a string answers intValue / floatValue /
