@@ -7,6 +7,8 @@ BENCH_BUILD ?= build-release
 JOBS       ?= $(shell nproc)
 GENERATOR  := -G Ninja
 RUN_ARGS   ?=
+# Each benchmark runs this many times; the median is the figure to quote.
+BENCH_ARGS ?= --benchmark_repetitions=5 --benchmark_display_aggregates_only=true
 
 .PHONY: run test bench deps configure build clean fuzz
 
@@ -29,7 +31,7 @@ test: build
 bench: deps
 	@cmake -S . -B $(BENCH_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DOW_BUILD_TESTS=OFF >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS)
-	@for b in $(BENCH_BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
+	@for b in $(BENCH_BUILD)/bench/bench_*; do echo "== $$b"; $$b $(BENCH_ARGS); done
 
 fuzz: deps
 	@cmake -S . -B build-fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DOW_FUZZ=ON -DOW_BUILD_TESTS=OFF \

@@ -6,12 +6,15 @@
 
 #include <SDL2/SDL.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "OWConfiguration.h"
+#include "OWFileUtils.h"
 #include "OWImage.h"
 #include "OWTexture2D.h"
 #include "OWZipUtils.h"
@@ -141,9 +144,76 @@ void BM_DecodeUploadPNG1024_RGBA8888(benchmark::State& state) { decodeAndUpload(
 void BM_DecodeUploadPNG1024_RGBA4444(benchmark::State& state) { decodeAndUpload(state, png(), kOWPixelFormatRGBA4444); }
 void BM_DecodeUploadJPEG1024(benchmark::State& state) { decodeAndUpload(state, jpeg(), kOWPixelFormatRGBA8888); }
 
+// The yardstick's way with one picture: read the file, decode it with the
+// library straight into a zeroed power-of-two buffer, one upload.
+bool floorLoad(const std::string& path, GLuint name) {
+    unsigned char* file = nullptr;
+    const int length = owReadWholeFile(path.c_str(), &file);
+    if (length <= 0) {
+        std::free(file);
+        return false;
+    }
+    bool ok = false;
+    int w = 0, h = 0;
+    Bytes pixels;
+    if (file[0] == 0xFF) {
+        tjhandle tj = tjInitDecompress();
+        int sub = 0, cs = 0;
+        if (tjDecompressHeader3(tj, file, static_cast<unsigned long>(length), &w, &h, &sub, &cs) == 0) {
+            pixels.assign(static_cast<std::size_t>(owNextPowerOfTwo(w)) * owNextPowerOfTwo(h) * 4, 0);
+            ok = tjDecompress2(tj, file, static_cast<unsigned long>(length), pixels.data(), w,
+                               static_cast<int>(owNextPowerOfTwo(w) * 4), h, TJPF_RGBA, 0) == 0;
+        }
+        tjDestroy(tj);
+    } else {
+        struct Reader {
+            const unsigned char* bytes;
+            std::size_t length, offset;
+        } reader{file, static_cast<std::size_t>(length), 0};
+        png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png_create_info_struct(png);
+        std::vector<png_bytep> rows;
+        if (setjmp(png_jmpbuf(png)) == 0) {
+            png_set_read_fn(png, &reader, [](png_structp p, png_bytep out, png_size_t n) {
+                auto* r = static_cast<Reader*>(png_get_io_ptr(p));
+                if (n > r->length - r->offset) png_error(p, "truncated");
+                std::memcpy(out, r->bytes + r->offset, n);
+                r->offset += n;
+            });
+            png_read_info(png, info);
+            png_set_expand(png);
+            png_set_strip_16(png);
+            png_set_gray_to_rgb(png);
+            png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+            png_read_update_info(png, info);
+            w = static_cast<int>(png_get_image_width(png, info));
+            h = static_cast<int>(png_get_image_height(png, info));
+            const std::size_t stride = owNextPowerOfTwo(w) * 4;
+            pixels.assign(stride * owNextPowerOfTwo(h), 0);
+            rows.resize(h);
+            for (int y = 0; y < h; ++y) rows[y] = pixels.data() + y * stride;
+            png_read_image(png, rows.data());
+            png_read_end(png, nullptr);
+            ok = true;
+        }
+        png_destroy_read_struct(&png, &info, nullptr);
+    }
+    std::free(file);
+    if (!ok) return false;
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(owNextPowerOfTwo(w)),
+                 static_cast<GLsizei>(owNextPowerOfTwo(h)), 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return true;
+}
+
 // A pair of level pictures read from files, decoded and uploaded, as a level
 // loads them (without the decryption, which belongs to the game). The folder
-// comes from OW_PICTURE_PAIR_DIR and holds pic0/pic1 in .png and .jpg.
+// comes from OW_PICTURE_PAIR_DIR and holds pic0/pic1 in .png and .jpg. Each
+// iteration also loads the pair the yardstick's way, right after, so drift on
+// a busy machine hits both alike: "floor_ms" is that time and "vs_floor" the
+// ratio of the engine's time to it.
 void pairFromFiles(benchmark::State& state, const char* extension) {
     const char* dir = std::getenv("OW_PICTURE_PAIR_DIR");
     if (!dir) {
@@ -157,7 +227,10 @@ void pairFromFiles(benchmark::State& state, const char* extension) {
     OWAutoreleasePool pool;
     OWConfiguration::sharedConfiguration();
     const std::string paths[2] = {std::string(dir) + "/pic0." + extension, std::string(dir) + "/pic1." + extension};
+    using Clock = std::chrono::steady_clock;
+    double engine = 0, floor = 0;
     for (auto _ : state) {
+        auto start = Clock::now();
         for (const auto& path : paths) {
             OWImage* image = new OWImage;
             OWTexture2D* texture = new OWTexture2D;
@@ -166,7 +239,21 @@ void pairFromFiles(benchmark::State& state, const char* extension) {
             texture->release();
             image->release();
         }
+        auto middle = Clock::now();
+        GLuint names[2];
+        glGenTextures(2, names);
+        for (int i = 0; i < 2; ++i)
+            if (!floorLoad(paths[i], names[i])) state.SkipWithError("floor load failed");
+        glFinish();
+        glDeleteTextures(2, names);
+        auto end = Clock::now();
+        const double ours = std::chrono::duration<double>(middle - start).count();
+        engine += ours;
+        floor += std::chrono::duration<double>(end - middle).count();
+        state.SetIterationTime(ours);
     }
+    state.counters["floor_ms"] = benchmark::Counter(floor * 1e3 / static_cast<double>(state.iterations()));
+    state.counters["vs_floor"] = floor > 0 ? engine / floor : 0;
 }
 void BM_PicturePairPNG(benchmark::State& state) { pairFromFiles(state, "png"); }
 void BM_PicturePairJPEG(benchmark::State& state) { pairFromFiles(state, "jpg"); }
@@ -215,8 +302,8 @@ BENCHMARK(BM_DecodeUploadPNG1024_RGBA4444)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeUploadJPEG1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Repack1024)->Arg(kOWPixelFormatRGB565)->Arg(kOWPixelFormatRGBA4444)->Arg(kOWPixelFormatRGB5A1)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PicturePairPNG)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PicturePairJPEG)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PicturePairPNG)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PicturePairJPEG)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Inflate8MiB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

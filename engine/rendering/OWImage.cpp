@@ -3,6 +3,7 @@
 #include <png.h>
 #include <turbojpeg.h>
 
+#include <bit>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -18,9 +19,18 @@ bool fail(const std::string& why) {
     return false;
 }
 
-bool sizeAcceptable(uint64_t w, uint64_t h) {
-    return w > 0 && h > 0 && w <= OWImage::kMaxSide && h <= OWImage::kMaxSide && w * h <= OWImage::kMaxPixels;
+bool sizeAcceptable(uint64_t w, uint64_t h, uint64_t bytesPerPixel = 4) {
+    return w > 0 && h > 0 && w <= OWImage::kMaxSide && h <= OWImage::kMaxSide &&
+           w * h * bytesPerPixel <= kOWMaxDecodedBytes;
 }
+
+uint64_t powerOfTwo(uint64_t x) { return std::bit_ceil(x); }
+
+// The longest output a deflate stream can describe per input byte.
+constexpr uint64_t kMaxDeflateRatio = 1032;
+// Every 8 x 8 block of a Huffman-coded JPEG costs at least one bit; a
+// header that claims more pixels than that allows is not believed.
+constexpr uint64_t kMaxJPEGPixelsPerByte = 8 * 64;
 
 // libpng reports errors by long-jumping back to the decoder.
 struct PNGReadState {
@@ -86,14 +96,40 @@ bool OWImage::initWithData(const void* bytes, std::size_t length) {
 
 bool OWImage::initWithPixels(uint32_t width, uint32_t height, const uint8_t* pixels, bool hasColorSpace,
                              OWImageAlphaInfo alphaInfo, uint32_t bitsPerComponent) {
-    if (!pixels || !sizeAcceptable(width, height)) return fail("bad pixels");
+    if (!pixels || !sizeAcceptable(width, height, hasColorSpace ? 4 : 1)) return fail("bad pixels");
     width_ = width;
     height_ = height;
     hasColorSpace_ = hasColorSpace;
     alphaInfo_ = hasColorSpace ? alphaInfo : kOWImageAlphaOnly;
     bitsPerComponent_ = bitsPerComponent;
-    pixels_.assign(pixels, pixels + static_cast<std::size_t>(width) * height * bytesPerPixel());
+    padded_ = false;
+    bytesPerRow_ = static_cast<std::size_t>(width) * bytesPerPixel();
+    const std::size_t size = bytesPerRow_ * height;
+    pixels_.reset(new uint8_t[size]);
+    std::memcpy(pixels_.get(), pixels, size);
     return true;
+}
+
+bool OWImage::allocatePadded(uint32_t w, uint32_t h) {
+    const uint64_t potW = powerOfTwo(w), potH = powerOfTwo(h);
+    if (!sizeAcceptable(w, h) || potW * potH * 4 > kOWMaxDecodedBytes) return false;
+    // Not cleared: the decoder writes the picture, clearPadding the rest.
+    pixels_.reset(new (std::nothrow) uint8_t[potW * potH * 4]);
+    if (!pixels_) return false;
+    width_ = w;
+    height_ = h;
+    bytesPerRow_ = static_cast<std::size_t>(potW) * 4;
+    padded_ = true;
+    hasColorSpace_ = true;
+    return true;
+}
+
+void OWImage::clearPadding() {
+    const std::size_t used = static_cast<std::size_t>(width_) * 4;
+    if (bytesPerRow_ > used)
+        for (uint32_t y = 0; y < height_; ++y) std::memset(pixels_.get() + y * bytesPerRow_ + used, 0, bytesPerRow_ - used);
+    const std::size_t rows = powerOfTwo(height_);
+    std::memset(pixels_.get() + height_ * bytesPerRow_, 0, (rows - height_) * bytesPerRow_);
 }
 
 bool OWImage::decodePNG(const uint8_t* bytes, std::size_t length) {
@@ -106,11 +142,11 @@ bool OWImage::decodePNG(const uint8_t* bytes, std::size_t length) {
         return fail("png: out of memory");
     }
     // Declared before setjmp so that a long jump leaves no destructor unrun.
-    std::vector<uint8_t> rows;
     std::vector<png_bytep> rowPointers;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
-        pixels_.clear();
+        pixels_.reset();
+        padded_ = false;
         return fail(std::string("png: ") + state.message);
     }
     png_set_read_fn(png, &state, pngRead);
@@ -122,6 +158,11 @@ bool OWImage::decodePNG(const uint8_t* bytes, std::size_t length) {
     int bitDepth = 0, colorType = 0;
     png_get_IHDR(png, info, &w, &h, &bitDepth, &colorType, nullptr, nullptr, nullptr);
     if (!sizeAcceptable(w, h)) png_error(png, "image too large");
+    // The rows as stored (one filter byte each) must fit in what the
+    // remaining bytes could inflate to.
+    const int channels = png_get_channels(png, info);
+    const uint64_t storedRow = 1 + (static_cast<uint64_t>(w) * channels * bitDepth + 7) / 8;
+    if (storedRow * h > (length - state.offset) * kMaxDeflateRatio + 1024) png_error(png, "data too short for its size");
     bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
 
     png_set_expand(png);  // palette to RGB, small grays to 8 bits, tRNS to alpha
@@ -132,19 +173,16 @@ bool OWImage::decodePNG(const uint8_t* bytes, std::size_t length) {
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != static_cast<std::size_t>(w) * 4) png_error(png, "unexpected row layout");
 
-    rows.resize(static_cast<std::size_t>(w) * h * 4);
+    if (!allocatePadded(w, h)) png_error(png, "image too large");
     rowPointers.resize(h);
-    for (png_uint_32 y = 0; y < h; ++y) rowPointers[y] = rows.data() + static_cast<std::size_t>(y) * w * 4;
+    for (png_uint_32 y = 0; y < h; ++y) rowPointers[y] = pixels_.get() + y * bytesPerRow_;
     png_read_image(png, rowPointers.data());
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
 
-    width_ = w;
-    height_ = h;
+    clearPadding();
     bitsPerComponent_ = colorType == PNG_COLOR_TYPE_PALETTE ? 8 : static_cast<uint32_t>(bitDepth);
     alphaInfo_ = alpha ? kOWImageAlphaLast : kOWImageAlphaNoneSkipLast;
-    hasColorSpace_ = true;
-    pixels_ = std::move(rows);
     return true;
 }
 
@@ -157,26 +195,28 @@ bool OWImage::decodeJPEG(const uint8_t* bytes, std::size_t length) {
         tjDestroy(tj);
         return fail(why);
     }
-    if (!sizeAcceptable(static_cast<uint64_t>(w), static_cast<uint64_t>(h))) {
+    if (static_cast<uint64_t>(w) * static_cast<uint64_t>(h) > length * kMaxJPEGPixelsPerByte + (1u << 20)) {
+        tjDestroy(tj);
+        return fail("jpeg: data too short for its size");
+    }
+    if (w <= 0 || h <= 0 || !allocatePadded(static_cast<uint32_t>(w), static_cast<uint32_t>(h))) {
         tjDestroy(tj);
         return fail("jpeg: image too large");
     }
-    std::vector<uint8_t> rgba(static_cast<std::size_t>(w) * h * 4);
     // Data that ends early or carries junk is only a warning to the decoder,
     // which would fill the rest with grey: here it is an error like any other.
-    int rc = tjDecompress2(tj, bytes, static_cast<unsigned long>(length), rgba.data(), w, w * 4, h, TJPF_RGBA,
-                           TJFLAG_STOPONWARNING);
+    int rc = tjDecompress2(tj, bytes, static_cast<unsigned long>(length), pixels_.get(), w,
+                           static_cast<int>(bytesPerRow_), h, TJPF_RGBA, TJFLAG_STOPONWARNING);
     if (rc != 0) {
         std::string why = std::string("jpeg: ") + tjGetErrorStr2(tj);
         tjDestroy(tj);
+        pixels_.reset();
+        padded_ = false;
         return fail(why);
     }
     tjDestroy(tj);
-    width_ = static_cast<uint32_t>(w);
-    height_ = static_cast<uint32_t>(h);
+    clearPadding();
     bitsPerComponent_ = 8;
     alphaInfo_ = kOWImageAlphaNoneSkipLast;
-    hasColorSpace_ = true;
-    pixels_ = std::move(rgba);
     return true;
 }

@@ -2,14 +2,21 @@
 // JPEG files (or bytes) decode into straight (not premultiplied) RGBA, eight
 // bits per channel, rows from the top; a mask image without a colour space
 // holds one alpha byte per pixel. Corrupt or unknown data gives no image.
+//
+// Rows are bytesPerRow() apart. Decoded files are laid out as a texture wants
+// them: rows as wide as the next power of two, as many rows as the next power
+// of two, the padding cleared, and the alpha byte of an opaque picture 255,
+// so a texture can upload the buffer as it stands.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "OWObject.h"
+#include "OWZipUtils.h"
 
 // The platform's alpha-info values.
 enum OWImageAlphaInfo : int32_t {
@@ -25,9 +32,9 @@ enum OWImageAlphaInfo : int32_t {
 
 class OWImage : public OWObject {
 public:
-    // Largest side and area the decoders accept.
+    // Largest side the decoders accept; the whole padded buffer is also held
+    // to kOWMaxDecodedBytes.
     static constexpr uint32_t kMaxSide = 16384;
-    static constexpr uint64_t kMaxPixels = 64ull * 1024 * 1024;
 
     static OWImage* imageWithContentsOfFile(const std::string& path);
     static OWImage* imageWithData(const void* bytes, std::size_t length);
@@ -48,8 +55,12 @@ public:
     // Alpha info premultiplied-last, premultiplied-first, last or first.
     bool hasAlpha() const;
     std::size_t bytesPerPixel() const { return hasColorSpace_ ? 4 : 1; }
-    const uint8_t* pixels() const { return pixels_.data(); }
-    bool empty() const { return pixels_.empty(); }
+    const uint8_t* pixels() const { return pixels_.get(); }
+    std::size_t bytesPerRow() const { return bytesPerRow_; }
+    // The layout described above (decoded files); pixels given to
+    // initWithPixels are packed rows instead.
+    bool paddedToPowerOfTwo() const { return padded_; }
+    bool empty() const { return !pixels_; }
 
     std::string className() const override { return "OWImage"; }
 
@@ -59,11 +70,16 @@ public:
 private:
     bool decodePNG(const uint8_t* bytes, std::size_t length);
     bool decodeJPEG(const uint8_t* bytes, std::size_t length);
+    // A padded buffer for a w x h RGBA picture, within the memory cap.
+    bool allocatePadded(uint32_t w, uint32_t h);
+    void clearPadding();
 
     uint32_t width_ = 0;
     uint32_t height_ = 0;
     uint32_t bitsPerComponent_ = 0;
     OWImageAlphaInfo alphaInfo_ = kOWImageAlphaNone;
     bool hasColorSpace_ = false;
-    std::vector<uint8_t> pixels_;
+    bool padded_ = false;
+    std::size_t bytesPerRow_ = 0;
+    std::unique_ptr<uint8_t[]> pixels_;
 };

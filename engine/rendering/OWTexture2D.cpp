@@ -155,40 +155,54 @@ bool OWTexture2D::initWithImage(OWImage* image) {
     default: throw ow::Exception("NSInternalInconsistencyException", "Invalid pixel format");
     }
 
-    // Draw the image into the first rows and columns of a cleared bitmap.
     const std::size_t texels = static_cast<std::size_t>(potW) * potH;
-    const std::size_t bpp = info == kBitmapAlphaOnly ? 1 : 4;
-    auto* data = static_cast<uint8_t*>(std::calloc(texels ? texels : 1, bpp));
-    if (!data) return false;
-    const uint8_t* src = image->pixels();
-    const bool srcRGBA = image->hasColorSpace();
-    for (uint32_t y = 0; y < imageH; ++y) {
-        uint8_t* dst = data + static_cast<std::size_t>(y) * potW * bpp;
-        const uint8_t* row = src + static_cast<std::size_t>(y) * imageW * (srcRGBA ? 4 : 1);
-        for (uint32_t x = 0; x < imageW; ++x) {
-            uint8_t r = 0, g = 0, b = 0, a;
-            if (srcRGBA) {
-                r = row[x * 4];
-                g = row[x * 4 + 1];
-                b = row[x * 4 + 2];
-                a = hasAlpha ? row[x * 4 + 3] : 255;
-            } else {
-                a = row[x];
-            }
+    const bool direct = image->paddedToPowerOfTwo() && image->bytesPerRow() == static_cast<std::size_t>(potW) * 4;
+    const uint8_t* rgba = nullptr;  // the picture as RGBA8888 at power-of-two size
+    uint8_t* data = nullptr;        // made here when the image's buffer will not do
+    if (direct && !hasAlpha && info != kBitmapAlphaOnly) {
+        // An opaque decoded picture is already what the texture wants.
+        rgba = image->pixels();
+    } else {
+        // Draw the image into the first rows and columns of a bitmap whose
+        // padding is cleared.
+        const std::size_t bpp = info == kBitmapAlphaOnly ? 1 : 4;
+        data = static_cast<uint8_t*>(std::malloc((texels ? texels : 1) * bpp));
+        if (!data) return false;
+        const uint8_t* src = image->pixels();
+        const bool srcRGBA = image->hasColorSpace();
+        for (uint32_t y = 0; y < imageH; ++y) {
+            uint8_t* dst = data + static_cast<std::size_t>(y) * potW * bpp;
+            const uint8_t* row = src + y * image->bytesPerRow();
             if (info == kBitmapAlphaOnly) {
-                dst[x] = a;
-                continue;
+                if (srcRGBA)
+                    for (uint32_t x = 0; x < imageW; ++x) dst[x] = hasAlpha ? row[x * 4 + 3] : 255;
+                else
+                    std::memcpy(dst, row, imageW);
+            } else if (!hasAlpha) {
+                // Opaque: the colours stand, the skipped alpha byte reads as opaque.
+                for (uint32_t x = 0; x < imageW; ++x) {
+                    std::memcpy(dst + x * 4, row + x * 4, 3);
+                    dst[x * 4 + 3] = 255;
+                }
+            } else {
+                // Colours are composited over a cleared (black) bitmap.
+                const bool keepAlpha = info == kBitmapPremultipliedLast;
+                for (uint32_t x = 0; x < imageW; ++x) {
+                    const uint8_t a = row[x * 4 + 3];
+                    dst[x * 4] = premultiply(row[x * 4], a);
+                    dst[x * 4 + 1] = premultiply(row[x * 4 + 1], a);
+                    dst[x * 4 + 2] = premultiply(row[x * 4 + 2], a);
+                    dst[x * 4 + 3] = keepAlpha ? a : 255;
+                }
             }
-            // Colours are composited over the cleared (black) bitmap; a
-            // skipped alpha byte reads as opaque.
-            dst[x * 4] = premultiply(r, a);
-            dst[x * 4 + 1] = premultiply(g, a);
-            dst[x * 4 + 2] = premultiply(b, a);
-            dst[x * 4 + 3] = info == kBitmapPremultipliedLast ? a : 255;
+            std::memset(dst + imageW * bpp, 0, (potW - imageW) * bpp);
         }
+        std::memset(data + static_cast<std::size_t>(imageH) * potW * bpp, 0,
+                    static_cast<std::size_t>(potH - imageH) * potW * bpp);
+        rgba = data;
     }
 
-    void* upload = data;
+    const void* upload = rgba;
     if (pixelFormat == kOWPixelFormatRGB565 || pixelFormat == kOWPixelFormatRGBA4444 ||
         pixelFormat == kOWPixelFormatRGB5A1) {
         auto* packed = static_cast<uint16_t*>(std::malloc((texels ? texels : 1) * sizeof(uint16_t)));
@@ -196,8 +210,9 @@ bool OWTexture2D::initWithImage(OWImage* image) {
             std::free(data);
             return false;
         }
-        owRepackRGBA8888(data, texels, pixelFormat, packed);
+        owRepackRGBA8888(rgba, texels, pixelFormat, packed);
         std::free(data);
+        data = reinterpret_cast<uint8_t*>(packed);
         upload = packed;
     }
 
@@ -205,11 +220,11 @@ bool OWTexture2D::initWithImage(OWImage* image) {
         initWithData(upload, pixelFormat, potW, potH,
                      CGSizeMake(static_cast<float>(imageW), static_cast<float>(imageH)));
     } catch (...) {
-        releaseData(upload);
+        if (data) releaseData(data);
         throw;
     }
     hasPremultipliedAlpha_ = info == kBitmapPremultipliedLast;
-    releaseData(upload);
+    if (data) releaseData(data);
     return true;
 }
 

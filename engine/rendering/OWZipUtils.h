@@ -9,6 +9,13 @@
 
 #include <cstddef>
 
+// The most memory one piece of outside data may grow into: inflated data
+// (zlib, gzip, OWZ) and decoded pictures, padding included. The game's
+// largest resource is a 2048 x 2048 sheet (16 MiB as RGBA); 64 MiB leaves
+// room for a 4096 x 4096 one. Buffers grow as output arrives, and anything
+// that would pass this is refused before the memory is taken.
+inline constexpr std::size_t kOWMaxDecodedBytes = 64u * 1024 * 1024;
+
 // Size of the OWZ header.
 inline constexpr std::size_t kOWZHeaderLength = 16;
 

@@ -60,7 +60,7 @@ Bytes writeJPEG(int w, int h, const Bytes& rgb) {
 }
 
 std::vector<int> pixel(OWImage* img, uint32_t x, uint32_t y) {
-    const uint8_t* p = img->pixels() + (static_cast<std::size_t>(y) * img->width() + x) * 4;
+    const uint8_t* p = img->pixels() + y * img->bytesPerRow() + static_cast<std::size_t>(x) * 4;
     return {p[0], p[1], p[2], p[3]};
 }
 
@@ -189,6 +189,72 @@ TEST_F(ImageTest, CorruptDataGivesAnErrorNeverAPicture) {
     }
     ASSERT_NE(decode(png), nullptr);
     EXPECT_TRUE(OWImage::lastError().empty());
+}
+
+// Sets the size in the IHDR of a PNG (at offset 16) or the first SOF of a JPEG.
+Bytes claimSize(Bytes b, uint32_t w, uint32_t h) {
+    if (b[0] == 0x89) {
+        for (int i = 0; i < 4; ++i) {
+            b[16 + i] = static_cast<unsigned char>(w >> (24 - 8 * i));
+            b[20 + i] = static_cast<unsigned char>(h >> (24 - 8 * i));
+        }
+        fixCRC(b, 8);
+        return b;
+    }
+    for (std::size_t i = 2; i + 9 < b.size(); ++i)
+        if (b[i] == 0xFF && (b[i + 1] == 0xC0 || b[i + 1] == 0xC2)) {
+            b[i + 5] = static_cast<unsigned char>(h >> 8);
+            b[i + 6] = static_cast<unsigned char>(h);
+            b[i + 7] = static_cast<unsigned char>(w >> 8);
+            b[i + 8] = static_cast<unsigned char>(w);
+            return b;
+        }
+    ADD_FAILURE() << "no frame header";
+    return b;
+}
+
+TEST_F(ImageTest, DecodedFilesArePaddedToPowerOfTwoWithClearedPadding) {
+    Bytes rgb(5 * 3 * 3, 200);
+    for (const Bytes& file : {writePNG(5, 3, PNG_COLOR_TYPE_RGB, 8, rgb), writeJPEG(5, 3, rgb)}) {
+        OWImage* img = decode(file);
+        ASSERT_NE(img, nullptr) << OWImage::lastError();
+        ASSERT_TRUE(img->paddedToPowerOfTwo());
+        ASSERT_EQ(img->bytesPerRow(), 8u * 4);
+        for (uint32_t y = 0; y < 4; ++y)
+            for (uint32_t x = 0; x < 8; ++x) {
+                auto p = pixel(img, x, y);
+                if (x < 5 && y < 3)
+                    EXPECT_EQ(p[3], 255);
+                else
+                    EXPECT_EQ(p, (std::vector<int>{0, 0, 0, 0})) << x << "," << y;
+            }
+    }
+}
+
+// Sizes that would take more memory than the data could fill, or more than
+// the cap, are refused before any pixel buffer is taken.
+TEST_F(ImageTest, ClaimedSizesAreCheckedAgainstTheDataAndTheCap) {
+    Bytes small = writePNG(8, 8, PNG_COLOR_TYPE_RGB, 8, Bytes(8 * 8 * 3, 9));
+    Bytes jpeg = writeJPEG(8, 8, Bytes(8 * 8 * 3, 9));
+    // 16384 x 4096 one-bit grey: a valid file of a few kilobytes that would
+    // be 256 MiB as RGBA.
+    Bytes bigBits(static_cast<std::size_t>(16384 / 8) * 4096, 0x55);
+    struct Case {
+        const char* what;
+        Bytes file;
+        const char* error;
+    } cases[] = {
+        {"PNG header claiming 16384 x 4096", claimSize(small, 16384, 4096), "too large"},
+        {"PNG header claiming 4096 x 4096", claimSize(small, 4096, 4096), "too short"},
+        {"JPEG header claiming 16384 x 4096", claimSize(jpeg, 16384, 4096), "too short"},
+        {"JPEG header claiming 4096 x 2048", claimSize(jpeg, 4096, 2048), "too short"},
+        {"valid PNG of 16384 x 4096", writePNG(16384, 4096, PNG_COLOR_TYPE_GRAY, 1, bigBits), "too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(decode(c.file), nullptr);
+        EXPECT_NE(OWImage::lastError().find(c.error), std::string::npos) << OWImage::lastError();
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "OWImage.h"
 #include "OWTexture2D.h"
 #include "ow_test_gl.h"
+#include "ow_test_images.h"
 
 namespace {
 
@@ -216,6 +217,50 @@ TEST_F(TextureTest, DrawnTexelsMatchEachFormatsPacking) {
         expectNear(read(16, 48), c.red, c.tolerance);
         expectNear(read(48, 16), c.translucent, c.tolerance);
     }
+}
+
+// Decoded files reach the texture without a copy when they can; they must
+// draw exactly as the same pixels handed over packed.
+TEST_F(TextureTest, DecodedFilesDrawLikeTheSamePixelsPacked) {
+    const std::string dir = owtest::scratchDir("texture_decoded");
+    std::vector<uint8_t> rgba = quadrants();
+    rgba.resize(3 * 3 * 4, 90);  // 3 x 3: padded to 4 x 4
+    ASSERT_TRUE(owtest::writePNG(dir + "/alpha.png", 3, 3, rgba, true));
+    ASSERT_TRUE(owtest::writePNG(dir + "/opaque.png", 3, 3, rgba, false));
+    ASSERT_TRUE(owtest::writeJPEG(dir + "/opaque.jpg", 3, 3, rgba));
+    for (const char* file : {"alpha.png", "opaque.png", "opaque.jpg"})
+        for (int32_t format : {kOWPixelFormatRGBA8888, kOWPixelFormatRGBA4444, kOWPixelFormatRGB565}) {
+            SCOPED_TRACE(std::string(file) + " format " + std::to_string(format));
+            OWTexture2D::setDefaultAlphaPixelFormat(format);
+            OWImage* decoded = OWImage::imageWithContentsOfFile(dir + "/" + file);
+            ASSERT_NE(decoded, nullptr);
+            ASSERT_TRUE(decoded->paddedToPowerOfTwo());
+            std::vector<uint8_t> packed;
+            for (uint32_t y = 0; y < 3; ++y)
+                packed.insert(packed.end(), decoded->pixels() + y * decoded->bytesPerRow(),
+                              decoded->pixels() + y * decoded->bytesPerRow() + 12);
+            OWTexture2D* fromFile = texture(decoded);
+            OWTexture2D* fromPixels = texture(image(3, 3, packed, decoded->hasAlpha()));
+            ASSERT_NE(fromFile, nullptr);
+            ASSERT_NE(fromPixels, nullptr);
+            EXPECT_EQ(fromFile->pixelFormat(), fromPixels->pixelFormat());
+            EXPECT_EQ(fromFile->hasPremultipliedAlpha(), fromPixels->hasPremultipliedAlpha());
+            std::vector<std::vector<int>> seen[2];
+            for (int i = 0; i < 2; ++i) {
+                gl.begin2D();
+                glColor4f(1, 1, 1, 1);
+                OWTexture2D* t = i ? fromPixels : fromFile;
+                t->setAliasTexParameters();
+                t->setMaxS(1.f);  // the whole 4 x 4 texture: padding included
+                t->setMaxT(1.f);
+                t->drawInRect(CGRectMake(0, 0, 64, 64));
+                for (int y = 8; y < 64; y += 16)
+                    for (int x = 8; x < 64; x += 16) seen[i].push_back(read(x, y));
+            }
+            EXPECT_EQ(seen[0], seen[1]);
+            // Bottom-left: a padding texel, cleared (565 has no alpha to clear).
+            EXPECT_EQ(seen[0][0], (std::vector<int>{0, 0, 0, format == kOWPixelFormatRGB565 ? 255 : 0}));
+        }
 }
 
 TEST_F(TextureTest, DrawAtPointCoversTheContentOnly) {
