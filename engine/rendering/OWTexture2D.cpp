@@ -11,6 +11,7 @@
 
 #include "OWConfiguration.h"
 #include "OWImage.h"
+#include "OWZipUtils.h"
 #include "OWTexturePVR.h"
 
 #ifndef GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG
@@ -156,6 +157,7 @@ bool OWTexture2D::initWithImage(OWImage* image) {
     }
 
     const std::size_t texels = static_cast<std::size_t>(potW) * potH;
+    if (texels * 4 > kOWMaxDecodedBytes) return false;
     const bool direct = image->paddedToPowerOfTwo() && image->bytesPerRow() == static_cast<std::size_t>(potW) * 4;
     const uint8_t* rgba = nullptr;  // the picture as RGBA8888 at power-of-two size
     uint8_t* data = nullptr;        // made here when the image's buffer will not do
