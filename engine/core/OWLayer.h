@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "OWNode.h"
+#include "OWRGBAProtocol.h"
 #include "OWTouchDelegateProtocol.h"
 #include "owTypes.h"
 
@@ -59,8 +60,9 @@ private:
     void detachAccelerometer() {}
 };
 
-// A solid coloured rectangle drawn with a blend function.
-class OWLayerColor : public OWLayer {
+// A solid coloured rectangle drawn with a blend function; fades and tints
+// reach it through its colour and blend protocols.
+class OWLayerColor : public OWLayer, public OWRGBAProtocol, public OWBlendProtocol {
 public:
     // Autoreleased layers of the given colour (a = opacity) and size in
     // points; without a size, the window size.
@@ -78,12 +80,12 @@ public:
 
     void draw() override;
 
-    owColor3B color() const { return color_; }
-    virtual void setColor(owColor3B color);
-    uint8_t opacity() const { return opacity_; }
-    virtual void setOpacity(uint8_t opacity);
-    owBlendFunc blendFunc() const { return blendFunc_; }
-    void setBlendFunc(owBlendFunc blend) { blendFunc_ = blend; }
+    owColor3B color() const override { return color_; }
+    void setColor(owColor3B color) override;
+    uint8_t opacity() const override { return opacity_; }
+    void setOpacity(uint8_t opacity) override;
+    owBlendFunc blendFunc() const override { return blendFunc_; }
+    void setBlendFunc(owBlendFunc blend) override { blendFunc_ = blend; }
 
     // The corners (0,0), (w,0), (0,h), (w,h) in pixels and their colours.
     const owVertex2F* squareVertices() const { return squareVertices_; }

@@ -1,5 +1,6 @@
 // Objects with a colour and an opacity (sprites, labels, colour layers). The
-// fade and tint actions reach their targets through this protocol.
+// fade and tint actions reach their targets through this protocol. Objects
+// drawn with a blend function of their own adopt OWBlendProtocol.
 #pragma once
 
 #include <cstdint>
@@ -19,4 +20,11 @@ public:
     // (premultiplied alpha).
     virtual void setOpacityModifyRGB(bool) {}
     virtual bool doesOpacityModifyRGB() const { return false; }
+};
+
+class OWBlendProtocol {
+public:
+    virtual ~OWBlendProtocol() = default;
+    virtual void setBlendFunc(owBlendFunc blendFunc) = 0;
+    virtual owBlendFunc blendFunc() const = 0;
 };

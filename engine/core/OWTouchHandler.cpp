@@ -27,6 +27,14 @@ bool OWStandardTouchHandler::initWithDelegate(OWObject* delegate, int priority) 
     return true;
 }
 
+void OWStandardTouchHandler::setDelegate(OWObject* delegate) {
+    auto* standard = dynamic_cast<OWStandardTouchDelegate*>(delegate);
+    if (!standard) return;
+    OWTouchHandler::setDelegate(delegate);
+    standard_ = standard;
+    enabledSelectors_ = standard->owStandardTouchCallbacks() & kOWTouchSelectorAllBits;
+}
+
 bool OWClaimedTouches::containsObject(const UITouch* touch) const {
     return std::any_of(touches_.begin(), touches_.end(), [&](const OWRef<UITouch>& t) { return t.get() == touch; });
 }
@@ -58,4 +66,12 @@ bool OWTargetedTouchHandler::initWithDelegate(OWObject* delegate, int priority, 
     swallowsTouches_ = swallowsTouches;
     enabledSelectors_ = targeted->owTargetedTouchCallbacks() & kOWTouchSelectorAllBits;
     return true;
+}
+
+void OWTargetedTouchHandler::setDelegate(OWObject* delegate) {
+    auto* targeted = dynamic_cast<OWTargetedTouchDelegate*>(delegate);
+    if (!targeted) return;
+    OWTouchHandler::setDelegate(delegate);
+    targeted_ = targeted;
+    enabledSelectors_ = targeted->owTargetedTouchCallbacks() & kOWTouchSelectorAllBits;
 }

@@ -17,6 +17,10 @@ public:
     bool initWithDelegate(OWObject* delegate, int priority);
 
     OWObject* delegate() const { return delegate_.get(); }
+    // Retains the new delegate and lets go of the old one. The standard and
+    // targeted handlers take only a delegate of their protocol (another, or
+    // nullptr, leaves them as they were) and take its callbacks with it.
+    virtual void setDelegate(OWObject* delegate) { delegate_ = delegate; }
     int priority() const { return priority_; }
     void setPriority(int priority) { priority_ = priority; }
     int enabledSelectors() const { return enabledSelectors_; }
@@ -40,6 +44,7 @@ public:
 
     // The delegate seen through its protocol.
     OWStandardTouchDelegate* standardDelegate() const { return standard_; }
+    void setDelegate(OWObject* delegate) override;
 
     std::string className() const override { return "OWStandardTouchHandler"; }
 
@@ -73,6 +78,7 @@ public:
     bool initWithDelegate(OWObject* delegate, int priority, bool swallowsTouches);
 
     OWTargetedTouchDelegate* targetedDelegate() const { return targeted_; }
+    void setDelegate(OWObject* delegate) override;
     bool swallowsTouches() const { return swallowsTouches_; }
     void setSwallowsTouches(bool swallows) { swallowsTouches_ = swallows; }
     OWClaimedTouches& claimedTouches() { return claimedTouches_; }

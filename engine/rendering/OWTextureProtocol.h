@@ -2,16 +2,10 @@
 // Sprites, atlas nodes, batch nodes, particle systems and streaks adopt them.
 #pragma once
 
+#include "OWRGBAProtocol.h"  // OWBlendProtocol
 #include "owTypes.h"
 
 class OWTexture2D;
-
-class OWBlendProtocol {
-public:
-    virtual ~OWBlendProtocol() = default;
-    virtual void setBlendFunc(owBlendFunc blendFunc) = 0;
-    virtual owBlendFunc blendFunc() const = 0;
-};
 
 class OWTextureProtocol : public OWBlendProtocol {
 public:

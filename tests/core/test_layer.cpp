@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
+#include "OWActionInterval.h"
 #include "OWDirector.h"
 #include "OWLayer.h"
 #include "OWScene.h"
@@ -207,6 +209,53 @@ TEST_F(LayerTest, ColourLayerCornersFollowSizeScaleColourAndOpacity) {
     OWLayerColor* full = OWLayerColor::layerWithColor(owc4(0, 0, 0, 255));
     EXPECT_EQ(full->squareVertices()[3].x, 960);
     EXPECT_EQ(full->squareVertices()[3].y, 640);
+}
+
+// Fades and tints find colour layers and gradients through the colour
+// protocol; their blend function is reached through the blend protocol.
+TEST_F(LayerTest, FadesAndTintsReachColourLayersAndGradients) {
+    struct Case {
+        const char* what;
+        bool gradient;
+        std::function<OWFiniteTimeAction*()> action;
+        float t;
+        owColor3B color;
+        uint8_t opacity;
+    };
+    const Case cases[] = {
+        {"fade in, colour layer", false, [] { return OWFadeIn::actionWithDuration(1); }, 0.5f, owc3(255, 0, 0), 127},
+        {"fade out, colour layer", false, [] { return OWFadeOut::actionWithDuration(1); }, 0.25f, owc3(255, 0, 0), 191},
+        {"fade to, colour layer", false, [] { return OWFadeTo::actionWithDuration(1, 100); }, 1.f, owc3(255, 0, 0), 100},
+        {"tint to, colour layer", false, [] { return OWTintTo::actionWithDuration(1, 0, 0, 255); }, 1.f, owc3(0, 0, 255), 0},
+        {"tint by, colour layer", false, [] { return OWTintBy::actionWithDuration(1, -255, 10, 0); }, 1.f, owc3(0, 10, 0), 0},
+        {"fade in, gradient", true, [] { return OWFadeIn::actionWithDuration(1); }, 0.5f, owc3(255, 0, 0), 127},
+        {"tint to, gradient", true, [] { return OWTintTo::actionWithDuration(1, 0, 255, 0); }, 0.5f, owc3(127, 127, 0), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OWLayerColor* layer = c.gradient ? OWLayerGradient::layerWithColor(owc4(255, 0, 0, 255), owc4(255, 0, 0, 255))
+                                         : OWLayerColor::layerWithColor(owc4(255, 0, 0, 0), 10, 10);
+        layer->setOpacity(0);
+        OWFiniteTimeAction* a = c.action();
+        a->startWithTarget(layer);
+        a->update(c.t);
+        EXPECT_EQ(layer->color(), c.color);
+        EXPECT_EQ(layer->opacity(), c.opacity);
+        // The corners follow what the action set (a gradient's colours also
+        // depend on its end colour; their opacity is the layer's).
+        for (int i = 0; i < 4; ++i) {
+            const owColor4B corner = layer->squareColors()[i];
+            if (c.gradient)
+                EXPECT_NEAR(corner.a, c.opacity, 1) << i;
+            else
+                EXPECT_EQ(corner, owc4(c.color.r, c.color.g, c.color.b, c.opacity)) << i;
+        }
+
+        auto* blend = dynamic_cast<OWBlendProtocol*>(static_cast<OWNode*>(layer));
+        ASSERT_NE(blend, nullptr);
+        blend->setBlendFunc(owBlendFunc{GL_SRC_ALPHA, GL_ONE});
+        EXPECT_EQ(layer->blendFunc(), (owBlendFunc{GL_SRC_ALPHA, GL_ONE}));
+    }
 }
 
 TEST_F(LayerTest, GradientCornersBottomAndTop) {

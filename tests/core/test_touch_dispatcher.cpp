@@ -199,6 +199,37 @@ TEST_F(TouchDispatcherTest, HandlersRetainDelegatesAndRemovalTakesOneOfEachKind)
     EXPECT_EQ(both->retainCount(), base);
 }
 
+TEST_F(TouchDispatcherTest, SettingAHandlersDelegateMovesTheRetainAndTheTouches) {
+    auto first = targeted("first", 0, true);
+    auto second = OWRef<Targeted>::adopt(new Targeted("second", &log, &touch));
+    auto* handler = static_cast<OWTargetedTouchHandler*>(d->findHandler(first.get()));
+    ASSERT_NE(handler, nullptr);
+    const unsigned firstBase = first->retainCount(), secondBase = second->retainCount();
+    handler->setDelegate(second.get());
+    EXPECT_EQ(handler->delegate(), second.get());
+    EXPECT_EQ(first->retainCount(), firstBase - 1);
+    EXPECT_EQ(second->retainCount(), secondBase + 1);
+    d->touchesBegan(set({0}), event.get());
+    EXPECT_EQ(log, (Log{"second:began:0"}));
+
+    // A delegate without the handler's protocol, or none, is refused.
+    auto plain = OWRef<OWObject>::adopt(new OWObject);
+    auto onlyStandard = OWRef<Standard>::adopt(new Standard("standard", &log, &touch));
+    for (OWObject* bad : {plain.get(), static_cast<OWObject*>(onlyStandard.get()), static_cast<OWObject*>(nullptr)}) {
+        handler->setDelegate(bad);
+        EXPECT_EQ(handler->delegate(), second.get());
+        EXPECT_EQ(handler->targetedDelegate(), second.get());
+    }
+
+    // The base handler takes any object, nullptr included.
+    OWTouchHandler* base = OWTouchHandler::handlerWithDelegate(first.get(), 3);
+    base->setDelegate(plain.get());
+    EXPECT_EQ(base->delegate(), plain.get());
+    base->setDelegate(nullptr);
+    EXPECT_EQ(base->delegate(), nullptr);
+    OWAutoreleasePool::drainCurrent();
+}
+
 TEST_F(TouchDispatcherTest, ChangesMadeDuringADispatchApplyAfterItRemovalsFirst) {
     auto a = targeted("a", 0, false);
     auto s = standard("s", 0);
