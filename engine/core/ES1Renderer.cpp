@@ -50,6 +50,18 @@ using PFNCheckFramebufferStatus = GLenum (*)(GLenum);
 // ---------------------------------------------------------------------------
 // CAEAGLLayer
 
+namespace {
+
+// Whether the offscreen video driver was named (environment or hint).
+bool offscreenRequested() {
+    const char* asks[] = {SDL_getenv("SDL_VIDEODRIVER"), SDL_GetHint(SDL_HINT_VIDEODRIVER)};
+    for (const char* asked : asks)
+        if (asked && std::string(asked).find("offscreen") != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace
+
 CAEAGLLayer::~CAEAGLLayer() {
     dropRetiredWindow();
     if (window_) SDL_DestroyWindow(window_);
@@ -69,6 +81,14 @@ bool CAEAGLLayer::initWithSize(CGSize pixels, const std::string& colorFormat, GL
         return false;
     }
     sdlVideoStarted_ = true;
+    // With no display SDL falls back to its offscreen driver and the program
+    // would run unseen until killed: only take that driver when asked for.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::string(driver) == "offscreen" && !offscreenRequested()) {
+        error_ = "no display was found (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+                 "set SDL_VIDEODRIVER=offscreen to run without one";
+        return false;
+    }
     for (unsigned tryS = samples;; tryS = fewerSamples(tryS)) {
         window_ = makeWindow(pixels, tryS);
         if (window_) {

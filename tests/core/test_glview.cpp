@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "EAGLView.h"
+#include "ES1Renderer.h"
 #include "OWApplication.h"
 #include "OWConfiguration.h"
 #include "OWRunLoop.h"
@@ -111,6 +114,28 @@ TEST_F(GLViewTest, MultisamplingUsesNoMoreSamplesThanAskedOrAvailable) {
 
 TEST_F(GLViewTest, ViewThatCannotMakeASurfaceIsNil) {
     EXPECT_EQ(EAGLView::viewWithFrame(CGRectMake(0, 0, 0, 0)), nullptr);
+}
+
+// Without a display SDL would quietly fall back to drawing offscreen; that
+// driver is taken only when asked for. Run in a fresh process, where SDL
+// has not picked a driver yet.
+TEST(GLViewNoDisplay, NoDisplayIsAnErrorUnlessOffscreenIsAsked) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto attempt = [](bool askOffscreen) {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        if (askOffscreen)
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        else
+            unsetenv("SDL_VIDEODRIVER");
+        auto* layer = new CAEAGLLayer;
+        const bool ok = layer->initWithSize(CGSizeMake(32, 32), kEAGLColorFormatRGBA8, 0, 0, false);
+        std::fprintf(stderr, "%s\n", layer->error().c_str());
+        layer->release();
+        std::exit(ok ? 0 : 3);
+    };
+    EXPECT_EXIT(attempt(false), ::testing::ExitedWithCode(3), "no display was found");
+    EXPECT_EXIT(attempt(true), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(GLViewTest, PixelFormatNames) {
