@@ -25,7 +25,7 @@ set(OW_TEST_ENV
   "XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/test-home/runtime"
   "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-home/data"
   "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/config"
-  "OW_RESOURCE_ROOT=${CMAKE_SOURCE_DIR}/resources"
+  "OW_RESOURCE_ROOT=${CMAKE_BINARY_DIR}/resources"
   "OW_TEST_TMP=${CMAKE_BINARY_DIR}/test-home/tmp")
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-home/runtime ${CMAKE_BINARY_DIR}/test-home/data
      ${CMAKE_BINARY_DIR}/test-home/config ${CMAKE_BINARY_DIR}/test-home/tmp)

@@ -53,9 +53,12 @@ std::string owDefaultBundleRoot() {
     ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (n > 0) {
         exe[n] = 0;
-        fs::path candidate = fs::path(exe).parent_path() / "resources";
+        // Beside the executable, or one folder up: the build folder's bundle
+        // serves every program built into its subfolders.
+        fs::path dir = fs::path(exe).parent_path();
         std::error_code ec;
-        if (fs::is_directory(candidate, ec)) return candidate.string();
+        for (const fs::path& candidate : {dir / "resources", dir.parent_path() / "resources"})
+            if (fs::is_directory(candidate, ec)) return candidate.string();
     }
     return "./resources";
 }

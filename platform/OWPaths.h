@@ -22,5 +22,6 @@ std::string owStateDirectory();
 bool owMakeDirectories(const std::string& path);
 
 // The bundle folder when nothing else names it: $OW_RESOURCE_ROOT, else the
-// folder "resources" beside the executable, else "./resources".
+// folder "resources" beside the executable or one folder up (the build
+// folder's generated bundle), else "./resources".
 std::string owDefaultBundleRoot();

@@ -1,7 +1,8 @@
 // Resource paths and whole-file reads.
 //
 // Resources live in one folder, the bundle: $OW_RESOURCE_ROOT when set, else
-// the folder "resources" beside the executable, else "./resources". On a
+// the folder "resources" beside the executable or one folder up (the build
+// folder's generated bundle), else "./resources". On a
 // double-density screen (owContentScaleFactor == 2) a resource "name.ext" is
 // replaced by "name-hd.ext" when that file exists.
 #pragma once

@@ -1,0 +1,339 @@
+// The generated resource bundle: every manifest name is in the bundle and
+// reads back through the engine's own loader for its kind; the sounds and
+// music have the shapes their uses need; the manifest and strings-table
+// readers refuse what would break the bundle.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <algorithm>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "Generator.h"
+#include "Manifest.h"
+#include "OWFontRenderer.h"
+#include "OWObject.h"
+#include "OWPropertyList.h"
+#include "SNUtilities.h"
+#include "Strings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readText(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+const dgb::Manifest& manifest() {
+    static dgb::Manifest m = [] {
+        std::string err;
+        auto parsed = dgb::parseManifest(readText(DG_BUNDLE_MANIFEST), &err);
+        EXPECT_TRUE(parsed) << err;
+        return parsed ? *parsed : dgb::Manifest{};
+    }();
+    return m;
+}
+
+std::string bundlePath(const std::string& name) { return (fs::path(DG_BUNDLE_DIR) / name).string(); }
+
+struct Pcm {
+    std::vector<int16_t> samples;
+    int channels = 0;
+    int rate = 0;
+    bool ok = false;
+};
+
+// Decodes through the audio engine's decoder, as the game loads its sounds.
+Pcm decode(const std::string& name) {
+    Pcm p;
+    ALsizei size = 0, rate = 0;
+    ALenum format = 0;
+    void* data = SNDecodeAudioFile(bundlePath(name), &size, &format, &rate);
+    if (!data) return p;
+    p.channels = format == AL_FORMAT_STEREO16 ? 2 : format == AL_FORMAT_MONO16 ? 1 : 0;
+    p.rate = rate;
+    p.samples.assign(static_cast<int16_t*>(data), static_cast<int16_t*>(data) + size / 2);
+    std::free(data);
+    p.ok = p.channels != 0;
+    return p;
+}
+
+double seconds(const Pcm& p) { return p.channels ? static_cast<double>(p.samples.size()) / p.channels / p.rate : 0; }
+
+double peakOf(const Pcm& p, std::size_t from = 0, std::size_t to = SIZE_MAX) {
+    double m = 0;
+    for (std::size_t i = from; i < std::min(to, p.samples.size()); ++i) m = std::max(m, std::fabs(p.samples[i] / 32768.0));
+    return m;
+}
+
+}  // namespace
+
+// Every name of the manifest is in the bundle, and the engine reads it.
+TEST(Bundle, EveryNameReadsThroughTheEnginesLoader) {
+    const auto& m = manifest();
+    ASSERT_FALSE(m.entries.empty());
+    OWAutoreleasePool pool;
+    std::map<std::string, int> checked;
+    for (const dgb::Entry& e : m.entries) {
+        if (e.kind == "frame") continue;
+        SCOPED_TRACE(e.name);
+        std::string path = bundlePath(e.name);
+        ASSERT_TRUE(fs::is_regular_file(path)) << "missing from the bundle";
+        if (e.kind == "sound" || e.kind == "music") {
+            Pcm p = decode(e.name);
+            ASSERT_TRUE(p.ok) << "the audio decoder cannot read it";
+            EXPECT_EQ(p.rate, 22050);
+            EXPECT_EQ(p.channels, e.kind == "music" ? 2 : 1);
+            EXPECT_GT(p.samples.size(), 0u);
+        } else if (e.kind == "particle") {
+            std::string err;
+            auto plist = OWPlistReadFile(path, &err);
+            ASSERT_TRUE(plist && plist->isDict()) << err;
+            for (const char* key : {"maxParticles", "particleLifespan", "emitterType", "textureFileName", "textureImageData"})
+                EXPECT_TRUE(plist->find(key)) << key;
+            EXPECT_GT(plist->find("maxParticles")->intValue(), 0);
+            EXPECT_GT(plist->find("particleLifespan")->doubleValue(), 0.0);
+        } else if (e.kind == "strings") {
+            std::string text = readText(path);
+            EXPECT_NE(text.find("\"Congratulations\" = "), std::string::npos);
+        } else if (e.kind == "font") {
+            EXPECT_NE(OWFont::fontWithFile(path, 20), nullptr) << "the font renderer cannot read it";
+        } else if (e.kind == "licence") {
+            EXPECT_GT(fs::file_size(path), 100u);
+        } else {
+            ADD_FAILURE() << "no check for kind " << e.kind;
+        }
+        ++checked[e.kind];
+    }
+    for (const char* kind : {"sound", "music", "strings", "particle", "font", "licence"}) EXPECT_GT(checked[kind], 0) << kind;
+    // The game names its own TTF font, which the renderer finds in the bundle.
+    EXPECT_NE(OWFont::customFontWithName("SweetAsCandy", 20), nullptr);
+}
+
+// The bundle holds nothing that the manifest does not list.
+TEST(Bundle, HoldsOnlyManifestNames) {
+    std::set<std::string> names = {".dgbundle"};
+    for (const auto& e : manifest().entries) names.insert(e.name);
+    for (const auto& f : fs::recursive_directory_iterator(DG_BUNDLE_DIR)) {
+        if (!f.is_regular_file()) continue;
+        std::string rel = fs::relative(f.path(), DG_BUNDLE_DIR).generic_string();
+        EXPECT_TRUE(names.count(rel)) << rel << " is in the bundle but not in the manifest";
+    }
+}
+
+// The game's sound table and the other names its screens play are all made.
+TEST(Bundle, SoundTableAndScreenSoundsAreListed) {
+    const char* table[] = {"MenuBackgroundMusic.caf", "Click.wav", "SpotFireworks.wav", "PassStage.wav", "PassGreat.wav",
+                           "ClickError.wav", "SpotHint.wav", "TransitionTip.wav", "Letusgo.wav", "LevelFail.wav",
+                           "SecondSound.wav", "BugShow.wav", "CountScore.wav", "LeavesMoveSound.wav", "StarDing.wav",
+                           "AddSpotHint.caf", "ChildrenCheers.caf", "notification.caf"};
+    for (const char* n : table) EXPECT_TRUE(manifest().find(n)) << n;
+}
+
+// Each effect has the shape of what it stands for: a level near full scale with
+// no clipping, a length that suits its use, and silence at its end.
+TEST(Bundle, EffectsHaveTheirShapes) {
+    struct Case {
+        const char* name;
+        double minSeconds, maxSeconds;
+    };
+    const Case cases[] = {
+        {"Click.wav", 0.01, 0.1},          {"SecondSound.wav", 0.01, 0.1},    {"TimeSpotSecondSound.wav", 0.05, 0.3},
+        {"Shutter.wav", 0.05, 0.3},        {"BalloonPopSound.wav", 0.05, 0.4}, {"SpotFireworks.wav", 0.8, 2.5},
+        {"ChildrenCheers.caf", 1.5, 4.0},  {"Booom.wav", 1.0, 3.0},          {"LevelFail.wav", 1.2, 3.5},
+        {"PassLevelSound.wav", 1.0, 3.0},  {"StarDing.wav", 0.3, 1.5},       {"BigLevelUnlocked.caf", 1.5, 4.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pcm p = decode(c.name);
+        ASSERT_TRUE(p.ok);
+        EXPECT_GE(seconds(p), c.minSeconds);
+        EXPECT_LE(seconds(p), c.maxSeconds);
+        double peak = peakOf(p);
+        EXPECT_GT(peak, 0.8);
+        EXPECT_LT(peak, 0.95) << "clipped";
+        EXPECT_LT(std::abs(p.samples.back()), 400) << "ends with a click";
+    }
+    // A fanfare rises: its second half is higher in pitch than its first,
+    // judged by zero crossings.
+    Pcm f = decode("NewRecord.wav");
+    ASSERT_TRUE(f.ok);
+    auto crossings = [&](std::size_t a, std::size_t b) {
+        int n = 0;
+        for (std::size_t i = a + 1; i < b; ++i) n += (f.samples[i - 1] < 0) != (f.samples[i] < 0);
+        return static_cast<double>(n) / (b - a);
+    };
+    std::size_t half = f.samples.size() / 2;
+    EXPECT_GT(crossings(half, f.samples.size()), crossings(0, half));
+}
+
+// Looping sounds and music join end to start without a jump: the step from the
+// last sample to the first is no larger than the steps inside the piece.
+TEST(Bundle, LoopsAreSeamless) {
+    std::vector<std::string> loops = {"CountScore.wav"};
+    for (const auto& e : manifest().entries)
+        if (e.kind == "music") loops.push_back(e.name);
+    for (const std::string& name : loops) {
+        SCOPED_TRACE(name);
+        Pcm p = decode(name);
+        ASSERT_TRUE(p.ok);
+        std::size_t frames = p.samples.size() / p.channels;
+        ASSERT_GT(frames, 1000u);
+        for (int c = 0; c < p.channels; ++c) {
+            std::vector<int> steps;
+            for (std::size_t i = 1; i < frames; ++i)
+                steps.push_back(std::abs(p.samples[i * p.channels + c] - p.samples[(i - 1) * p.channels + c]));
+            auto at = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() * 999 / 1000);
+            std::nth_element(steps.begin(), at, steps.end());
+            int p999 = *at;
+            int join = std::abs(p.samples[c] - p.samples[(frames - 1) * p.channels + c]);
+            EXPECT_LE(join, p999) << "channel " << c;
+        }
+    }
+}
+
+// Music: whole bars at its tempo, and each piece differs from the others.
+TEST(Bundle, MusicPiecesAreWholeBarsAndDistinct) {
+    std::set<std::vector<int16_t>> openings;
+    for (const auto& e : manifest().entries) {
+        if (e.kind != "music") continue;
+        SCOPED_TRACE(e.name);
+        Pcm p = decode(e.name);
+        ASSERT_TRUE(p.ok);
+        double bars = seconds(p) / (4 * 60.0 / e.num("tempo", 110));
+        EXPECT_NEAR(bars, std::round(bars), 0.01);
+        EXPECT_GE(seconds(p), 8.0);
+        EXPECT_LE(seconds(p), 40.0);
+        EXPECT_TRUE(openings.insert(std::vector<int16_t>(p.samples.begin(), p.samples.begin() + 44100)).second);
+    }
+}
+
+// Both languages carry every key of the table, and the Chinese file is UTF-8.
+TEST(Bundle, StringsFilesCarryEveryKey) {
+    auto table = dgb::parseStringTable(readText(DG_SOURCE_DIR "/tools/bundle/strings.tsv"), {"en", "zh-Hans"}, nullptr);
+    ASSERT_TRUE(table);
+    for (const char* lang : {"en", "zh-Hans"}) {
+        std::string text = readText(bundlePath(std::string(lang) + ".lproj/Localizable.strings"));
+        for (const auto& row : table->rows) EXPECT_NE(text.find("\"" + row.key + "\" = "), std::string::npos) << lang << " " << row.key;
+    }
+    std::string zh = readText(bundlePath("zh-Hans.lproj/Localizable.strings"));
+    EXPECT_NE(zh.find("\"Congratulations\" = \"恭喜你！\";"), std::string::npos);
+}
+
+// Two runs make the same bytes; a second run into the same folder rewrites nothing.
+TEST(Bundle, GenerationIsDeterministic) {
+    std::string tmp = std::getenv("OW_TEST_TMP") ? std::getenv("OW_TEST_TMP") : "/tmp";
+    fs::path a = fs::path(tmp) / "bundle-a", b = fs::path(tmp) / "bundle-b";
+    fs::remove_all(a);
+    fs::remove_all(b);
+    dgb::GenOptions o;
+    o.sourceRoot = DG_SOURCE_DIR;
+    o.jobs = 2;
+    o.outDir = a.string();
+    auto r1 = dgb::generateBundle(manifest(), o);
+    ASSERT_TRUE(r1.errors.empty()) << r1.errors.front();
+    o.outDir = b.string();
+    o.jobs = 4;
+    auto r2 = dgb::generateBundle(manifest(), o);
+    ASSERT_TRUE(r2.errors.empty());
+    for (const auto& e : manifest().entries) {
+        if (e.kind == "frame") continue;
+        EXPECT_EQ(readText((a / e.name).string()), readText((b / e.name).string())) << e.name;
+    }
+    auto r3 = dgb::generateBundle(manifest(), o);
+    EXPECT_EQ(r3.rewritten, 0u);
+    EXPECT_EQ(r3.files, r2.files);
+}
+
+// A file dropped from the manifest leaves the bundle on the next run, but a
+// folder the generator did not make is never swept.
+TEST(Bundle, StaleFilesAreSweptOnlyFromItsOwnFolder) {
+    std::string tmp = std::getenv("OW_TEST_TMP") ? std::getenv("OW_TEST_TMP") : "/tmp";
+    fs::path dir = fs::path(tmp) / "bundle-sweep";
+    fs::remove_all(dir);
+    std::string err;
+    auto small = dgb::parseManifest("Click.wav\tsound\t-\t-\tclick\t-\n", &err);
+    ASSERT_TRUE(small) << err;
+    dgb::GenOptions o;
+    o.sourceRoot = DG_SOURCE_DIR;
+    o.outDir = dir.string();
+    ASSERT_TRUE(dgb::generateBundle(*small, o).errors.empty());
+    std::ofstream(dir / "Old.wav") << "x";
+    auto r = dgb::generateBundle(*small, o);
+    EXPECT_EQ(r.removed, 1u);
+    EXPECT_FALSE(fs::exists(dir / "Old.wav"));
+    EXPECT_TRUE(fs::exists(dir / "Click.wav"));
+
+    fs::path foreign = fs::path(tmp) / "bundle-foreign";
+    fs::remove_all(foreign);
+    fs::create_directories(foreign);
+    std::ofstream(foreign / "keep.txt") << "x";
+    o.outDir = foreign.string();
+    ASSERT_TRUE(dgb::generateBundle(*small, o).errors.empty());
+    EXPECT_TRUE(fs::exists(foreign / "keep.txt"));
+}
+
+TEST(Manifest, RefusesLinesThatWouldBreakTheBundle) {
+    struct Case {
+        const char* text;
+        const char* error;   // a part of the message
+    };
+    const Case cases[] = {
+        {"a.wav\tsound\t-\t-\tclick\n", "6 tab-separated"},
+        {"../a.wav\tsound\t-\t-\tclick\t-\n", "bad name"},
+        {"/a.wav\tsound\t-\t-\tclick\t-\n", "bad name"},
+        {"a//b.wav\tsound\t-\t-\tclick\t-\n", "bad name"},
+        {"a.wav\tnoise\t-\t-\tclick\t-\n", "unknown kind"},
+        {"a.wav\tsound\t-\t0x5\tclick\t-\n", "bad points"},
+        {"a.wav\tsound\t-\t-\t-\t-\n", "no maker"},
+        {"a.wav\tsound\t-\t-\tclick\trate\n", "key=value"},
+        {"a.wav\tsound\t-\t-\tclick\tx=1 x=2\n", "given twice"},
+        {"a.wav\tsound\t-\t-\tclick\t-\nA.WAV\tsound\t-\t-\tclick\t-\n", "collides with line 1"},
+        {"a\tsound\t-\t-\tclick\t-\na/b.wav\tsound\t-\t-\tclick\t-\n", "lies under"},
+        {"a/b.wav\tsound\t-\t-\tclick\t-\na\tsound\t-\t-\tclick\t-\n", "also a folder"},
+    };
+    for (const Case& c : cases) {
+        std::string err;
+        EXPECT_FALSE(dgb::parseManifest(c.text, &err)) << c.text;
+        EXPECT_NE(err.find(c.error), std::string::npos) << c.text << " -> " << err;
+    }
+    // Frames of different sheets live apart from files of the same name.
+    std::string err;
+    auto ok = dgb::parseManifest("# c\n\nX.png\tframe\tS.plist\t40x20\tdraw\t-\nX.png\timage\t-\t40x20\tdraw\tcolour=red_dark\n", &err);
+    ASSERT_TRUE(ok) << err;
+    EXPECT_EQ(ok->entries[0].width, 40);
+    EXPECT_EQ(ok->entries[1].arg("colour"), "red dark");
+}
+
+TEST(StringTable, RefusesRowsThatWouldBreakAFormat) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"k\ten %d\tzh %@\n", "takes other values"},
+        {"k\ten %d %@\tzh %d\n", "takes other values"},
+        {"k\ten\n", "expected 3 columns"},
+        {"k\ten\t\n", "no zh-Hans text"},
+        {"k\ta\tb\nk\tc\td\n", "given twice"},
+        {"k\t\xff\tb\n", "bad UTF-8"},
+        {"k\ta\xe4\xb8\tb\n", "bad UTF-8"},
+    };
+    for (const Case& c : cases) {
+        std::string err;
+        EXPECT_FALSE(dgb::parseStringTable(c.text, {"en", "zh-Hans"}, &err)) << c.text;
+        EXPECT_NE(err.find(c.error), std::string::npos) << c.text << " -> " << err;
+    }
+    // Swapped order is fine; escapes are written for quotes and backslashes.
+    auto t = dgb::parseStringTable("k\t%d of %@ \"q\" \\\t%@ 的 %d\n", {"en", "zh-Hans"}, nullptr);
+    ASSERT_TRUE(t);
+    EXPECT_NE(dgb::stringsFileText(*t, "en").find("\"k\" = \"%d of %@ \\\"q\\\" \\\\\";"), std::string::npos);
+}

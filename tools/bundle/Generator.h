@@ -1,0 +1,45 @@
+// The bundle generator: makes every resource of a manifest into a bundle folder.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Contact.h"
+#include "Manifest.h"
+#include "Output.h"
+
+namespace dgb {
+
+struct GenOptions {
+    std::string sourceRoot;    // the repository (tables, copied files)
+    std::string outDir;        // the bundle folder
+    std::string contactDir;    // contact pages; empty for none
+    unsigned jobs = 2;
+};
+
+// What one maker hands back: the file's bytes, plus what the contact pages show.
+struct Made {
+    Bytes bytes;
+    std::vector<SoundView> sounds;
+    std::vector<PictureView> pictures;   // shown on the page of `page`
+    std::string page;
+};
+
+using Maker = std::function<bool(const Entry&, const GenOptions&, Made&, std::string* error)>;
+
+// The makers by "kind/maker" ("sound/click" is looked up as "sound/*" when the
+// kind has one maker for all its recipes). A drawing step of a new kind is one
+// more registration here.
+void registerMaker(const std::string& kindSlashMaker, Maker m);
+const Maker* findMaker(const Entry& e);
+
+struct GenReport {
+    std::size_t files = 0, rewritten = 0, removed = 0;
+    std::vector<std::string> errors;
+};
+
+GenReport generateBundle(const Manifest& m, const GenOptions& opt);
+
+}  // namespace dgb

@@ -1,0 +1,21 @@
+// The game's particle descriptions (property lists the engine's particle
+// reader takes) and the small textures drawn for them, embedded in each
+// description as gzip + base64 image data.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Manifest.h"
+#include "Output.h"
+
+namespace dgb {
+
+const std::vector<std::string>& particleEffects();
+const std::vector<std::string>& particleTextures();
+// The PNG of a particle texture ("spark", "star", "snow", "ember"); empty for an unknown one.
+Bytes drawParticleTexture(const std::string& texture);
+// The description of an effect as XML property-list bytes; empty for an unknown effect.
+Bytes particleDescription(const std::string& effect, std::string* error);
+
+}  // namespace dgb
