@@ -142,6 +142,8 @@ OWTextureCache::~OWTextureCache() {
     if (installedShared == this) installedShared = nullptr;
 }
 
+void OWTextureCache::noteLoaderShareContext() { noteMainContext(); }
+
 std::string OWTextureCache::keyForPath(const std::string& path) { return owPathWithoutHDSuffix(path); }
 
 // ---------------------------------------------------------------- loading

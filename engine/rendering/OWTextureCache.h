@@ -90,6 +90,9 @@ public:
 protected:
     // The key of a path: the path without its "-hd" suffix on double-density screens.
     static std::string keyForPath(const std::string& path);
+    // Notes the GL context current on the calling (main) thread as the one
+    // loader contexts share with; call before starting a loader thread.
+    static void noteLoaderShareContext();
     // Makes the shared loader context current on this thread (creating it
     // first), with `contextLock_` held by the caller. False when impossible.
     bool makeLoaderContextCurrent();

@@ -1,0 +1,195 @@
+#include "OWEncryptedTextureCache.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+
+#include "DGQuickAlert.h"
+#include "OWFileUtils.h"
+#include "OWImage.h"
+#include "OWRunLoop.h"
+#include "OWSprite.h"
+#include "OWTexture2D.h"
+
+namespace {
+
+std::mutex gProviderLock;
+std::function<OWArray*()> gHoldProvider;
+
+// Frees the whole-file buffer however the load ends.
+struct FileBuffer {
+    unsigned char* bytes = nullptr;
+    ~FileBuffer() { std::free(bytes); }
+};
+
+void clearSpans(dgSpotLevelData& record) {
+    record.imageData = {};
+    for (dgStageData& g : record.groups)
+        for (dgSpotImageData& im : g.images) im.data = {};
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- shared
+
+OWEncryptedTextureCache* OWEncryptedTextureCache::sharedTextureCache() {
+    // Kept for the whole process; the engine's shared slot holds it too.
+    static OWEncryptedTextureCache* instance = nullptr;
+    if (!instance) {
+        instance = new OWEncryptedTextureCache;
+        OWTextureCache::setSharedTextureCache(instance);
+    }
+    return instance;
+}
+
+void OWEncryptedTextureCache::setHoldTextureArrayProvider(std::function<OWArray*()> provider) {
+    std::lock_guard<std::mutex> lock(gProviderLock);
+    gHoldProvider = std::move(provider);
+}
+
+std::string OWEncryptedTextureCache::packageFilePath(const std::string& bundlePath) {
+    std::size_t start = bundlePath.find_first_not_of('/');
+    if (start == std::string::npos) return {};
+    return OWFileUtils::resourceRoot() + "/" + bundlePath.substr(start);
+}
+
+// ---------------------------------------------------------------- images
+
+OWTexture2D* OWEncryptedTextureCache::addEncImageData(const std::string& key, DGBytes* encData) {
+    if (!encData) throw ow::Exception("NSInternalInconsistencyException", "TextureCache: Image data MUST not be nill");
+    return addEncImageData(key, std::span<uint8_t>(encData->data(), encData->size()));
+}
+
+OWTexture2D* OWEncryptedTextureCache::addEncImageData(const std::string& key, std::span<uint8_t> encData) {
+    if (!encData.data() && !encData.empty())
+        throw ow::Exception("NSInternalInconsistencyException", "TextureCache: Image data MUST not be nill");
+    std::lock_guard<std::recursive_mutex> lock(dictLock_);
+    auto it = textures_.find(key);
+    if (it != textures_.end()) return owAutorelease(owRetain(it->second.get()));
+
+    if (decryptAssetBytesWithDefaultKey(encData.data(), encData.size()) != 0) {
+        std::fprintf(stderr, "OWEncryptedTextureCache: image \"%s\" does not decrypt\n", key.c_str());
+        return nullptr;
+    }
+    // Whatever the name says, the plaintext is decoded by its signature (PNG
+    // or JPEG). JPEG pictures decode straight to pixels: re-encoding them as
+    // PNG first would give the same pixels here.
+    OWImage* image = OWImage::imageWithData(encData.data(), encData.size());
+    if (!image) {
+        std::fprintf(stderr, "OWEncryptedTextureCache: image \"%s\" does not decode: %s\n", key.c_str(),
+                     OWImage::lastError().c_str());
+        return nullptr;
+    }
+    auto* texture = new OWTexture2D;
+    if (!texture->initWithImage(image)) {
+        texture->release();
+        std::fprintf(stderr, "OWEncryptedTextureCache: image \"%s\" makes no texture\n", key.c_str());
+        return nullptr;
+    }
+    textures_[key] = texture;
+    return owAutorelease(texture);
+}
+
+// ---------------------------------------------------------------- packages
+
+void OWEncryptedTextureCache::addEncImageAsync(const std::string& path, dgSpotLevelData* record, OWObject* target,
+                                               OWSelectorCallFunc selector) {
+    if (path.empty()) throw ow::Exception("NSInternalInconsistencyException", "TextureCache: fileimage MUST not be nill");
+    auto* async = new OWAsyncEncObject;
+    async->setTarget(target);
+    async->setSelector(selector);
+    async->setPath(path);
+    async->setData(record);
+    {
+        std::lock_guard<std::mutex> lock(gProviderLock);
+        if (gHoldProvider) async->setHoldArray(gHoldProvider());
+    }
+    noteLoaderShareContext();
+    startLoaderThread([this, async] {
+        addImageWithAsyncEncObject(async);
+        async->release();
+    });
+}
+
+void OWEncryptedTextureCache::addImageWithAsyncEncObject(OWAsyncEncObject* async) {
+    OWAutoreleasePool pool;
+    {
+        std::lock_guard<std::mutex> contextLock(contextLock_);
+        if (makeLoaderContextCurrent()) {
+            loadSpotImageAsync(async->path(), async->data(), async->holdArray());
+            // Every upload is complete before the main thread draws with it.
+            glFinish();
+            clearLoaderContext();
+        } else {
+            std::fprintf(stderr,
+                         "OWEncryptedTextureCache: no loader GL context could be made current; %s is not loaded\n",
+                         async->path().c_str());
+            if (async->data()) *async->data() = dgSpotLevelData{};
+        }
+    }
+    // The stage is always called back, never left waiting.
+    OWRef<OWObject> target(async->target());
+    OWRef<OWArray> hold(async->holdArray());
+    OWSelectorCallFunc selector = async->selector();
+    owPerformOnMainThread([target, hold, selector] {
+        if (target && selector) (target.get()->*selector)();
+    });
+}
+
+bool OWEncryptedTextureCache::loadSpotImageAsync(const std::string& path, dgSpotLevelData* record, OWArray* hold) {
+    if (!record) return false;
+    *record = dgSpotLevelData{};
+    const std::string file = packageFilePath(path);
+    std::error_code ec;
+    FileBuffer buffer;
+    int32_t size = -1;
+    if (!file.empty() && std::filesystem::is_regular_file(file, ec))
+        size = owReadWholeFile(file.c_str(), &buffer.bytes);
+    if (size < 0) {
+        std::fprintf(stderr, "OWEncryptedTextureCache: cannot read the package %s\n", path.c_str());
+        dgShowQuickAlert("Game Error", "Cannot find spot game data", "OK");
+        return false;
+    }
+
+    DGPackage package;
+    DGPackageError error;
+    if (!dgParsePackage(std::span<uint8_t>(buffer.bytes, static_cast<std::size_t>(size)), package, &error)) {
+        std::fprintf(stderr, "OWEncryptedTextureCache: invalid package %s\n", error.describe(path).c_str());
+        return false;
+    }
+    dgSpotLevelData filled;
+    dgFillRecord(package, path, filled);
+
+    auto add = [&](const char* key, std::span<uint8_t> data) {
+        OWTexture2D* texture = addEncImageData(key, data);
+        if (texture && hold) hold->addObject(texture);
+    };
+    add(filled.textureKey, filled.imageData);
+    for (const dgStageData& group : filled.groups)
+        for (const dgSpotImageData& image : group.images) add(image.textureKey, image.data);
+
+    // The spans point into the file buffer, which goes with this call.
+    clearSpans(filled);
+    *record = std::move(filled);
+    return true;
+}
+
+// ---------------------------------------------------------------- sprites
+
+namespace DGSpriteCategory {
+
+bool initWithEncImageData(OWSprite* sprite, const std::string& key, DGBytes* encData) {
+    if (!encData) throw ow::Exception("NSInternalInconsistencyException", "Invalid data for sprite");
+    OWTexture2D* texture = OWEncryptedTextureCache::sharedTextureCache()->addEncImageData(key, encData);
+    if (!texture) return false;
+    CGRect rect = CGRectZero;
+    rect.size = texture->contentSize();
+    return sprite->initWithTexture(texture, rect);
+}
+
+OWSprite* spriteWithEncImageData(const std::string& key, DGBytes* encData) {
+    return owMake(new OWSprite, [&](OWSprite* s) { return initWithEncImageData(s, key, encData); });
+}
+
+} // namespace DGSpriteCategory
