@@ -247,6 +247,39 @@ void OWSpriteBatchNode::removeSpriteFromAtlas(OWSprite* sprite) {
     }
 }
 
+// ---- Quads without children ----
+
+bool OWSpriteBatchNode::addQuadFromSprite(OWSprite* sprite, uint32_t index) {
+    if (!sprite || index > textureAtlas_->totalQuads()) return false;
+    while (index >= textureAtlas_->capacity() || textureAtlas_->capacity() == textureAtlas_->totalQuads()) {
+        const uint32_t before = textureAtlas_->capacity();
+        increaseAtlasCapacity();
+        if (textureAtlas_->capacity() == before) {
+            std::fprintf(stderr, "OWSpriteBatchNode: cannot grow the atlas past %u quads\n", before);
+            return false;
+        }
+    }
+    sprite->useBatchNode(this);
+    sprite->setAtlasIndex(index);
+    if (!textureAtlas_->insertQuad(&sprite->quad(), index)) return false;
+    sprite->setDirty(true);
+    sprite->updateTransform();
+    return true;
+}
+
+OWSpriteBatchNode* OWSpriteBatchNode::addSpriteWithoutQuad(OWSprite* sprite, uint32_t z, int32_t tag) {
+    if (!sprite) return this;
+    sprite->setAtlasIndex(z);
+    uint32_t i = 0;
+    for (OWSprite* s : owEach<OWSprite>(descendants_.get())) {
+        if (s->atlasIndex() >= z) break;
+        ++i;
+    }
+    descendants_->insertObject(sprite, i);
+    OWNode::addChild(sprite, int32_t(z), tag);
+    return this;
+}
+
 // ---- Texture ----
 
 void OWSpriteBatchNode::updateBlendFunc() {

@@ -71,6 +71,15 @@ public:
     // Takes the sprite and its subtree out; they return to self-render mode.
     void removeSpriteFromAtlas(OWSprite* sprite);
 
+    // ---- Quads without children (tile layers) ----
+    // Writes the sprite's quad into the atlas at `index` (growing the atlas as
+    // needed) without making the sprite a child: the sprite is a stencil that
+    // the caller reuses. Answers false when the atlas cannot take the quad.
+    bool addQuadFromSprite(OWSprite* sprite, uint32_t index);
+    // Adds the sprite as a child that uses the existing quad at atlas index
+    // `z`; it joins the descendants in atlas order. Answers this batch.
+    OWSpriteBatchNode* addSpriteWithoutQuad(OWSprite* sprite, uint32_t z, int32_t tag);
+
     // ---- OWTextureProtocol ----
     OWTexture2D* texture() const override;
     void setTexture(OWTexture2D* texture) override;
