@@ -28,7 +28,8 @@ enum UILineBreakMode : int32_t {
     UILineBreakModeMiddleTruncation = 5,
 };
 
-// The bundled font that stands in for names nothing else knows.
+// The bundled default font. Names that neither map to a bundled font, nor
+// name an installed family, nor a font file in the bundle have no font.
 inline constexpr const char* kOWFallbackFontFile = "fonts/DejaVuSans.ttf";
 
 class OWFont : public OWObject {
@@ -39,7 +40,7 @@ public:
     static OWFont* fontWithName(const std::string& name, float size);
     // A custom font: a font file named after the font in the bundle; nullptr otherwise.
     static OWFont* customFontWithName(const std::string& name, float size);
-    // The bundled fallback font; nullptr only when the bundle lacks it.
+    // The bundled default font; nullptr only when the bundle lacks it.
     static OWFont* fallbackFontWithSize(float size);
     // A font file at a size.
     static OWFont* fontWithFile(const std::string& path, float size);

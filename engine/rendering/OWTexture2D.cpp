@@ -254,13 +254,12 @@ bool OWTexture2D::initWithString(const std::string& string, CGSize dimensions, U
 
 namespace {
 
-// The platform font first, then the custom-font renderer; names neither
-// knows fall back to the bundled font.
+// The platform font first, then the custom-font renderer; a name neither
+// knows has no font, and the text no texture.
 OWFont* lookUpFont(const std::string& fontName, float fontSize) {
     if (fontName.empty()) return nullptr;
     if (OWFont* f = OWFont::fontWithName(fontName, fontSize)) return f;
-    if (OWFont* f = OWFont::customFontWithName(fontName, fontSize)) return f;
-    return OWFont::fallbackFontWithSize(fontSize);
+    return OWFont::customFontWithName(fontName, fontSize);
 }
 
 }  // namespace

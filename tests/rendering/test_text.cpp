@@ -227,16 +227,18 @@ TEST_F(TextTexture, EmptyTextIsTransparentInTheRequestedBox) {
     EXPECT_EQ(inkPixels(t), 0);
 }
 
-TEST_F(TextTexture, FontNamesNothingKnowsFallBackAndEmptyNamesFail) {
+TEST_F(TextTexture, FontNamesNothingKnowsAndEmptyNamesGiveNoTexture) {
     auto make = [](const std::string& name) {
         return owMake(new OWTexture2D, [&](OWTexture2D* x) {
             return x->initWithString("Ok", CGSizeMake(64, 32), UITextAlignmentLeft, UILineBreakModeWordWrap, name, 20);
         });
     };
-    OWTexture2D* fallback = make("Quite Unknown Face");
-    ASSERT_NE(fallback, nullptr);
-    EXPECT_GT(inkPixels(fallback), 20);
+    // Fontconfig offers a substitute for any name; only a real match counts.
+    EXPECT_EQ(make("Quite Unknown Face"), nullptr);
     EXPECT_EQ(make(""), nullptr);
+    OWTexture2D* named = make("Helvetica");
+    ASSERT_NE(named, nullptr);
+    EXPECT_GT(inkPixels(named), 20);
     // A box no texture could hold.
     EXPECT_EQ(owMake(new OWTexture2D,
                      [](OWTexture2D* x) {
