@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "CGGeometry.h"
 #include "OWPropertyList.h"
@@ -73,6 +76,153 @@ TEST(PropertyList, MalformedInputIsAnErrorNotACrash) {
     std::string err;
     EXPECT_FALSE(OWPlistReadFile(tmpDir() + "/does-not-exist.plist", &err));
     EXPECT_NE(err.find("cannot open"), std::string::npos);
+}
+
+// A binary list made by hand: objects in order, references 4 bytes wide,
+// the first object at the top.
+struct BinaryList {
+    std::vector<std::string> objects;
+    uint32_t add(std::string o) {
+        objects.push_back(std::move(o));
+        return static_cast<uint32_t>(objects.size() - 1);
+    }
+    static std::string ref(uint32_t r) {
+        return {static_cast<char>(r >> 24), static_cast<char>(r >> 16), static_cast<char>(r >> 8), static_cast<char>(r)};
+    }
+    static std::string marker(int type, std::size_t count) {
+        if (count < 15) return std::string(1, static_cast<char>(type << 4 | static_cast<int>(count)));
+        return std::string(1, static_cast<char>(type << 4 | 0xF)) + "\x12" + ref(static_cast<uint32_t>(count));
+    }
+    static std::string ascii(const std::string& text) { return marker(5, text.size()) + text; }
+    static std::string array(const std::vector<uint32_t>& refs) {
+        std::string o = marker(0xA, refs.size());
+        for (uint32_t r : refs) o += ref(r);
+        return o;
+    }
+    static std::string dict(uint32_t key, uint32_t value) { return marker(0xD, 1) + ref(key) + ref(value); }
+    std::string bytes() const {
+        std::string out = "bplist00";
+        std::vector<uint64_t> offsets;
+        for (const auto& o : objects) {
+            offsets.push_back(out.size());
+            out += o;
+        }
+        const uint64_t table = out.size();
+        auto be8 = [](uint64_t v) {
+            std::string b(8, '\0');
+            for (int i = 0; i < 8; ++i) b[static_cast<std::size_t>(i)] = static_cast<char>(v >> (56 - 8 * i));
+            return b;
+        };
+        for (uint64_t o : offsets) out += be8(o);
+        out += std::string(6, '\0') + "\x08\x04" + be8(objects.size()) + be8(0) + be8(table);
+        return out;
+    }
+};
+
+// Lists the list library would abort on, recurse through until the stack is
+// gone, or expand without end are refused before it sees them.
+TEST(PropertyList, HostileBinaryAndDeepXMLListsAreRefused) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* error;
+    };
+    std::vector<Case> cases;
+    {
+        BinaryList l;
+        l.add(BinaryList::dict(1, 2));
+        l.add(BinaryList::ascii("frames"));
+        l.add(BinaryList::ascii(std::string("a\0b", 3)));
+        cases.push_back({"string holding U+0000", l.bytes(), "malformed object"});
+    }
+    {
+        BinaryList l;
+        l.add(BinaryList::dict(1, 2));
+        l.add(BinaryList::marker(6, 2) + std::string("\0a\0\0", 4));  // UTF-16 "a", U+0000
+        l.add(BinaryList::ascii("x"));
+        cases.push_back({"key holding U+0000", l.bytes(), "bad dictionary key"});
+    }
+    {
+        BinaryList l;
+        l.add(BinaryList::dict(1, 2));
+        l.add(BinaryList::array({}));
+        l.add(BinaryList::ascii("x"));
+        cases.push_back({"key that is not a string", l.bytes(), "bad dictionary key"});
+    }
+    {
+        BinaryList l;
+        const uint32_t depth = 100000;
+        for (uint32_t i = 0; i < depth; ++i) l.add(BinaryList::array(i + 1 < depth ? std::vector<uint32_t>{i + 1} : std::vector<uint32_t>{}));
+        cases.push_back({"nested 100,000 deep", l.bytes(), "nested too deeply"});
+    }
+    {
+        BinaryList l;
+        l.add(BinaryList::array({1}));
+        l.add(BinaryList::array({0}));
+        cases.push_back({"an array inside itself", l.bytes(), "contains itself"});
+    }
+    {
+        BinaryList l;  // 40 levels, each holding the next twice: 2^40 values
+        for (uint32_t i = 0; i < 40; ++i) l.add(BinaryList::array({i + 1, i + 1}));
+        l.add(BinaryList::ascii("laugh"));
+        cases.push_back({"shared objects expanding past the limit", l.bytes(), "too many values"});
+    }
+    {
+        BinaryList l;
+        l.add(BinaryList::array({7}));
+        cases.push_back({"reference past the table", l.bytes(), "bad reference"});
+    }
+    {
+        std::string xml = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
+        for (int i = 0; i < 1000000; ++i) xml += "<array>";
+        for (int i = 0; i < 1000000; ++i) xml += "</array>";
+        cases.push_back({"XML nested 1,000,000 deep", xml + "</plist>", "nested too deeply"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string err;
+        EXPECT_FALSE(OWPlistParse(c.bytes.data(), c.bytes.size(), &err));
+        EXPECT_NE(err.find(c.error), std::string::npos) << err;
+    }
+    // Shared objects within the limit and an empty dictionary still read.
+    BinaryList shared;
+    shared.add(BinaryList::array({1, 1, 2}));
+    shared.add(BinaryList::ascii("twice"));
+    shared.add(BinaryList::marker(0xD, 0));
+    std::string ok = shared.bytes(), err;
+    auto v = OWPlistParse(ok.data(), ok.size(), &err);
+    ASSERT_TRUE(v) << err;
+    ASSERT_EQ(v->elements().size(), 3u);
+    EXPECT_EQ(v->elements()[1].stringValue(), "twice");
+}
+
+TEST(PropertyList, ValuesOutOfRangeConvertWithoutUndefinedResults) {
+    const std::pair<double, int64_t> reals[] = {
+        {1e300, INT64_MAX}, {-1e300, INT64_MIN}, {9.3e18, INT64_MAX}, {std::nan(""), 0}, {-42.9, -42}};
+    for (auto [real, integer] : reals) EXPECT_EQ(OWPlistValue::real(real).intValue(), integer) << real;
+
+    // Dates are kept in 32-bit seconds by the writer: beyond that they are
+    // held at its range. Malformed UTF-8 is repaired so the file reads back.
+    OWPlistValue root = OWPlistValue::dict();
+    root.set("far", OWPlistValue::date(1e12));
+    root.set("before", OWPlistValue::date(-1e12));
+    root.set("nan", OWPlistValue::date(std::nan("")));
+    root.set("text", OWPlistValue::string("a\xff" "b\xc0\x80" "c\xed\xa0\x80"));
+    root.set("key\xfe", OWPlistValue::string("\xe2\x82\xac fine"));
+    for (bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "XML");
+        std::vector<uint8_t> bytes = OWPlistSerialize(root, binary);
+        std::string err;
+        auto back = OWPlistParse(bytes.data(), bytes.size(), &err);
+        ASSERT_TRUE(back) << err;
+        EXPECT_EQ(back->find("far")->doubleValue(), 2147483647.0);
+        EXPECT_EQ(back->find("before")->doubleValue(), -2147483648.0);
+        EXPECT_EQ(back->find("nan")->doubleValue(), 0.0);
+        EXPECT_EQ(back->find("text")->stringValue(),
+                  "a\xef\xbf\xbd" "b\xef\xbf\xbd\xef\xbf\xbd" "c\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd");
+        ASSERT_NE(back->find("key\xef\xbf\xbd"), nullptr);
+        EXPECT_EQ(back->find("key\xef\xbf\xbd")->stringValue(), "\xe2\x82\xac fine");
+    }
 }
 
 TEST(GeometryText, LenientParsing) {
