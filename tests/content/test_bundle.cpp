@@ -16,6 +16,9 @@
 #include "Generator.h"
 #include "Manifest.h"
 #include "OWFontRenderer.h"
+#include "OWImage.h"
+#include "OWLabelBMFont.h"
+#include "OWParticleDescription.h"
 #include "OWObject.h"
 #include "OWPropertyList.h"
 #include "SNUtilities.h"
@@ -96,11 +99,32 @@ TEST(Bundle, EveryNameReadsThroughTheEnginesLoader) {
         } else if (e.kind == "particle") {
             std::string err;
             auto plist = OWPlistReadFile(path, &err);
-            ASSERT_TRUE(plist && plist->isDict()) << err;
-            for (const char* key : {"maxParticles", "particleLifespan", "emitterType", "textureFileName", "textureImageData"})
-                EXPECT_TRUE(plist->find(key)) << key;
-            EXPECT_GT(plist->find("maxParticles")->intValue(), 0);
-            EXPECT_GT(plist->find("particleLifespan")->doubleValue(), 0.0);
+            ASSERT_TRUE(plist) << err;
+            OWParticleDescription d;
+            ASSERT_TRUE(owReadParticleDescription(*plist, 10000, e.name, &d));
+            EXPECT_GT(d.maxParticles, 0u);
+            EXPECT_GT(d.life, 0.0f);
+            EXPECT_FALSE(d.textureFileName.empty());
+            OWImage* image = owDecodeParticleImage(d.textureImageData, e.name);
+            ASSERT_NE(image, nullptr) << "the embedded texture does not decode";
+            image->release();
+        } else if (e.kind == "bmfont") {
+            // The plain and the double-size font, each with its page, as labels load them.
+            std::string base = e.name.substr(0, e.name.size() - 4);
+            float heights[2] = {0, 0};
+            for (int hd = 0; hd < 2; ++hd) {
+                std::string fnt = bundlePath(base + (hd ? "-hd" : "") + ".fnt");
+                OWBMFontConfiguration* c = OWBMFontConfiguration::configurationWithFNTFile(fnt);
+                ASSERT_NE(c, nullptr) << fnt;
+                EXPECT_EQ(c->error(), "");
+                EXPECT_TRUE(fs::is_regular_file(c->atlasName())) << c->atlasName();
+                OWImage* page = OWImage::imageWithContentsOfFile(c->atlasName());
+                EXPECT_NE(page, nullptr) << c->atlasName();
+                for (char ch : e.arg("chars", "0123456789"))
+                    EXPECT_GT(c->glyph(static_cast<unsigned char>(ch)).rect.size.width, 0) << ch;
+                heights[hd] = c->glyph('8').rect.size.height;
+            }
+            EXPECT_NEAR(heights[1] / heights[0], 2.0, 0.25) << "the -hd font is twice the size";
         } else if (e.kind == "strings") {
             std::string text = readText(path);
             EXPECT_NE(text.find("\"Congratulations\" = "), std::string::npos);
@@ -113,20 +137,25 @@ TEST(Bundle, EveryNameReadsThroughTheEnginesLoader) {
         }
         ++checked[e.kind];
     }
-    for (const char* kind : {"sound", "music", "strings", "particle", "font", "licence"}) EXPECT_GT(checked[kind], 0) << kind;
+    for (const char* kind : {"sound", "music", "strings", "particle", "font", "licence", "bmfont"}) EXPECT_GT(checked[kind], 0) << kind;
     // The game names its own TTF font, which the renderer finds in the bundle.
     EXPECT_NE(OWFont::customFontWithName("SweetAsCandy", 20), nullptr);
 }
 
-// The bundle holds nothing that the manifest does not list.
+// The bundle holds nothing that the manifest does not make: every file is in
+// the generator's index under a manifest name.
 TEST(Bundle, HoldsOnlyManifestNames) {
-    std::set<std::string> names = {".dgbundle"};
-    for (const auto& e : manifest().entries) names.insert(e.name);
+    auto index = dgb::readBundleIndex(DG_BUNDLE_DIR);
+    ASSERT_FALSE(index.empty());
     for (const auto& f : fs::recursive_directory_iterator(DG_BUNDLE_DIR)) {
         if (!f.is_regular_file()) continue;
         std::string rel = fs::relative(f.path(), DG_BUNDLE_DIR).generic_string();
-        EXPECT_TRUE(names.count(rel)) << rel << " is in the bundle but not in the manifest";
+        if (rel == ".dgbundle") continue;
+        auto it = index.find(rel);
+        ASSERT_NE(it, index.end()) << rel << " is in the bundle but the generator did not make it";
+        EXPECT_TRUE(manifest().find(it->second)) << rel << " comes from " << it->second << ", not in the manifest";
     }
+    for (const auto& [file, entry] : index) EXPECT_TRUE(fs::is_regular_file(bundlePath(file))) << file;
 }
 
 // The game's sound table and the other names its screens play are all made.
@@ -228,29 +257,25 @@ TEST(Bundle, StringsFilesCarryEveryKey) {
     EXPECT_NE(zh.find("\"Congratulations\" = \"恭喜你！\";"), std::string::npos);
 }
 
-// Two runs make the same bytes; a second run into the same folder rewrites nothing.
+// Two runs make the same bytes: a fresh run, with another number of threads,
+// matches the build's bundle file for file; a second run rewrites nothing.
 TEST(Bundle, GenerationIsDeterministic) {
     std::string tmp = std::getenv("OW_TEST_TMP") ? std::getenv("OW_TEST_TMP") : "/tmp";
-    fs::path a = fs::path(tmp) / "bundle-a", b = fs::path(tmp) / "bundle-b";
+    fs::path a = fs::path(tmp) / "bundle-a";
     fs::remove_all(a);
-    fs::remove_all(b);
     dgb::GenOptions o;
     o.sourceRoot = DG_SOURCE_DIR;
     o.jobs = 2;
     o.outDir = a.string();
     auto r1 = dgb::generateBundle(manifest(), o);
     ASSERT_TRUE(r1.errors.empty()) << r1.errors.front();
-    o.outDir = b.string();
+    auto index = dgb::readBundleIndex(a.string());
+    EXPECT_EQ(index, dgb::readBundleIndex(DG_BUNDLE_DIR));
+    for (const auto& [file, entry] : index) EXPECT_EQ(readText((a / file).string()), readText(bundlePath(file))) << file;
     o.jobs = 4;
     auto r2 = dgb::generateBundle(manifest(), o);
-    ASSERT_TRUE(r2.errors.empty());
-    for (const auto& e : manifest().entries) {
-        if (e.kind == "frame") continue;
-        EXPECT_EQ(readText((a / e.name).string()), readText((b / e.name).string())) << e.name;
-    }
-    auto r3 = dgb::generateBundle(manifest(), o);
-    EXPECT_EQ(r3.rewritten, 0u);
-    EXPECT_EQ(r3.files, r2.files);
+    EXPECT_EQ(r2.rewritten, 0u);
+    EXPECT_EQ(r2.files, r1.files);
 }
 
 // A file dropped from the manifest leaves the bundle on the next run, but a

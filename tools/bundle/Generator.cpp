@@ -7,6 +7,7 @@
 #include <set>
 #include <thread>
 
+#include "Fonts.h"
 #include "Music.h"
 #include "Particles.h"
 #include "Sounds.h"
@@ -120,6 +121,7 @@ void registerBuiltins() {
         registerMaker("music/compose", musicMaker);
         registerMaker("strings/table", stringsMaker);
         registerMaker("particle/effect", particleMaker);
+        registerMaker("bmfont/owbmfont", makeBitmapFont);
     });
 }
 
@@ -144,13 +146,14 @@ GenReport generateBundle(const Manifest& m, const GenOptions& opt) {
     // swept from a folder this generator made.
     const std::string mark = (fs::path(opt.outDir) / ".dgbundle").string();
     bool ours = fs::exists(mark, ec) || fs::is_empty(opt.outDir, ec);
-    writeIfChanged(mark, Bytes{'d', 'g', 'b', '\n'});
+    if (ours && !fs::exists(mark, ec)) writeIfChanged(mark, Bytes{});
 
     std::vector<const Entry*> files;
     for (const Entry& e : m.entries)
         if (e.kind != "frame") files.push_back(&e);   // frames live inside their sheet's files
 
     std::mutex lock;
+    std::map<std::string, std::string> index;   // file -> entry
     std::vector<SoundView> sounds;
     std::map<std::string, std::vector<PictureView>> pages;
     std::atomic<std::size_t> next{0};
@@ -163,17 +166,33 @@ GenReport generateBundle(const Manifest& m, const GenOptions& opt) {
             bool ok = mk && (*mk)(e, opt, made, &err);
             if (!mk) err = "no maker \"" + e.maker + "\" for kind " + e.kind;
             bool changed = false;
-            if (ok && !writeIfChanged((fs::path(opt.outDir) / e.name).string(), made.bytes, &changed)) {
-                ok = false;
-                err = "cannot write";
+            made.extra.emplace(made.extra.begin(), e.name, std::move(made.bytes));
+            std::size_t rewritten = 0;
+            for (const auto& [name, bytes] : made.extra) {
+                if (!ok) break;
+                if (!isSafeBundlePath(name)) {
+                    ok = false;
+                    err = "bad file name " + name;
+                } else if (!writeIfChanged((fs::path(opt.outDir) / name).string(), bytes, &changed)) {
+                    ok = false;
+                    err = "cannot write " + name;
+                }
+                rewritten += changed;
             }
             std::lock_guard<std::mutex> g(lock);
+            for (const auto& [name, bytes] : made.extra) {
+                auto [it, fresh] = index.emplace(name, e.name);
+                if (!fresh && ok) {
+                    ok = false;
+                    err = name + " is also made by " + it->second;
+                }
+            }
             if (!ok) {
                 report.errors.push_back(e.name + " (manifest line " + std::to_string(e.line) + "): " + err);
                 continue;
             }
-            ++report.files;
-            if (changed) ++report.rewritten;
+            report.files += made.extra.size();
+            report.rewritten += rewritten;
             for (auto& s : made.sounds) sounds.push_back(std::move(s));
             for (auto& p : made.pictures) pages[made.page].push_back(std::move(p));
         }
@@ -187,7 +206,7 @@ GenReport generateBundle(const Manifest& m, const GenOptions& opt) {
     // Sweep files that no manifest entry makes any more.
     if (ours && report.errors.empty()) {
         std::set<std::string> wanted = {".dgbundle"};
-        for (const Entry* e : files) wanted.insert(e->name);
+        for (const auto& [name, entry] : index) wanted.insert(name);
         std::vector<fs::path> stale;
         for (auto it = fs::recursive_directory_iterator(opt.outDir, ec); it != fs::recursive_directory_iterator(); it.increment(ec)) {
             if (ec) break;
@@ -197,6 +216,12 @@ GenReport generateBundle(const Manifest& m, const GenOptions& opt) {
         }
         for (const auto& p : stale)
             if (fs::remove(p, ec)) ++report.removed;
+    }
+
+    if (report.errors.empty()) {
+        std::string text;
+        for (const auto& [name, entry] : index) text += name + "\t" + entry + "\n";
+        writeIfChanged(mark, Bytes(text.begin(), text.end()));
     }
 
     if (!opt.contactDir.empty() && report.errors.empty()) {
@@ -211,6 +236,22 @@ GenReport generateBundle(const Manifest& m, const GenOptions& opt) {
     }
     std::sort(report.errors.begin(), report.errors.end());
     return report;
+}
+
+std::map<std::string, std::string> readBundleIndex(const std::string& outDir) {
+    std::map<std::string, std::string> index;
+    Bytes text;
+    if (!readFile((fs::path(outDir) / ".dgbundle").string(), text, 16u << 20)) return index;
+    std::string s(text.begin(), text.end());
+    std::size_t pos = 0;
+    while (pos < s.size()) {
+        std::size_t nl = s.find('\n', pos);
+        std::string line = s.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+        pos = nl == std::string::npos ? s.size() : nl + 1;
+        std::size_t tab = line.find('\t');
+        if (tab != std::string::npos) index[line.substr(0, tab)] = line.substr(tab + 1);
+    }
+    return index;
 }
 
 }  // namespace dgb

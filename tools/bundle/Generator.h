@@ -22,6 +22,7 @@ struct GenOptions {
 // What one maker hands back: the file's bytes, plus what the contact pages show.
 struct Made {
     Bytes bytes;
+    std::vector<std::pair<std::string, Bytes>> extra;   // further files the entry makes (a font's page, "-hd" files)
     std::vector<SoundView> sounds;
     std::vector<PictureView> pictures;   // shown on the page of `page`
     std::string page;
@@ -40,6 +41,11 @@ struct GenReport {
     std::vector<std::string> errors;
 };
 
+// Makes the bundle. The folder's ".dgbundle" file lists every file made, one a
+// line: the file's path, a tab, and the manifest name that made it.
 GenReport generateBundle(const Manifest& m, const GenOptions& opt);
+
+// The index of a bundle folder: file -> the manifest name that made it.
+std::map<std::string, std::string> readBundleIndex(const std::string& outDir);
 
 }  // namespace dgb

@@ -36,8 +36,9 @@ struct Effect {
 
 const std::map<std::string, Effect>& effects() {
     static const std::map<std::string, Effect> e = {
-        // The burst on a found difference: a short spray of warm sparks.
-        {"SpotFireworks.plist", {"spark", 60, 0.1, 0, 90, 360, 0, 0, 4, 4, 0.7, 0.25, 26, 8, 4, 2,
+        // The burst on a found difference: a short spray of warm sparks. Emission runs at
+        // capacity / life, so the capacity is what makes some sixty sparks in 0.12 s.
+        {"SpotFireworks.plist", {"spark", 300, 0.12, 0, 90, 360, 0, 0, 4, 4, 0.6, 0.2, 30, 10, 4, 2,
                                  {1.0, 0.85, 0.3, 1.0}, {0.0, 0.15, 0.2, 0.0}, {1.0, 0.3, 0.1, 0.0}, {0, 0, 0, 0},
                                  0, 90, 180, 90, 0, -220, 190, 60, -30, 10, 0, 0,
                                  0, 0, 0, 0, 0, true}},
@@ -52,9 +53,9 @@ const std::map<std::string, Effect>& effects() {
                                      0, 45, 180, 45, 0, 0, 0, 0, 0, 0, 0, 0,
                                      90, 12, 0, 160, 30, true}},
         // The bomb's burning fuse: small bright sparks spitting upward and dying red.
-        {"BombFuse.plist", {"ember", 40, -1, 0, 90, 45, 0, 0, 2, 2, 0.45, 0.15, 14, 4, 3, 1,
+        {"BombFuse.plist", {"ember", 60, -1, 0, 90, 45, 0, 0, 2, 2, 0.5, 0.15, 18, 5, 3, 1,
                             {1.0, 0.95, 0.6, 1.0}, {0.0, 0.05, 0.2, 0.0}, {1.0, 0.25, 0.05, 0.0}, {0, 0.1, 0, 0},
-                            0, 0, 0, 0, 0, -80, 70, 25, 0, 0, 0, 0,
+                            0, 0, 0, 0, 0, -80, 95, 30, 0, 0, 0, 0,
                             0, 0, 0, 0, 0, true}},
         // Slow snow over the whole picture.
         {"SnowySlow.plist", {"snow", 110, -1, 0, 270, 12, 512, 800, 560, 10, 18, 3, 22, 10, -1, 0,
