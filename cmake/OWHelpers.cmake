@@ -1,17 +1,23 @@
-# ow_add_subsystem(NAME DIR DEPS...): one static library made of every .cpp/.c
-# in DIR (recursively). A folder that has no source yet makes an interface
-# library so that dependents link unchanged.
+# ow_add_subsystem(NAME DIR DEPS... [EXCLUDE SUBDIR...]): one static library
+# made of every .cpp/.c in DIR (recursively), leaving out fuzz/ and the
+# subfolders named after EXCLUDE (libraries of their own). A folder that has
+# no source yet makes an interface library so that dependents link unchanged.
 function(ow_add_subsystem name dir)
+  cmake_parse_arguments(PARSE_ARGV 2 _ow "" "" "EXCLUDE")
+  set(_deps ${_ow_UNPARSED_ARGUMENTS})
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.c")
   list(FILTER _srcs EXCLUDE REGEX "/fuzz/")
+  foreach(_sub ${_ow_EXCLUDE})
+    list(FILTER _srcs EXCLUDE REGEX "^${dir}/${_sub}/")
+  endforeach()
   if(_srcs)
     add_library(${name} STATIC ${_srcs})
     target_include_directories(${name} PUBLIC ${dir})
-    target_link_libraries(${name} PUBLIC ${ARGN})
+    target_link_libraries(${name} PUBLIC ${_deps})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${dir})
-    target_link_libraries(${name} INTERFACE ${ARGN})
+    target_link_libraries(${name} INTERFACE ${_deps})
   endif()
 endfunction()
 

@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -61,4 +64,22 @@ std::string owDefaultBundleRoot() {
             if (fs::is_directory(candidate, ec)) return candidate.string();
     }
     return "./resources";
+}
+
+std::string owSetFileAside(const std::string& path, const std::string& reason) {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    std::string aside = path + ".unreadable-" + stamp;
+    struct stat st{};
+    for (int n = 2; ::lstat(aside.c_str(), &st) == 0; ++n) aside = path + ".unreadable-" + stamp + "-" + std::to_string(n);
+    if (std::rename(path.c_str(), aside.c_str()) != 0) {
+        std::fprintf(stderr, "%s cannot be read (%s) nor moved aside (%s)\n", path.c_str(), reason.c_str(),
+                     std::strerror(errno));
+        return "";
+    }
+    std::fprintf(stderr, "%s cannot be read (%s); moved to %s\n", path.c_str(), reason.c_str(), aside.c_str());
+    return aside;
 }

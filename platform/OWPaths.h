@@ -21,6 +21,11 @@ std::string owStateDirectory();
 // folder exists afterwards.
 bool owMakeDirectories(const std::string& path);
 
+// Renames a damaged file to "<path>.unreadable-<date>-<time>[-n]" so that
+// nothing is lost, and says so on stderr with the reason. Answers the new
+// name, or "" when the file could not be moved.
+std::string owSetFileAside(const std::string& path, const std::string& reason);
+
 // The bundle folder when nothing else names it: $OW_RESOURCE_ROOT, else the
 // folder "resources" beside the executable or one folder up (the build
 // folder's generated bundle), else "./resources".

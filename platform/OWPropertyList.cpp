@@ -317,10 +317,12 @@ bool fromNode(plist_t node, OWPlistValue& out, int depth) {
         case PLIST_UINT: { uint64_t u = 0; plist_get_uint_val(node, &u); out = OWPlistValue::integer(static_cast<int64_t>(u)); return true; }
         case PLIST_REAL: { double d = 0; plist_get_real_val(node, &d); out = OWPlistValue::real(d); return true; }
         case PLIST_STRING: {
-            char* s = nullptr;
-            plist_get_string_val(node, &s);
-            out = OWPlistValue::string(s ? s : "");
-            std::free(s);
+            // A string holding a NUL byte is not a property-list string (and
+            // libplist's own accessor aborts on one): the list is refused.
+            uint64_t n = 0;
+            const char* s = plist_get_string_ptr(node, &n);
+            if (s && std::memchr(s, 0, n)) return false;
+            out = OWPlistValue::string(s ? std::string(s, n) : std::string());
             return true;
         }
         case PLIST_DATA: {

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "OWPaths.h"
 
@@ -66,20 +65,6 @@ std::string languageOfLocale(std::string locale) {
         if (!std::isalpha(static_cast<unsigned char>(c))) return {};
     for (char& c : code) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return code;
-}
-
-std::string timestamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
-    return buf;
-}
-
-bool exists(const std::string& path) {
-    struct stat st{};
-    return ::lstat(path.c_str(), &st) == 0;
 }
 
 std::mutex& sharedMutex() {
@@ -228,16 +213,8 @@ bool OWUserDefaults::initWithFile(const std::string& path) {
     }
     if (read) error = "the top level is not a dictionary";
     // Keep the bad file for whoever wants to look at it, and start afresh.
-    std::string aside = path + ".unreadable-" + timestamp();
-    for (int n = 2; exists(aside); ++n) aside = path + ".unreadable-" + timestamp() + "-" + std::to_string(n);
-    if (std::rename(path.c_str(), aside.c_str()) == 0) {
-        setAside_ = aside;
-        std::fprintf(stderr, "user defaults: %s cannot be read (%s); moved to %s, starting with empty defaults\n",
-                     path.c_str(), error.c_str(), aside.c_str());
-    } else {
-        std::fprintf(stderr, "user defaults: %s cannot be read (%s) nor moved aside (%s); starting with empty defaults\n",
-                     path.c_str(), error.c_str(), std::strerror(errno));
-    }
+    setAside_ = owSetFileAside(path, error);
+    std::fprintf(stderr, "user defaults: starting with empty defaults\n");
     return true;
 }
 

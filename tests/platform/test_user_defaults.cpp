@@ -178,6 +178,8 @@ TEST_F(UserDefaultsTest, AnUnreadableFileIsSetAsideAndTheGameStartsEmpty) {
         {"truncated XML", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key><integer>1"},
         {"not a dictionary", "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>x</string></array></plist>"},
         {"empty", ""},
+        {"a NUL inside a string",
+         std::string("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key><string>x\0y</string></dict></plist>", 95)},
     };
     for (auto& [what, content] : cases) {
         SCOPED_TRACE(what);

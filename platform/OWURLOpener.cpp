@@ -1,0 +1,109 @@
+#include "OWURLOpener.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "OWSettings.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr std::size_t kMaxURLLength = 8192;
+
+std::string lowerScheme(const std::string& url) {
+    std::size_t colon = url.find(':');
+    if (colon == std::string::npos) return {};
+    std::string scheme = url.substr(0, colon);
+    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return scheme;
+}
+
+// The link as it may appear in a log line: control characters escaped, long links cut.
+std::string printable(const std::string& url) {
+    std::string out;
+    for (std::size_t i = 0; i < url.size() && i < 200; ++i) {
+        const unsigned char c = static_cast<unsigned char>(url[i]);
+        if (c < 0x20 || c == 0x7F) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            out += buf;
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+    }
+    if (url.size() > 200) out += "...";
+    return out;
+}
+
+bool appendLine(const std::string& path, const std::string& line) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const std::string text = line + "\n";
+    const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    return ::close(fd) == 0 && ok;
+}
+
+}  // namespace
+
+namespace OWURLOpener {
+
+bool canOpenURL(const std::string& url) {
+    if (url.empty() || url.size() > kMaxURLLength) return false;
+    for (unsigned char c : url)
+        if (c <= 0x20 || c == 0x7F) return false;  // spaces and control characters never belong in a link
+    const std::string scheme = lowerScheme(url);
+    const std::string rest = url.substr(scheme.size() + 1);
+    if (scheme == "http" || scheme == "https") {
+        // "//host" with a host that is not empty.
+        if (rest.compare(0, 2, "//") != 0) return false;
+        const std::size_t end = rest.find_first_of("/?#", 2);
+        const std::string authority = rest.substr(2, end == std::string::npos ? std::string::npos : end - 2);
+        const std::string host = authority.substr(authority.find('@') == std::string::npos ? 0 : authority.rfind('@') + 1);
+        return !host.empty() && host[0] != ':';
+    }
+    if (scheme == "mailto") return !rest.empty();
+    return false;
+}
+
+bool openURL(const std::string& url) {
+    if (!canOpenURL(url)) {
+        std::fprintf(stderr, "open link: refused \"%s\" (only http, https and mailto links are opened)\n",
+                     printable(url).c_str());
+        return false;
+    }
+    if (std::optional<std::string> log = OWSettings::find(kOWSettingOpenURLLog); log && !log->empty()) {
+        if (appendLine(*log, url)) return true;
+        std::fprintf(stderr, "open link: cannot write to the link log: %s\n", std::strerror(errno));
+        return false;
+    }
+    const char* argv[] = {"xdg-open", url.c_str(), nullptr};
+    pid_t pid = 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // The opener gets no terminal input.
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    const int rc = ::posix_spawnp(&pid, "xdg-open", &actions, nullptr, const_cast<char* const*>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        std::fprintf(stderr, "open link: cannot start xdg-open: %s\n", std::strerror(rc));
+        return false;
+    }
+    // Reap the opener when it ends, without holding up the caller.
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
+}
+
+}  // namespace OWURLOpener
