@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include "OWKeyboard.h"
 #include "OWRunLoop.h"
 
 namespace {
@@ -150,6 +151,9 @@ void OWApplication::handleEvent(const SDL_Event& e) {
             if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
             touchUp({e.tfinger.touchId, e.tfinger.fingerId}, fingerToView(e.tfinger.x, e.tfinger.y),
                     e.tfinger.timestamp / 1000.0);
+            break;
+        case SDL_KEYDOWN:
+            if (!e.key.repeat && acceptsWindow(e.key.windowID)) OWKeyboard::dispatchKeyDown(e.key.keysym.sym);
             break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {

@@ -7,6 +7,8 @@
 // other kind (mouse from touch, touch from mouse) are ignored so that nothing
 // arrives twice. Touches still down when the application resigns are cancelled.
 //
+// Keys: a key press (not its repeats) goes to the OWKeyboard handlers.
+//
 // Lifecycle: focus lost / gained = resign / become active; minimised /
 // restored = enter background / foreground (resigning first and becoming
 // active after, each call made once per change); low memory = memory

@@ -188,8 +188,9 @@ struct OWFont::Face {
         }
         std::u32string line;
         std::size_t i = 0;
+        std::size_t breakingUntil = 0;  // the end of a word being broken between characters
         while (i < paragraph.size()) {
-            if (mode == UILineBreakModeWordWrap) {
+            if (mode == UILineBreakModeWordWrap && i >= breakingUntil) {
                 // The next word with the spaces before it.
                 std::size_t j = i;
                 while (j < paragraph.size() && paragraph[j] == U' ') ++j;
@@ -208,7 +209,9 @@ struct OWFont::Face {
                     i = j;
                     continue;
                 }
-                // A word wider than the line breaks between characters.
+                // A word wider than the line breaks between characters, on a
+                // line of its own, filling each line before the next.
+                breakingUntil = j;
                 if (!line.empty() && start != std::u32string::npos) {
                     lines.push_back(line);
                     line.clear();

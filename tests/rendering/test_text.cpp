@@ -149,6 +149,24 @@ TEST_F(FontTest, LineBreakModes) {
     }
 }
 
+TEST_F(FontTest, AWordWiderThanTheBoxFillsEachLineBeforeBreaking) {
+    OWFont* f = font();
+    const auto line = static_cast<uint32_t>(f->lineHeight());
+    const float boxW = f->sizeWithString("mmmmmm").width + 1;
+    struct Case {
+        const char* text;
+        uint32_t lines;
+    };
+    for (const Case c : {Case{"mmmmmmmmmmmm", 2}, Case{"m mmmmmmmmmmmm", 3}, Case{"mmmmmmmmmmmmm m", 3}}) {
+        SCOPED_TRACE(c.text);
+        Bitmap b(256, 256);
+        f->drawInRect(c.text, CGRectMake(0, 0, boxW, 256), UILineBreakModeWordWrap, UITextAlignmentLeft, b.a.data(),
+                      b.w, b.h);
+        EXPECT_TRUE(b.rowsHaveInk((c.lines - 1) * line, c.lines * line));
+        EXPECT_FALSE(b.rowsHaveInk(c.lines * line, b.h));
+    }
+}
+
 TEST_F(FontTest, TruncationShowsTheEndsItKeeps) {
     OWFont* f = font();
     const float box = f->sizeWithString("MMMMMM").width;
