@@ -109,6 +109,7 @@ bool owPVRParse(const unsigned char* data, std::size_t length, const OWPVRCapabi
     uint32_t alphaMask = le32(data + 40);
 
     if (width == 0 || height == 0) return false;
+    if (width > caps.maxTextureSize || height > caps.maxTextureSize) return false;
     if (!caps.supportsNPOT && (width != owNextPowerOfTwo(width) || height != owNextPowerOfTwo(height))) return false;
 
     uint32_t row = 0;
@@ -155,6 +156,7 @@ bool OWTexturePVR::unpackPVRData(const unsigned char* data, unsigned int len) {
     OWPVRCapabilities caps;
     caps.supportsNPOT = conf->supportsNPOT();
     caps.supportsBGRA8888 = conf->supportsBGRA8888();
+    caps.maxTextureSize = static_cast<uint32_t>(std::max(conf->maxTextureSize(), 0));
     OWPVRLayout layout;
     if (!owPVRParse(data, len, caps, &layout)) return false;
     std::copy(std::begin(layout.mipmaps), std::end(layout.mipmaps), std::begin(mipmaps_));

@@ -24,6 +24,8 @@ struct OWPVRMipmap {
 struct OWPVRCapabilities {
     bool supportsNPOT = false;
     bool supportsBGRA8888 = false;
+    // The driver's largest texture side: a wider or taller file is refused.
+    uint32_t maxTextureSize = 4096;
 };
 
 // The parsed layout of a PVR file in memory.

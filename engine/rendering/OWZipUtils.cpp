@@ -4,7 +4,9 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 
 #include "OWFileUtils.h"
 
@@ -14,13 +16,70 @@ constexpr unsigned int kDefaultInflateHint = 256 * 1024;
 constexpr unsigned int kGzipFirstChunk = 512 * 1024;
 // The longest output a deflate stream can describe per input byte.
 constexpr uint64_t kMaxDeflateRatio = 1032;
-// Answers are signed 32-bit lengths.
-constexpr uint64_t kMaxOutput = INT_MAX;
+// Every answer stays within the decoded-data cap (and so within int).
+constexpr uint64_t kMaxOutput = kOWMaxDecodedBytes;
+static_assert(kMaxOutput <= INT_MAX);
+// The first buffer for an OWZ body: its stated length when small, else this,
+// growing as output arrives, so a short file cannot claim a large buffer.
+constexpr uint64_t kOWZFirstBuffer = 1u << 20;
 
 int failInflate(unsigned char** out) {
     std::free(*out);
     *out = nullptr;
     return 0;
+}
+
+// Inflates one stream into a malloc'd buffer that starts at `first` bytes and
+// doubles while output is pending, never past `limit`. Answers the length, or
+// -1 (with *out NULL) for a corrupt or cut stream, one longer than `limit`,
+// or memory.
+int64_t inflateGrowing(const unsigned char* in, uint64_t inLength, int windowBits, uint64_t first, uint64_t limit,
+                       unsigned char** out) {
+    *out = nullptr;
+    if (inLength > UINT_MAX) return -1;
+    uint64_t bufferLength = std::min<uint64_t>(std::max<uint64_t>(first, 1), std::max<uint64_t>(limit, 1));
+    *out = static_cast<unsigned char*>(std::malloc(bufferLength));
+    if (!*out) return -1;
+    z_stream stream{};
+    stream.next_in = const_cast<Bytef*>(in);
+    stream.avail_in = static_cast<uInt>(inLength);
+    stream.next_out = *out;
+    stream.avail_out = static_cast<uInt>(bufferLength);
+    if (inflateInit2(&stream, windowBits) != Z_OK) {
+        failInflate(out);
+        return -1;
+    }
+    for (;;) {
+        int err = inflate(&stream, Z_NO_FLUSH);
+        if (err == Z_STREAM_END) {
+            uint64_t length = bufferLength - stream.avail_out;
+            if (inflateEnd(&stream) != Z_OK) break;
+            return static_cast<int64_t>(length);
+        }
+        if (err == Z_NEED_DICT || err == Z_DATA_ERROR || err == Z_MEM_ERROR || err == Z_STREAM_ERROR ||
+            stream.avail_out != 0) {
+            // Corrupt, or room left and no end marker: the input ran out.
+            inflateEnd(&stream);
+            break;
+        }
+        // The buffer is full and output is pending: double it, within the limit.
+        if (bufferLength >= limit) {
+            inflateEnd(&stream);
+            break;
+        }
+        uint64_t grown = std::min(bufferLength * 2, limit);
+        auto* bigger = static_cast<unsigned char*>(std::realloc(*out, grown));
+        if (!bigger) {
+            inflateEnd(&stream);
+            break;
+        }
+        *out = bigger;
+        stream.next_out = bigger + bufferLength;
+        stream.avail_out = static_cast<uInt>(grown - bufferLength);
+        bufferLength = grown;
+    }
+    failInflate(out);
+    return -1;
 }
 
 }  // namespace
@@ -30,51 +89,8 @@ int owInflateBufferWithHint(const unsigned char* in, unsigned int inLength, unsi
     if (!out) return 0;
     *out = nullptr;
     if (!in) return 0;
-    uint64_t bufferLength = outLengthHint ? outLengthHint : 1;
-    if (bufferLength > kMaxOutput) bufferLength = kMaxOutput;
-    *out = static_cast<unsigned char*>(std::malloc(bufferLength));
-    if (!*out) return 0;
-
-    z_stream stream{};
-    stream.next_in = const_cast<Bytef*>(in);
-    stream.avail_in = inLength;
-    stream.next_out = *out;
-    stream.avail_out = static_cast<uInt>(bufferLength);
-    if (inflateInit2(&stream, 15 + 32) != Z_OK) return failInflate(out);
-
-    for (;;) {
-        int err = inflate(&stream, Z_NO_FLUSH);
-        if (err == Z_STREAM_END) {
-            uint64_t length = bufferLength - stream.avail_out;
-            if (inflateEnd(&stream) != Z_OK) return failInflate(out);
-            return static_cast<int>(length);
-        }
-        if (err == Z_NEED_DICT || err == Z_DATA_ERROR || err == Z_MEM_ERROR || err == Z_STREAM_ERROR) {
-            inflateEnd(&stream);
-            return failInflate(out);
-        }
-        if (stream.avail_out != 0) {
-            // Room left and no end marker: the input ran out before the stream ended.
-            inflateEnd(&stream);
-            return failInflate(out);
-        }
-        // The buffer is full and output is pending: double it.
-        if (bufferLength >= kMaxOutput) {
-            inflateEnd(&stream);
-            return failInflate(out);
-        }
-        uint64_t grown = bufferLength * 2;
-        if (grown > kMaxOutput) grown = kMaxOutput;
-        auto* bigger = static_cast<unsigned char*>(std::realloc(*out, grown));
-        if (!bigger) {
-            inflateEnd(&stream);
-            return failInflate(out);
-        }
-        *out = bigger;
-        stream.next_out = bigger + bufferLength;
-        stream.avail_out = static_cast<uInt>(grown - bufferLength);
-        bufferLength = grown;
-    }
+    int64_t length = inflateGrowing(in, inLength, 15 + 32, outLengthHint, kMaxOutput, out);
+    return length < 0 ? 0 : static_cast<int>(length);
 }
 
 int owInflateBuffer(const unsigned char* in, unsigned int inLength, unsigned char** out) {
@@ -85,6 +101,14 @@ int owReadGzipFile(const char* path, unsigned char** out) {
     if (!out) return -1;
     *out = nullptr;
     if (!path) return -1;
+    // Only gzip data: an empty file, or one without the gzip signature, is
+    // an error rather than passed through as it stands.
+    FILE* peek = std::fopen(path, "rb");
+    if (!peek) return -1;
+    unsigned char magic[2] = {0, 0};
+    const bool gzip = std::fread(magic, 1, 2, peek) == 2 && magic[0] == 0x1F && magic[1] == 0x8B;
+    std::fclose(peek);
+    if (!gzip) return -1;
     gzFile file = gzopen(path, "rb");
     if (!file) return -1;
 
@@ -103,10 +127,13 @@ int owReadGzipFile(const char* path, unsigned char** out) {
         length += static_cast<uint64_t>(read);
         if (static_cast<uint64_t>(read) < chunk) break;
         chunk *= 2;
-        if (capacity + chunk > kMaxOutput) {
-            failed = true;
+        if (capacity >= kMaxOutput) {
+            // Full at the cap: only the end of the stream may follow.
+            unsigned char probe;
+            if (gzread(file, &probe, 1) != 0) failed = true;
             break;
         }
+        chunk = std::min(chunk, kMaxOutput - capacity);
         auto* bigger = static_cast<unsigned char*>(std::realloc(*out, capacity + chunk));
         if (!bigger) {
             failed = true;
@@ -144,14 +171,12 @@ int owInflateOWZData(const unsigned char* data, std::size_t length, unsigned cha
     if (be16(4) != 0) return -1;  // compression type: zlib only
     uint64_t expected = be32(12);
     uint64_t compressed = length - kOWZHeaderLength;
-    // A length the stream could never hold, or one beyond the answer's range.
+    // A length the stream could never hold, or one beyond the cap.
     if (expected > kMaxOutput || expected > compressed * kMaxDeflateRatio + 64) return -1;
-
-    *out = static_cast<unsigned char*>(std::malloc(expected ? expected : 1));
-    if (!*out) return -1;
-    uLongf produced = static_cast<uLongf>(expected);
-    int err = uncompress(*out, &produced, data + kOWZHeaderLength, static_cast<uLong>(compressed));
-    if (err != Z_OK || produced != expected) {
+    // The buffer grows as output arrives, up to the stated length.
+    int64_t produced = inflateGrowing(data + kOWZHeaderLength, compressed, 15, std::min(expected, kOWZFirstBuffer),
+                                      expected, out);
+    if (produced < 0 || static_cast<uint64_t>(produced) != expected) {
         // A stream that is corrupt, cut short, longer or shorter than announced.
         std::free(*out);
         *out = nullptr;

@@ -22,17 +22,22 @@ inline constexpr std::size_t kOWZHeaderLength = 16;
 // Inflates a zlib or gzip stream (the header is detected). The first output
 // buffer is `outLengthHint` bytes and doubles while output is pending.
 // Answers the inflated length, or 0 with *out NULL on failure (corrupt data,
-// a stream that ends before its end marker, memory).
+// a stream that ends before its end marker, output past kOWMaxDecodedBytes,
+// memory).
 int owInflateBufferWithHint(const unsigned char* in, unsigned int inLength, unsigned char** out,
                             unsigned int outLengthHint);
 // owInflateBufferWithHint with a first buffer of 256 KiB.
 int owInflateBuffer(const unsigned char* in, unsigned int inLength, unsigned char** out);
 
 // Reads and decompresses a gzip file. Answers the decompressed length, or -1
-// with *out NULL on failure (missing file, corrupt or truncated data).
+// with *out NULL on failure (missing file, corrupt or truncated data, output
+// past kOWMaxDecodedBytes). Only gzip is read: an empty file or one that is
+// not gzip is a failure, never passed through as it stands.
 int owReadGzipFile(const char* path, unsigned char** out);
 
-// Reads an OWZ file. Answers the uncompressed length, or -1 with *out NULL.
+// Reads an OWZ file. Answers the uncompressed length, or -1 with *out NULL
+// (also for a stated length past kOWMaxDecodedBytes, or one the body cannot
+// hold); the buffer grows as output arrives.
 int owReadOWZFile(const char* path, unsigned char** out);
 
 // The OWZ container already in memory (`length` bytes at `data`); same answers

@@ -134,6 +134,8 @@ TEST(PVRParse, RejectsEveryMalformedFile) {
         {"zero height", pvrFile(2, 0, RGBA8888, 16), caps(true)},
         {"BGRA without the extension", pvrFile(2, 2, BGRA8888, 16), caps(false, false)},
         {"huge sides", pvrFile(0x80000000u, 0x80000000u, RGBA8888, 64), caps()},
+        {"wider than the driver takes", pvrFile(2048, 1, A8, 4096), [] { auto c = caps(); c.maxTextureSize = 1024; return c; }()},
+        {"taller than the driver takes", pvrFile(1, 2048, A8, 4096), [] { auto c = caps(); c.maxTextureSize = 1024; return c; }()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -285,6 +287,8 @@ TEST_F(PVRUpload, FilesThatCannotBeReadOrUploadedGiveNil) {
         {"garbage.pvr.gz", Bytes(100, 0x1f)},
         {"garbage.pvr.owz", Bytes(100, 0x4f)},
         {"pvrtc.pvr", pvrtc},
+        // A side of 2^25: past any driver's maximum; its zeros pack small.
+        {"wide.pvr.gz", gzipped(pvrFile(1u << 25, 1, A8, 1u << 25, Bytes(1u << 25, 0)))},
     };
     for (const auto& [name, bytes] : files) {
         SCOPED_TRACE(name);

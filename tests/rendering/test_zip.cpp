@@ -203,4 +203,58 @@ TEST(OWZFile, HeaderRulesAndLengthChecks) {
     EXPECT_EQ(out, nullptr);
 }
 
+// Inflated data is held to one cap, whichever way it arrives; the gzip reader
+// reads gzip only.
+TEST(InflateCap, EveryReaderStopsAtTheCapAndGzipMeansGzip) {
+    const Bytes atCap(kOWMaxDecodedBytes, 'z');
+    Bytes pastCap(kOWMaxDecodedBytes + 1, 'z');
+    const Bytes gzAtCap = deflateWith(atCap, 31), gzPastCap = deflateWith(pastCap, 31);
+    pastCap = {};
+
+    EXPECT_EQ(inflateWithHint(gzAtCap, 256 * 1024).length, static_cast<int>(kOWMaxDecodedBytes));
+    Inflated past = inflateWithHint(gzPastCap, 256 * 1024);
+    EXPECT_EQ(past.length, 0);
+    EXPECT_TRUE(past.null);
+
+    struct Case {
+        const char* what;
+        Bytes file;
+        int expected;
+    };
+    const Case gzipCases[] = {
+        {"at the cap", gzAtCap, static_cast<int>(kOWMaxDecodedBytes)},
+        {"past the cap", gzPastCap, -1},
+        {"empty file", {}, -1},
+        {"not gzip", sample(1000), -1},
+        {"zlib, not gzip", deflateWith(sample(1000), 15), -1},
+    };
+    for (const Case& c : gzipCases) {
+        SCOPED_TRACE(c.what);
+        std::string path = tmpPath("cap.gz");
+        writeFile(path, c.file);
+        unsigned char* out = reinterpret_cast<unsigned char*>(1);
+        EXPECT_EQ(owReadGzipFile(path.c_str(), &out), c.expected);
+        EXPECT_EQ(out == nullptr, c.expected < 0);
+        std::free(out);
+    }
+
+    // An OWZ body may not state more than the cap, whatever it holds; a
+    // stated length within the cap but beyond the body's output fails.
+    const Bytes body = deflateWith(Bytes(1 << 20, 'q'), 15);
+    const uint32_t gib = 1u << 30;
+    const Case owzCases[] = {
+        {"a 1 GiB claim", owz(0, 0, gib, deflateWith(sample(1 << 20, 3), 15)), -1},
+        {"past the cap", owz(0, 0, static_cast<uint32_t>(kOWMaxDecodedBytes + 1), deflateWith(Bytes(kOWMaxDecodedBytes + 1, 0), 15)), -1},
+        {"more stated than the body gives", owz(0, 0, static_cast<uint32_t>(body.size() * 1000), body), -1},
+        {"as stated", owz(0, 0, 1 << 20, body), 1 << 20},
+    };
+    for (const Case& c : owzCases) {
+        SCOPED_TRACE(c.what);
+        unsigned char* out = reinterpret_cast<unsigned char*>(1);
+        EXPECT_EQ(owInflateOWZData(c.file.data(), c.file.size(), &out), c.expected);
+        EXPECT_EQ(out == nullptr, c.expected < 0);
+        std::free(out);
+    }
+}
+
 }  // namespace
