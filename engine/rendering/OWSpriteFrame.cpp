@@ -204,9 +204,21 @@ void OWSpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, OWTex
     if (auto dict = readSheet(plist)) addSpriteFramesWithDictionary(*dict, texture);
 }
 
+namespace {
+
+void reportMissingTexture(const std::string& plist, const std::string& texture) {
+    std::fprintf(stderr, "OWSpriteFrameCache: sprite sheet %s: texture %s is missing or unreadable; no frames added\n",
+                 plist.c_str(), texture.c_str());
+}
+
+}  // namespace
+
 void OWSpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const std::string& textureFile) {
     OWTexture2D* texture = OWTextureCache::sharedTextureCache()->addImage(textureFile);
-    if (texture) addSpriteFramesWithFile(plist, texture);
+    if (texture)
+        addSpriteFramesWithFile(plist, texture);
+    else
+        reportMissingTexture(plist, textureFile);
 }
 
 void OWSpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
@@ -220,7 +232,10 @@ void OWSpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
     else
         texturePath = deletingPathExtension(plist) + ".png";
     OWTexture2D* texture = OWTextureCache::sharedTextureCache()->addImage(texturePath);
-    if (texture) addSpriteFramesWithDictionary(*dict, texture);
+    if (texture)
+        addSpriteFramesWithDictionary(*dict, texture);
+    else
+        reportMissingTexture(plist, texturePath);
 }
 
 void OWSpriteFrameCache::addSpriteFrame(OWSpriteFrame* frame, const std::string& name) {

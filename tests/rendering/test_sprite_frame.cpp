@@ -212,11 +212,16 @@ TEST_F(SpriteSheetFileTest, LastSheetWinsAndRemovalByFileTakesItsNames) {
 }
 
 TEST_F(SpriteSheetFileTest, MissingImageOrBrokenSheetAddsNothing) {
+    testing::internal::CaptureStderr();
     cache->addSpriteFramesWithFile("noimage.plist");    // noimage.png does not exist
     cache->addSpriteFramesWithFile("broken.plist");     // not a property list
     cache->addSpriteFramesWithFile("nowhere.plist");    // no file at all
     cache->addSpriteFramesWithFile("sheet.plist", "missing.png");
+    const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(cache->frameCount(), 0u);
+    // A missing texture is named, whichever way the sheet names it.
+    EXPECT_NE(said.find("sprite sheet noimage.plist: texture noimage.png is missing"), std::string::npos) << said;
+    EXPECT_NE(said.find("sprite sheet sheet.plist: texture missing.png is missing"), std::string::npos) << said;
 }
 
 TEST_F(SpriteSheetFileTest, RemovalByTextureKeepsAliases) {
