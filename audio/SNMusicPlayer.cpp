@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "OWRunLoop.h"
+#include "SNUtilities.h"
 
 namespace {
 
@@ -123,7 +124,9 @@ struct SNMusicPlayer::Impl : std::enable_shared_from_this<SNMusicPlayer::Impl> {
     bool fillOne(ALuint buffer) {
         const int ch = info.channels;
         pcm.resize(static_cast<size_t>(kBufferFrames * ch));
-        sf_count_t got = sf_readf_short(file, pcm.data(), kBufferFrames);
+        // At the end nothing is read: the play head may sit there without a
+        // seek (a FLAC reader left at its very end by a seek stops working).
+        sf_count_t got = decodePos < info.frames ? sf_readf_short(file, pcm.data(), kBufferFrames) : 0;
         if (got <= 0 && info.frames > 0 && mayLoop()) {
             ++loopsDone;
             sf_seek(file, 0, SEEK_SET);
@@ -185,7 +188,7 @@ struct SNMusicPlayer::Impl : std::enable_shared_from_this<SNMusicPlayer::Impl> {
         if (source) freeBuffers.assign(buffers, buffers + kBufferCount);
         decodePos = std::clamp<sf_count_t>(frame, 0, info.frames);
         loopsDone = loop;
-        if (file) sf_seek(file, decodePos, SEEK_SET);
+        if (file && decodePos < info.frames) sf_seek(file, decodePos, SEEK_SET);
     }
 
     // One service pass; answers true when playback has just ended.
@@ -288,11 +291,31 @@ bool SNMusicPlayer::initWithContentsOfFile(const std::string& path, std::string*
         if (error) *error = "cannot open \"" + path + "\": " + sf_strerror(nullptr);
         return false;
     }
+    // The same rule as the decoders: a chunk longer than the file is refused.
+    if (!SNAudioContainerIsIntact(path)) {
+        sf_close(f);
+        if (error) *error = "\"" + path + "\" is cut short or its header is corrupt";
+        return false;
+    }
     if (info.channels < 1 || info.channels > 2 || info.samplerate <= 0 || info.frames < 0) {
         sf_close(f);
         if (error) *error = "\"" + path + "\" has " + std::to_string(info.channels) + " channels at " +
                             std::to_string(info.samplerate) + " Hz; music must be mono or stereo";
         return false;
+    }
+    // A stream that does not state its length (FLAC or MP3 without one)
+    // reports the largest count there is: find the real length once by
+    // decoding through (seeking to its end is not possible either).
+    if (info.frames == SF_COUNT_MAX) {
+        sf_count_t frames = 0;
+        std::vector<short> scratch(static_cast<size_t>(4096 * info.channels));
+        for (sf_count_t got; (got = sf_readf_short(f, scratch.data(), 4096)) > 0;) frames += got;
+        if (sf_seek(f, 0, SEEK_SET) != 0) {
+            sf_close(f);
+            if (error) *error = "cannot rewind \"" + path + "\" after measuring it";
+            return false;
+        }
+        info.frames = frames;
     }
     d_->file = f;
     d_->info = info;
@@ -422,6 +445,9 @@ void SNMusicPlayer::setCurrentTime(double seconds) {
     if (!d_->file) return;
     if (!(seconds > 0)) seconds = 0;  // NaN too
     double frames = std::min<double>(seconds * d_->info.samplerate, static_cast<double>(d_->info.frames));
+    // Within range of the frame count however large the file: the double
+    // of a count near its maximum would round past it.
+    frames = std::min(frames, 9.0e18);
     bool wasQueued = !d_->queued.empty();
     d_->dropQueue(static_cast<sf_count_t>(frames), d_->headLoop());
     if (d_->playing || wasQueued) {

@@ -42,10 +42,14 @@ int64_t readI64BE(const unsigned char* p) {
     return static_cast<int64_t>(v);
 }
 
+bool acceptChannels(int channels) { return channels >= 1 && channels <= 2; }
+
+}  // namespace
+
 // Walks the chunks of a RIFF/RIFX, FORM (AIFF) or CAF container and answers
 // false when a chunk claims more bytes than the file holds: the file was cut
 // short or its header is corrupt. Other containers are left to the reader.
-bool containerIsIntact(const std::string& path) {
+bool SNAudioContainerIsIntact(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     in.seekg(0, std::ios::end);
@@ -86,10 +90,6 @@ bool containerIsIntact(const std::string& path) {
     return true;
 }
 
-bool acceptChannels(int channels) { return channels >= 1 && channels <= 2; }
-
-}  // namespace
-
 void* SNDecodeWavFile(const std::string& filePath, ALsizei* outDataSize, ALenum* outDataFormat,
                       ALsizei* outSampleRate) {
     SndFile file(filePath);
@@ -107,7 +107,7 @@ void* SNDecodeWavFile(const std::string& filePath, ALsizei* outDataSize, ALenum*
                            sf_command(file.f, SFC_RAW_DATA_NEEDS_ENDSWAP, nullptr, 0) == SF_TRUE;
     if (bigEndian) return nullptr;
     if (info.samplerate <= 0 || info.frames <= 0) return nullptr;
-    if (!containerIsIntact(filePath)) return nullptr;
+    if (!SNAudioContainerIsIntact(filePath)) return nullptr;
 
     const int64_t bytesPerFrame = int64_t(info.channels) * (bits / 8);
     if (info.frames > INT32_MAX / bytesPerFrame) return nullptr;
@@ -138,7 +138,7 @@ void* SNDecodeAudioFileToPcm16(const std::string& filePath, ALsizei* outDataSize
     const SF_INFO& info = file.info;
     if (!acceptChannels(info.channels)) return nullptr;
     if (info.samplerate <= 0 || info.frames <= 0) return nullptr;
-    if (!containerIsIntact(filePath)) return nullptr;
+    if (!SNAudioContainerIsIntact(filePath)) return nullptr;
 
     const int64_t bytesPerFrame = 2 * int64_t(info.channels);
     if (info.frames > INT32_MAX / bytesPerFrame) return nullptr;

@@ -26,6 +26,12 @@ void* SNDecodeWavFile(const std::string& filePath, ALsizei* outDataSize, ALenum*
 void* SNDecodeAudioFileToPcm16(const std::string& filePath, ALsizei* outDataSize, ALenum* outDataFormat,
                                ALsizei* outSampleRate);
 
+// False when a chunk of a RIFF/RIFX, AIFF (FORM) or CAF file claims more
+// bytes than the file holds: the file was cut short or its header is
+// corrupt. The decoders and the music player all refuse such a file. Other
+// containers are left to their reader (true).
+bool SNAudioContainerIsIntact(const std::string& path);
+
 // Records the output mixer rate (Hz). The sound engine asks for this rate
 // (ALC_FREQUENCY) when it creates its context on the default device.
 void SNSetMixerOutputRate(ALdouble value);

@@ -11,6 +11,7 @@
 #include "OWAudioSession.h"
 #include "OWRunLoop.h"
 #include "SNMusicPlayer.h"
+#include "SNUtilities.h"
 #include "sn_test_audio.h"
 
 namespace {
@@ -248,6 +249,65 @@ TEST_F(MusicPlayer, BadFilesAreRefusedWithAReason) {
         EXPECT_EQ(SNMusicPlayer::playerWithContentsOfFile(path, &error), nullptr) << path;
         EXPECT_NE(error.find(path), std::string::npos) << error;
     }
+}
+
+// The decoders and the player follow one rule for a data chunk longer than
+// the file: both refuse it.
+TEST_F(MusicPlayer, AFileCutShortIsRefusedAsTheDecodersRefuseIt) {
+    std::string whole = tone("music-whole.wav", 0.5);
+    std::vector<char> bytes;
+    {
+        FILE* f = std::fopen(whole.c_str(), "rb");
+        ASSERT_TRUE(f);
+        for (int c; (c = std::fgetc(f)) != EOF;) bytes.push_back(static_cast<char>(c));
+        std::fclose(f);
+    }
+    std::string cut = snTestTempPath("music-cut.wav");
+    FILE* f = std::fopen(cut.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fwrite(bytes.data(), 1, bytes.size() / 2, f);
+    std::fclose(f);
+
+    ALsizei size = 0, rate = 0;
+    ALenum format = 0;
+    EXPECT_EQ(SNDecodeAudioFile(cut, &size, &format, &rate), nullptr);
+    std::string error;
+    EXPECT_EQ(SNMusicPlayer::playerWithContentsOfFile(cut, &error), nullptr);
+    EXPECT_NE(error.find("cut short"), std::string::npos) << error;
+    EXPECT_TRUE(SNMusicPlayer::playerWithContentsOfFile(whole));
+}
+
+// A stream that does not state its length gets its real one: seeking and the
+// duration stay within the file.
+TEST_F(MusicPlayer, AStreamWithoutAStatedLengthIsMeasured) {
+    std::string path = tone("music-unknown.flac", 0.5, 1, SF_FORMAT_FLAC);
+    std::vector<unsigned char> bytes;
+    {
+        FILE* f = std::fopen(path.c_str(), "rb");
+        ASSERT_TRUE(f);
+        for (int c; (c = std::fgetc(f)) != EOF;) bytes.push_back(static_cast<unsigned char>(c));
+        std::fclose(f);
+    }
+    ASSERT_GT(bytes.size(), 42u);
+    ASSERT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "fLaC");
+    // The 36-bit total-samples field of the stream info: 0 means unknown.
+    bytes[21] &= 0xF0;
+    for (int i = 22; i < 26; ++i) bytes[static_cast<std::size_t>(i)] = 0;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+
+    std::string error;
+    OWRef<SNMusicPlayer> p = SNMusicPlayer::playerWithContentsOfFile(path, &error);
+    ASSERT_TRUE(p) << error;
+    EXPECT_NEAR(p->duration(), 0.5, 1e-3);
+    p->setCurrentTime(1e300);
+    EXPECT_NEAR(p->currentTime(), 0.5, 1e-3);
+    p->setCurrentTime(0.25);
+    ASSERT_TRUE(p->play());
+    EXPECT_GT(rms(render(p, 2048)), 0.05);
+    EXPECT_NEAR(p->currentTime(), 0.25 + 2048.0 / kRate, 0.01);
 }
 
 TEST_F(MusicPlayer, WithoutAContextItLoadsButStaysSilent) {
