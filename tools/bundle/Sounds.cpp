@@ -156,7 +156,7 @@ Buffer speak(std::initializer_list<Syllable> syl, int rate, Rng& rng) {
             Buffer c = noise(s.onset == 's' ? 0.09 : 0.04, rate, rng);
             biquad(c, rate, Filter::HighPass, s.onset == 's' ? 4500 : 2500, 0.8);
             envPerc(c, rate, 0.005, 0.03);
-            mixInto(out, c, rate, at, 0.35);
+            mixInto(out, c, rate, at, 0.15);
             at += s.onset == 's' ? 0.08 : 0.035;
         } else if (s.onset == 'g') {
             Buffer c = noise(0.03, rate, rng);
@@ -175,7 +175,9 @@ Buffer speak(std::initializer_list<Syllable> syl, int rate, Rng& rng) {
         auto lerp = [](const Vowel& x, const Vowel& y, double u) {
             return Vowel{x.f1 + (y.f1 - x.f1) * u, x.f2 + (y.f2 - x.f2) * u, x.f3 + (y.f3 - x.f3) * u};
         };
-        Buffer v = voiced(len, rate, [&](double t) { return s.p0 + (s.p1 - s.p0) * t / len; },
+        Buffer v = voiced(len, rate, [&](double t) {
+                              return (s.p0 + (s.p1 - s.p0) * t / len) * (1 + 0.015 * std::sin(2 * kPi * 5.5 * t));
+                          },
                           [&](double t) {
                               double u = t / len;
                               if (u < 0.15) return lerp(start, a, u / 0.15);
@@ -186,11 +188,11 @@ Buffer speak(std::initializer_list<Syllable> syl, int rate, Rng& rng) {
         at += len;
         if (s.coda) {
             at += 0.04;   // the stop's closure
-            Buffer c = noise(s.coda == 's' ? 0.12 : 0.05, rate, rng);
+            Buffer c = noise(s.coda == 's' ? 0.09 : 0.05, rate, rng);
             biquad(c, rate, Filter::HighPass, s.coda == 's' ? 4500 : 2200, 0.8);
-            envPerc(c, rate, 0.002, s.coda == 's' ? 0.05 : 0.015);
-            mixInto(out, c, rate, at, 0.35);
-            at += s.coda == 's' ? 0.1 : 0.04;
+            envPerc(c, rate, 0.004, s.coda == 's' ? 0.03 : 0.012);
+            mixInto(out, c, rate, at, 0.12);
+            at += s.coda == 's' ? 0.07 : 0.04;
         }
     }
     normalize(out, 1.0);
@@ -521,8 +523,13 @@ bool renderSound(const std::string& recipe, int rate, uint64_t seed, Buffer& out
     if (it == recipes().end()) return false;
     Rng rng(seed);
     out = it->second(rate, rng);
-    // Every effect peaks at the same level (-1 dBFS) and ends in silence.
-    normalize(out, 0.89);
+    // Every effect peaks at -1 dBFS, unless that would make it louder than
+    // -12 dBFS RMS (a steady tone such as the alarm): then its RMS is -12 dBFS.
+    normalize(out, kEffectPeak);
+    double sum = 0;
+    for (float x : out) sum += static_cast<double>(x) * x;
+    double rms = out.empty() ? 0 : std::sqrt(sum / out.size());
+    if (rms > kEffectMaxRms) scale(out, kEffectMaxRms / rms);
     if (recipe != "count_score" && recipe != "fuse") fadeEnds(out, rate, 0, 0.01);
     return true;
 }

@@ -8,6 +8,11 @@
 
 namespace dgb {
 
+// The level of every effect: peaks at kEffectPeak (-1 dBFS), but no louder on
+// average than kEffectMaxRms (-12 dBFS).
+inline constexpr double kEffectPeak = 0.89;
+inline constexpr double kEffectMaxRms = 0.25;
+
 // Names of every effect recipe.
 const std::vector<std::string>& soundRecipes();
 // Renders one recipe as mono samples at `rate`; false for an unknown recipe.
