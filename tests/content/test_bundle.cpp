@@ -17,6 +17,7 @@
 #include "Manifest.h"
 #include "OWFontRenderer.h"
 #include "OWImage.h"
+#include "OWLocalizedStrings.h"
 #include "OWLabelBMFont.h"
 #include "OWParticleDescription.h"
 #include "OWObject.h"
@@ -132,8 +133,10 @@ TEST(Bundle, EveryNameReadsThroughTheEnginesLoader) {
             }
             EXPECT_NEAR(heights[1] / heights[0], 2.0, 0.25) << "the -hd font is twice the size";
         } else if (e.kind == "strings") {
-            std::string text = readText(path);
-            EXPECT_NE(text.find("\"Congratulations\" = "), std::string::npos);
+            std::string err;
+            auto table = OWReadStringsFile(path, &err);
+            ASSERT_TRUE(table) << err;
+            EXPECT_TRUE(table->count("Congratulations"));
         } else if (e.kind == "font") {
             EXPECT_NE(OWFont::fontWithFile(path, 20), nullptr) << "the font renderer cannot read it";
         } else if (e.kind == "licence") {
@@ -252,16 +255,47 @@ TEST(Bundle, MusicPiecesAreWholeBarsAndDistinct) {
     }
 }
 
-// Both languages carry every key of the table, and the Chinese file is UTF-8.
-TEST(Bundle, StringsFilesCarryEveryKey) {
-    auto table = dgb::parseStringTable(readText(DG_SOURCE_DIR "/tools/bundle/strings.tsv"), {"en", "zh-Hans"}, nullptr);
-    ASSERT_TRUE(table);
-    for (const char* lang : {"en", "zh-Hans"}) {
-        std::string text = readText(bundlePath(std::string(lang) + ".lproj/Localizable.strings"));
-        for (const auto& row : table->rows) EXPECT_NE(text.find("\"" + row.key + "\" = "), std::string::npos) << lang << " " << row.key;
+// Both languages carry every key of the table with its exact text, as the
+// platform's strings reader and the localization lookup read them back.
+TEST(Bundle, StringsFilesCarryEveryText) {
+    const std::vector<std::string> langs = {"en", "zh-Hans"};
+    std::string err;
+    auto table = dgb::parseStringTable(readText(DG_SOURCE_DIR "/tools/bundle/strings.tsv"), langs, &err);
+    ASSERT_TRUE(table) << err;
+    for (std::size_t l = 0; l < langs.size(); ++l) {
+        auto file = OWReadStringsFile(bundlePath(langs[l] + ".lproj/Localizable.strings"), &err);
+        ASSERT_TRUE(file) << err;
+        EXPECT_EQ(file->size(), table->rows.size());
+        for (const auto& row : table->rows) {
+            auto it = file->find(row.key);
+            ASSERT_NE(it, file->end()) << langs[l] << " " << row.key;
+            EXPECT_EQ(it->second, row.texts[l]) << langs[l] << " " << row.key;
+        }
     }
-    std::string zh = readText(bundlePath("zh-Hans.lproj/Localizable.strings"));
-    EXPECT_NE(zh.find("\"Congratulations\" = \"恭喜你！\";"), std::string::npos);
+    // The keys the game's screens name, in both languages.
+    const char* keys[] = {"Congratulations", "GotOneFreeHint", "LocalNotificationMessage", "LocalNotificationButton",
+                          "NotSupportGameCenterTitle", "NotSupportGameCenterMessage", "LoveThisAppTitle",
+                          "LoveThisAppMessage", "QuillhavenNoThanks", "QuillhavenRateNow", "GotFreeHints",
+                          "GotFreeHints1", "GotFreeHints2", "RateAppGotHintTitle", "RateAppGotHintMessage",
+                          "WaitingForPlayer", "RematchRequested", "BattleOver", "PlayerDisconnect", "MatchEnded",
+                          "ConnectingGameCenter", "CheckConnection", "NotAuthenticated", "Connection Successful",
+                          "LogoutSocialMessage", "LogoutSocialCancel", "LogoutSocialFacebook", "LogoutSocialTwitter",
+                          "LogoutSocialWeibo", "LogoutSuccessful", "DapplegroveHD", "DapplegroveHD4Weibo",
+                          "RubBoss", "BalloonBoss", "BounceBoss", "MirrorBoss", "SpotlightBoss", "PanelBoss",
+                          "JigsawBoss", "MatchBoss", "submitScoreToFacebook", "submitZenSpotResultToFacebook",
+                          "submitBossSpotResultToFacebook", "submitTimeSpotResultToFacebook",
+                          "submitEndlessSpotResultToFacebook", "submitWinBattleOnlineResultToFacebook",
+                          "submitLostBattleOnlineResultToFacebook", "shreForHelpSpotOne", "shreForHelpSpotNone",
+                          "shreForHelpSpotRemaining", "shreForHelpSpotLastOne", "shreForHelpSpotOver",
+                          "shreForHelpAds", "shreForHelpAdsWithoutTag", "shreForWeiboAdsWithoutAppName",
+                          "shreForWeiboAds"};
+    std::set<std::string> have;
+    for (const auto& row : table->rows) have.insert(row.key);
+    for (const char* k : keys) EXPECT_TRUE(have.count(k)) << k;
+    // The waiting dialogs fill in one count.
+    for (const auto& row : table->rows)
+        if (row.key == "WaitingForPlayer" || row.key == "RematchRequested")
+            EXPECT_EQ(dgb::formatSpecifiers(row.texts[0]), std::vector<std::string>{"d"}) << row.key;
 }
 
 // Two runs make the same bytes: a fresh run, with another number of threads,
