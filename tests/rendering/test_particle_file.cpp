@@ -275,7 +275,13 @@ TEST_F(ParticleFileTest, BadFilesAreRefusedOrClampedWithTheFileNamed) {
     ASSERT_TRUE(owtest::writeBytes(dir + "/garbage.plist", {'n', 'o', 'p', 'e'}));
     OWPlistValue list = OWPlistValue::array();
     write("list.plist", list);
-    for (const char* name : {"garbage.plist", "list.plist", "nowhere.plist"}) {
+    // A string with a NUL byte inside: refused, never aborted on.
+    const std::string nul = std::string("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
+                                        "<key>maxParticles</key><integer>3</integer>"
+                                        "<key>textureFileName</key><string>spark") +
+                            '\0' + ".png</string></dict></plist>";
+    ASSERT_TRUE(owtest::writeBytes(dir + "/nul.plist", std::vector<uint8_t>(nul.begin(), nul.end())));
+    for (const char* name : {"garbage.plist", "list.plist", "nowhere.plist", "nul.plist"}) {
         SCOPED_TRACE(name);
         testing::internal::CaptureStderr();
         EXPECT_EQ(OWParticleSystemQuad::particleWithFile(name), nullptr);
