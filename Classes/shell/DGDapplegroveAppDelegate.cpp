@@ -1,0 +1,500 @@
+#include "DGDapplegroveAppDelegate.h"
+
+#include <SDL2/SDL.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <map>
+
+#include "DGTitleScene.h"
+#include "DGUserProfileData.h"
+#include "DGUserProfileDoc.h"
+#include "EAGLView.h"
+#include "OWAnalytics.h"
+#include "OWArray.h"
+#include "OWArrayCoding.h"
+#include "OWDirector.h"
+#include "OWDirectorIOS.h"
+#include "OWLocalizedStrings.h"
+#include "OWRunLoop.h"
+#include "OWTexture2D.h"
+#include "OWUserDefaults.h"
+#include "RootViewController.h"
+#include "SNAudioManager.h"
+#include "SimpleAudioEngine.h"
+#include "UIDevice.h"
+#include "UIAlertView.h"
+#include "UILocalNotification.h"
+
+namespace {
+
+constexpr double kWeekSeconds = 604800.0;
+
+// The maker's links and handle that start-up seeds (values of the maker's choosing).
+struct SeededString {
+    const char* key;
+    const char* value;
+};
+constexpr SeededString kSeededStrings[] = {
+    {"kShareFollowKey", "@Mirthcove"},
+    {"kSinaDownUrlKey", "https://mirthcove.example/d/dapplegrove"},
+    {"kWorldDownUrlKey", "https://mirthcove.example/get/dapplegrove"},
+    {"kYoukuTrailerKey", "https://mirthcove.example/t/dapplegrove-cn"},
+    {"kYoutubeTrailerKey", "https://mirthcove.example/t/dapplegrove"},
+};
+constexpr const char* kOtherProductLink = "https://mirthcove.example/store/other-product";
+
+double wallSeconds() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+double monotonicSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- shared state
+
+DGDapplegroveAppDelegate* DGDapplegroveAppDelegate::get() {
+    return dynamic_cast<DGDapplegroveAppDelegate*>(OWApplication::sharedApplication()->delegate());
+}
+
+DGDapplegroveAppDelegate::~DGDapplegroveAppDelegate() {
+    holdTextureArray_ = nullptr;
+    userProfileArray_ = nullptr;
+}
+
+void DGDapplegroveAppDelegate::setViewController(RootViewController* controller) { viewController_ = controller; }
+void DGDapplegroveAppDelegate::setUserProfileArray(OWArray* array) { userProfileArray_ = array; }
+void DGDapplegroveAppDelegate::setHoldTextureArray(OWArray* array) { holdTextureArray_ = array; }
+
+DGUserProfileDoc* DGDapplegroveAppDelegate::profileDoc() const {
+    if (!userProfileArray_ || userProfileArray_->count() == 0) return nullptr;
+    return dynamic_cast<DGUserProfileDoc*>(userProfileArray_->objectAtIndex(0));
+}
+
+float DGDapplegroveAppDelegate::screenScaleFor(CGSize winSizeInPixels, bool isTablet) {
+    if (winSizeInPixels.width == 960.0f) return 1.0f;
+    return isTablet ? 1.0f : 0.5f;
+}
+
+int32_t DGDapplegroveAppDelegate::deviceOrientationFor(bool isTablet, CGSize screenPoints) {
+    if (isTablet) return kOWDeviceOrientationPortrait;
+    return screenPoints.height > screenPoints.width ? kOWDeviceOrientationLandscapeLeft : kOWDeviceOrientationPortrait;
+}
+
+void DGDapplegroveAppDelegate::getEllipseVertices(CGSize size, CGPoint center, int segments,
+                                                  CGPoint* vertices) const {
+    if (!vertices || segments + 1 < 1) return;
+    const double step = 2.0 * M_PI / static_cast<double>(segments);
+    for (int i = 0; i <= segments; ++i) {
+        const double a = segments == 0 ? 0.0 : step * i;
+        vertices[i] = CGPointMake(static_cast<float>(center.x + size.width / 2 * std::cos(a)),
+                                  static_cast<float>(center.y + size.height / 2 * std::sin(a)));
+    }
+    // The last point repeats the first exactly.
+    vertices[segments] = vertices[0];
+}
+
+void DGDapplegroveAppDelegate::tellPlayer(const std::string& title, const std::string& message) {
+    notices_.emplace_back(title, message);
+    if (UIAlertView* alert = UIAlertView::alertWithTitle(title, message, nullptr, OWLocalizedString("OK"))) alert->show();
+}
+
+// ---------------------------------------------------------------- start-up
+
+void DGDapplegroveAppDelegate::seedUserDefaults() {
+    OWUserDefaults* defaults = OWUserDefaults::standardUserDefaults();
+    if (defaults->integerForKey("kHugeBannerVersion") == 0) {
+        defaults->setInteger(100, "kHugeBannerVersion");
+        defaults->synchronize();
+    }
+    if (!defaults->objectForKey("kHugeBannerUrlAdd")) {
+        defaults->setObject(std::string(kOtherProductLink), "kHugeBannerUrlAdd");
+        defaults->synchronize();
+    }
+    if (defaults->integerForKey("kPlusBgVersion") == 0) {
+        defaults->setInteger(100, "kPlusBgVersion");
+        defaults->synchronize();
+    }
+    for (const SeededString& s : kSeededStrings) {
+        if (defaults->objectForKey(s.key)) continue;
+        defaults->setObject(std::string(s.value), s.key);
+        defaults->synchronize();
+    }
+}
+
+void DGDapplegroveAppDelegate::grantBadgeHint() {
+    // A badge, however large, is worth exactly one hint.
+    if (OWLocalNotifications::sharedNotifications()->applicationIconBadgeNumber() <= 0) return;
+    DGUserProfileDoc* doc = profileDoc();
+    if (!doc || !doc->data()) return;
+    doc->data()->setVipHintCount(doc->data()->vipHintCount() + 1);
+    doc->saveData();
+    tellPlayer(OWLocalizedString("Congratulations"), OWLocalizedString("GotOneFreeHint"));
+}
+
+void DGDapplegroveAppDelegate::scheduleWeeklyReminder() {
+    OWRef<UILocalNotification> reminder = OWRef<UILocalNotification>::adopt(new UILocalNotification);
+    reminder->setFireDate(wallSeconds() + kWeekSeconds);
+    reminder->setRepeatInterval(NSWeekCalendarUnit);
+    reminder->setTimeZone(std::string());
+    reminder->setAlertBody(OWLocalizedString("LocalNotificationMessage"));
+    reminder->setAlertAction(OWLocalizedString("LocalNotificationButton"));
+    reminder->setApplicationIconBadgeNumber(1);
+    reminder->setSoundName(kReminderSound);
+    OWLocalNotifications::sharedNotifications()->scheduleLocalNotification(reminder);
+}
+
+bool DGDapplegroveAppDelegate::applicationDidFinishLaunchingWithOptions(OWApplication* application,
+                                                                        const OWPlistValue& options) {
+    (void)options;
+    startupSteps_.clear();
+    UIDevice* device = UIDevice::currentDevice();
+    const bool tablet = device->isTablet();
+
+    // 1. The banner is off until the remote settings allow it; no share under way.
+    isAdDisplay_ = isAdReceived_ = isAdDisplaying_ = false;
+    shareCurrentItemType_ = 0;
+    step("banner state");
+
+    // 2. The language.
+    OWUserDefaults* defaults = OWUserDefaults::standardUserDefaults();
+    isChinese_ = false;
+    if (auto languages = defaults->arrayForKey("AppleLanguages"); languages && !languages->elements().empty())
+        isChinese_ = languages->elements().front().stringValue() == "zh-Hans";
+    step("language");
+
+    // 3. The remote-settings request: not built yet.
+
+    // 4. Seeded user defaults.
+    seedUserDefaults();
+    step("user defaults");
+
+    // 5. The window.
+    const CGSize screen = device->screenSizeInPoints();
+    window_ = OWRef<UIWindow>::adopt(new UIWindow);
+    window_->initWithFrame(CGRectMake(0, 0, screen.width, screen.height));
+    step("window");
+
+    // 6. The display-link director, else the timer-driven one.
+    if (!OWDirector::setDirectorType(kOWDirectorTypeDisplayLink)) OWDirector::setDirectorType(kOWDirectorTypeNSTimer);
+    OWDirector* director = OWDirector::sharedDirector();
+    step("director");
+
+    // 7. The root view controller.
+    viewController_ = OWRef<RootViewController>::adopt(new RootViewController);
+    viewController_->initWithNibName("", "");
+    viewController_->setWantsFullScreenLayout(true);
+    step("view controller");
+
+    // 8. The GL view: RGB565, no depth buffer, no retained backing, no share group, no multisampling.
+    EAGLView* glView =
+        EAGLView::viewWithFrame(window_->bounds(), kEAGLColorFormatRGB565, 0, false, nullptr, false, 0);
+    if (!glView) {
+        std::fprintf(stderr, "dapplegrove: the game window cannot be opened\n");
+        launchFailed_ = true;
+        application->terminate();
+        return true;
+    }
+    director->setOpenGLView(glView);
+    step("gl view");
+
+    // 9. Double density on phones (the answer is not needed).
+    if (!tablet) director->enableRetinaDisplay(true);
+    step("retina");
+
+    // 10. The orientation the director draws for.
+    director->setDeviceOrientation(deviceOrientationFor(tablet, screen));
+    step("orientation");
+
+    // 11. 60 frames a second, no frame counter.
+    director->setAnimationInterval(1.0 / 60);
+    director->setDisplayFPS(false);
+    step("animation interval");
+
+    // 12. The view in the window, shown.
+    viewController_->setView(glView);
+    window_->addSubview(viewController_->view());
+    window_->setRootViewController(viewController_);
+    window_->makeKeyAndVisible();
+    step("show window");
+
+    // 13. Images with alpha become RGBA8888 textures.
+    OWTexture2D::setDefaultAlphaPixelFormat(kOWPixelFormatRGBA8888);
+    step("pixel format");
+
+    // 14. The sharing package's configuration: not built yet.
+
+    // 15. The profile.
+    owRegisterArrayCoding();
+    userProfileArray_ = OWRef<OWArray>::adopt(DGUserProfileDoc::loadUserProfileDocs());
+    if (DGUserProfileDoc* doc = profileDoc()) {
+        if (!doc->setAsidePath().empty()) {
+            const std::string& aside = doc->setAsidePath();
+            tellPlayer("Profile", "Your saved progress could not be read. It was kept as \"" +
+                                      aside.substr(aside.rfind('/') + 1) + "\" beside the new profile.");
+        } else if (doc->savesBlocked()) {
+            tellPlayer("Profile", "Your saved progress could not be read, and the game cannot save until the file " +
+                                      doc->docPath() + " is moved away.");
+        }
+    }
+    step("profile");
+
+    // 16.
+    spotImageLibraryStartPoint_ = 0;
+    isMenuSceneLoaded_ = false;
+    step("stage state");
+
+    // 17. Tablets keep to landscape from now on.
+    viewController_->setSupportOrientation(true);
+    step("support orientation");
+
+    // 18. The game's sound manager: not built yet.
+
+    // 19. The switches, from the profile.
+    if (DGUserProfileDoc* doc = profileDoc(); doc && doc->data()) {
+        isGameMusicOn_ = doc->data()->isGameMusicOn();
+        isGameSoundOn_ = doc->data()->isGameSoundOn();
+    }
+    step("switches");
+
+    // 20. Effects and music.
+    if (SNAudioManager* audio = SNAudioManager::sharedManager()) audio->setMode(1);
+    step("audio mode");
+
+    // 21. A badge is worth one hint.
+    grantBadgeHint();
+    step("badge hint");
+
+    // 22, 23. No badge, no pending reminder.
+    OWLocalNotifications* notifications = OWLocalNotifications::sharedNotifications();
+    notifications->setApplicationIconBadgeNumber(-1);
+    step("clear badge");
+    notifications->cancelAllLocalNotifications();
+    step("cancel reminders");
+
+    // 24. The weekly reminder, unless the remote settings turned it off.
+    if (!defaults->boolForKey(kNoLocalNotificationKey)) scheduleWeeklyReminder();
+    step("weekly reminder");
+
+    // 25. The game service's delegate: not built yet.
+
+    // 26.
+    spotStageScene_ = nullptr;
+    isOtherSpotStageSceneStarted_ = false;
+    step("battle state");
+
+    // 27. The screen scale of the delegate's dialogs.
+    retinaScaleSize_ = screenScaleFor(director->winSizeInPixels(), tablet);
+    step("screen scale");
+
+    // 28.
+    holdTextureArray_ = nullptr;
+    isSpotStageEnterSpotStage_ = false;
+    step("texture hold");
+
+    // 29. The first scene (the title until the main menu exists).
+    director->runWithScene(DGTitleScene::scene(OWBundleInfo::version()));
+    step("first scene");
+
+    // 30. Analytics.
+    OWAnalytics* analytics = OWAnalytics::sharedAnalytics();
+    analytics->startSession(kOWAnalyticsSessions, OWAnalytics::sessionsKey());
+    analytics->startSession(kOWAnalyticsEvents, OWAnalytics::eventsAppKey());
+    analytics->checkForUpdate(kOWAnalyticsEvents);
+    step("analytics");
+
+    // 31 (rating prompt), 32 (push registration), 33 (banner): not built yet.
+    return true;
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+bool DGDapplegroveAppDelegate::runningSceneIsStage() const {
+    OWDirector* director = OWDirector::currentDirector();
+    return director && dynamic_cast<DGStageSceneLifecycle*>(director->runningScene()) != nullptr;
+}
+
+void DGDapplegroveAppDelegate::checkBackgroundWorks() {
+    OWDirector* director = OWDirector::currentDirector();
+    if (!director) return;
+    if (auto* stage = dynamic_cast<DGStageSceneLifecycle*>(director->runningScene()))
+        stage->saveGameProgressWhenEnterForeground();
+}
+
+void DGDapplegroveAppDelegate::pauseSceneIfNeed() {
+    OWDirector* director = OWDirector::currentDirector();
+    if (!director) return;
+    if (auto* stage = dynamic_cast<DGStageSceneLifecycle*>(director->runningScene()))
+        stage->pauseSceneWhenEnterForeground();
+}
+
+void DGDapplegroveAppDelegate::applicationWillResignActive(OWApplication*) {
+    if (OWDirector* director = OWDirector::currentDirector()) director->pause();
+    checkBackgroundWorks();
+}
+
+void DGDapplegroveAppDelegate::applicationDidBecomeActive(OWApplication*) {
+    if (OWDirector* director = OWDirector::currentDirector()) director->resume();
+    // Game-service sign-in and the banner come with their own parts.
+    pauseSceneIfNeed();
+}
+
+void DGDapplegroveAppDelegate::applicationDidReceiveMemoryWarning(OWApplication*) {
+    if (OWDirector* director = OWDirector::currentDirector()) director->purgeCachedData();
+}
+
+void DGDapplegroveAppDelegate::applicationDidEnterBackground(OWApplication*) {
+    if (OWDirector* director = OWDirector::currentDirector()) director->stopAnimation();
+}
+
+void DGDapplegroveAppDelegate::applicationWillEnterForeground(OWApplication*) {
+    if (OWDirector* director = OWDirector::currentDirector()) director->startAnimation();
+    // The rating prompt (when it exists) may ask only outside a stage.
+    (void)runningSceneIsStage();
+}
+
+void DGDapplegroveAppDelegate::applicationSignificantTimeChange(OWApplication*) {
+    if (OWDirector* director = OWDirector::currentDirector()) director->setNextDeltaTimeZero(true);
+}
+
+void DGDapplegroveAppDelegate::applicationWillTerminate(OWApplication*) {
+    OWDirector* director = OWDirector::currentDirector();
+    if (director && window_) {
+        if (EAGLView* glView = director->openGLView()) window_->removeSubview(glView);
+    }
+    if (viewController_) viewController_->setView(nullptr);
+    viewController_ = nullptr;
+    window_ = nullptr;
+    if (director) director->end();
+}
+
+// ---------------------------------------------------------------- switches
+
+void DGDapplegroveAppDelegate::musicButtonSwitch() {
+    isGameMusicOn_ = !isGameMusicOn_;
+    if (isGameMusicOn_) SimpleAudioEngine::sharedEngine()->resumeBackgroundMusic();
+    else SimpleAudioEngine::sharedEngine()->pauseBackgroundMusic();
+    if (DGUserProfileDoc* doc = profileDoc(); doc && doc->data()) {
+        doc->data()->setIsGameMusicOn(isGameMusicOn_);
+        doc->saveData();
+    }
+}
+
+void DGDapplegroveAppDelegate::soundButtonSwitch() {
+    isGameSoundOn_ = !isGameSoundOn_;
+    if (DGUserProfileDoc* doc = profileDoc(); doc && doc->data()) {
+        doc->data()->setIsGameSoundOn(isGameSoundOn_);
+        doc->saveData();
+    }
+}
+
+// ---------------------------------------------------------------- the wall clock
+
+DGWallClockWatch::DGWallClockWatch(Clock wall, Clock monotonic)
+    : wall_(std::move(wall)), monotonic_(std::move(monotonic)), offset_(wall_() - monotonic_()) {}
+
+bool DGWallClockWatch::check() {
+    const double offset = wall_() - monotonic_();
+    const bool jumped = std::fabs(offset - offset_) > 60.0;
+    offset_ = offset;
+    return jumped;
+}
+
+// ---------------------------------------------------------------- the application main
+
+namespace {
+
+using DelegateMaker = std::function<OWApplicationDelegate*()>;
+
+const std::map<std::string, DelegateMaker>& delegateClasses() {
+    static const std::map<std::string, DelegateMaker> classes = {
+        {"DGDapplegroveAppDelegate", [] { return new DGDapplegroveAppDelegate; }},
+    };
+    return classes;
+}
+
+}  // namespace
+
+int DGApplicationMain(int argc, char** argv, const char* principalClassName, const char* delegateClassName) {
+    (void)principalClassName;
+    OWRunLoop* loop = OWRunLoop::mainRunLoop();  // this thread is the main thread
+    UIDevice* device = UIDevice::currentDevice();
+    std::string error;
+    if (!device->configureFromArguments(argc, argv, &error)) {
+        std::fprintf(stderr, "dapplegrove: %s\n", error.c_str());
+        return 2;
+    }
+    long frames = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--device") {
+            ++i;
+        } else if (arg == "--frames" && i + 1 < argc) {
+            char* end = nullptr;
+            frames = std::strtol(argv[++i], &end, 10);
+            if (!end || *end != '\0' || frames < 1) {
+                std::fprintf(stderr, "dapplegrove: --frames needs a positive number\n");
+                return 2;
+            }
+        } else {
+            std::fprintf(stderr, "usage: dapplegrove [--device %s] [--frames N]\n", UIDevice::deviceKindNames());
+            return 2;
+        }
+    }
+    auto maker = delegateClasses().find(delegateClassName ? delegateClassName : "");
+    if (maker == delegateClasses().end()) {
+        std::fprintf(stderr, "dapplegrove: no application delegate class \"%s\"\n",
+                     delegateClassName ? delegateClassName : "");
+        return 1;
+    }
+
+    OWApplication* app = OWApplication::sharedApplication();
+    app->setMainScreenScale(device->screenScale());
+    int status = 0;
+    {
+        OWAutoreleasePool pool;
+        OWApplicationDelegate* delegate = maker->second();
+        // The wall clock against the monotonic clock, once a second.
+        DGWallClockWatch watch(wallSeconds, monotonicSeconds);
+        const OWRunLoop::TimerId clockTimer = loop->scheduleTimer(1.0, true, [&watch, app] {
+            if (watch.check()) app->significantTimeChange();
+        });
+        OWRunLoop::TimerId frameTimer = 0;
+        if (frames > 0) {
+            frameTimer = loop->scheduleTimer(0.05, true, [frames, app] {
+                OWDirector* d = OWDirector::currentDirector();
+                if (d && d->totalFrames() >= static_cast<uint32_t>(frames)) app->terminate();
+            });
+        }
+        try {
+            status = app->run(delegate);
+        } catch (const ow::Exception& e) {
+            std::fprintf(stderr, "dapplegrove: %s: %s\n", e.name().c_str(), e.reason().c_str());
+            status = 1;
+        }
+        loop->invalidateTimer(clockTimer);
+        if (frameTimer) loop->invalidateTimer(frameTimer);
+        if (auto* game = dynamic_cast<DGDapplegroveAppDelegate*>(delegate); game && game->launchFailed()) status = 1;
+        if (!app->isTerminated()) app->terminate();
+        if (OWDirector* d = OWDirector::currentDirector()) {
+            d->stopAnimation();
+            d->release();
+        }
+        app->setDelegate(nullptr);
+        SimpleAudioEngine::end();
+        SNAudioManager::end();
+        if (auto* object = dynamic_cast<OWObject*>(delegate)) object->release();
+        else delete delegate;
+        OWAutoreleasePool::drainCurrent();
+    }
+    OWUserDefaults::standardUserDefaults()->synchronize();
+    SDL_Quit();
+    return status;
+}

@@ -1,0 +1,173 @@
+// The application's delegate: brings the game up when launching finishes,
+// follows the application's lifecycle, and holds the game's shared state
+// (the profile documents, the textures held for the stage, the music and
+// sound switches, the language flag, the screen scale and the two-player
+// hand-over flags). Every screen reaches it through get().
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "CGGeometry.h"
+#include "OWApplication.h"
+#include "OWObject.h"
+#include "OWPropertyList.h"
+
+class OWArray;
+class OWScene;
+class RootViewController;
+class UIWindow;
+class DGUserProfileDoc;
+
+// What the delegate sends a running stage scene when the application resigns
+// or becomes active. The stage scene adopts it.
+class DGStageSceneLifecycle {
+public:
+    virtual ~DGStageSceneLifecycle() = default;
+    // The application is resigning: save the level in play (or, in a
+    // two-player battle, tell the opponent).
+    virtual void saveGameProgressWhenEnterForeground() = 0;
+    // The application is active again: open the pause menu (or handle the battle).
+    virtual void pauseSceneWhenEnterForeground() = 0;
+};
+
+class DGDapplegroveAppDelegate : public OWObject, public OWApplicationDelegate {
+public:
+    // The shared application's delegate; nullptr before the application has one.
+    static DGDapplegroveAppDelegate* get();
+
+    DGDapplegroveAppDelegate() = default;
+    ~DGDapplegroveAppDelegate() override;
+    std::string className() const override { return "DGDapplegroveAppDelegate"; }
+
+    // The start-up sequence; the options are not read. Answers true.
+    bool applicationDidFinishLaunchingWithOptions(OWApplication* application, const OWPlistValue& options);
+    void applicationDidFinishLaunching(OWApplication* application) override {
+        applicationDidFinishLaunchingWithOptions(application, OWPlistValue());
+    }
+    void applicationWillResignActive(OWApplication* application) override;
+    void applicationDidBecomeActive(OWApplication* application) override;
+    void applicationDidReceiveMemoryWarning(OWApplication* application) override;
+    void applicationDidEnterBackground(OWApplication* application) override;
+    void applicationWillEnterForeground(OWApplication* application) override;
+    void applicationWillTerminate(OWApplication* application) override;
+    void applicationSignificantTimeChange(OWApplication* application) override;
+
+    // A running stage saves its progress.
+    void checkBackgroundWorks();
+    // A running stage opens its pause menu.
+    void pauseSceneIfNeed();
+    // Flip a switch, copy it into the profile and save the profile.
+    void musicButtonSwitch();
+    void soundButtonSwitch();
+
+    // n + 1 points of an ellipse of the given size around the centre, the last
+    // repeating the first. Nothing when n + 1 < 1.
+    void getEllipseVertices(CGSize size, CGPoint center, int segments, CGPoint* vertices) const;
+
+    // Shared state.
+    UIWindow* window() const { return window_.get(); }
+    RootViewController* viewController() const { return viewController_.get(); }
+    void setViewController(RootViewController* controller);
+    OWArray* userProfileArray() const { return userProfileArray_.get(); }
+    void setUserProfileArray(OWArray* array);
+    OWArray* holdTextureArray() const { return holdTextureArray_.get(); }
+    void setHoldTextureArray(OWArray* array);
+    bool isMenuSceneLoaded() const { return isMenuSceneLoaded_; }
+    void setIsMenuSceneLoaded(bool v) { isMenuSceneLoaded_ = v; }
+    bool isGameMusicOn() const { return isGameMusicOn_; }
+    void setIsGameMusicOn(bool v) { isGameMusicOn_ = v; }
+    bool isGameSoundOn() const { return isGameSoundOn_; }
+    void setIsGameSoundOn(bool v) { isGameSoundOn_ = v; }
+    bool isOtherSpotStageSceneStarted() const { return isOtherSpotStageSceneStarted_; }
+    void setIsOtherSpotStageSceneStarted(bool v) { isOtherSpotStageSceneStarted_ = v; }
+    bool isSpotStageEnterSpotStage() const { return isSpotStageEnterSpotStage_; }
+    void setIsSpotStageEnterSpotStage(bool v) { isSpotStageEnterSpotStage_ = v; }
+    int32_t shareCurrentItemType() const { return shareCurrentItemType_; }
+    void setShareCurrentItemType(int32_t v) { shareCurrentItemType_ = v; }
+    int32_t spotImageLibraryStartPoint() const { return spotImageLibraryStartPoint_; }
+    void setSpotImageLibraryStartPoint(int32_t v) { spotImageLibraryStartPoint_ = v; }
+    // The stage that receives two-player match data (not retained).
+    OWScene* spotStageScene() const { return spotStageScene_; }
+    void setSpotStageScene(OWScene* scene) { spotStageScene_ = scene; }
+    float retinaScaleSize() const { return retinaScaleSize_; }
+    bool isChinese() const { return isChinese_; }
+
+    // The player's profile document (element 0 of userProfileArray).
+    DGUserProfileDoc* profileDoc() const;
+
+    // Screen scale of the delegate's dialogs: 1 for 960-pixel-wide windows and
+    // on tablets, else 0.5.
+    static float screenScaleFor(CGSize winSizeInPixels, bool isTablet);
+    // The director's orientation: landscape (the director turns the content)
+    // only for a phone whose screen is portrait-shaped; the desktop window is
+    // already landscape, and tablets turn their view instead.
+    static int32_t deviceOrientationFor(bool isTablet, CGSize screenPoints);
+
+    // What start-up did, in order, by step name (for the record and the tests).
+    const std::vector<std::string>& startupSteps() const { return startupSteps_; }
+    // The messages start-up showed the player in alerts (title, text).
+    const std::vector<std::pair<std::string, std::string>>& notices() const { return notices_; }
+    // True when start-up could not open the game window.
+    bool launchFailed() const { return launchFailed_; }
+
+    // The user-defaults keys start-up seeds, and the switch that turns the weekly reminder off.
+    static constexpr const char* kNoLocalNotificationKey = "kNoLocalNotificationKey";
+    // The weekly reminder's sound.
+    static constexpr const char* kReminderSound = "notification.caf";
+
+private:
+    void step(const char* name) { startupSteps_.emplace_back(name); }
+    void seedUserDefaults();
+    void grantBadgeHint();
+    void scheduleWeeklyReminder();
+    bool runningSceneIsStage() const;
+    void tellPlayer(const std::string& title, const std::string& message);
+
+    OWRef<UIWindow> window_;
+    OWRef<RootViewController> viewController_;
+    OWRef<OWArray> userProfileArray_;
+    OWRef<OWArray> holdTextureArray_;
+    bool isMenuSceneLoaded_ = false;
+    bool isGameMusicOn_ = false;
+    bool isGameSoundOn_ = false;
+    OWScene* spotStageScene_ = nullptr;
+    bool isOtherSpotStageSceneStarted_ = false;
+    bool isSpotStageEnterSpotStage_ = false;
+    int32_t spotImageLibraryStartPoint_ = 0;
+    float retinaScaleSize_ = 0.0f;
+    bool isChinese_ = false;
+    int32_t shareCurrentItemType_ = 0;
+    bool isAdDisplay_ = false;
+    bool isAdReceived_ = false;
+    bool isAdDisplaying_ = false;
+
+    bool launchFailed_ = false;
+    std::vector<std::string> startupSteps_;
+    std::vector<std::pair<std::string, std::string>> notices_;
+};
+
+// The application main: parses the start-up options (--device NAME,
+// --frames N to quit after N frames), makes the delegate named by
+// `delegateClassName`, runs the application until it terminates and answers
+// the exit status.
+int DGApplicationMain(int argc, char** argv, const char* principalClassName, const char* delegateClassName);
+
+// Watches the wall clock against the monotonic clock: a jump of more than a
+// minute between two checks is a significant time change.
+class DGWallClockWatch {
+public:
+    using Clock = std::function<double()>;
+    DGWallClockWatch(Clock wall, Clock monotonic);
+    // True when the wall clock moved more than 60 s away from the monotonic
+    // clock since the last check (the new offset becomes the reference).
+    bool check();
+
+private:
+    Clock wall_;
+    Clock monotonic_;
+    double offset_ = 0;
+};
