@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "OWActionInterval.h"
+#include "OWActionManager.h"
 #include "OWBMFontMaker.h"
 #include "OWDirector.h"
 #include "OWFileUtils.h"
 #include "OWLabelBMFont.h"
 #include "OWSprite.h"
 #include "OWTexture2D.h"
+#include "OWTextureAtlas.h"
 #include "OWTextureCache.h"
 #include "ow_test_gl.h"
 #include "ow_test_images.h"
@@ -235,6 +238,22 @@ TEST_F(BMFontTest, SpritesAreReusedByIndexAndEmptyTextKeepsTheSize) {
     l->setString("a\xE2\x82\xAC" "z" "a");  // a, euro sign, z, a
     EXPECT_EQ(at(l, 1)->textureRect(), CGRectZero);
     EXPECT_EQ(l->contentSizeInPixels().width, 20.f);
+}
+
+TEST_F(BMFontTest, ActionsMoveSingleCharacters) {
+    OWLabelBMFont* l = label("ab");
+    l->onEnter();
+    OWSprite* b = at(l, 1);
+    const CGPoint start = b->positionInPixels();
+    b->runAction(OWMoveBy::actionWithDuration(0.5f, CGPointMake(0, 20)));
+    OWActionManager::sharedManager()->update(0);
+    OWActionManager::sharedManager()->update(0.5f);
+    EXPECT_EQ(b->positionInPixels(), CGPointMake(start.x, start.y + 20));
+    l->draw();  // the batch takes the moved quad
+    const owV3F_C4B_T2F_Quad& q = l->textureAtlas()->quads()[b->atlasIndex()];
+    EXPECT_FLOAT_EQ(q.bl.vertices.y, start.y + 20 - 6);
+    EXPECT_EQ(at(l, 0)->positionInPixels(), CGPointMake(5, 9));
+    l->onExit();
 }
 
 TEST_F(BMFontTest, ColourAndOpacityReachEveryCharacter) {
