@@ -225,56 +225,32 @@ const OWPlistValue* OWUserDefaults::lookUp(const std::string& key) const {
 }
 
 std::optional<OWPlistValue> OWUserDefaults::objectForKey(const std::string& key) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (const OWPlistValue* v = lookUp(key)) return *v;
-    return std::nullopt;
+    return readValue<std::optional<OWPlistValue>>(key, std::nullopt, [](const OWPlistValue& v) { return v; });
 }
 
 std::optional<std::string> OWUserDefaults::stringForKey(const std::string& key) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const OWPlistValue* v = lookUp(key);
-    return v ? owDefaultsString(*v) : std::nullopt;
+    return readValue<std::optional<std::string>>(key, std::nullopt, owDefaultsString);
 }
 
-int64_t OWUserDefaults::integerForKey(const std::string& key) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const OWPlistValue* v = lookUp(key);
-    return v ? owDefaultsInteger(*v) : 0;
-}
-
+int64_t OWUserDefaults::integerForKey(const std::string& key) const { return readValue<int64_t>(key, 0, owDefaultsInteger); }
 float OWUserDefaults::floatForKey(const std::string& key) const { return static_cast<float>(doubleForKey(key)); }
-
-double OWUserDefaults::doubleForKey(const std::string& key) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const OWPlistValue* v = lookUp(key);
-    return v ? owDefaultsDouble(*v) : 0;
-}
-
-bool OWUserDefaults::boolForKey(const std::string& key) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const OWPlistValue* v = lookUp(key);
-    return v ? owDefaultsBool(*v) : false;
-}
+double OWUserDefaults::doubleForKey(const std::string& key) const { return readValue<double>(key, 0, owDefaultsDouble); }
+bool OWUserDefaults::boolForKey(const std::string& key) const { return readValue<bool>(key, false, owDefaultsBool); }
 
 std::optional<std::vector<uint8_t>> OWUserDefaults::dataForKey(const std::string& key) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const OWPlistValue* v = lookUp(key);
-    if (v && v->type() == OWPlistValue::Type::Data) return v->dataValue();
-    return std::nullopt;
+    return readValue<std::optional<std::vector<uint8_t>>>(key, std::nullopt, [](const OWPlistValue& v) {
+        return v.type() == OWPlistValue::Type::Data ? std::optional(v.dataValue()) : std::nullopt;
+    });
 }
 
 std::optional<OWPlistValue> OWUserDefaults::arrayForKey(const std::string& key) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const OWPlistValue* v = lookUp(key);
-    if (v && v->isArray()) return *v;
-    return std::nullopt;
+    return readValue<std::optional<OWPlistValue>>(
+        key, std::nullopt, [](const OWPlistValue& v) { return v.isArray() ? std::optional(v) : std::nullopt; });
 }
 
 std::optional<OWPlistValue> OWUserDefaults::dictionaryForKey(const std::string& key) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const OWPlistValue* v = lookUp(key);
-    if (v && v->isDict()) return *v;
-    return std::nullopt;
+    return readValue<std::optional<OWPlistValue>>(
+        key, std::nullopt, [](const OWPlistValue& v) { return v.isDict() ? std::optional(v) : std::nullopt; });
 }
 
 void OWUserDefaults::setObject(const OWPlistValue& value, const std::string& key) {

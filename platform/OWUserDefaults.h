@@ -82,6 +82,13 @@ public:
 
 private:
     const OWPlistValue* lookUp(const std::string& key) const;  // caller holds mutex_
+    // `read` of the value a key answers, or `none` when it answers nothing.
+    template <class T, class Read>
+    T readValue(const std::string& key, T none, Read read) const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const OWPlistValue* v = lookUp(key);
+        return v ? read(*v) : none;
+    }
 
     mutable std::mutex mutex_;
     std::mutex writeMutex_;

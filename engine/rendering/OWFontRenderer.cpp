@@ -146,6 +146,17 @@ std::u32string decodeUTF8(const std::string& s) {
     return out;
 }
 
+// Punctuation that belongs to the text before it (Latin and CJK).
+bool closesText(char32_t c) {
+    static constexpr char32_t kClosing[] = {U',', U'.', U'!', U'?', U';', U':', U')', U']', U'}',
+                                            U'\u3001', U'\u3002', U'\uFF0C', U'\uFF0E', U'\uFF01', U'\uFF1F',
+                                            U'\uFF1B', U'\uFF1A', U'\uFF09', U'\u300D', U'\u300F', U'\u3011',
+                                            U'\u300B', U'\u2026', U'\u201D', U'\u2019'};
+    for (char32_t k : kClosing)
+        if (c == k) return true;
+    return false;
+}
+
 }  // namespace
 
 struct OWFont::Face {
@@ -221,8 +232,15 @@ struct OWFont::Face {
             }
             char32_t cp = paragraph[i];
             if (!line.empty() && width(line + cp) > maxWidth) {
+                // Closing punctuation never starts a line: the character
+                // before it goes down with it.
+                std::u32string carried;
+                if (closesText(cp) && line.size() > 1 && line.back() != U' ') {
+                    carried = line.substr(line.size() - 1);
+                    line.pop_back();
+                }
                 lines.push_back(line);
-                line.clear();
+                line = carried;
                 if (cp == U' ' && mode == UILineBreakModeWordWrap) {
                     ++i;
                     continue;

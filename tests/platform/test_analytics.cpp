@@ -68,10 +68,17 @@ TEST(Analytics, ThreadsLoggingTogetherWriteWholeLines) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([t] {
-            for (int i = 0; i < kEvents; ++i)
+            for (int i = 0; i < kEvents; ++i) {
                 OWAnalytics::sharedAnalytics()->logEventWithLabel("tick", std::to_string(t) + "-" + std::to_string(i));
+                // Settings are read and set from any thread as well.
+                OWSettings::set("DG_TEST_SETTING_" + std::to_string(t % 2), std::to_string(i));
+                (void)OWAnalytics::eventsAppKey();
+                (void)OWSettings::find("DG_TEST_SETTING_" + std::to_string((t + 1) % 2));
+            }
         });
     for (auto& th : threads) th.join();
+    OWSettings::clear("DG_TEST_SETTING_0");
+    OWSettings::clear("DG_TEST_SETTING_1");
     EXPECT_EQ(readLines(OWAnalytics::logPath()).size(), static_cast<std::size_t>(kThreads * kEvents));
 }
 

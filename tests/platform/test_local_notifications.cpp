@@ -14,11 +14,6 @@ namespace {
 
 constexpr double kWeek = 604800;
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Launches of the game at chosen times, each reading the data folder afresh.
 class RemindersTest : public ::testing::Test {
 protected:
@@ -183,7 +178,7 @@ TEST_F(RemindersTest, AnUnreadableFileIsSetAsideAndTheGameStartsWithoutReminders
         EXPECT_EQ(n->applicationIconBadgeNumber(), 0);
         EXPECT_TRUE(n->scheduledLocalNotifications().empty());
         ASSERT_FALSE(n->setAsidePath().empty());
-        EXPECT_EQ(readFile(n->setAsidePath()), content);
+        EXPECT_EQ(owtest::readText(n->setAsidePath()), content);
     }
 }
 

@@ -10,11 +10,6 @@
 
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class URLOpenerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -63,7 +58,7 @@ TEST_F(URLOpenerTest, OnlyWebAndMailLinksOpenAndEachIsHandedOnAsItIs) {
     }
     EXPECT_FALSE(OWURLOpener::canOpenURL("https://example.org/" + std::string(9000, 'a')));
     // Refused links never reach the opener.
-    EXPECT_EQ(readFile(log_), expected);
+    EXPECT_EQ(owtest::readText(log_), expected);
 }
 
 TEST_F(URLOpenerTest, ALinkLogThatCannotBeWrittenIsAFailure) {

@@ -18,11 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Each case gets its own settings folder and a fresh shared store.
 class UserDefaultsTest : public ::testing::Test {
 protected:
@@ -193,7 +188,7 @@ TEST_F(UserDefaultsTest, AnUnreadableFileIsSetAsideAndTheGameStartsEmpty) {
         OWUserDefaults* d = OWUserDefaults::standardUserDefaults();
         EXPECT_EQ(d->dictionaryRepresentation().find("a"), nullptr);
         ASSERT_FALSE(d->setAsidePath().empty());
-        EXPECT_EQ(readFile(d->setAsidePath()), content);  // kept, byte for byte
+        EXPECT_EQ(owtest::readText(d->setAsidePath()), content);  // kept, byte for byte
         EXPECT_FALSE(fs::exists(path));
 
         d->setInteger(5, "kAfter");

@@ -165,6 +165,14 @@ TEST_F(FontTest, AWordWiderThanTheBoxFillsEachLineBeforeBreaking) {
         EXPECT_TRUE(b.rowsHaveInk((c.lines - 1) * line, c.lines * line));
         EXPECT_FALSE(b.rowsHaveInk(c.lines * line, b.h));
     }
+    // Closing punctuation does not start a line: the last letter goes down with it.
+    Bitmap b(256, 256);
+    f->drawInRect("mmmmmm!", CGRectMake(0, 0, boxW, 256), UILineBreakModeWordWrap, UITextAlignmentLeft, b.a.data(),
+                  b.w, b.h);
+    Bitmap second(256, 256);
+    for (uint32_t y = line; y < 2 * line; ++y)
+        for (uint32_t x = 0; x < b.w; ++x) second.a[y * b.w + x] = b.a[y * b.w + x];
+    EXPECT_GT(second.lastInkColumn() - second.firstInkColumn(), static_cast<int>(f->sizeWithString("!").width) + 2);
 }
 
 TEST_F(FontTest, TruncationShowsTheEndsItKeeps) {

@@ -16,5 +16,7 @@ bool writePNG(const std::string& path, int width, int height, const std::vector<
 bool writeSolidPNG(const std::string& path, int width, int height, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255);
 bool writeJPEG(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba, int quality = 95);
 bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+// A whole file as text; empty when it cannot be read.
+std::string readText(const std::string& path);
 
 }  // namespace owtest
