@@ -141,6 +141,23 @@ TEST(Bundle, EveryNameReadsThroughTheEnginesLoader) {
             EXPECT_NE(OWFont::fontWithFile(path, 20), nullptr) << "the font renderer cannot read it";
         } else if (e.kind == "licence") {
             EXPECT_GT(fs::file_size(path), 100u);
+        } else if (e.kind == "image") {
+            OWImage* image = OWImage::imageWithContentsOfFile(path);
+            ASSERT_NE(image, nullptr) << OWImage::lastError();
+            if (e.width > 0) EXPECT_EQ(image->width(), static_cast<uint32_t>(std::lround(e.width)));
+        } else if (e.kind == "sheet") {
+            // The sheet's property list names its page, and every frame lies on that page.
+            std::string err;
+            auto plist = OWPlistReadFile(path, &err);
+            ASSERT_TRUE(plist) << err;
+            const OWPlistValue* frames = plist->findDict("frames");
+            const OWPlistValue* meta = plist->findDict("metadata");
+            ASSERT_TRUE(frames && meta);
+            std::string pagePath = (fs::path(path).parent_path() / meta->find("textureFileName")->stringValue()).string();
+            OWImage* page = OWImage::imageWithContentsOfFile(pagePath);
+            ASSERT_NE(page, nullptr) << pagePath;
+            for (const auto& f : m.entries)
+                if (f.kind == "frame" && f.sheet == e.name) EXPECT_TRUE(frames->find(f.name)) << f.name;
         } else {
             ADD_FAILURE() << "no check for kind " << e.kind;
         }

@@ -7,6 +7,7 @@
 #include <set>
 #include <thread>
 
+#include "Drawing.h"
 #include "Fonts.h"
 #include "Music.h"
 #include "Particles.h"
@@ -122,6 +123,8 @@ void registerBuiltins() {
         registerMaker("strings/table", stringsMaker);
         registerMaker("particle/effect", particleMaker);
         registerMaker("bmfont/owbmfont", makeBitmapFont);
+        registerMaker("image/draw", makeDrawnImage);
+        registerMaker("sheet/pack", makeSheet);
     });
 }
 
@@ -137,8 +140,10 @@ const Maker* findMaker(const Entry& e) {
     return nullptr;
 }
 
-GenReport generateBundle(const Manifest& m, const GenOptions& opt) {
+GenReport generateBundle(const Manifest& m, const GenOptions& options) {
     registerBuiltins();
+    GenOptions opt = options;
+    opt.manifest = &m;
     GenReport report;
     std::error_code ec;
     fs::create_directories(opt.outDir, ec);
@@ -149,8 +154,14 @@ GenReport generateBundle(const Manifest& m, const GenOptions& opt) {
     if (ours && !fs::exists(mark, ec)) writeIfChanged(mark, Bytes{});
 
     std::vector<const Entry*> files;
-    for (const Entry& e : m.entries)
-        if (e.kind != "frame") files.push_back(&e);   // frames live inside their sheet's files
+    for (const Entry& e : m.entries) {
+        if (e.kind != "frame") {
+            files.push_back(&e);
+        } else if (const Entry* sheet = m.find(e.sheet); !sheet || sheet->kind != "sheet") {
+            // Frames live inside their sheet's files: a frame needs its sheet.
+            report.errors.push_back(e.name + " (manifest line " + std::to_string(e.line) + "): no sheet \"" + e.sheet + "\"");
+        }
+    }
 
     std::mutex lock;
     std::map<std::string, std::string> index;   // file -> entry

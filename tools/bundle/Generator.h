@@ -17,6 +17,7 @@ struct GenOptions {
     std::string outDir;        // the bundle folder
     std::string contactDir;    // contact pages; empty for none
     unsigned jobs = 2;
+    const Manifest* manifest = nullptr;   // set by generateBundle for the makers
 };
 
 // What one maker hands back: the file's bytes, plus what the contact pages show.

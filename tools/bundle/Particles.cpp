@@ -97,11 +97,9 @@ const std::vector<std::string>& particleTextures() {
     return v;
 }
 
-Bytes drawParticleTexture(const std::string& texture) {
-    const int size = 32;
+bool drawParticleShape(cairo_t* cr, const std::string& texture, double size) {
     const double c = size / 2.0;
-    cairo_surface_t* s = newSurface(size);
-    cairo_t* cr = cairo_create(s);
+    const double k = size / 32.0;   // the shapes were made on a 32-point square
     if (texture == "spark" || texture == "ember") {
         // A round glow, white in the middle (particles are tinted by colour).
         cairo_pattern_t* g = cairo_pattern_create_radial(c, c, 0, c, c, c);
@@ -119,36 +117,42 @@ Bytes drawParticleTexture(const std::string& texture) {
         cairo_set_source(cr, g);
         cairo_paint(cr);
         cairo_pattern_destroy(g);
-        star(cr, c, c + 1, c - 1.5, c * 0.4, 5);
+        star(cr, c, c + k, c - 1.5 * k, c * 0.4, 5);
         cairo_set_source_rgba(cr, 1, 1, 1, 1);
         cairo_fill(cr);
     } else if (texture == "snow") {
         // A six-armed flake with a soft centre.
         cairo_set_source_rgba(cr, 1, 1, 1, 1);
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-        cairo_set_line_width(cr, 2.2);
+        cairo_set_line_width(cr, 2.2 * k);
         for (int i = 0; i < 6; ++i) {
             double a = i * kPi / 3;
-            double ex = c + (c - 3) * std::cos(a), ey = c + (c - 3) * std::sin(a);
+            double ex = c + (c - 3 * k) * std::cos(a), ey = c + (c - 3 * k) * std::sin(a);
             cairo_move_to(cr, c, c);
             cairo_line_to(cr, ex, ey);
             for (int side : {-1, 1}) {
                 double bx = c + (c * 0.55) * std::cos(a), by = c + (c * 0.55) * std::sin(a);
                 double ba = a + side * kPi / 4;
                 cairo_move_to(cr, bx, by);
-                cairo_line_to(cr, bx + 5 * std::cos(ba), by + 5 * std::sin(ba));
+                cairo_line_to(cr, bx + 5 * k * std::cos(ba), by + 5 * k * std::sin(ba));
             }
         }
         cairo_stroke(cr);
-        cairo_arc(cr, c, c, 3.5, 0, 2 * kPi);
+        cairo_arc(cr, c, c, 3.5 * k, 0, 2 * kPi);
         cairo_fill(cr);
     } else {
-        cairo_destroy(cr);
-        cairo_surface_destroy(s);
-        return {};
+        return false;
     }
+    return true;
+}
+
+Bytes drawParticleTexture(const std::string& texture) {
+    const int size = 32;
+    cairo_surface_t* s = newSurface(size);
+    cairo_t* cr = cairo_create(s);
+    bool ok = drawParticleShape(cr, texture, size);
     cairo_destroy(cr);
-    Bytes png = encodePNG(s);
+    Bytes png = ok ? encodePNG(s) : Bytes{};
     cairo_surface_destroy(s);
     return png;
 }

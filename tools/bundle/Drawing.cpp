@@ -1,0 +1,279 @@
+#include "Drawing.h"
+
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+#include "Fonts.h"
+#include "OWPropertyList.h"
+#include "Particles.h"
+
+namespace fs = std::filesystem;
+
+namespace dgb {
+
+namespace {
+
+std::map<std::string, Drawing>& drawings() {
+    static std::map<std::string, Drawing> d;
+    return d;
+}
+
+bool fail(std::string* error, const std::string& why) {
+    if (error) *error = why;
+    return false;
+}
+
+void registerBuiltinDrawings() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // The particle shapes, stretched to the entry's size.
+        for (const std::string& t : particleTextures()) {
+            drawings()["particle-" + t] = [t](cairo_t* cr, double w, double h, const Entry&, std::string*) {
+                cairo_save(cr);
+                cairo_scale(cr, w / 32.0, h / 32.0);
+                bool ok = drawParticleShape(cr, t, 32);
+                cairo_restore(cr);
+                return ok;
+            };
+        }
+    });
+}
+
+// Straight RGBA rows from a cairo surface (which keeps premultiplied BGRA in native order).
+std::vector<uint8_t> straightRGBA(cairo_surface_t* s) {
+    cairo_surface_flush(s);
+    int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    int stride = cairo_image_surface_get_stride(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    std::vector<uint8_t> out(static_cast<std::size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+        for (int x = 0; x < w; ++x) {
+            uint32_t p = row[x];
+            uint8_t a = p >> 24, r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+            uint8_t* o = &out[(static_cast<std::size_t>(y) * w + x) * 4];
+            if (a == 0) {
+                o[0] = o[1] = o[2] = o[3] = 0;
+            } else {
+                o[0] = static_cast<uint8_t>(std::min(255, (r * 255 + a / 2) / a));
+                o[1] = static_cast<uint8_t>(std::min(255, (g * 255 + a / 2) / a));
+                o[2] = static_cast<uint8_t>(std::min(255, (b * 255 + a / 2) / a));
+                o[3] = a;
+            }
+        }
+    }
+    return out;
+}
+
+Bytes encodeJPEG(const std::vector<uint8_t>& rgba, int w, int h, int quality) {
+    tjhandle tj = tjInitCompress();
+    if (!tj) return {};
+    unsigned char* buf = nullptr;
+    unsigned long size = 0;
+    int r = tjCompress2(tj, rgba.data(), w, 0, h, TJPF_RGBA, &buf, &size, TJSAMP_420, quality, TJFLAG_ACCURATEDCT);
+    Bytes out;
+    if (r == 0) out.assign(buf, buf + size);
+    tjFree(buf);
+    tjDestroy(tj);
+    return out;
+}
+
+std::string withSuffix(const std::string& name, const std::string& suffix) {
+    std::size_t slash = name.rfind('/');
+    std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return name + suffix;
+    return name.substr(0, dot) + suffix + name.substr(dot);
+}
+
+std::string rectText(int x, int y, int w, int h) {
+    return "{{" + std::to_string(x) + "," + std::to_string(y) + "},{" + std::to_string(w) + "," + std::to_string(h) + "}}";
+}
+
+}  // namespace
+
+void registerDrawing(const std::string& name, Drawing d) {
+    registerBuiltinDrawings();
+    drawings()[name] = std::move(d);
+}
+
+const Drawing* findDrawing(const std::string& name) {
+    registerBuiltinDrawings();
+    auto it = drawings().find(name);
+    return it == drawings().end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> drawingNames() {
+    registerBuiltinDrawings();
+    std::vector<std::string> v;
+    for (const auto& [k, _] : drawings()) v.push_back(k);
+    return v;
+}
+
+cairo_surface_t* drawEntry(const Entry& e, double scale, std::string* error) {
+    if (e.width <= 0 || e.height <= 0) {
+        fail(error, "a drawn picture needs its size in points");
+        return nullptr;
+    }
+    std::string name = e.arg("drawing");
+    const Drawing* d = findDrawing(name);
+    if (!d) {
+        fail(error, "no drawing \"" + name + "\"");
+        return nullptr;
+    }
+    int w = static_cast<int>(std::lround(e.width * scale)), h = static_cast<int>(std::lround(e.height * scale));
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(s);
+    cairo_scale(cr, scale, scale);
+    bool ok = (*d)(cr, e.width, e.height, e, error);
+    cairo_destroy(cr);
+    if (!ok) {
+        cairo_surface_destroy(s);
+        return nullptr;
+    }
+    return s;
+}
+
+bool packFrames(std::vector<PackedFrame>& frames, int padding, int maxSide, int& pageW, int& pageH) {
+    std::vector<PackedFrame*> order;
+    for (auto& f : frames) order.push_back(&f);
+    std::stable_sort(order.begin(), order.end(), [](const PackedFrame* a, const PackedFrame* b) {
+        return a->h != b->h ? a->h > b->h : a->w > b->w;
+    });
+    long area = 0;
+    int widest = 1;
+    for (auto* f : order) {
+        area += static_cast<long>(f->w + padding) * (f->h + padding);
+        widest = std::max(widest, f->w + padding);
+    }
+    // The narrowest power-of-two width that the frames fit into without the
+    // page growing taller than twice its width.
+    for (int width = 16; width <= maxSide; width *= 2) {
+        if (width < widest) continue;
+        int x = padding, y = padding, shelf = 0;
+        bool fits = true;
+        for (auto* f : order) {
+            if (x + f->w + padding > width) {
+                x = padding;
+                y += shelf + padding;
+                shelf = 0;
+            }
+            f->x = x;
+            f->y = y;
+            x += f->w + padding;
+            shelf = std::max(shelf, f->h);
+        }
+        int height = 16;
+        while (height < y + shelf + padding) height *= 2;
+        if (height > maxSide) fits = false;
+        if (fits && (height <= width * 2 || width * 2 > maxSide)) {
+            pageW = width;
+            pageH = height;
+            return true;
+        }
+        (void)area;
+    }
+    return false;
+}
+
+bool makeDrawnImage(const Entry& e, const GenOptions&, Made& out, std::string* error) {
+    bool jpeg = fs::path(e.name).extension() == ".jpg";
+    bool hd = e.arg("hd", "1") != "0";
+    for (int scale = 1; scale <= (hd ? 2 : 1); ++scale) {
+        cairo_surface_t* s = drawEntry(e, scale, error);
+        if (!s) return false;
+        Bytes bytes;
+        int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+        std::vector<uint8_t> rgba = straightRGBA(s);
+        cairo_surface_destroy(s);
+        if (jpeg) bytes = encodeJPEG(rgba, w, h, static_cast<int>(e.num("quality", 90)));
+        else bytes = encodeRGBA(rgba.data(), static_cast<uint32_t>(w), static_cast<uint32_t>(h));
+        if (bytes.empty()) return fail(error, "cannot encode");
+        std::string name = scale == 1 ? e.name : withSuffix(e.name, "-hd");
+        if (scale == 1) out.bytes = bytes;
+        else out.extra.emplace_back(name, bytes);
+        if (!jpeg && scale == 1) {
+            out.page = "images";
+            out.pictures.push_back({e.name, bytes});
+        }
+    }
+    return true;
+}
+
+bool makeSheet(const Entry& e, const GenOptions& o, Made& out, std::string* error) {
+    if (!o.manifest) return fail(error, "no manifest");
+    if (fs::path(e.name).extension() != ".plist") return fail(error, "a sheet's name ends in .plist");
+    std::vector<const Entry*> members;
+    for (const Entry& f : o.manifest->entries)
+        if (f.kind == "frame" && f.sheet == e.name) members.push_back(&f);
+    if (members.empty()) return fail(error, "no frame names this sheet");
+    bool hd = e.arg("hd", "1") != "0";
+    int padding = static_cast<int>(e.num("padding", 2));
+    for (int scale = 1; scale <= (hd ? 2 : 1); ++scale) {
+        std::vector<PackedFrame> frames;
+        std::vector<cairo_surface_t*> pics;
+        for (const Entry* f : members) {
+            std::string err;
+            cairo_surface_t* s = drawEntry(*f, scale, &err);
+            if (!s) {
+                for (auto* p : pics) cairo_surface_destroy(p);
+                return fail(error, f->name + ": " + err);
+            }
+            pics.push_back(s);
+            frames.push_back({f, 0, 0, cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)});
+        }
+        int pw = 0, ph = 0;
+        if (!packFrames(frames, padding * scale, static_cast<int>(e.num("maxside", 2048)) * scale, pw, ph)) {
+            for (auto* p : pics) cairo_surface_destroy(p);
+            return fail(error, "the frames do not fit on one page");
+        }
+        cairo_surface_t* page = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
+        cairo_t* cr = cairo_create(page);
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            cairo_set_source_surface(cr, pics[i], frames[i].x, frames[i].y);
+            cairo_paint(cr);
+            cairo_surface_destroy(pics[i]);
+        }
+        cairo_destroy(cr);
+        std::vector<uint8_t> rgba = straightRGBA(page);
+        cairo_surface_destroy(page);
+        Bytes png = encodeRGBA(rgba.data(), static_cast<uint32_t>(pw), static_cast<uint32_t>(ph));
+
+        std::string plistName = scale == 1 ? e.name : withSuffix(e.name, "-hd");
+        std::string pngName = fs::path(plistName).replace_extension(".png").generic_string();
+        OWPlistValue dict = OWPlistValue::dict();
+        OWPlistValue list = OWPlistValue::dict();
+        for (const PackedFrame& f : frames) {
+            OWPlistValue fr = OWPlistValue::dict();
+            fr.set("frame", OWPlistValue::string(rectText(f.x, f.y, f.w, f.h)));
+            fr.set("offset", OWPlistValue::string("{0,0}"));
+            fr.set("rotated", OWPlistValue::boolean(false));
+            fr.set("sourceColorRect", OWPlistValue::string(rectText(0, 0, f.w, f.h)));
+            fr.set("sourceSize", OWPlistValue::string("{" + std::to_string(f.w) + "," + std::to_string(f.h) + "}"));
+            list.set(f.entry->name, std::move(fr));
+        }
+        dict.set("frames", std::move(list));
+        OWPlistValue meta = OWPlistValue::dict();
+        meta.set("format", OWPlistValue::integer(2));
+        meta.set("realTextureFileName", OWPlistValue::string(fs::path(pngName).filename().string()));
+        meta.set("size", OWPlistValue::string("{" + std::to_string(pw) + "," + std::to_string(ph) + "}"));
+        meta.set("textureFileName", OWPlistValue::string(fs::path(pngName).filename().string()));
+        dict.set("metadata", std::move(meta));
+        Bytes plist = OWPlistSerialize(dict, false);
+        if (plist.empty() || png.empty()) return fail(error, "cannot write the sheet");
+        if (scale == 1) out.bytes = plist;
+        else out.extra.emplace_back(plistName, plist);
+        out.extra.emplace_back(pngName, png);
+        if (scale == 1) {
+            out.page = "sheet-" + fs::path(e.name).stem().string();
+            out.pictures.push_back({pngName, png});
+        }
+    }
+    return true;
+}
+
+}  // namespace dgb

@@ -1,0 +1,51 @@
+// Pictures drawn by code: named drawing steps, the images and the sprite
+// sheets made from them.
+//
+// A drawing step draws one picture in points on a cairo context that the
+// pipeline has already scaled (1 for the plain file, 2 for "-hd"), on a clear
+// surface of the entry's size. Add one with registerDrawing and name it in the
+// manifest:
+//
+//   Title.png      image  -          300x80  draw  drawing=title
+//   Star.png       frame  Menu.plist 40x40   draw  drawing=star colour=FFD21F
+//   Menu.plist     sheet  -          -       pack  -
+//
+// An image entry becomes NAME and NAME-hd (PNG, or JPEG when the name ends in
+// .jpg; hd=0 leaves the "-hd" file out). A sheet entry packs every frame
+// entry that names it onto one page and writes the sheet (format 2 property
+// list naming its page) with its page, and the "-hd" pair.
+#pragma once
+
+#include <cairo.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Generator.h"
+
+namespace dgb {
+
+using Drawing = std::function<bool(cairo_t* cr, double width, double height, const Entry& e, std::string* error)>;
+
+void registerDrawing(const std::string& name, Drawing d);
+const Drawing* findDrawing(const std::string& name);
+std::vector<std::string> drawingNames();
+
+// The entry drawn at `scale` (pixels per point) onto a new ARGB surface, or
+// nullptr with a reason.
+cairo_surface_t* drawEntry(const Entry& e, double scale, std::string* error);
+
+// One frame placed on a sheet's page (pixels).
+struct PackedFrame {
+    const Entry* entry;
+    int x = 0, y = 0, w = 0, h = 0;
+};
+// Shelf packing, tallest first, `padding` pixels apart; the page is a power
+// of two on each side, at most `maxSide`. False when it does not fit.
+bool packFrames(std::vector<PackedFrame>& frames, int padding, int maxSide, int& pageW, int& pageH);
+
+bool makeDrawnImage(const Entry& e, const GenOptions& o, Made& out, std::string* error);
+bool makeSheet(const Entry& e, const GenOptions& o, Made& out, std::string* error);
+
+}  // namespace dgb
