@@ -147,6 +147,9 @@ bool OWRenderTexture::initWithWidth(int32_t width, int32_t height, OWTexture2DPi
     oldFBO_ = owGLCurrentFramebuffer();
     const auto w = static_cast<uint32_t>(static_cast<float>(width) * owContentScaleFactor);
     const auto h = static_cast<uint32_t>(static_cast<float>(height) * owContentScaleFactor);
+    // Nothing to draw into: refused like a negative size rather than raised
+    // as a framebuffer that cannot be completed.
+    if (w == 0 || h == 0) return false;
     const uint32_t potW = owNextPowerOfTwo(w), potH = owNextPowerOfTwo(h);
 
     const std::size_t bytes = static_cast<std::size_t>(potW) * potH * 4;

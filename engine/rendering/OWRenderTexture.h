@@ -34,7 +34,7 @@ enum : int32_t {
 class OWRenderTexture : public OWNode {
 public:
     // Width and height in points. nullptr when the driver has no framebuffer
-    // objects (or the size is negative). A framebuffer that cannot be completed
+    // objects, or for a size of no pixels or a negative one. A framebuffer that cannot be completed
     // raises "Render Texture": "Could not attach texture to framebuffer".
     static OWRenderTexture* renderTextureWithWidth(int32_t width, int32_t height, OWTexture2DPixelFormat format);
     static OWRenderTexture* renderTextureWithWidth(int32_t width, int32_t height);

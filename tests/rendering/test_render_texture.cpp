@@ -139,6 +139,27 @@ TEST_F(RenderTextureTest, ReadBackComesTopRowFirstInEveryEncoding) {
     EXPECT_TRUE(std::equal(raw->begin(), raw->end(), image->pixels()));
 }
 
+TEST_F(RenderTextureTest, DrawingLandsOnTheSamePixelsAtContentScaleTwo) {
+    // A 64 x 64 pixel display of 32 x 32 points.
+    owContentScaleFactor = 2;
+    SizedDirector::install(CGSizeMake(32, 32), CGSizeMake(kWindow, kWindow));
+    OWRenderTexture* rt = OWRenderTexture::renderTextureWithWidth(8, 4);
+    ASSERT_NE(rt, nullptr);
+    rt->beginWithClear(0, 0, 1, 1);
+    // The upper half in points: pixel rows 4 to 7 of 16 x 8.
+    box(owColor4B{255, 0, 0, 255}, 0, 2, 8, 2)->visit();
+    rt->end();
+    std::optional<std::vector<uint8_t>> raw = rt->getUIImageAsDataFromBuffer(kOWImageFormatRawData);
+    ASSERT_TRUE(raw);
+    ASSERT_EQ(raw->size(), 16u * 8 * 4);
+    for (int y = 0; y < 8; ++y)
+        for (int x : {0, 15}) {
+            const uint8_t* px = raw->data() + (static_cast<size_t>(y) * 16 + static_cast<size_t>(x)) * 4;
+            EXPECT_EQ(px[0], y < 4 ? 255 : 0) << x << "," << y;
+        }
+    SizedDirector::install(CGSizeMake(kWindow, kWindow), CGSizeMake(kWindow, kWindow));
+}
+
 TEST_F(RenderTextureTest, TranslucentContentIsSavedWithStraightAlpha) {
     OWRenderTexture* rt = OWRenderTexture::renderTextureWithWidth(4, 4);
     ASSERT_NE(rt, nullptr);
@@ -216,6 +237,7 @@ TEST_F(RenderTextureTest, WithoutFramebufferObjectsNothingIsMade) {
     EXPECT_EQ(OWRenderTexture::renderTextureWithWidth(16, 16), nullptr);
     OWConfiguration::clearOverrides();
     EXPECT_EQ(OWRenderTexture::renderTextureWithWidth(-1, 16), nullptr);
+    EXPECT_EQ(OWRenderTexture::renderTextureWithWidth(16, 0), nullptr);
 }
 
 TEST_F(RenderTextureTest, AFormatThatCannotBeDrawnIntoRaises) {
