@@ -2,11 +2,8 @@
 
 #include <png.h>
 #include <turbojpeg.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +11,8 @@
 
 #include "OWDirector.h"
 #include "OWImage.h"
+#include "OWPaths.h"
+#include "OWPropertyList.h"
 #include "OWSprite.h"
 
 namespace {
@@ -39,22 +38,11 @@ void displaySize(GLint& w, GLint& h) {
     }
 }
 
-// Writes bytes to a temporary file beside `path` and renames it into place.
+// Writes the bytes through a temporary file and a rename, making the folder first.
 bool writeAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::error_code ec;
     const std::filesystem::path target(path);
-    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
-    const std::string tmp = path + ".tmp-" + std::to_string(static_cast<long>(getpid()));
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) return false;
-    const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    const bool flushed = std::fflush(f) == 0 && fsync(fileno(f)) == 0;
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !flushed || !closed || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
+    if (target.has_parent_path() && !owMakeDirectories(target.parent_path().string())) return false;
+    return OWWriteFileAtomically(path, bytes.data(), bytes.size());
 }
 
 }  // namespace
@@ -304,17 +292,7 @@ OWImage* OWRenderTexture::getUIImageFromBuffer() {
 
 // ------------------------------------------------------------------ saving
 
-std::string OWRenderTexture::saveFolder() {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    std::string base;
-    if (data && *data == '/') {
-        base = data;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home && *home ? home : ".") + "/.local/share";
-    }
-    return base + "/dapplegrove";
-}
+std::string OWRenderTexture::saveFolder() { return owDataDirectory(); }
 
 std::string OWRenderTexture::savePath(const std::string& name) {
     if (name.empty() || name.find('\0') != std::string::npos) return "";

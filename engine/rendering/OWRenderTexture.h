@@ -73,8 +73,8 @@ public:
     GLuint framebuffer() const { return fbo_; }
     OWTexture2DPixelFormat pixelFormat() const { return pixelFormat_; }
 
-    // The folder relative save names go to: $XDG_DATA_HOME/dapplegrove
-    // ($HOME/.local/share/dapplegrove without XDG_DATA_HOME).
+    // The folder relative save names go to: the player's data folder
+    // (owDataDirectory(), $XDG_DATA_HOME/dapplegrove).
     static std::string saveFolder();
     // The file a save name resolves to, or "" when a relative name would
     // leave the save folder.
