@@ -10,26 +10,17 @@
 #include "OWNode.h"
 #include "OWScene.h"
 #include "OWScheduler.h"
+#include "OWTransition.h"
 #include "owGL.h"
 
-// Transition scenes take over the enter and exit calls of the scenes they
-// join; the director recognises them by class once that class is built.
-#if __has_include("OWTransition.h")
-#include "OWTransition.h"
-#define OW_HAVE_TRANSITION_SCENE 1
-#elif __has_include("OWTransitionScene.h")
-#include "OWTransitionScene.h"
-#define OW_HAVE_TRANSITION_SCENE 1
-#endif
 
 namespace {
 OWDirector* sSharedDirector = nullptr;
 
 bool isTransitionScene(OWScene* scene) {
     if (!scene) return false;
-#ifdef OW_HAVE_TRANSITION_SCENE
+    // Transition scenes take over the enter and exit calls of the scenes they join.
     if (dynamic_cast<OWTransitionScene*>(scene)) return true;
-#endif
     auto& test = OWDirector::purgeHooks().isTransitionScene;
     return test && test(scene);
 }

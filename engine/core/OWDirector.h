@@ -176,8 +176,8 @@ public:
         std::function<OWNode*()> makeFPSLabel;
         // Sets the counter label's text.
         std::function<void(OWNode*, const std::string&)> setFPSLabelString;
-        // Whether a scene is a transition scene (used until the transition
-        // class is part of the engine core).
+        // Whether a scene that is no OWTransitionScene counts as one (tests
+        // use it to stand plain scenes in for transitions).
         std::function<bool(OWScene*)> isTransitionScene;
     };
     static PurgeHooks& purgeHooks();
