@@ -390,25 +390,26 @@ void OWLabelBMFont::setString(const std::string& text) {
     createFontChars();
 }
 
-void OWLabelBMFont::setColor(owColor3B color) {
-    color_ = color;
+template <typename Apply>
+void OWLabelBMFont::forEachCharacter(Apply apply) {
     if (OWArray* kids = children())
         for (OWNode* child : owEach<OWNode>(kids))
-            if (auto* rgba = dynamic_cast<OWRGBAProtocol*>(child)) rgba->setColor(color);
+            if (auto* rgba = dynamic_cast<OWRGBAProtocol*>(child)) apply(rgba);
+}
+
+void OWLabelBMFont::setColor(owColor3B color) {
+    color_ = color;
+    forEachCharacter([&](OWRGBAProtocol* c) { c->setColor(color); });
 }
 
 void OWLabelBMFont::setOpacity(uint8_t opacity) {
     opacity_ = opacity;
-    if (OWArray* kids = children())
-        for (OWNode* child : owEach<OWNode>(kids))
-            if (auto* rgba = dynamic_cast<OWRGBAProtocol*>(child)) rgba->setOpacity(opacity);
+    forEachCharacter([&](OWRGBAProtocol* c) { c->setOpacity(opacity); });
 }
 
 void OWLabelBMFont::setOpacityModifyRGB(bool modify) {
     opacityModifyRGB_ = modify;
-    if (OWArray* kids = children())
-        for (OWNode* child : owEach<OWNode>(kids))
-            if (auto* rgba = dynamic_cast<OWRGBAProtocol*>(child)) rgba->setOpacityModifyRGB(modify);
+    forEachCharacter([&](OWRGBAProtocol* c) { c->setOpacityModifyRGB(modify); });
 }
 
 void OWLabelBMFont::setAnchorPoint(CGPoint anchor) {

@@ -109,6 +109,10 @@ public:
     OWBMFontConfiguration* configuration() const { return configuration_.get(); }
 
 private:
+    // Every character sprite, hidden ones too.
+    template <typename Apply>
+    void forEachCharacter(Apply apply);
+
     std::string string_;
     std::u16string units_;
     OWRef<OWBMFontConfiguration> configuration_;

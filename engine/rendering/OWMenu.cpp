@@ -16,18 +16,9 @@ float statusBarExtent(int32_t orientation) {
     return 0;
 }
 
-std::vector<OWMenuItem*> upToNull(std::initializer_list<OWMenuItem*> items) {
-    std::vector<OWMenuItem*> out;
-    for (OWMenuItem* i : items) {
-        if (!i) break;
-        out.push_back(i);
-    }
-    return out;
-}
-
 }  // namespace
 
-OWMenu* OWMenu::menuWithItems(std::initializer_list<OWMenuItem*> items) { return menuWithItems(upToNull(items)); }
+OWMenu* OWMenu::menuWithItems(std::initializer_list<OWMenuItem*> items) { return menuWithItems(owMenuItemsUpToNull(items)); }
 
 OWMenu* OWMenu::menuWithItems(const std::vector<OWMenuItem*>& items) {
     return owMake(new OWMenu, [&](OWMenu* m) { return m->initWithItems(items); });

@@ -433,8 +433,7 @@ bool OWMenuItemImage::initFromNormalImage(const std::string& normal, const std::
 // ---------------------------------------------------------------------------
 // OWMenuItemToggle
 
-namespace {
-std::vector<OWMenuItem*> upToNull(std::initializer_list<OWMenuItem*> items) {
+std::vector<OWMenuItem*> owMenuItemsUpToNull(std::initializer_list<OWMenuItem*> items) {
     std::vector<OWMenuItem*> out;
     for (OWMenuItem* i : items) {
         if (!i) break;
@@ -442,17 +441,16 @@ std::vector<OWMenuItem*> upToNull(std::initializer_list<OWMenuItem*> items) {
     }
     return out;
 }
-}  // namespace
 
 OWMenuItemToggle* OWMenuItemToggle::itemWithTarget(OWObject* target, OWSelectorCallFuncN selector,
                                                    std::initializer_list<OWMenuItem*> items) {
-    const std::vector<OWMenuItem*> list = upToNull(items);
+    const std::vector<OWMenuItem*> list = owMenuItemsUpToNull(items);
     return owMake(new OWMenuItemToggle, [&](OWMenuItemToggle* t) { return t->initWithTarget(target, selector, list); });
 }
 
 OWMenuItemToggle* OWMenuItemToggle::itemWithBlock(OWBlock::SenderBlock block,
                                                   std::initializer_list<OWMenuItem*> items) {
-    const std::vector<OWMenuItem*> list = upToNull(items);
+    const std::vector<OWMenuItem*> list = owMenuItemsUpToNull(items);
     return owMake(new OWMenuItemToggle,
                   [&](OWMenuItemToggle* t) { return t->initWithBlock(std::move(block), list); });
 }

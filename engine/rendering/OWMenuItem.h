@@ -18,6 +18,10 @@
 inline constexpr int32_t kOWCurrentItem = static_cast<int32_t>(0xC0C05001u);
 inline constexpr int32_t kOWZoomActionTag = static_cast<int32_t>(0xC0C05002u);
 
+class OWMenuItem;
+// The items of a list up to its first null (the list's terminator).
+std::vector<OWMenuItem*> owMenuItemsUpToNull(std::initializer_list<OWMenuItem*> items);
+
 class OWMenuItem : public OWNode {
 public:
     // A selector taking the item as its argument, or one taking none.

@@ -363,7 +363,9 @@ TEST_F(MenuTest, SpriteItemShowsOneImagePerState) {
         auto shown = [&](const bool expect[3]) {
             OWNode* images[3] = {i->normalImage(), i->selectedImage(), i->disabledImage()};
             for (int n = 0; n < 3; ++n)
-                if (images[n]) EXPECT_EQ(images[n]->visible(), expect[n]) << n;
+                if (images[n]) {
+                    EXPECT_EQ(images[n]->visible(), expect[n]) << n;
+                }
         };
         const bool normalOnly[3] = {true, false, false};
         shown(normalOnly);
@@ -378,7 +380,9 @@ TEST_F(MenuTest, SpriteItemShowsOneImagePerState) {
         i->setOpacity(90);
         i->setColor(owColor3B{1, 2, 3});
         EXPECT_EQ(i->opacity(), 90);
-        if (i->selectedImage()) EXPECT_EQ(dynamic_cast<OWSprite*>(i->selectedImage())->opacity(), 90);
+        if (i->selectedImage()) {
+            EXPECT_EQ(dynamic_cast<OWSprite*>(i->selectedImage())->opacity(), 90);
+        }
     }
     EXPECT_EQ(OWMenuItemImage::itemFromNormalImage(dir + "/missing.png", ""), nullptr);
     OWMenuItemImage* img = OWMenuItemImage::itemFromNormalImage(dir + "/n.png", dir + "/n.png");
