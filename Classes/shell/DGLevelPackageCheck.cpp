@@ -128,6 +128,7 @@ std::vector<DGSpotDraw> dgSpotDrawsFor(DGPackageUse use) {
 std::string dgDrawProblem(const std::vector<DGPackageGroup>& groups, const DGSpotDraw& draw) {
     const size_t n = groups.size();
     if (n == 0) return "the package has no spots";
+    if (n > 255) return "more than 255 spots";
     auto accepts = [&](size_t pick, uint8_t difficulty) {
         const auto& allowed = draw.picks[pick];
         return allowed.empty() || std::find(allowed.begin(), allowed.end(), difficulty) != allowed.end();
@@ -143,8 +144,14 @@ std::string dgDrawProblem(const std::vector<DGPackageGroup>& groups, const DGSpo
     }
     if (trivial) return {};
 
-    // Walk every set of chosen spots the draw can reach.
+    // Walk every set of chosen spots the draw can reach. blockers[i]: the
+    // spots whose id spot i's exclusiveWith names.
     using Set = std::bitset<256>;
+    std::vector<Set> blockers(n);
+    for (size_t i = 0; i < n; ++i)
+        if (groups[i].exclusiveWith != 0)
+            for (size_t j = 0; j < n; ++j)
+                if (groups[j].groupId == groups[i].exclusiveWith) blockers[i].set(j);
     std::unordered_set<Set> seen;
     std::vector<Set> stack{Set{}};
     seen.insert(Set{});
@@ -156,11 +163,7 @@ std::string dgDrawProblem(const std::vector<DGPackageGroup>& groups, const DGSpo
         bool any = false;
         for (size_t i = 0; i < n; ++i) {
             if (chosen[i] || !accepts(c, groups[i].difficulty)) continue;
-            bool refused = false;
-            if (groups[i].exclusiveWith != 0)
-                for (size_t j = 0; j < n && !refused; ++j)
-                    refused = chosen[j] && groups[j].groupId == groups[i].exclusiveWith;
-            if (refused) continue;
+            if ((chosen & blockers[i]).any()) continue;
             any = true;
             Set next = chosen;
             next.set(i);

@@ -1,0 +1,173 @@
+// One picture pair from a level-package file to textures, against the
+// level-load yardstick measured in the same run.
+//
+// OW_LEVELLOAD_ANCHOR names a folder holding the built yardstick
+// (build/levelload) and its pictures (assets/pic0, pic1 in .png and .jpg),
+// made as its README says. The two pictures go into one package (the picture
+// and a group image of the same size), written by our package writer with the
+// asset key.
+//
+// Each repetition first runs the yardstick's own program on the same pictures
+// (its median of 20 loads of the pair), then loads the package
+// `kIterations` times: "floor_ms" is the yardstick's median, "ours_ms" ours,
+// "vs_floor" the ratio of the two. BM_PackagePair*Sync parses and uploads on
+// the calling thread; BM_PackagePair*Async goes through the loader thread and
+// the main-thread callback as the stage does.
+#include <benchmark/benchmark.h>
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "DGLevelPackage.h"
+#include "OWArray.h"
+#include "OWConfiguration.h"
+#include "OWEncryptedTextureCache.h"
+#include "OWFileUtils.h"
+#include "OWRunLoop.h"
+
+namespace {
+
+constexpr int kIterations = 20;
+
+struct GLContext {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    GLContext() {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+        window = SDL_CreateWindow("bench", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (window) context = SDL_GL_CreateContext(window);
+    }
+};
+
+GLContext& gl() {
+    static GLContext c;
+    return c;
+}
+
+std::string anchorDir() {
+    const char* d = std::getenv("OW_LEVELLOAD_ANCHOR");
+    return d ? d : "";
+}
+
+// The bundle folder with DG1.dat (PNG pair) and DG2.dat (JPEG pair).
+const std::string& bundle() {
+    static const std::string root = [] {
+        std::string dir = (std::filesystem::temp_directory_path() / "dg_bench_levelload").string();
+        std::filesystem::create_directories(dir + "/LevelPackage/Level");
+        const char* ext[2] = {"png", "jpg"};
+        for (int i = 0; i < 2; ++i) {
+            DGBytes files[2];
+            for (int k = 0; k < 2; ++k) {
+                unsigned char* raw = nullptr;
+                int32_t n = owReadWholeFile((anchorDir() + "/assets/pic" + std::to_string(k) + "." + ext[i]).c_str(), &raw);
+                if (n <= 0) return std::string();
+                files[k].assign(raw, raw + n);
+                std::free(raw);
+            }
+            DGPackage p;
+            p.picture = {std::string("pic0.") + ext[i], files[0]};
+            DGPackageGroup g{1, 0, 1, 0, {}};
+            g.images.push_back({std::string("pic1.") + ext[i], files[1]});
+            p.groups.push_back(g);
+            if (!dgWritePackageFile(p, assetKey(), dir + "/LevelPackage/Level/DG" + std::to_string(i + 1) + ".dat")) return std::string();
+        }
+        return dir;
+    }();
+    return root;
+}
+
+// The yardstick's median total for the pair, in ms; negative when it cannot run.
+double floorMedian(const char* format) {
+    std::string cmd = anchorDir() + "/build/levelload --format " + format + " --runs 20 --dir " + anchorDir() + "/assets";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return -1;
+    char line[512];
+    double total = -1;
+    while (std::fgets(line, sizeof line, p))
+        if (std::sscanf(line, " total median=%lf", &total) == 1) break;
+    while (std::fgets(line, sizeof line, p)) {
+    }
+    ::pclose(p);
+    return total;
+}
+
+struct Stage : OWObject {
+    bool done = false;
+    void loaded() { done = true; }
+};
+
+void packagePair(benchmark::State& state, const char* format, bool async) {
+    if (anchorDir().empty() || bundle().empty()) {
+        state.SkipWithError("set OW_LEVELLOAD_ANCHOR to the built yardstick folder (build/levelload, assets/)");
+        return;
+    }
+    if (!gl().context) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    SDL_GL_MakeCurrent(gl().window, gl().context);
+    OWAutoreleasePool pool;
+    OWRunLoop::mainRunLoop();
+    OWConfiguration::sharedConfiguration();
+    OWFileUtils::setResourceRoot(bundle());
+    const double floor = floorMedian(format);
+    const std::string path = std::string("/LevelPackage/Level/DG") + (format[0] == 'p' ? "1" : "2") + ".dat";
+
+    OWEncryptedTextureCache* cache = new OWEncryptedTextureCache;
+    OWRef<Stage> stage = OWRef<Stage>::adopt(new Stage);
+    std::vector<double> times;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        OWArray* hold = new OWArray(35);
+        OWEncryptedTextureCache::setHoldTextureArrayProvider([hold] { return hold; });
+        dgSpotLevelData record;
+        auto start = Clock::now();
+        if (async) {
+            stage->done = false;
+            cache->addEncImageAsync(path, &record, stage.get(), owCallFunc(Stage::loaded));
+            while (!stage->done) OWRunLoop::mainRunLoop()->runOnce(0.0005);
+        } else {
+            cache->loadSpotImageAsync(path, &record, hold);
+            glFinish();
+        }
+        double t = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(t);
+        times.push_back(t * 1e3);
+        if (hold->count() != 2) state.SkipWithError("the pair did not load");
+        hold->release();
+        cache->removeAllTextures();
+        OWAutoreleasePool::drainCurrent();
+    }
+    cache->waitForLoaders();
+    cache->release();
+    OWEncryptedTextureCache::setHoldTextureArrayProvider(nullptr);
+    std::sort(times.begin(), times.end());
+    const double ours = times.empty() ? 0 : times[times.size() / 2];
+    state.counters["ours_ms"] = ours;
+    state.counters["floor_ms"] = floor;
+    state.counters["vs_floor"] = floor > 0 ? ours / floor : 0;
+}
+
+void BM_PackagePairPNGSync(benchmark::State& s) { packagePair(s, "png", false); }
+void BM_PackagePairJPEGSync(benchmark::State& s) { packagePair(s, "jpg", false); }
+void BM_PackagePairPNGAsync(benchmark::State& s) { packagePair(s, "png", true); }
+void BM_PackagePairJPEGAsync(benchmark::State& s) { packagePair(s, "jpg", true); }
+
+} // namespace
+
+BENCHMARK(BM_PackagePairPNGSync)->UseManualTime()->Iterations(kIterations)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackagePairJPEGSync)->UseManualTime()->Iterations(kIterations)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackagePairPNGAsync)->UseManualTime()->Iterations(kIterations)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackagePairJPEGAsync)->UseManualTime()->Iterations(kIterations)->Repetitions(5)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
