@@ -250,19 +250,9 @@ GenReport generateBundle(const Manifest& m, const GenOptions& options) {
 }
 
 std::map<std::string, std::string> readBundleIndex(const std::string& outDir) {
-    std::map<std::string, std::string> index;
     Bytes text;
-    if (!readFile((fs::path(outDir) / ".dgbundle").string(), text, 16u << 20)) return index;
-    std::string s(text.begin(), text.end());
-    std::size_t pos = 0;
-    while (pos < s.size()) {
-        std::size_t nl = s.find('\n', pos);
-        std::string line = s.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
-        pos = nl == std::string::npos ? s.size() : nl + 1;
-        std::size_t tab = line.find('\t');
-        if (tab != std::string::npos) index[line.substr(0, tab)] = line.substr(tab + 1);
-    }
-    return index;
+    if (!readFile((fs::path(outDir) / ".dgbundle").string(), text, kMaxIndexBytes)) return {};
+    return parseBundleIndex(std::string(text.begin(), text.end()));
 }
 
 }  // namespace dgb

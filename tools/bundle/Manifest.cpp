@@ -153,4 +153,20 @@ std::optional<Manifest> parseManifest(const std::string& text, std::string* erro
     return m;
 }
 
+std::map<std::string, std::string> parseBundleIndex(const std::string& s) {
+    std::map<std::string, std::string> index;
+    if (s.size() > kMaxIndexBytes) return index;
+    std::size_t pos = 0;
+    while (pos < s.size()) {
+        std::size_t nl = s.find('\n', pos);
+        std::string line = s.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+        pos = nl == std::string::npos ? s.size() : nl + 1;
+        std::size_t tab = line.find('\t');
+        if (tab == std::string::npos) continue;
+        std::string file = line.substr(0, tab), entry = line.substr(tab + 1);
+        if (isSafeBundlePath(file) && isSafeBundlePath(entry)) index[file] = entry;
+    }
+    return index;
+}
+
 }  // namespace dgb

@@ -54,4 +54,10 @@ bool namesCollide(const std::string& a, const std::string& b);
 // "line N: reason".
 std::optional<Manifest> parseManifest(const std::string& text, std::string* error);
 
+// The generator's index of a bundle folder (".dgbundle"): one line per file,
+// the file's path, a tab, the manifest name that made it. Lines without a tab
+// or with an unsafe path are skipped.
+inline constexpr std::size_t kMaxIndexBytes = 16u << 20;
+std::map<std::string, std::string> parseBundleIndex(const std::string& text);
+
 }  // namespace dgb

@@ -189,14 +189,25 @@ Buffer composePiece(const PieceSpec& p, int rate, uint64_t seed) {
             for (std::size_t i = 0; i < rh.size(); ++i) {
                 bool strong = std::fmod(pos, 2.0) == 0.0;
                 if (strong) {
-                    // The chord tone nearest to where the line is.
-                    int best = cur, bestDist = 99;
-                    for (int s : ch)
-                        for (int o = -7; o <= 14; o += 7) {
-                            int c = s + o;
-                            if (std::abs(c - cur) < bestDist && c >= 0 && c <= 11) { bestDist = std::abs(c - cur); best = c; }
-                        }
-                    cur = best;
+                    // To the next chord tone above or below (rising in the first
+                    // bar, falling in the second), now and then staying put.
+                    int up = -1, down = -1;
+                    for (int c = cur + 1; c <= 11 && up < 0; ++c)
+                        for (int t : ch)
+                            if (((c - t) % 7 + 7) % 7 == 0) up = c;
+                    for (int c = cur - 1; c >= 0 && down < 0; --c)
+                        for (int t : ch)
+                            if (((c - t) % 7 + 7) % 7 == 0) down = c;
+                    bool isChordTone = false;
+                    for (int t : ch) isChordTone |= ((cur - t) % 7 + 7) % 7 == 0;
+                    bool rise = rng.uniform() < (b == 0 ? 0.7 : 0.3);
+                    if (isChordTone && rng.uniform() < 0.2) {
+                        // a repeated note
+                    } else if ((rise && up >= 0) || down < 0) {
+                        cur = up >= 0 ? up : cur;
+                    } else {
+                        cur = down;
+                    }
                 } else {
                     int mv = rng.below(5) - 2;
                     if (mv == 0) mv = 1;
