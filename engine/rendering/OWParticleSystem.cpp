@@ -14,10 +14,6 @@
 #include "OWTexture2D.h"
 #include "OWTextureCache.h"
 
-namespace {
-constexpr float kDegreesToRadians = 0.017453292f;
-}
-
 OWParticleSystem* OWParticleSystem::particleWithFile(const std::string& path) {
     return owMake(new OWParticleSystem, [&](OWParticleSystem* p) { return p->initWithFile(path); });
 }
@@ -184,7 +180,7 @@ void OWParticleSystem::initParticle(sOWParticle* p) {
         p->emitterPosition = CGPointMake(position_.x * s, position_.y * s);
     }
 
-    const float a = (angle_ + angleVar_ * owRandomMinus1_1()) * kDegreesToRadians;
+    const float a = OW_DEGREES_TO_RADIANS(angle_ + angleVar_ * owRandomMinus1_1());
     if (emitterMode_ == kOWParticleModeGravity) {
         const float v = (speed() + speedVar() * owRandomMinus1_1()) * s;
         p->mode.A.velocity = CGPointMake(std::cos(a) * v, std::sin(a) * v);
@@ -196,7 +192,7 @@ void OWParticleSystem::initParticle(sOWParticle* p) {
         p->mode.B.radius = r0;
         p->mode.B.radiusRate = endRadius() == kOWParticleStartRadiusEqualToEndRadius ? 0.f : rate(r1 - r0);
         p->mode.B.angle = a;
-        p->mode.B.angularSpeed = (rotatePerSecond() + rotatePerSecondVar() * owRandomMinus1_1()) * kDegreesToRadians;
+        p->mode.B.angularSpeed = OW_DEGREES_TO_RADIANS(rotatePerSecond() + rotatePerSecondVar() * owRandomMinus1_1());
     }
 }
 

@@ -219,6 +219,12 @@ public:
     const sOWParticle* particles() const { return particles_; }
 
 protected:
+    // A colour channel as a byte: times 255, toward zero, held in 0..255 so
+    // that a channel a rounding step outside 0..1 never wraps around.
+    static uint8_t colorByte(float c) {
+        const int v = static_cast<int>(c * 255.f);
+        return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+    }
     // The reference point of the position types, in pixels: free, the
     // node's origin in world space; relative, its position; else (0, 0).
     CGPoint referencePoint();

@@ -6,10 +6,6 @@
 
 #include "OWTexture2D.h"
 
-namespace {
-uint8_t channelByte(float c) { return static_cast<uint8_t>(static_cast<int>(c * 255.f)); }
-}  // namespace
-
 OWParticleSystemPoint* OWParticleSystemPoint::particleWithFile(const std::string& path) {
     return owMake(new OWParticleSystemPoint, [&](OWParticleSystemPoint* p) { return p->initWithFile(path); });
 }
@@ -38,8 +34,8 @@ void OWParticleSystemPoint::updateQuadWithParticle(sOWParticle* p, CGPoint pos) 
     owPointSprite& v = vertices_[particleIdx_];
     v.pos = owVertex2F{pos.x, pos.y};
     v.size = p->size;
-    v.colors = owColor4B{channelByte(p->color.r), channelByte(p->color.g), channelByte(p->color.b),
-                         channelByte(p->color.a)};
+    v.colors = owColor4B{colorByte(p->color.r), colorByte(p->color.g), colorByte(p->color.b),
+                         colorByte(p->color.a)};
 }
 
 void OWParticleSystemPoint::postStep() {

@@ -7,12 +7,6 @@
 #include "OWSpriteFrame.h"
 #include "OWTexture2D.h"
 
-namespace {
-constexpr float kDegreesToRadians = 0.017453292f;
-
-uint8_t channelByte(float c) { return static_cast<uint8_t>(static_cast<int>(c * 255.f)); }
-}  // namespace
-
 OWParticleSystemQuad* OWParticleSystemQuad::particleWithFile(const std::string& path) {
     return owMake(new OWParticleSystemQuad, [&](OWParticleSystemQuad* p) { return p->initWithFile(path); });
 }
@@ -102,8 +96,8 @@ void OWParticleSystemQuad::setDisplayFrame(OWSpriteFrame* frame) {
 
 void OWParticleSystemQuad::updateQuadWithParticle(sOWParticle* p, CGPoint pos) {
     owV2F_C4B_T2F_Quad& q = quads_[particleIdx_];
-    const owColor4B c{channelByte(p->color.r), channelByte(p->color.g), channelByte(p->color.b),
-                      channelByte(p->color.a)};
+    const owColor4B c{colorByte(p->color.r), colorByte(p->color.g), colorByte(p->color.b),
+                      colorByte(p->color.a)};
     q.bl.colors = q.br.colors = q.tl.colors = q.tr.colors = c;
 
     const float h = p->size / 2;
@@ -113,7 +107,7 @@ void OWParticleSystemQuad::updateQuadWithParticle(sOWParticle* p, CGPoint pos) {
         q.tl.vertices = owVertex2F{pos.x - h, pos.y + h};
         q.tr.vertices = owVertex2F{pos.x + h, pos.y + h};
     } else {
-        const float a = -p->rotation * kDegreesToRadians;
+        const float a = OW_DEGREES_TO_RADIANS(-p->rotation);
         const float ca = std::cos(a), sa = std::sin(a);
         auto corner = [&](float ox, float oy) { return owVertex2F{pos.x + ox * ca - oy * sa, pos.y + ox * sa + oy * ca}; };
         q.bl.vertices = corner(-h, -h);

@@ -17,6 +17,7 @@
 #include "OWParticleSystemPoint.h"
 #include "OWParticleSystemQuad.h"
 #include "OWRandom.h"
+#include "OWSpriteFrame.h"
 #include "OWTexture2D.h"
 #include "OWTextureCache.h"
 #include "ow_test_gl.h"
@@ -156,6 +157,52 @@ TEST_F(ParticleRenderTest, TextureCoordinatesCoverTheImageNotThePadding) {
     EXPECT_EQ(OWParticleSystemQuad::kMaxQuadParticles, 16384u);
     EXPECT_EQ(owMake(new OWParticleSystemQuad, [](OWParticleSystemQuad* p) { return p->initWithTotalParticles(16385); }),
               nullptr);
+}
+
+// Sets the colour of every new particle, whatever the clamp at birth says.
+class Tinted : public OWParticleSystemQuad {
+public:
+    float channel = 0;
+    void initParticle(sOWParticle* p) override {
+        OWParticleSystemQuad::initParticle(p);
+        p->color = owColor4F{channel, channel, channel, channel};
+        p->colorRate = owColor4F{};
+    }
+};
+
+TEST_F(ParticleRenderTest, ColourChannelsBecomeBytesTowardZeroAndNeverWrap) {
+    struct Case {
+        float channel;
+        uint8_t byte;
+    };
+    for (const Case& c : {Case{-0.000001f, 0}, Case{-0.01f, 0}, Case{0.5f, 127}, Case{1.0f, 255}, Case{1.01f, 255}}) {
+        SCOPED_TRACE(c.channel);
+        auto* s = owMake(new Tinted, [](Tinted* p) { return p->initWithTotalParticles(1); });
+        s->channel = c.channel;
+        s->setLife(10);
+        s->setEmissionRate(100);
+        s->update(0.1f);
+        ASSERT_EQ(s->particleIdx(), 1u);
+        const owColor4B got = s->quads()[0].tr.colors;
+        EXPECT_EQ(got, (owColor4B{c.byte, c.byte, c.byte, c.byte}));
+    }
+}
+
+TEST_F(ParticleRenderTest, DisplayFrameOfAnotherTextureShowsAllOfIt) {
+    ASSERT_TRUE(owtest::writeSolidPNG(dir + "/other.png", 20, 12, 0, 255, 0, 255));
+    OWTexture2D* other = OWTextureCache::sharedTextureCache()->addImage(dir + "/other.png");
+    ASSERT_NE(other, nullptr);
+    auto* s = owMake(new OWParticleSystemQuad, [](OWParticleSystemQuad* p) { return p->initWithTotalParticles(2); });
+    s->setTexture(white, CGRectMake(0, 0, 4, 4));
+    EXPECT_FLOAT_EQ(s->quads()[0].br.texCoords.u, 0.5f);
+    // A frame of the current texture changes nothing, whatever its rectangle.
+    s->setDisplayFrame(OWSpriteFrame::frameWithTexture(white, CGRectMake(0, 0, 8, 8)));
+    EXPECT_FLOAT_EQ(s->quads()[0].br.texCoords.u, 0.5f);
+    // A frame of another texture shows that whole texture.
+    s->setDisplayFrame(OWSpriteFrame::frameWithTexture(other, CGRectMake(2, 2, 4, 4)));
+    EXPECT_EQ(s->texture(), other);
+    EXPECT_FLOAT_EQ(s->quads()[1].br.texCoords.u, 20 / 32.f);
+    EXPECT_FLOAT_EQ(s->quads()[1].br.texCoords.v, 12 / 16.f);
 }
 
 // The same effect on the point renderer.
