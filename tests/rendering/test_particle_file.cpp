@@ -3,7 +3,6 @@
 // file's name), and bad files are refused or clamped with a message that
 // names the file.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <string>
 #include <vector>
@@ -15,41 +14,14 @@
 #include "OWPropertyList.h"
 #include "OWTexture2D.h"
 #include "OWTextureCache.h"
+#include "ow_test_codec.h"
 #include "ow_test_gl.h"
 #include "ow_test_images.h"
 
 namespace {
 
-std::string base64(const std::vector<uint8_t>& in) {
-    static const char* abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (std::size_t i = 0; i < in.size(); i += 3) {
-        uint32_t v = uint32_t(in[i]) << 16;
-        if (i + 1 < in.size()) v |= uint32_t(in[i + 1]) << 8;
-        if (i + 2 < in.size()) v |= in[i + 2];
-        out += abc[(v >> 18) & 63];
-        out += abc[(v >> 12) & 63];
-        out += i + 1 < in.size() ? abc[(v >> 6) & 63] : '=';
-        out += i + 2 < in.size() ? abc[v & 63] : '=';
-        if (i % 57 == 54) out += '\n';  // line breaks as editors write them
-    }
-    return out;
-}
-
-// gzip (windowBits 31) or zlib (15) wrapping.
-std::vector<uint8_t> deflate(const std::vector<uint8_t>& in, int windowBits) {
-    z_stream z{};
-    deflateInit2(&z, 9, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
-    std::vector<uint8_t> out(deflateBound(&z, uLong(in.size())) + 32);
-    z.next_in = const_cast<Bytef*>(in.data());
-    z.avail_in = uInt(in.size());
-    z.next_out = out.data();
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
+using owtest::base64;
+using owtest::deflate;
 
 std::vector<uint8_t> readFile(const std::string& path) {
     std::vector<uint8_t> bytes;
@@ -185,7 +157,7 @@ TEST_F(ParticleFileTest, EmbeddedImageIsUsedWhenTheFileIsMissingAndCachedUnderIt
         const std::string name = windowBits == 31 ? "embedded-gz.png" : "embedded-z.png";
         OWPlistValue d = description();
         d.set("textureFileName", OWPlistValue::string(name));
-        d.set("textureImageData", OWPlistValue::string(base64(deflate(png, windowBits))));
+        d.set("textureImageData", OWPlistValue::string(base64(deflate(png, windowBits), 76)));
         OWParticleSystemQuad* p = OWParticleSystemQuad::particleWithFile(write("embedded.plist", d));
         ASSERT_NE(p, nullptr);
         ASSERT_NE(p->texture(), nullptr);

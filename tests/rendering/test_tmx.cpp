@@ -4,7 +4,6 @@
 // sprites) and maps of each orientation drawn and read back.
 #include <gtest/gtest.h>
 
-#include <zlib.h>
 
 #include <cstdio>
 #include <string>
@@ -16,25 +15,11 @@
 #include "OWTMXXMLParser.h"
 #include "OWTextureAtlas.h"
 #include "OWTextureCache.h"
+#include "ow_test_codec.h"
 #include "ow_test_gl.h"
 #include "ow_test_images.h"
 
 namespace {
-
-std::string base64(const std::vector<uint8_t>& in) {
-    static const char* k = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (size_t i = 0; i < in.size(); i += 3) {
-        uint32_t v = uint32_t(in[i]) << 16;
-        if (i + 1 < in.size()) v |= uint32_t(in[i + 1]) << 8;
-        if (i + 2 < in.size()) v |= in[i + 2];
-        out += k[(v >> 18) & 63];
-        out += k[(v >> 12) & 63];
-        out += i + 1 < in.size() ? k[(v >> 6) & 63] : '=';
-        out += i + 2 < in.size() ? k[v & 63] : '=';
-    }
-    return out;
-}
 
 std::vector<uint8_t> gidBytes(const std::vector<uint32_t>& gids) {
     std::vector<uint8_t> b;
@@ -43,29 +28,14 @@ std::vector<uint8_t> gidBytes(const std::vector<uint32_t>& gids) {
     return b;
 }
 
-// windowBits 15: zlib; 31: gzip.
-std::vector<uint8_t> deflate(const std::vector<uint8_t>& in, int windowBits) {
-    z_stream z{};
-    deflateInit2(&z, 9, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
-    std::vector<uint8_t> out(deflateBound(&z, in.size()) + 32);
-    z.next_in = const_cast<Bytef*>(in.data());
-    z.avail_in = uInt(in.size());
-    z.next_out = out.data();
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
-
 std::string layerXML(const std::string& name, int w, int h, const std::vector<uint32_t>& gids,
                      const std::string& compression = "", const std::string& extra = "") {
     std::vector<uint8_t> bytes = gidBytes(gids);
     std::string comp;
-    if (compression == "gzip") bytes = deflate(bytes, 31), comp = " compression=\"gzip\"";
-    if (compression == "zlib") bytes = deflate(bytes, 15), comp = " compression=\"zlib\"";
+    if (compression == "gzip") bytes = owtest::deflate(bytes, 31), comp = " compression=\"gzip\"";
+    if (compression == "zlib") bytes = owtest::deflate(bytes, 15), comp = " compression=\"zlib\"";
     return "<layer name=\"" + name + "\" width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) + "\"" +
-           extra + "><data encoding=\"base64\"" + comp + ">" + base64(bytes) + "</data></layer>\n";
+           extra + "><data encoding=\"base64\"" + comp + ">" + owtest::base64(bytes) + "</data></layer>\n";
 }
 
 std::string mapXML(const std::string& orientation, int w, int h, int tw, int th, const std::string& body) {
