@@ -244,8 +244,11 @@ bool OWRenderTexture::readPixels(std::vector<uint8_t>& out, int& width, int& hei
         return false;
     }
     begin();
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    GLint alignment = 4;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);  // rows of RGBA texels are whole words
     if (!out.empty()) glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, alignment);
     end();
     return true;
 }

@@ -11,6 +11,7 @@
 
 #include "OWActionCamera.h"
 #include "OWActionEase.h"
+#include "OWActionManager.h"
 #include "OWActionTween.h"
 #include "OWNode.h"
 
@@ -201,6 +202,21 @@ TEST_F(EaseTest, WrapperStartsAndStopsItsInnerActionAndNeverStepsIt) {
     e->startWithTarget(node);
     EXPECT_EQ(p->starts, 2);
     EXPECT_EQ(OWActionEase::actionWithAction(nullptr), nullptr);
+}
+
+TEST_F(EaseTest, TheActionManagerRunsAnEasedScaleWithItsOvershoot) {
+    node->onEnter();
+    node->setScale(1);
+    node->runAction(OWEaseElasticOut::actionWithAction(OWScaleTo::actionWithDuration(1, 2)));
+    OWActionManager* manager = OWActionManager::sharedManager();
+    manager->update(0);  // the first step counts nothing
+    EXPECT_FLOAT_EQ(node->scale(), 1);
+    manager->update(0.1f);
+    EXPECT_NEAR(node->scale(), 2.25f, 1e-4);  // elastic out hands 1.25 at 0.1
+    manager->update(0.9f);
+    EXPECT_EQ(node->scale(), 2);
+    EXPECT_EQ(node->numberOfRunningActions(), 0u);
+    node->onExit();
 }
 
 TEST_F(EaseTest, CopiesKeepClassRateAndPeriodAroundACopyOfTheInnerAction) {
