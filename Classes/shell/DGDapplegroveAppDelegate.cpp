@@ -103,7 +103,7 @@ void DGDapplegroveAppDelegate::getEllipseVertices(CGSize size, CGPoint center, i
 
 void DGDapplegroveAppDelegate::tellPlayer(const std::string& title, const std::string& message) {
     notices_.emplace_back(title, message);
-    if (UIAlertView* alert = UIAlertView::alertWithTitle(title, message, nullptr, OWLocalizedString("OK"))) alert->show();
+    if (UIAlertView* alert = UIAlertView::alertWithTitle(title, message, nullptr, "OK")) alert->show();
 }
 
 // ---------------------------------------------------------------- start-up
