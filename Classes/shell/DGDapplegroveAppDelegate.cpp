@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 
+#include "DGQuickAlert.h"
 #include "DGTitleScene.h"
 #include "DGUserProfileData.h"
 #include "DGUserProfileDoc.h"
@@ -20,6 +21,7 @@
 #include "OWArrayCoding.h"
 #include "OWDirector.h"
 #include "OWDirectorIOS.h"
+#include "OWEncryptedTextureCache.h"
 #include "OWLocalizedStrings.h"
 #include "OWRunLoop.h"
 #include "OWTexture2D.h"
@@ -103,7 +105,7 @@ void DGDapplegroveAppDelegate::getEllipseVertices(CGSize size, CGPoint center, i
 
 void DGDapplegroveAppDelegate::tellPlayer(const std::string& title, const std::string& message) {
     notices_.emplace_back(title, message);
-    if (UIAlertView* alert = UIAlertView::alertWithTitle(title, message, nullptr, "OK")) alert->show();
+    dgShowQuickAlert(title, message, "OK");
 }
 
 // ---------------------------------------------------------------- start-up
@@ -182,6 +184,10 @@ bool DGDapplegroveAppDelegate::applicationDidFinishLaunchingWithOptions(OWApplic
     window_->initWithFrame(CGRectMake(0, 0, screen.width, screen.height));
     step("window");
 
+    // The game's texture cache takes the engine's place before anything loads a texture.
+    OWEncryptedTextureCache::sharedTextureCache();
+    step("texture cache");
+
     // 6. The display-link director, else the timer-driven one.
     if (!OWDirector::setDirectorType(kOWDirectorTypeDisplayLink)) OWDirector::setDirectorType(kOWDirectorTypeNSTimer);
     OWDirector* director = OWDirector::sharedDirector();
@@ -204,6 +210,17 @@ bool DGDapplegroveAppDelegate::applicationDidFinishLaunchingWithOptions(OWApplic
     }
     director->setOpenGLView(glView);
     step("gl view");
+
+    // The player's alerts are drawn in the game window from now on, and level
+    // packages keep their textures in the array the stage hands over.
+    dgSetQuickAlertPresenter([](const std::string& title, const std::string& message, const std::string& dismiss) {
+        if (UIAlertView* alert = UIAlertView::alertWithTitle(title, message, nullptr, dismiss)) alert->show();
+    });
+    OWEncryptedTextureCache::setHoldTextureArrayProvider([]() -> OWArray* {
+        DGDapplegroveAppDelegate* d = DGDapplegroveAppDelegate::get();
+        return d ? d->holdTextureArray() : nullptr;
+    });
+    step("alerts and package textures");
 
     // 9. Double density on phones (the answer is not needed).
     if (!tablet) director->enableRetinaDisplay(true);
@@ -365,6 +382,9 @@ void DGDapplegroveAppDelegate::applicationSignificantTimeChange(OWApplication*) 
 }
 
 void DGDapplegroveAppDelegate::applicationWillTerminate(OWApplication*) {
+    // No alert can be drawn once the window is gone.
+    dgSetQuickAlertPresenter(nullptr);
+    OWEncryptedTextureCache::setHoldTextureArrayProvider(nullptr);
     OWDirector* director = OWDirector::currentDirector();
     if (director && window_) {
         if (EAGLView* glView = director->openGLView()) window_->removeSubview(glView);

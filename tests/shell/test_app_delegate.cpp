@@ -7,12 +7,16 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
+#include <iterator>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "DGCipher.h"
 #include "DGDapplegroveAppDelegate.h"
+#include "DGLevelPackage.h"
 #include "DGTitleScene.h"
 #include "DGUserProfileData.h"
 #include "DGUserProfileDoc.h"
@@ -20,6 +24,8 @@
 #include "OWApplication.h"
 #include "OWArray.h"
 #include "OWDirectorIOS.h"
+#include "OWEncryptedTextureCache.h"
+#include "OWFileUtils.h"
 #include "OWRunLoop.h"
 #include "OWScene.h"
 #include "OWTexture2D.h"
@@ -28,6 +34,7 @@
 #include "UIAlertView.h"
 #include "UIDevice.h"
 #include "UILocalNotification.h"
+#include "ow_test_images.h"
 
 namespace {
 
@@ -108,8 +115,9 @@ protected:
 TEST_F(AppDelegate, StartUpRunsEveryBuiltStepInOrderAndLeavesTheGameReady) {
     DGDapplegroveAppDelegate* d = launch();
     const std::vector<std::string> expected = {
-        "banner state",  "language",       "user defaults",    "window",           "director",
-        "view controller", "gl view",      "retina",           "orientation",      "animation interval",
+        "banner state",  "language",       "user defaults",    "window",           "texture cache",
+        "director",      "view controller", "gl view",         "alerts and package textures",
+        "retina",        "orientation",    "animation interval",
         "show window",   "pixel format",   "profile",          "stage state",      "support orientation",
         "switches",      "audio mode",     "badge hint",       "clear badge",      "cancel reminders",
         "weekly reminder", "battle state", "screen scale",     "texture hold",     "first scene",
@@ -128,6 +136,7 @@ TEST_F(AppDelegate, StartUpRunsEveryBuiltStepInOrderAndLeavesTheGameReady) {
     EXPECT_TRUE(d->viewController()->wantsFullScreenLayout());
     EXPECT_TRUE(d->viewController()->supportOrientation());
     EXPECT_EQ(OWTexture2D::defaultAlphaPixelFormat(), kOWPixelFormatRGBA8888);
+    EXPECT_EQ(OWTextureCache::sharedTextureCache(), OWEncryptedTextureCache::sharedTextureCache());
     EXPECT_EQ(director->winSize().width, 1024.0f);
     EXPECT_EQ(d->retinaScaleSize(), 1.0f);
     ASSERT_NE(dynamic_cast<DGTitleScene*>(director->nextScene()), nullptr);
@@ -354,6 +363,47 @@ TEST_F(AppDelegate, TabletsTurnOnlyToLandscapeOnceStartUpSaysSo) {
     delegate->viewController()->willRotateToInterfaceOrientation(UIInterfaceOrientationLandscapeLeft, 0.3);
     EXPECT_EQ(view->frame().size.width, 1024.0f);
     EXPECT_EQ(view->frame().size.height, 768.0f);
+}
+
+TEST_F(AppDelegate, LevelPackagesHoldTheirTexturesInTheDelegatesArrayAndAlertsAreDrawn) {
+    DGDapplegroveAppDelegate* d = launch();
+    const std::string root = owtest::scratchDir("delegate-package");
+    std::filesystem::create_directories(root + "/LevelPackage/Level");
+    OWFileUtils::setResourceRoot(root);
+    std::vector<uint8_t> rgba(8 * 8 * 4, 200);
+    ASSERT_TRUE(owtest::writePNG(root + "/p.png", 8, 8, rgba));
+    std::ifstream png(root + "/p.png", std::ios::binary);
+    DGBytes pngBytes{std::istreambuf_iterator<char>(png), std::istreambuf_iterator<char>()};
+    DGPackage package;
+    package.picture.name = "p.png";
+    package.picture.data = std::span<uint8_t>(pngBytes);
+    std::string error;
+    ASSERT_TRUE(dgWritePackageFile(package, assetKey(), root + "/LevelPackage/Level/DG1.dat", &error)) << error;
+
+    struct Waiter : OWObject {
+        int calls = 0;
+        void loaded() { ++calls; }
+    };
+    OWRef<Waiter> waiter = OWRef<Waiter>::adopt(new Waiter);
+    OWRef<OWArray> hold = OWRef<OWArray>::adopt(new OWArray(35));
+    d->setHoldTextureArray(hold);
+    dgSpotLevelData record;
+    OWEncryptedTextureCache* cache = OWEncryptedTextureCache::sharedTextureCache();
+    cache->addEncImageAsync("/LevelPackage/Level/DG1.dat", &record, waiter, owCallFunc(Waiter::loaded));
+    for (int i = 0; i < 4000 && waiter->calls == 0; ++i) OWRunLoop::mainRunLoop()->runOnce(0.005);
+    cache->waitForLoaders();
+    ASSERT_EQ(waiter->calls, 1);
+    EXPECT_EQ(hold->count(), 1u);
+
+    // A missing package's "Game Error" is drawn as an alert in the game window.
+    cache->addEncImageAsync("/LevelPackage/Level/DG2.dat", &record, waiter, owCallFunc(Waiter::loaded));
+    for (int i = 0; i < 4000 && waiter->calls == 1; ++i) OWRunLoop::mainRunLoop()->runOnce(0.005);
+    cache->waitForLoaders();
+    OWRunLoop::mainRunLoop()->runOnce(0);
+    const std::vector<UIAlertView*> alerts = UIAlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->title(), "Game Error");
+    OWFileUtils::setResourceRoot("");
 }
 
 TEST(Ellipse, PointsGoRoundAndTheLastRepeatsTheFirst) {
