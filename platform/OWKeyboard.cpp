@@ -11,9 +11,10 @@ struct Entry {
     OWKeyboard::Handler handler;
 };
 
+// Never destroyed: views that go away during the process's exit still remove themselves.
 std::vector<Entry>& handlers() {
-    static std::vector<Entry> h;
-    return h;
+    static auto* h = new std::vector<Entry>;
+    return *h;
 }
 uint64_t nextToken = 1;
 

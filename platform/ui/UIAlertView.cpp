@@ -39,9 +39,10 @@ constexpr owColor3B kMessageColour = {60, 60, 60};
 constexpr owColor3B kButtonColour = {0, 110, 230};
 
 // The alerts on screen, oldest first; each holds its alert alive.
+// Never destroyed: an alert still up when the process exits is left alone.
 std::vector<OWRef<UIAlertView>>& shownAlerts() {
-    static std::vector<OWRef<UIAlertView>> a;
-    return a;
+    static auto* a = new std::vector<OWRef<UIAlertView>>;
+    return *a;
 }
 
 // The node alerts are drawn in: the director's notification node while an
