@@ -316,12 +316,20 @@ TEST_F(AppDelegate, LifecycleReachesTheDirectorAndOnlyARunningStage) {
 
 TEST_F(AppDelegate, SwitchesAreSavedAndTheNextLaunchReadsTheLastValue) {
     DGDapplegroveAppDelegate* d = launch();
+    auto onDisk = [] {
+        OWRef<OWArray> docs = OWRef<OWArray>::adopt(DGUserProfileDoc::loadUserProfileDocs());
+        OWRef<DGUserProfileData> data = static_cast<DGUserProfileDoc*>(docs->objectAtIndex(0))->data();
+        return data;
+    };
     d->musicButtonSwitch();
     EXPECT_FALSE(d->isGameMusicOn());
     EXPECT_FALSE(profile(d)->isGameMusicOn());
+    EXPECT_FALSE(onDisk()->isGameMusicOn());  // saved at once
     d->soundButtonSwitch();
+    EXPECT_FALSE(onDisk()->isGameSoundOn());
     d->musicButtonSwitch();
     EXPECT_TRUE(d->isGameMusicOn());
+    EXPECT_TRUE(onDisk()->isGameMusicOn());
     // The plain setters leave the profile alone.
     d->setIsGameSoundOn(true);
     EXPECT_FALSE(profile(d)->isGameSoundOn());
