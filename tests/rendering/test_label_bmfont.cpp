@@ -256,6 +256,16 @@ TEST_F(BMFontTest, ActionsMoveSingleCharacters) {
     l->onExit();
 }
 
+// At content scale 2 the layout stays in pixels; points are half of them.
+TEST_F(BMFontTest, LayoutIsInPixelsAtContentScaleTwo) {
+    owContentScaleFactor = 2.f;
+    OWLabelBMFont* l = label("ab");
+    EXPECT_EQ(l->contentSizeInPixels(), CGSizeMake(17, kLine));
+    EXPECT_EQ(l->contentSize(), CGSizeMake(8.5f, kLine / 2.f));
+    EXPECT_EQ(at(l, 0)->positionInPixels(), CGPointMake(5, 9));
+    EXPECT_EQ(at(l, 0)->position(), CGPointMake(2.5f, 4.5f));
+}
+
 TEST_F(BMFontTest, ColourAndOpacityReachEveryCharacter) {
     OWLabelBMFont* l = label("abc");
     l->setString("a");

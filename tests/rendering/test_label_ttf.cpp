@@ -59,6 +59,13 @@ TEST_F(TTFLabelTest, SizesAreKeptInPixels) {
     EXPECT_EQ(boxed->texture()->contentSizeInPixels(), CGSizeMake(200, 80));
     EXPECT_EQ(boxed->contentSize(), CGSizeMake(100, 40));
 
+    // A font that exists nowhere: a label without texture and with an empty rectangle.
+    OWLabelTTF* none = OWLabelTTF::labelWithString("Hi", "NoSuchFontFamilyAnywhere", 20);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->texture(), nullptr);
+    EXPECT_EQ(none->textureRect(), CGRectZero);
+    EXPECT_EQ(none->contentSize(), CGSizeZero);
+
     // The plain initialiser is refused.
     EXPECT_EQ(owMake(new OWLabelTTF, [](OWLabelTTF* l) { return l->init(); }), nullptr);
 }
