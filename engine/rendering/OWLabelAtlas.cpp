@@ -1,5 +1,6 @@
 #include "OWLabelAtlas.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -30,7 +31,8 @@ bool OWLabelAtlas::initWithString(const std::string& text, const std::string& ch
 void OWLabelAtlas::updateAtlasValues() {
     OWTexture2D* tex = texture();
     if (!textureAtlas_ || !tex) return;
-    const auto n = static_cast<uint32_t>(string_.size());
+    // Should the atlas not have grown, only the quads it holds are written.
+    const auto n = std::min(static_cast<uint32_t>(string_.size()), textureAtlas_->capacity());
     const float W = static_cast<float>(itemWidth_), H = static_cast<float>(itemHeight_);
     const float TW = static_cast<float>(tex->pixelsWide()), TH = static_cast<float>(tex->pixelsHigh());
     const uint32_t R = itemsPerRow_;
@@ -63,14 +65,10 @@ void OWLabelAtlas::setString(const std::string& text) {
     const auto len = static_cast<uint32_t>(text.size());
     if (textureAtlas_ && len > textureAtlas_->capacity()) textureAtlas_->resizeCapacity(len);
     string_ = text;
-    // Should the atlas not have grown, only the quads it holds are written and drawn.
-    const uint32_t shown = textureAtlas_ ? std::min(len, textureAtlas_->capacity()) : 0;
-    string_.resize(shown);
     updateAtlasValues();
-    string_ = text;
     setContentSizeInPixels(CGSize{static_cast<float>(len) * static_cast<float>(itemWidth_),
                                   static_cast<float>(itemHeight_)});
-    quadsToDraw_ = shown;
+    quadsToDraw_ = textureAtlas_ ? std::min(len, textureAtlas_->capacity()) : 0;
 }
 
 // ---------------------------------------------------------------------------

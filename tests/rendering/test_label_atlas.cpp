@@ -81,6 +81,14 @@ TEST_F(AtlasLabelTest, StartCharacterPicksTilesAndTextGrowsTheAtlas) {
         EXPECT_NEAR(gl.readRGBA(i * 8 + 4, 4).r, 20 + 20 * digit, 2) << i;
     }
     EXPECT_EQ(gl.readRGBA(60, 4).a, 0);
+
+    // A label made empty grows from nothing.
+    OWLabelAtlas* empty = OWLabelAtlas::labelWithString("", map, 8, 8, '0');
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->contentSizeInPixels(), CGSizeMake(0, 8));
+    empty->setString("42");
+    EXPECT_EQ(empty->quadsToDraw(), 2u);
+    EXPECT_FLOAT_EQ(empty->textureAtlas()->quads()[0].bl.texCoords.u, 4 * 8 / tw);
 }
 
 TEST_F(AtlasLabelTest, TilesTooWideForTheImageDrawNothing) {

@@ -315,6 +315,8 @@ TEST_F(BMFontTest, DrawnInkIsWhereTheLayoutSays) {
     o.fontPath = OWFileUtils::fullPathFromRelativePath("fonts/DejaVuSans-Bold.ttf");
     o.pixelSize = 24;
     o.characters = U"0123456789:T";
+    o.outlineWidth = 2;
+    o.outlineColor = {20, 30, 120, 255};
     o.pageFileName = "digits.png";
     std::string fnt, error;
     OWBMFontPage page;
