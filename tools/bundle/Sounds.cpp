@@ -262,6 +262,8 @@ const std::map<std::string, Recipe>& recipes() {
             mixInto(out, thump(90, 0.4, rate), rate, 0.33, 0.8);
             mixInto(out, crackle(0.9, rate, rng, 70), rate, 0.4, 0.6);
             reverb(out, rate, 0.2, 0.3);
+            normalize(out, 1.0);
+            softClip(out, 3.0);   // louder crackle under the bang
             return out;
         }},
         {"pass_stage", [](int rate, Rng&) {
@@ -298,6 +300,8 @@ const std::map<std::string, Recipe>& recipes() {
             Buffer b = tone(Wave::Saw, 0.7, rate, [](double t) { return 210 + 25 * std::sin(2 * kPi * 3 * t); });
             envCurve(b, rate, [](double t) { return (0.6 + 0.4 * std::sin(2 * kPi * 23 * t)) * std::min(1.0, t * 6) * std::min(1.0, (0.7 - t) * 8); });
             biquad(b, rate, Filter::BandPass, 1800, 1.2);
+            normalize(b, 1.0);
+            softClip(b, 2.5);
             return b;
         }},
         {"count_score", [](int rate, Rng& rng) {
