@@ -274,11 +274,17 @@ void OWTextureCache::addImageAsync(const std::string& path, std::function<void(O
 
 void OWTextureCache::addImageWithAsyncObject(OWAsyncObject* async) {
     OWAutoreleasePool pool;
-    OWTexture2D* texture = nullptr;
+    OWRef<OWTexture2D> result;
     {
         std::lock_guard<std::mutex> contextLock(contextLock_);
         if (makeLoaderContextCurrent()) {
-            texture = addImage(async->data());
+            {
+                // The reference is taken before the cache lets go of its lock:
+                // a purge on the main thread could otherwise free the texture
+                // between addImage's answer and this thread's retain.
+                std::lock_guard<std::recursive_mutex> dictLock(dictLock_);
+                result = addImage(async->data());
+            }
             // The upload must be complete before the main thread draws with it.
             glFinish();
             clearLoaderContext();
@@ -288,7 +294,6 @@ void OWTextureCache::addImageWithAsyncObject(OWAsyncObject* async) {
     }
     // Always answer, with nullptr on failure; the texture and the target stay
     // alive until the callback has run.
-    OWRef<OWTexture2D> result(texture);
     OWRef<OWObject> target(async->target());
     OWSelectorCallFuncO selector = async->selector();
     std::function<void(OWTexture2D*)> block = async->block;

@@ -169,6 +169,29 @@ TEST_F(TextureCacheTest, ManyConcurrentLoadsOfTheSameAndOtherPaths) {
     EXPECT_EQ(drawAndRead(cache->textureForKey("blue.png")), 0x0000FFFFu);
 }
 
+// The memory-warning purge on the main thread while loader threads add
+// textures: every load still answers with a live texture of its picture.
+TEST_F(TextureCacheTest, PurgesDuringBackgroundLoadsNeverFreeATextureInHand) {
+    const char* paths[] = {"red.png", "green.png", "blue.png"};
+    std::atomic<int> answered{0}, empty{0};
+    const int loads = 60;
+    for (int i = 0; i < loads; ++i)
+        cache->addImageAsync(paths[i % 3], [&](OWTexture2D* t) {
+            if (!t || t->pixelsWide() == 0) ++empty;
+            ++answered;
+        });
+    for (int i = 0; answered < loads && i < 20000; ++i) {
+        if (i % 2)
+            cache->removeUnusedTextures();
+        else
+            cache->removeAllTextures();
+        OWRunLoop::mainRunLoop()->runOnce(0);
+    }
+    ASSERT_TRUE(pumpUntil([&] { return answered == loads; }));
+    cache->waitForLoaders();
+    EXPECT_EQ(empty, 0);
+}
+
 TEST_F(TextureCacheTest, FailedBackgroundLoadsStillAnswerWithNothing) {
     OWRef<Receiver> r = OWRef<Receiver>::adopt(new Receiver);  // the main loop drains autoreleased objects
     cache->addImageAsync("missing.png", r.get(), owCallFuncO(Receiver::loaded));
