@@ -499,8 +499,12 @@ void SNMusicPlayer::sessionInterruptionBegan() {
         d_->setWake(false);
         d = d_->delegate;
     }
-    OWRef<SNMusicPlayer> keep(this);
-    if (d) d->audioPlayerBeginInterruption(this);
+    // Held while the delegate runs, unless the last owner has already let go
+    // on another thread (the destructor is then waiting for this call): such
+    // a player is not handed out again.
+    if (!d || !retainIfAlive()) return;
+    OWRef<SNMusicPlayer> keep = OWRef<SNMusicPlayer>::adopt(this);
+    d->audioPlayerBeginInterruption(this);
 }
 
 void SNMusicPlayer::sessionInterruptionEnded(unsigned) {
@@ -511,6 +515,7 @@ void SNMusicPlayer::sessionInterruptionEnded(unsigned) {
         d_->interruptedWhilePlaying = false;
         d = d_->delegate;
     }
-    OWRef<SNMusicPlayer> keep(this);
-    if (d) d->audioPlayerEndInterruption(this);
+    if (!d || !retainIfAlive()) return;
+    OWRef<SNMusicPlayer> keep = OWRef<SNMusicPlayer>::adopt(this);
+    d->audioPlayerEndInterruption(this);
 }

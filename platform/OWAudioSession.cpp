@@ -100,7 +100,7 @@ void OWAudioSession::beginInterruption() {
         ls = listeners_;
     }
     // Players pause while the application still has its OpenAL context.
-    for (auto* l : ls) l->sessionInterruptionBegan();
+    tellListeners(ls, [](OWAudioSessionInterruptionListener* l) { l->sessionInterruptionBegan(); });
     if (d) d->beginInterruption();
 }
 
@@ -117,14 +117,25 @@ void OWAudioSession::endInterruption(unsigned flags) {
     // The delegate reactivates the session and the OpenAL context before the
     // players are told that they may play again.
     if (d) d->endInterruptionWithFlags(flags);
+    tellListeners(ls, [flags](OWAudioSessionInterruptionListener* l) { l->sessionInterruptionEnded(flags); });
+}
+
+template <class Call>
+void OWAudioSession::tellListeners(const std::vector<OWAudioSessionInterruptionListener*>& ls, Call call) {
+    const std::thread::id me = std::this_thread::get_id();
     for (auto* l : ls) {
-        // A listener may have gone away while the delegate ran.
-        bool still;
+        {
+            // A listener may have gone away since the list was copied.
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (std::find(listeners_.begin(), listeners_.end(), l) == listeners_.end()) continue;
+            calling_.emplace_back(l, me);
+        }
+        call(l);
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            still = std::find(listeners_.begin(), listeners_.end(), l) != listeners_.end();
+            calling_.erase(std::find(calling_.begin(), calling_.end(), std::make_pair(l, me)));
         }
-        if (still) l->sessionInterruptionEnded(flags);
+        callDone_.notify_all();
     }
 }
 
@@ -140,8 +151,15 @@ void OWAudioSession::addInterruptionListener(OWAudioSessionInterruptionListener*
 }
 
 void OWAudioSession::removeInterruptionListener(OWAudioSessionInterruptionListener* listener) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
+    // Calls already under way on other threads finish first; one on this
+    // thread is the caller itself.
+    const std::thread::id me = std::this_thread::get_id();
+    callDone_.wait(lock, [&] {
+        return std::none_of(calling_.begin(), calling_.end(),
+                            [&](const auto& c) { return c.first == listener && c.second != me; });
+    });
 }
 
 void OWAudioSession::setOtherAudioPlaying(bool playing) {

@@ -8,7 +8,10 @@
 // route, how many activations to refuse, and when interruptions begin and end.
 #pragma once
 
+#include <condition_variable>
 #include <mutex>
+#include <thread>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -82,6 +85,9 @@ public:
     void endInterruption(unsigned flags);
     bool isInterrupted() const;
 
+    // A removed listener is not called again. Removal waits while another
+    // thread is inside a call to that listener, so a listener may remove
+    // itself in its destructor on any thread (and from inside its own call).
     void addInterruptionListener(OWAudioSessionInterruptionListener* listener);
     void removeInterruptionListener(OWAudioSessionInterruptionListener* listener);
 
@@ -100,10 +106,16 @@ public:
 
 private:
     OWAudioSession() = default;
+    // Calls each listener of `ls` still registered, one at a time.
+    template <class Call>
+    void tellListeners(const std::vector<OWAudioSessionInterruptionListener*>& ls, Call call);
 
     mutable std::mutex mutex_;
     OWAudioSessionDelegate* delegate_ = nullptr;
     std::vector<OWAudioSessionInterruptionListener*> listeners_;
+    // Listener calls under way, with the thread making each.
+    std::vector<std::pair<OWAudioSessionInterruptionListener*, std::thread::id>> calling_;
+    std::condition_variable callDone_;
     std::string category_ = AVAudioSessionCategorySoloAmbient;
     std::string route_ = "Speaker";
     bool active_ = false;

@@ -13,6 +13,13 @@ OWObject* OWObject::retain() {
     return this;
 }
 
+bool OWObject::retainIfAlive() {
+    unsigned count = retainCount_.load(std::memory_order_acquire);
+    while (count != 0)
+        if (retainCount_.compare_exchange_weak(count, count + 1, std::memory_order_acq_rel)) return true;
+    return false;
+}
+
 void OWObject::release() {
     if (retainCount_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         delete this;

@@ -33,6 +33,10 @@ public:
     // Hands one owner to the innermost autorelease pool of the calling thread.
     OWObject* autorelease();
     unsigned retainCount() const { return retainCount_.load(std::memory_order_acquire); }
+    // Adds one owner unless the last one has already gone (the object is
+    // being destroyed): for callers that reach an object through a raw
+    // pointer another thread may be releasing.
+    bool retainIfAlive();
 
     // The class name, for descriptions ("OWNode", "OWSprite", ...).
     virtual std::string className() const;

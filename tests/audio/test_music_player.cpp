@@ -2,6 +2,7 @@
 
 #include <sndfile.h>
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <mutex>
@@ -308,6 +309,44 @@ TEST_F(MusicPlayer, AStreamWithoutAStatedLengthIsMeasured) {
     ASSERT_TRUE(p->play());
     EXPECT_GT(rms(render(p, 2048)), 0.05);
     EXPECT_NEAR(p->currentTime(), 0.25 + 2048.0 / kRate, 0.01);
+}
+
+// A delegate that holds the player while it is told, as a game object would.
+struct HoldingDelegate : SNMusicPlayerDelegate {
+    std::atomic<int> told{0};
+    void audioPlayerBeginInterruption(SNMusicPlayer* p) override {
+        OWRef<SNMusicPlayer> hold(p);
+        ++told;
+    }
+    void audioPlayerEndInterruption(SNMusicPlayer* p) override {
+        OWRef<SNMusicPlayer> hold(p);
+        ++told;
+    }
+};
+
+// Players released on this thread while another reports interruptions: the
+// session never calls a player that has gone, and a player is destroyed once.
+TEST_F(MusicPlayer, ReleasedWhileAnInterruptionIsReportedElsewhere) {
+    const std::string path = tone("music-race.wav", 0.3);
+    HoldingDelegate delegate;
+    std::atomic<bool> stop{false};
+    std::thread reporter([&] {
+        auto* session = OWAudioSession::sharedInstance();
+        while (!stop) {
+            session->beginInterruption();
+            session->endInterruption(AVAudioSessionInterruptionFlags_ShouldResume);
+        }
+    });
+    for (int i = 0; i < 300; ++i) {
+        auto* fresh = new SNMusicPlayer;
+        OWRef<SNMusicPlayer> p = OWRef<SNMusicPlayer>::adopt(fresh);
+        ASSERT_TRUE(p->initWithContentsOfFile(path));
+        p->setDelegate(&delegate);
+        p->play();
+        p = nullptr;  // the last owner lets go here, mid-interruption or not
+    }
+    stop = true;
+    reporter.join();
 }
 
 TEST_F(MusicPlayer, WithoutAContextItLoadsButStaysSilent) {

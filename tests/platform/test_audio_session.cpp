@@ -92,6 +92,26 @@ TEST_F(AudioSession, InterruptionsReachPlayersAndDelegateInOrder) {
     EXPECT_EQ(log, (std::vector<std::string>{"flags0"}));
 }
 
+// A listener may leave from inside its own call (as a player released by its
+// delegate does) without waiting for itself, and is not called again.
+TEST_F(AudioSession, AListenerLeavingFromItsOwnCallIsNotCalledAgain) {
+    struct Leaver : OWAudioSessionInterruptionListener {
+        int began = 0, ended = 0;
+        void sessionInterruptionBegan() override {
+            ++began;
+            OWAudioSession::sharedInstance()->removeInterruptionListener(this);
+        }
+        void sessionInterruptionEnded(unsigned) override { ++ended; }
+    } leaver;
+    auto* s = OWAudioSession::sharedInstance();
+    s->addInterruptionListener(&leaver);
+    s->beginInterruption();
+    s->endInterruption(0);
+    s->beginInterruption();
+    EXPECT_EQ(leaver.began, 1);
+    EXPECT_EQ(leaver.ended, 0);
+}
+
 TEST_F(AudioSession, DeviceStateIsScriptable) {
     EXPECT_FALSE(session()->isOtherAudioPlaying());
     EXPECT_EQ(session()->currentRoute(), "Speaker");
