@@ -167,6 +167,22 @@ TEST_F(AlertTest, AShownAlertTakesEveryTouchAndATapOnAButtonTellsTheDelegateOnce
     EXPECT_EQ(claimer_->claimed, 1);
 }
 
+TEST_F(AlertTest, TapsFindTheButtonsWhenTheDirectorTurnsTheContent) {
+    // Phones: the director draws landscape on a portrait view.
+    director_->setDeviceOrientation(kOWDeviceOrientationLandscapeLeft);
+    Answers answers;
+    UIAlertView* alert = UIAlertView::alertWithTitle("Title", "Message", &answers, "Cancel", {"A", "B"});
+    alert->show();
+    const CGRect panel = alert->panelFrame();
+    const CGSize win = director_->winSize();
+    EXPECT_NEAR(panel.origin.x + panel.size.width / 2, win.width / 2, 1);
+    EXPECT_NEAR(panel.origin.y + panel.size.height / 2, win.height / 2, 1);
+    tap(centre(alert->buttonFrame(2)));
+    ASSERT_EQ(answers.seen.size(), 1u);
+    EXPECT_EQ(answers.seen[0].second, 2);
+    director_->setDeviceOrientation(kOWDeviceOrientationPortrait);
+}
+
 TEST_F(AlertTest, EscPressesCancelAndEnterTheFirstOtherButton) {
     struct Case {
         const char* what;
