@@ -20,12 +20,7 @@ std::vector<uint8_t> film(OWTestGLContext& gl, OWParticleSystem* s, int frames) 
     for (int i = 0; i < frames; ++i) s->update(1.f / 30);
     gl.begin2D(0.1f, 0.12f, 0.2f, 1);
     s->visit();
-    glFinish();
-    const int w = gl.width(), h = gl.height();
-    std::vector<uint8_t> up(std::size_t(w) * h * 4), down(up.size());
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, up.data());
-    for (int y = 0; y < h; ++y) std::copy_n(&up[std::size_t(h - 1 - y) * w * 4], w * 4, &down[std::size_t(y) * w * 4]);
-    return down;
+    return gl.readFrame();
 }
 
 // Lit pixels (clearly brighter than the background) in a box, rows from the top.

@@ -145,11 +145,7 @@ TEST_F(StreakTest, StreakFadesBehindAMovingNode) {
     EXPECT_EQ(gl.readRGBA(30, 16).r, 0) << "points older than the fade time are gone";
     EXPECT_EQ(gl.readRGBA(110, 26).r, 0) << "the strip is 8 px wide";
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-    std::vector<uint8_t> rgba(128 * 32 * 4);
-    glReadPixels(0, 0, 128, 32, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    std::vector<uint8_t> flipped(rgba.size());
-    for (int y = 0; y < 32; ++y) std::memcpy(&flipped[y * 128 * 4], &rgba[(31 - y) * 128 * 4], 128 * 4);
-    owtest::writePNG(dir + "/streak.png", 128, 32, flipped);
+    owtest::writePNG(dir + "/streak.png", 128, 32, gl.readFrame());
 }
 
 TEST_F(StreakTest, PrimitivesDrawInPixelsAndRestoreTheState) {

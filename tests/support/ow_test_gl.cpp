@@ -1,5 +1,7 @@
 #include "ow_test_gl.h"
 
+#include <algorithm>
+
 #include <SDL2/SDL.h>
 
 OWTestGLContext::OWTestGLContext(int width, int height, bool depth) : width_(width), height_(height) {
@@ -68,4 +70,13 @@ OWTestGLContext::RGBA OWTestGLContext::readRGBA(int x, int y) {
 uint32_t OWTestGLContext::readPixel(int x, int y) {
     RGBA c = readRGBA(x, y);
     return (uint32_t(c.r) << 24) | (uint32_t(c.g) << 16) | (uint32_t(c.b) << 8) | c.a;
+}
+
+std::vector<uint8_t> OWTestGLContext::readFrame() {
+    glFinish();
+    const std::size_t row = std::size_t(width_) * 4;
+    std::vector<uint8_t> up(row * height_), down(up.size());
+    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, up.data());
+    for (int y = 0; y < height_; ++y) std::copy_n(&up[std::size_t(height_ - 1 - y) * row], row, &down[std::size_t(y) * row]);
+    return down;
 }

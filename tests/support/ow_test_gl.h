@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <GLES/gl.h>
 
@@ -32,6 +33,8 @@ public:
     uint32_t readPixel(int x, int y);
     struct RGBA { uint8_t r, g, b, a; };
     RGBA readRGBA(int x, int y);
+    // The whole target as RGBA bytes, rows from the top (as picture files hold them).
+    std::vector<uint8_t> readFrame();
 
 private:
     SDL_Window* window_ = nullptr;
