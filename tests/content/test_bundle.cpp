@@ -231,8 +231,9 @@ TEST(Bundle, EffectsHaveTheirShapes) {
     EXPECT_GT(crossings(half, f.samples.size()), crossings(0, half));
 }
 
-// Looping sounds and music join end to start without a jump: the step from the
-// last sample to the first is no larger than the steps inside the piece.
+// Looping sounds and music join end to start without a jump: the step from
+// the last sample to the first is no larger than twice the typical step of
+// the 400 samples around the join (a note cut at the end would show).
 TEST(Bundle, LoopsAreSeamless) {
     std::vector<std::string> loops = {"CountScore.wav"};
     for (const auto& e : manifest().entries)
@@ -244,14 +245,14 @@ TEST(Bundle, LoopsAreSeamless) {
         std::size_t frames = p.samples.size() / p.channels;
         ASSERT_GT(frames, 1000u);
         for (int c = 0; c < p.channels; ++c) {
+            auto at = [&](std::size_t i) { return static_cast<int>(p.samples[(i % frames) * p.channels + c]); };
             std::vector<int> steps;
-            for (std::size_t i = 1; i < frames; ++i)
-                steps.push_back(std::abs(p.samples[i * p.channels + c] - p.samples[(i - 1) * p.channels + c]));
-            auto at = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() * 999 / 1000);
-            std::nth_element(steps.begin(), at, steps.end());
-            int p999 = *at;
-            int join = std::abs(p.samples[c] - p.samples[(frames - 1) * p.channels + c]);
-            EXPECT_LE(join, p999) << "channel " << c;
+            for (std::size_t i = frames - 200; i < frames + 200; ++i)
+                if (i != frames) steps.push_back(std::abs(at(i) - at(i - 1)));
+            std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+            int typical = steps[steps.size() / 2];
+            int join = std::abs(at(0) - at(frames - 1));
+            EXPECT_LE(join, std::max(2 * typical, 64)) << "channel " << c;
         }
     }
 }
