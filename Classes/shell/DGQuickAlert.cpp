@@ -4,13 +4,16 @@
 #include <mutex>
 
 #include "OWRunLoop.h"
+#include "UIAlertView.h"
 
 namespace {
 std::mutex gPresenterLock;
 DGQuickAlertPresenter gPresenter;
 
-void logAlert(const std::string& title, const std::string& message, const std::string& dismissTitle) {
+// The platform's alert view, and a line in the log.
+void showAlertView(const std::string& title, const std::string& message, const std::string& dismissTitle) {
     std::fprintf(stderr, "[alert] %s: %s [%s]\n", title.c_str(), message.c_str(), dismissTitle.c_str());
+    if (UIAlertView* alert = UIAlertView::alertWithTitle(title, message, nullptr, dismissTitle)) alert->show();
 }
 
 void present(const std::string& title, const std::string& message, const std::string& dismissTitle) {
@@ -20,7 +23,7 @@ void present(const std::string& title, const std::string& message, const std::st
         p = gPresenter;
     }
     if (p) p(title, message, dismissTitle);
-    else logAlert(title, message, dismissTitle);
+    else showAlertView(title, message, dismissTitle);
 }
 } // namespace
 

@@ -1,7 +1,6 @@
 // A one-button alert for the player ("Game Error" and the like), shown on
-// the main thread whatever thread asks. Until the engine-drawn alert view is
-// wired in through dgSetQuickAlertPresenter, the default presenter writes the
-// alert to the log.
+// the main thread whatever thread asks: the platform's alert view, also
+// written to the log. Tests put a presenter of their own in its place.
 #pragma once
 
 #include <functional>

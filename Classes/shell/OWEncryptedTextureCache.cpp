@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "DGDapplegroveAppDelegate.h"
 #include "DGQuickAlert.h"
 #include "OWFileUtils.h"
 #include "OWImage.h"
@@ -22,6 +23,15 @@ struct FileBuffer {
     unsigned char* bytes = nullptr;
     ~FileBuffer() { std::free(bytes); }
 };
+
+// The hold array of a load: the provider's when one is set, else the
+// application delegate's holdTextureArray.
+OWArray* holdArrayForNewLoad() {
+    std::lock_guard<std::mutex> lock(gProviderLock);
+    if (gHoldProvider) return gHoldProvider();
+    DGDapplegroveAppDelegate* delegate = DGDapplegroveAppDelegate::get();
+    return delegate ? delegate->holdTextureArray() : nullptr;
+}
 
 void clearSpans(dgSpotLevelData& record) {
     record.imageData = {};
@@ -42,6 +52,12 @@ OWEncryptedTextureCache* OWEncryptedTextureCache::sharedTextureCache() {
     }
     return instance;
 }
+
+namespace {
+// A program that has this cache puts it in the engine's shared slot before
+// main() runs, so no engine call ever makes (and fills) a cache of its own.
+[[maybe_unused]] const bool gInstalledAtStart = (OWEncryptedTextureCache::sharedTextureCache(), true);
+} // namespace
 
 void OWEncryptedTextureCache::setHoldTextureArrayProvider(std::function<OWArray*()> provider) {
     std::lock_guard<std::mutex> lock(gProviderLock);
@@ -101,10 +117,7 @@ void OWEncryptedTextureCache::addEncImageAsync(const std::string& path, dgSpotLe
     async->setSelector(selector);
     async->setPath(path);
     async->setData(record);
-    {
-        std::lock_guard<std::mutex> lock(gProviderLock);
-        if (gHoldProvider) async->setHoldArray(gHoldProvider());
-    }
+    async->setHoldArray(holdArrayForNewLoad());
     noteLoaderShareContext();
     startLoaderThread([this, async] {
         addImageWithAsyncEncObject(async);

@@ -3,9 +3,10 @@
 // loader that turns a package into cached textures and a filled record on a
 // thread of its own.
 //
-// Installed as the engine's shared texture cache on first use of
-// OWEncryptedTextureCache::sharedTextureCache(), so every engine lookup by
-// key (OWSprite::spriteWithFile and the rest) finds the package textures.
+// A program that links this cache installs it as the engine's shared texture
+// cache before main() runs, so every engine use of the shared cache and every
+// lookup by key (OWSprite::spriteWithFile and the rest) reaches it and finds
+// the package textures.
 //
 // Locks: the engine cache's context lock is held by a package load from start
 // to end (so it never overlaps another background load), and the dictionary
@@ -53,7 +54,7 @@ private:
 class OWEncryptedTextureCache : public OWTextureCache {
 public:
     // The shared cache, made and installed in place of the engine's on the
-    // first call (from the main thread during start-up).
+    // first call (before main() runs).
     static OWEncryptedTextureCache* sharedTextureCache();
 
     // The texture of an encrypted image under `key`: the cached one when
@@ -82,8 +83,9 @@ public:
     // emptied before it returns.
     bool loadSpotImageAsync(const std::string& path, dgSpotLevelData* record, OWArray* hold = nullptr);
 
-    // Where the hold array of a new load comes from (the application
-    // delegate's holdTextureArray). Read on the thread that starts the load.
+    // Where the hold array of a new load comes from; without a provider it is
+    // the application delegate's holdTextureArray. Read on the thread that
+    // starts the load.
     static void setHoldTextureArrayProvider(std::function<OWArray*()> provider);
 
     // The file a bundle path names (the path's leading "/" is the bundle root).
