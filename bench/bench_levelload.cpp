@@ -67,13 +67,9 @@ const std::string& bundle() {
         const char* ext[2] = {"png", "jpg"};
         for (int i = 0; i < 2; ++i) {
             DGBytes files[2];
-            for (int k = 0; k < 2; ++k) {
-                unsigned char* raw = nullptr;
-                int32_t n = owReadWholeFile((anchorDir() + "/assets/pic" + std::to_string(k) + "." + ext[i]).c_str(), &raw);
-                if (n <= 0) return std::string();
-                files[k].assign(raw, raw + n);
-                std::free(raw);
-            }
+            for (int k = 0; k < 2; ++k)
+                if (!dgReadFileBytes(anchorDir() + "/assets/pic" + std::to_string(k) + "." + ext[i], files[k]))
+                    return std::string();
             DGPackage p;
             p.picture = {std::string("pic0.") + ext[i], files[0]};
             DGPackageGroup g{1, 0, 1, 0, {}};

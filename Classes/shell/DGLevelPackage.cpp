@@ -1,8 +1,10 @@
 #include "DGLevelPackage.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "OWBMFontMaker.h"
+#include "OWFileUtils.h"
 
 namespace {
 
@@ -104,6 +106,15 @@ void copyKey(char* field, size_t fieldSize, const std::string& key) {
 }
 
 } // namespace
+
+bool dgReadFileBytes(const std::string& path, DGBytes& out) {
+    unsigned char* raw = nullptr;
+    int32_t n = owReadWholeFile(path.c_str(), &raw);
+    if (n < 0) return false;
+    out.assign(raw, raw + n);
+    std::free(raw);
+    return true;
+}
 
 std::string DGPackageError::describe(const std::string& file) const {
     return file + ": " + reason + " at offset " + std::to_string(offset);

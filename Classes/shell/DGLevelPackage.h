@@ -111,6 +111,10 @@ struct DGPackageError {
     std::string describe(const std::string& file) const;  // "<file>: <reason> at offset <n>"
 };
 
+// The bytes of a whole file (within owReadWholeFile's size limit); false
+// when it cannot be read.
+bool dgReadFileBytes(const std::string& path, DGBytes& out);
+
 // Why a name cannot be a texture-key name ("" when it can).
 std::string dgPackageNameProblem(std::string_view name, size_t maxLength);
 

@@ -84,15 +84,11 @@ const char* dgPackageUseName(DGPackageUse use) {
 }
 
 bool dgDecodePackageFile(const std::string& path, const DGAssetKey& key, DGDecodedPackage& out, std::string& error) {
-    unsigned char* raw = nullptr;
-    int32_t n = owReadWholeFile(path.c_str(), &raw);
-    if (n < 0) {
+    out = DGDecodedPackage{};
+    if (!dgReadFileBytes(path, out.bytes)) {
         error = "cannot read " + path;
         return false;
     }
-    out = DGDecodedPackage{};
-    out.bytes.assign(raw, raw + n);
-    std::free(raw);
     DGPackageError perr;
     if (!dgParsePackage(out.bytes, out.package, &perr)) {
         error = perr.describe(path);

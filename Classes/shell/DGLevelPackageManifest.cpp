@@ -47,11 +47,8 @@ void pair(const json& j, const char* field, T lo, T hi, T& a, T& b, const std::s
 struct Loaded {
     std::list<DGBytes>& files;
     std::span<uint8_t> read(const fs::path& path) {
-        unsigned char* raw = nullptr;
-        int32_t n = owReadWholeFile(path.c_str(), &raw);
-        if (n < 0) throw ManifestError("cannot read " + path.string());
-        files.emplace_back(raw, raw + n);
-        std::free(raw);
+        files.emplace_back();
+        if (!dgReadFileBytes(path.string(), files.back())) throw ManifestError("cannot read " + path.string());
         return files.back();
     }
 };

@@ -16,10 +16,8 @@
 namespace {
 
 DGBytes fileBytes(const std::string& path) {
-    unsigned char* raw = nullptr;
-    int32_t n = owReadWholeFile(path.c_str(), &raw);
-    DGBytes b(raw, raw + (n > 0 ? n : 0));
-    std::free(raw);
+    DGBytes b;
+    EXPECT_TRUE(dgReadFileBytes(path, b)) << path;
     return b;
 }
 
