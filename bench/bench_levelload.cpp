@@ -7,12 +7,15 @@
 // and a group image of the same size), written by our package writer with the
 // asset key.
 //
-// Each repetition first runs the yardstick's own program on the same pictures
-// (its median of 20 loads of the pair), then loads the package
-// `kIterations` times: "floor_ms" is the yardstick's median, "ours_ms" ours,
-// "vs_floor" the ratio of the two. BM_PackagePair*Sync parses and uploads on
-// the calling thread; BM_PackagePair*Async goes through the loader thread and
-// the main-thread callback as the stage does.
+// Each iteration loads the pair from the package and, right before or after
+// (the order alternates), the yardstick's way in this process (read the
+// encrypted files, decrypt, decode straight into a padded buffer, upload), so
+// that drift on a busy machine hits both alike. "ours_ms" and "floor_ms" are
+// the medians of a repetition, "vs_floor" their ratio. Each repetition also
+// runs the yardstick's own program on the same pictures once: "anchor_ms" is
+// its median of 20 loads. BM_PackagePair*Sync parses and uploads on the
+// calling thread; BM_PackagePair*Async goes through the loader thread and the
+// main-thread callback as the stage does.
 #include <benchmark/benchmark.h>
 
 #include <SDL2/SDL.h>
@@ -31,6 +34,7 @@
 #include "OWEncryptedTextureCache.h"
 #include "OWFileUtils.h"
 #include "OWRunLoop.h"
+#include "levelload_floor.h"
 
 namespace {
 
@@ -83,7 +87,7 @@ const std::string& bundle() {
 }
 
 // The yardstick's median total for the pair, in ms; negative when it cannot run.
-double floorMedian(const char* format) {
+double anchorMedian(const char* format) {
     std::string cmd = anchorDir() + "/build/levelload --format " + format + " --runs 20 --dir " + anchorDir() + "/assets";
     FILE* p = ::popen(cmd.c_str(), "r");
     if (!p) return -1;
@@ -116,14 +120,32 @@ void packagePair(benchmark::State& state, const char* format, bool async) {
     OWRunLoop::mainRunLoop();
     OWConfiguration::sharedConfiguration();
     OWFileUtils::setResourceRoot(bundle());
-    const double floor = floorMedian(format);
+    const double anchor = anchorMedian(format);
     const std::string path = std::string("/LevelPackage/Level/DG") + (format[0] == 'p' ? "1" : "2") + ".dat";
+
+    // The yardstick's key: byte i is i * 7 + 3.
+    unsigned char floorKey[32];
+    for (int i = 0; i < 32; ++i) floorKey[i] = static_cast<unsigned char>(i * 7 + 3);
+    using Clock = std::chrono::steady_clock;
+    auto floorPair = [&] {
+        auto start = Clock::now();
+        GLuint names[2];
+        glGenTextures(2, names);
+        for (int k = 0; k < 2; ++k) {
+            DGBytes file, plain;
+            if (!dgReadFileBytes(anchorDir() + "/assets/pic" + std::to_string(k) + "." + format + ".enc", file) ||
+                !owFloorDecrypt(file, floorKey, plain) || !owFloorDecodeAndUpload(plain.data(), plain.size(), names[k]))
+                state.SkipWithError("the yardstick's load failed");
+        }
+        glFinish();
+        double t = std::chrono::duration<double>(Clock::now() - start).count();
+        glDeleteTextures(2, names);
+        return t;
+    };
 
     OWEncryptedTextureCache* cache = new OWEncryptedTextureCache;
     OWRef<Stage> stage = OWRef<Stage>::adopt(new Stage);
-    std::vector<double> times;
-    using Clock = std::chrono::steady_clock;
-    for (auto _ : state) {
+    auto oursPair = [&] {
         OWArray* hold = new OWArray(35);
         OWEncryptedTextureCache::setHoldTextureArrayProvider([hold] { return hold; });
         dgSpotLevelData record;
@@ -137,21 +159,36 @@ void packagePair(benchmark::State& state, const char* format, bool async) {
             glFinish();
         }
         double t = std::chrono::duration<double>(Clock::now() - start).count();
-        state.SetIterationTime(t);
-        times.push_back(t * 1e3);
         if (hold->count() != 2) state.SkipWithError("the pair did not load");
         hold->release();
         cache->removeAllTextures();
         OWAutoreleasePool::drainCurrent();
+        return t;
+    };
+
+    std::vector<double> ours, floors;
+    bool floorFirst = false;
+    for (auto _ : state) {
+        floorFirst = !floorFirst;
+        double f = floorFirst ? floorPair() : 0;
+        double o = oursPair();
+        if (!floorFirst) f = floorPair();
+        state.SetIterationTime(o);
+        ours.push_back(o * 1e3);
+        floors.push_back(f * 1e3);
     }
     cache->waitForLoaders();
     cache->release();
     OWEncryptedTextureCache::setHoldTextureArrayProvider(nullptr);
-    std::sort(times.begin(), times.end());
-    const double ours = times.empty() ? 0 : times[times.size() / 2];
-    state.counters["ours_ms"] = ours;
-    state.counters["floor_ms"] = floor;
-    state.counters["vs_floor"] = floor > 0 ? ours / floor : 0;
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0 : v[v.size() / 2];
+    };
+    const double o = median(ours), f = median(floors);
+    state.counters["ours_ms"] = o;
+    state.counters["floor_ms"] = f;
+    state.counters["vs_floor"] = f > 0 ? o / f : 0;
+    state.counters["anchor_ms"] = anchor;
 }
 
 void BM_PackagePairPNGSync(benchmark::State& s) { packagePair(s, "png", false); }

@@ -18,6 +18,7 @@
 #include "OWImage.h"
 #include "OWTexture2D.h"
 #include "OWZipUtils.h"
+#include "levelload_floor.h"
 
 namespace {
 
@@ -149,63 +150,9 @@ void BM_DecodeUploadJPEG1024(benchmark::State& state) { decodeAndUpload(state, j
 bool floorLoad(const std::string& path, GLuint name) {
     unsigned char* file = nullptr;
     const int length = owReadWholeFile(path.c_str(), &file);
-    if (length <= 0) {
-        std::free(file);
-        return false;
-    }
-    bool ok = false;
-    int w = 0, h = 0;
-    Bytes pixels;
-    if (file[0] == 0xFF) {
-        tjhandle tj = tjInitDecompress();
-        int sub = 0, cs = 0;
-        if (tjDecompressHeader3(tj, file, static_cast<unsigned long>(length), &w, &h, &sub, &cs) == 0) {
-            pixels.assign(static_cast<std::size_t>(owNextPowerOfTwo(w)) * owNextPowerOfTwo(h) * 4, 0);
-            ok = tjDecompress2(tj, file, static_cast<unsigned long>(length), pixels.data(), w,
-                               static_cast<int>(owNextPowerOfTwo(w) * 4), h, TJPF_RGBA, 0) == 0;
-        }
-        tjDestroy(tj);
-    } else {
-        struct Reader {
-            const unsigned char* bytes;
-            std::size_t length, offset;
-        } reader{file, static_cast<std::size_t>(length), 0};
-        png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-        png_infop info = png_create_info_struct(png);
-        std::vector<png_bytep> rows;
-        if (setjmp(png_jmpbuf(png)) == 0) {
-            png_set_read_fn(png, &reader, [](png_structp p, png_bytep out, png_size_t n) {
-                auto* r = static_cast<Reader*>(png_get_io_ptr(p));
-                if (n > r->length - r->offset) png_error(p, "truncated");
-                std::memcpy(out, r->bytes + r->offset, n);
-                r->offset += n;
-            });
-            png_read_info(png, info);
-            png_set_expand(png);
-            png_set_strip_16(png);
-            png_set_gray_to_rgb(png);
-            png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
-            png_read_update_info(png, info);
-            w = static_cast<int>(png_get_image_width(png, info));
-            h = static_cast<int>(png_get_image_height(png, info));
-            const std::size_t stride = owNextPowerOfTwo(w) * 4;
-            pixels.assign(stride * owNextPowerOfTwo(h), 0);
-            rows.resize(h);
-            for (int y = 0; y < h; ++y) rows[y] = pixels.data() + y * stride;
-            png_read_image(png, rows.data());
-            png_read_end(png, nullptr);
-            ok = true;
-        }
-        png_destroy_read_struct(&png, &info, nullptr);
-    }
+    const bool ok = length > 0 && owFloorDecodeAndUpload(file, static_cast<std::size_t>(length), name);
     std::free(file);
-    if (!ok) return false;
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(owNextPowerOfTwo(w)),
-                 static_cast<GLsizei>(owNextPowerOfTwo(h)), 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    return true;
+    return ok;
 }
 
 // A pair of level pictures read from files, decoded and uploaded, as a level
