@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include "OWKeyboard.h"
+#include "OWMouseWheel.h"
 #include "OWRunLoop.h"
 
 namespace {
@@ -154,6 +155,15 @@ void OWApplication::handleEvent(const SDL_Event& e) {
             break;
         case SDL_KEYDOWN:
             if (!e.key.repeat && acceptsWindow(e.key.windowID)) OWKeyboard::dispatchKeyDown(e.key.keysym.sym);
+            break;
+        case SDL_MOUSEWHEEL:
+            if (e.wheel.which == SDL_TOUCH_MOUSEID || !acceptsWindow(e.wheel.windowID)) break;
+            {
+                int x = 0, y = 0;
+                SDL_GetMouseState(&x, &y);
+                const float steps = float(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y);
+                if (steps != 0) OWMouseWheel::dispatch(steps, mouseToView(e.wheel.windowID, x, y));
+            }
             break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
