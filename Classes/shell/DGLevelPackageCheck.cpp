@@ -43,14 +43,18 @@ DGDecodedImage decodeCopy(std::span<const uint8_t> enc, const DGAssetKey& key) {
     d.width = image.width();
     d.height = image.height();
     d.rgba.resize(static_cast<size_t>(d.width) * d.height * 4);
-    const uint8_t* src = image.pixels();
-    for (size_t i = 0, n = static_cast<size_t>(d.width) * d.height; i < n; ++i) {
-        if (image.hasColorSpace()) {
-            std::memcpy(&d.rgba[i * 4], src + i * 4, 4);
-            if (!image.hasAlpha()) d.rgba[i * 4 + 3] = 255;
-        } else {
-            d.rgba[i * 4] = d.rgba[i * 4 + 1] = d.rgba[i * 4 + 2] = 0;
-            d.rgba[i * 4 + 3] = src[i];
+    // Decoded rows are bytesPerRow() apart: padded to the texture's width.
+    for (size_t y = 0; y < d.height; ++y) {
+        const uint8_t* src = image.pixels() + y * image.bytesPerRow();
+        for (size_t x = 0; x < d.width; ++x) {
+            const size_t i = y * d.width + x;
+            if (image.hasColorSpace()) {
+                std::memcpy(&d.rgba[i * 4], src + x * 4, 4);
+                if (!image.hasAlpha()) d.rgba[i * 4 + 3] = 255;
+            } else {
+                d.rgba[i * 4] = d.rgba[i * 4 + 1] = d.rgba[i * 4 + 2] = 0;
+                d.rgba[i * 4 + 3] = src[x];
+            }
         }
     }
     return d;

@@ -59,6 +59,17 @@ bool copyMaker(const Entry& e, const GenOptions& o, Made& out, std::string* erro
     return true;
 }
 
+// A file made by another build step (tools/levels makes the level packages):
+// from= is relative to the folder given with --generated.
+bool generatedMaker(const Entry& e, const GenOptions& o, Made& out, std::string* error) {
+    std::string from = e.arg("from");
+    if (o.generatedDir.empty()) return fail(error, "no --generated folder");
+    if (!isSafeBundlePath(from)) return fail(error, "bad generated path " + from);
+    fs::path p = fs::path(o.generatedDir) / from;
+    if (!readFile(p.string(), out.bytes)) return fail(error, "cannot read " + p.string());
+    return true;
+}
+
 bool soundMaker(const Entry& e, const GenOptions&, Made& out, std::string* error) {
     int rate = static_cast<int>(e.num("rate", 22050));
     if (rate < 8000 || rate > 48000) return fail(error, "rate out of 8000..48000");
@@ -118,6 +129,7 @@ void registerBuiltins() {
     static std::once_flag once;
     std::call_once(once, [] {
         for (const char* k : {"font/copy", "licence/copy", "image/copy", "levelpackage/copy"}) registerMaker(k, copyMaker);
+        registerMaker("levelpackage/generated", generatedMaker);
         registerMaker("sound/*", soundMaker);
         registerMaker("music/compose", musicMaker);
         registerMaker("strings/table", stringsMaker);

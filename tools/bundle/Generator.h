@@ -16,6 +16,7 @@ struct GenOptions {
     std::string sourceRoot;    // the repository (tables, copied files)
     std::string outDir;        // the bundle folder
     std::string contactDir;    // contact pages; empty for none
+    std::string generatedDir;  // files made by other build steps (the level packages)
     unsigned jobs = 2;
     const Manifest* manifest = nullptr;   // set by generateBundle for the makers
 };

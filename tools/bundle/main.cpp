@@ -1,6 +1,6 @@
 // dgbundle: makes the game's resource bundle from its manifest.
 //
-//   dgbundle --manifest FILE --src REPO --out BUNDLE [--contact DIR] [--jobs N]
+//   dgbundle --manifest FILE --src REPO --out BUNDLE [--contact DIR] [--generated DIR] [--jobs N]
 //
 // Files whose bytes are unchanged are left alone; files that no manifest entry
 // makes any more are removed from the bundle folder.
@@ -29,14 +29,15 @@ int main(int argc, char** argv) {
         else if (a == "--src") opt.sourceRoot = value();
         else if (a == "--out") opt.outDir = value();
         else if (a == "--contact") opt.contactDir = value();
+        else if (a == "--generated") opt.generatedDir = value();
         else if (a == "--jobs") opt.jobs = static_cast<unsigned>(std::max(1, std::atoi(value().c_str())));
         else {
-            std::fprintf(stderr, "usage: dgbundle --manifest FILE --src REPO --out BUNDLE [--contact DIR] [--jobs N]\n");
+            std::fprintf(stderr, "usage: dgbundle --manifest FILE --src REPO --out BUNDLE [--contact DIR] [--generated DIR] [--jobs N]\n");
             return 2;
         }
     }
     if (manifestPath.empty() || opt.sourceRoot.empty() || opt.outDir.empty()) {
-        std::fprintf(stderr, "usage: dgbundle --manifest FILE --src REPO --out BUNDLE [--contact DIR] [--jobs N]\n");
+        std::fprintf(stderr, "usage: dgbundle --manifest FILE --src REPO --out BUNDLE [--contact DIR] [--generated DIR] [--jobs N]\n");
         return 2;
     }
     auto t0 = std::chrono::steady_clock::now();

@@ -1,0 +1,46 @@
+// The level-package generator: every package of the game, drawn from a
+// numbered seed, its differences chosen and measured, its pictures encoded
+// as JPEG and the whole written with the package writer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "DGCipher.h"
+#include "Scene.h"
+
+namespace dgl {
+
+struct PackageSpec {
+    std::string file;  // path inside the bundle's "LevelPackage" folder, e.g. "Level/DG7.dat"
+    Mood mood = Mood::GreenForest;
+    int number = 1;
+    bool zen = false;
+};
+
+// The 148 packages: Level/DG1-DG100 (first land), Level/DG101-DG140 (second
+// land), Level/ZenSpot/DG1-DG8.
+std::vector<PackageSpec> allPackages();
+
+// What a generated package holds, for reports.
+struct PackageStats {
+    int groups = 0;
+    int perDifficulty[4] = {0, 0, 0, 0};
+    int kindZero = 0, pairs = 0;
+    size_t bytes = 0;
+};
+
+// Makes one package's bytes. Same spec and key, same bytes. False with
+// `error` when the scene cannot give enough differences (never for the
+// shipped specs; the check test keeps it so).
+bool makePackage(const PackageSpec& spec, const DGAssetKey& key, DGBytes& out, PackageStats* stats,
+                 std::string* error);
+
+// JPEG quality and the grid that spot images are laid on: the size of the
+// encoder's blocks, so the blocks of an image that show the picture beneath
+// encode as the picture's own do.
+inline constexpr int kJpegQuality = 90;
+inline constexpr int kGrid = 16;
+
+}  // namespace dgl
