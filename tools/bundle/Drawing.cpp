@@ -240,8 +240,20 @@ bool makeSheet(const Entry& e, const GenOptions& o, Made& out, std::string* erro
         }
         cairo_destroy(cr);
         std::vector<uint8_t> rgba = straightRGBA(page);
-        cairo_surface_destroy(page);
         Bytes png = encodeRGBA(rgba.data(), static_cast<uint32_t>(pw), static_cast<uint32_t>(ph));
+        if (scale == 1) {
+            // The contact picture: the page with each frame's rectangle outlined.
+            cairo_t* outline = cairo_create(page);
+            cairo_set_source_rgba(outline, 1, 0.2, 0.4, 0.9);
+            cairo_set_line_width(outline, 1);
+            for (const PackedFrame& f : frames) cairo_rectangle(outline, f.x - 0.5, f.y - 0.5, f.w + 1, f.h + 1);
+            cairo_stroke(outline);
+            cairo_destroy(outline);
+            out.page = "sheet-" + fs::path(e.name).stem().string();
+            out.pictures.push_back({fs::path(e.name).filename().string() + " (" + std::to_string(frames.size()) + " frames)",
+                                    encodePNG(page)});
+        }
+        cairo_surface_destroy(page);
 
         std::string plistName = scale == 1 ? e.name : withSuffix(e.name, "-hd");
         std::string pngName = fs::path(plistName).replace_extension(".png").generic_string();
@@ -268,10 +280,6 @@ bool makeSheet(const Entry& e, const GenOptions& o, Made& out, std::string* erro
         if (scale == 1) out.bytes = plist;
         else out.extra.emplace_back(plistName, plist);
         out.extra.emplace_back(pngName, png);
-        if (scale == 1) {
-            out.page = "sheet-" + fs::path(e.name).stem().string();
-            out.pictures.push_back({pngName, png});
-        }
     }
     return true;
 }
