@@ -1,0 +1,600 @@
+#include "OWRemoteSprite.h"
+
+#include <curl/curl.h>
+#include <png.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <list>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "OWAction.h"
+#include "OWAnimate.h"
+#include "OWDirector.h"
+#include "OWFileUtils.h"
+#include "OWImage.h"
+#include "OWPaths.h"
+#include "OWRunLoop.h"
+#include "OWSpriteBatchNode.h"
+#include "OWSpriteFrame.h"
+#include "OWTexture2D.h"
+#include "OWTextureCache.h"
+#include "UIDevice.h"
+
+// ================================================================ downloader
+
+namespace {
+
+std::atomic<std::size_t> gActiveDownloads{0};
+
+struct DownloadJob final : OWImageDownload {
+    OWURLRequest request;
+    // Main thread only.
+    OWImageDownloader::Success success;
+    OWImageDownloader::Failure failure;
+    // Set once, on the main thread, by the delivery or by cancel(); read by
+    // the worker to stop the transfer early.
+    std::atomic<bool> finished{false};
+
+    void cancel() override {
+        if (finished.exchange(true)) return;
+        gActiveDownloads.fetch_sub(1);
+        success = nullptr;
+        failure = nullptr;
+    }
+    bool isFinished() const override { return finished.load(); }
+};
+
+struct DownloadResult {
+    bool ok = false;
+    bool haveResponse = false;
+    OWHTTPURLResponse response;
+    OWRef<OWImage> image;
+    std::string error;
+};
+
+std::string lowercase(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+struct Body {
+    std::vector<uint8_t> bytes;
+    bool tooLarge = false;
+};
+
+struct Progress {
+    const DownloadJob* job;
+    const std::atomic<bool>* stopping;
+};
+
+size_t writeBody(char* data, size_t size, size_t count, void* user) {
+    auto* body = static_cast<Body*>(user);
+    const size_t n = size * count;
+    if (n > OWImageDownloader::kMaxBodyBytes - body->bytes.size()) {
+        body->tooLarge = true;
+        return 0;  // ends the transfer with a write error
+    }
+    try {
+        body->bytes.insert(body->bytes.end(), data, data + n);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    return n;
+}
+
+int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* p = static_cast<Progress*>(user);
+    return p->job->finished.load() || p->stopping->load() ? 1 : 0;
+}
+
+std::string secondsText(double s) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g s", s);
+    return buf;
+}
+
+// The whole transfer and decode of one job, on a worker thread.
+DownloadResult fetch(const DownloadJob& job, const std::atomic<bool>& stopping) {
+    DownloadResult result;
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        result.error = "cannot start a transfer";
+        return result;
+    }
+    Body body;
+    Progress prog{&job, &stopping};
+    char errorText[CURL_ERROR_SIZE] = {};
+    const double timeout = job.request.timeoutInterval > 0 ? job.request.timeoutInterval : OWRemoteSprite::kDefaultTimeout;
+    const long timeoutMs = std::max(1L, static_cast<long>(std::lround(std::min(timeout, 86400.0) * 1000)));
+
+    curl_easy_setopt(curl, CURLOPT_URL, job.request.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(OWImageDownloader::kMaxBodyBytes));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &prog);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Dapplegrove");
+    struct curl_slist* headers = nullptr;
+    if (job.request.cachePolicy == OWURLRequestReloadIgnoringLocalCacheData) {
+        headers = curl_slist_append(headers, "Cache-Control: no-cache");
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    }
+    const CURLcode code = curl_easy_perform(curl);
+    curl_slist_free_all(headers);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    result.haveResponse = status != 0;
+    result.response.statusCode = status;
+    if (code != CURLE_OK) {
+        if (code == CURLE_OPERATION_TIMEDOUT)
+            result.error = "timed out after " + secondsText(timeout);
+        else if (body.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
+            result.error = "the answer is larger than 16 MiB";
+        else
+            result.error = errorText[0] ? errorText : curl_easy_strerror(code);
+        curl_easy_cleanup(curl);
+        return result;
+    }
+    char* effective = nullptr;
+    if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+        result.response.url = effective;
+    char* type = nullptr;
+    if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) result.response.contentType = type;
+    curl_easy_cleanup(curl);
+
+    if (status < 200 || status > 299) {
+        result.error = "HTTP status " + std::to_string(status);
+        return result;
+    }
+    auto* image = new OWImage;
+    if (!image->initWithData(body.bytes.data(), body.bytes.size())) {
+        image->release();
+        const std::string why = OWImage::lastError();
+        result.error = "the answer is not a PNG or JPEG picture" + (why.empty() ? std::string() : " (" + why + ")");
+        return result;
+    }
+    result.image = OWRef<OWImage>::adopt(image);
+    result.ok = true;
+    return result;
+}
+
+}  // namespace
+
+struct OWImageDownloader::Impl {
+    std::mutex lock;
+    std::condition_variable wake;
+    std::deque<std::shared_ptr<DownloadJob>> queue;  // guarded by lock
+    std::vector<std::thread> workers;                // main thread only
+    std::atomic<bool> stopping{false};
+    // Main thread only: most recent first.
+    std::list<std::pair<std::string, OWRef<OWImage>>> memoryCache;
+
+    void work() {
+        for (;;) {
+            std::shared_ptr<DownloadJob> job;
+            {
+                std::unique_lock<std::mutex> guard(lock);
+                wake.wait(guard, [this] { return stopping.load() || !queue.empty(); });
+                if (stopping.load()) return;
+                job = std::move(queue.front());
+                queue.pop_front();
+            }
+            if (job->finished.load()) continue;  // cancelled while waiting
+            auto result = std::make_shared<DownloadResult>(fetch(*job, stopping));
+            if (stopping.load()) return;
+            owPerformOnMainThread([this, job, result] { deliver(job, *result); });
+        }
+    }
+
+    void deliver(const std::shared_ptr<DownloadJob>& job, DownloadResult& result) {
+        if (job->finished.exchange(true)) return;  // cancelled
+        gActiveDownloads.fetch_sub(1);
+        Success success = std::move(job->success);
+        Failure failure = std::move(job->failure);
+        job->success = nullptr;
+        job->failure = nullptr;
+        if (result.ok) {
+            remember(job->request.url, result.image.get());
+            if (success) success(&job->request, &result.response, result.image.get());
+        } else if (failure) {
+            failure(&job->request, result.haveResponse ? &result.response : nullptr, result.error);
+        }
+    }
+
+    void remember(const std::string& url, OWImage* image) {
+        memoryCache.remove_if([&](const auto& entry) { return entry.first == url; });
+        memoryCache.emplace_front(url, OWRef<OWImage>(image));
+        while (memoryCache.size() > kMemoryCacheCount) memoryCache.pop_back();
+    }
+
+    OWImage* cached(const std::string& url) {
+        for (auto it = memoryCache.begin(); it != memoryCache.end(); ++it) {
+            if (it->first != url) continue;
+            memoryCache.splice(memoryCache.begin(), memoryCache, it);
+            return memoryCache.front().second.get();
+        }
+        return nullptr;
+    }
+};
+
+OWImageDownloader& OWImageDownloader::sharedDownloader() {
+    static OWImageDownloader downloader;
+    return downloader;
+}
+
+OWImageDownloader::OWImageDownloader() : impl_(std::make_unique<Impl>()) {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+OWImageDownloader::~OWImageDownloader() {
+    {
+        std::lock_guard<std::mutex> guard(impl_->lock);
+        impl_->stopping = true;
+        impl_->queue.clear();
+    }
+    impl_->wake.notify_all();
+    for (std::thread& t : impl_->workers)
+        if (t.joinable()) t.join();
+}
+
+bool OWImageDownloader::isDownloadableURL(const std::string& url) {
+    const std::string lower = lowercase(url.substr(0, 8));
+    std::size_t hostStart = 0;
+    if (lower.rfind("http://", 0) == 0)
+        hostStart = 7;
+    else if (lower.rfind("https://", 0) == 0)
+        hostStart = 8;
+    else
+        return false;
+    if (hostStart >= url.size() || url[hostStart] == '/') return false;
+    for (char c : url)
+        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f) return false;
+    return true;
+}
+
+std::shared_ptr<OWImageDownload> OWImageDownloader::start(const OWURLRequest& request, Success success,
+                                                          Failure failure) {
+    if (request.cachePolicy != OWURLRequestReloadIgnoringLocalCacheData) {
+        if (OWImage* image = impl_->cached(request.url)) {
+            OWRef<OWImage> keep(image);
+            if (success) success(nullptr, nullptr, image);
+            return nullptr;
+        }
+    }
+    auto job = std::make_shared<DownloadJob>();
+    job->request = request;
+    job->success = std::move(success);
+    job->failure = std::move(failure);
+    gActiveDownloads.fetch_add(1);
+
+    if (!isDownloadableURL(request.url)) {
+        auto result = std::make_shared<DownloadResult>();
+        result->error = "only http and https addresses are loaded";
+        Impl* impl = impl_.get();
+        owPerformOnMainThread([impl, job, result] { impl->deliver(job, *result); });
+        return job;
+    }
+    {
+        std::lock_guard<std::mutex> guard(impl_->lock);
+        impl_->queue.push_back(job);
+    }
+    if (impl_->workers.size() < kWorkerCount && impl_->workers.size() < activeCount())
+        impl_->workers.emplace_back([impl = impl_.get()] { impl->work(); });
+    impl_->wake.notify_one();
+    return job;
+}
+
+void OWImageDownloader::removeAllCachedImages() { impl_->memoryCache.clear(); }
+
+std::size_t OWImageDownloader::cachedImageCount() const { return impl_->memoryCache.size(); }
+
+std::size_t OWImageDownloader::activeCount() const { return gActiveDownloads.load(); }
+
+// ==================================================================== sprite
+
+namespace {
+
+bool bundleHasFile(const std::string& name) {
+    struct stat st {};
+    const std::string path = OWFileUtils::fullPathFromRelativePath(name);
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string frameName(int i) { return "waitingLoad" + std::to_string(i); }
+
+// The drawn sheet's frames, in pixels, as a sheet dictionary (format 0).
+OWPlistValue drawnSheetDictionary(int side) {
+    OWPlistValue frames = OWPlistValue::dict();
+    for (int i = 0; i < OWRemoteSprite::kWaitingLoadFrameCount; ++i) {
+        OWPlistValue f = OWPlistValue::dict();
+        f.set("x", OWPlistValue::integer((i % 4) * side));
+        f.set("y", OWPlistValue::integer((i / 4) * side));
+        f.set("width", OWPlistValue::integer(side));
+        f.set("height", OWPlistValue::integer(side));
+        f.set("offsetX", OWPlistValue::integer(0));
+        f.set("offsetY", OWPlistValue::integer(0));
+        f.set("originalWidth", OWPlistValue::integer(side));
+        f.set("originalHeight", OWPlistValue::integer(side));
+        frames.set(frameName(i + 1), std::move(f));
+    }
+    OWPlistValue metadata = OWPlistValue::dict();
+    metadata.set("format", OWPlistValue::integer(0));
+    metadata.set("textureFileName", OWPlistValue::string(OWRemoteSprite::kWaitingLoadImage));
+    OWPlistValue sheet = OWPlistValue::dict();
+    sheet.set("frames", std::move(frames));
+    sheet.set("metadata", std::move(metadata));
+    return sheet;
+}
+
+int drawnSide() { return static_cast<int>(std::lround(32 * std::max(1.0f, owContentScaleFactor))); }
+
+// Distance from p to the segment a-b.
+float segmentDistance(float px, float py, float ax, float ay, float bx, float by) {
+    const float dx = bx - ax, dy = by - ay;
+    const float len2 = dx * dx + dy * dy;
+    float t = len2 > 0 ? ((px - ax) * dx + (py - ay) * dy) / len2 : 0;
+    t = std::clamp(t, 0.0f, 1.0f);
+    const float qx = ax + t * dx - px, qy = ay + t * dy - py;
+    return std::sqrt(qx * qx + qy * qy);
+}
+
+}  // namespace
+
+std::vector<uint8_t> OWRemoteSprite::drawWaitingLoadSheet(int side) {
+    side = std::clamp(side, 8, 256);
+    const int w = 4 * side, h = 3 * side;
+    std::vector<uint8_t> rgba(static_cast<std::size_t>(w) * h * 4, 0);
+    const float pi = 3.14159265f;
+    const float inner = side * 0.22f, outer = side * 0.42f, radius = side * 0.055f;
+    for (int frame = 0; frame < kWaitingLoadFrameCount; ++frame) {
+        const int ox = (frame % 4) * side, oy = (frame / 4) * side;
+        const float c = side / 2.0f;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const float px = x + 0.5f, py = y + 0.5f;
+                // Each spoke: bright at the frame's head, fading behind it
+                // (clockwise on screen, starting at twelve o'clock).
+                float alpha = 0, lum = 0;
+                for (int s = 0; s < kWaitingLoadFrameCount; ++s) {
+                    const float angle = s * 2 * pi / kWaitingLoadFrameCount;
+                    const float sx = std::sin(angle), sy = -std::cos(angle);
+                    const float d = segmentDistance(px, py, c + sx * inner, c + sy * inner, c + sx * outer,
+                                                    c + sy * outer);
+                    const float cover = std::clamp(radius + 0.5f - d, 0.0f, 1.0f);
+                    // A dark rim one pixel wide keeps the spokes visible on light pictures.
+                    const float rim = std::clamp(radius + 1.5f - d, 0.0f, 1.0f);
+                    if (rim <= 0) continue;
+                    const int age = (frame - s + kWaitingLoadFrameCount) % kWaitingLoadFrameCount;
+                    const float strength = 1.0f - age * (0.75f / (kWaitingLoadFrameCount - 1));
+                    const float a = std::max(cover * strength, rim * strength * 0.45f);
+                    if (a > alpha) {
+                        alpha = a;
+                        lum = rim > 0 ? cover / std::max(rim, 1e-6f) : 0;
+                    }
+                }
+                uint8_t* p = &rgba[(static_cast<std::size_t>(oy + y) * w + ox + x) * 4];
+                const uint8_t v = static_cast<uint8_t>(std::lround(40 + 215 * std::clamp(lum, 0.0f, 1.0f)));
+                p[0] = v;
+                p[1] = v;
+                p[2] = v;
+                p[3] = static_cast<uint8_t>(std::lround(255 * alpha));
+            }
+    }
+    return rgba;
+}
+
+bool OWRemoteSprite::loadWaitingLoadSheet() {
+    OWSpriteFrameCache* frames = OWSpriteFrameCache::sharedSpriteFrameCache();
+    if (bundleHasFile(kWaitingLoadSheet)) {
+        frames->addSpriteFramesWithFile(kWaitingLoadSheet);
+        return frames->spriteFrameByName(frameName(1)) != nullptr;
+    }
+    OWTextureCache* textures = OWTextureCache::sharedTextureCache();
+    OWTexture2D* texture = textures->textureForKey(kWaitingLoadImage);
+    const int side = drawnSide();
+    if (!texture) {
+        const std::vector<uint8_t> pixels = drawWaitingLoadSheet(side);
+        OWAutoreleasePool pool;
+        OWImage* image = owMake(new OWImage, [&](OWImage* i) {
+            return i->initWithPixels(static_cast<uint32_t>(4 * side), static_cast<uint32_t>(3 * side), pixels.data(),
+                                     true, kOWImageAlphaLast);
+        });
+        if (!image) return false;
+        texture = textures->addCGImage(image, kWaitingLoadImage);
+        if (!texture) return false;
+    }
+    frames->addSpriteFramesWithDictionary(drawnSheetDictionary(side), texture);
+    return frames->spriteFrameByName(frameName(1)) != nullptr;
+}
+
+OWRemoteSprite* OWRemoteSprite::spriteWithURL(const std::string& url, bool supportRetinaAndStandard,
+                                              const std::string& saveImagePath) {
+    return spriteWithURL(url, nullptr, nullptr, false, supportRetinaAndStandard, saveImagePath);
+}
+
+OWRemoteSprite* OWRemoteSprite::spriteWithURL(const std::string& url, OWTexture2D* placeholder,
+                                              RemoteSpriteProtocol* delegate, bool loadingEffect,
+                                              bool supportRetinaAndStandard, const std::string& saveImagePath) {
+    return spriteWithURLRequest(
+        OWURLRequest::requestWithURL(url, OWURLRequestReloadIgnoringLocalCacheData, kDefaultTimeout), placeholder,
+        delegate, loadingEffect, supportRetinaAndStandard, saveImagePath);
+}
+
+OWRemoteSprite* OWRemoteSprite::spriteWithURLRequest(const OWURLRequest& request, OWTexture2D* placeholder,
+                                                     RemoteSpriteProtocol* delegate, bool loadingEffect,
+                                                     bool supportRetinaAndStandard, const std::string& saveImagePath) {
+    return owMake(new OWRemoteSprite, [&](OWRemoteSprite* s) {
+        return s->initwithURLRequest(request, placeholder, delegate, loadingEffect, supportRetinaAndStandard,
+                                     saveImagePath);
+    });
+}
+
+bool OWRemoteSprite::initwithURLRequest(const OWURLRequest& request, OWTexture2D* placeholder,
+                                        RemoteSpriteProtocol* delegate, bool loadingEffect,
+                                        bool supportRetinaAndStandard, const std::string& saveImagePath) {
+    if (!OWSprite::init()) return false;
+    m_saveImagePath = saveImagePath;
+    m_delegate = delegate;
+    m_supportRetinaAndStandard = supportRetinaAndStandard;
+
+    setTexture(placeholder);
+    const CGSize size = placeholder ? placeholder->contentSize() : CGSizeZero;
+    setTextureRect(CGRectMake(0, 0, size.width, size.height));
+
+    if (loadingEffect) startSpinner();
+
+    url_ = request.url;
+    // The callbacks hold this sprite unretained: freeing it cancels them.
+    download_ = OWImageDownloader::sharedDownloader().start(
+        request,
+        [this](const OWURLRequest* r, const OWHTTPURLResponse*, OWImage* image) { downloadSucceeded(r, image); },
+        [this](const OWURLRequest*, const OWHTTPURLResponse*, const std::string& error) { downloadFailed(error); });
+    return true;
+}
+
+OWRemoteSprite::~OWRemoteSprite() {
+    if (download_) download_->cancel();
+    download_ = nullptr;
+    // A spinner that never ran in a scene still has its action registered.
+    if (m_waitingLoadSprite) m_waitingLoadSprite->stopAllActions();
+    m_waitingLoadAction = nullptr;
+
+    // The shared spinner sheet goes with every remote sprite; the frames that
+    // other sprites hold keep its texture alive.
+    OWSpriteFrameCache* frames = OWSpriteFrameCache::sharedSpriteFrameCache();
+    if (bundleHasFile(kWaitingLoadSheet))
+        frames->removeSpriteFramesFromFile(kWaitingLoadSheet);
+    else
+        frames->removeSpriteFramesFromDictionary(drawnSheetDictionary(drawnSide()));
+    OWTextureCache::sharedTextureCache()->removeTextureForKey(kWaitingLoadImage);
+}
+
+void OWRemoteSprite::startSpinner() {
+    if (!loadWaitingLoadSheet()) {
+        std::fprintf(stderr, "OWRemoteSprite: the loading spinner's sheet cannot be loaded\n");
+        return;
+    }
+    if (OWSpriteBatchNode* sheet = OWSpriteBatchNode::batchNodeWithFile(kWaitingLoadImage)) addChild(sheet, 1);
+
+    OWSpriteFrameCache* cache = OWSpriteFrameCache::sharedSpriteFrameCache();
+    std::vector<OWSpriteFrame*> frames;
+    for (int i = 1; i <= kWaitingLoadFrameCount; ++i)
+        if (OWSpriteFrame* f = cache->spriteFrameByName(frameName(i))) frames.push_back(f);
+    OWSprite* spinner = OWSprite::spriteWithSpriteFrameName(frameName(1));
+    if (!spinner || frames.empty()) return;
+    OWAnimation* animation = OWAnimation::animationWithFrames(frames, kWaitingLoadDelay);
+    const CGSize size = contentSize();
+    spinner->setPosition(CGPointMake(size.width / 2, size.height / 2));
+    m_waitingLoadSprite = spinner;
+    m_waitingLoadAction = OWRepeatForever::actionWithAction(OWAnimate::actionWithAnimation(animation, false));
+    addChild(spinner, 1);
+    spinner->runAction(m_waitingLoadAction.get());
+}
+
+void OWRemoteSprite::removeSpinner() {
+    if (!m_waitingLoadSprite) return;
+    if (m_waitingLoadAction) m_waitingLoadSprite->stopAction(m_waitingLoadAction.get());
+    removeChild(m_waitingLoadSprite, true);
+    m_waitingLoadSprite = nullptr;
+}
+
+float OWRemoteSprite::screenScale() {
+    OWDirector* director = OWDirector::currentDirector();
+    if (director && director->winSizeInPixels().width == 960) return 1.0f;
+    return UIDevice::currentDevice()->userInterfaceIdiom() == UIUserInterfaceIdiomPad ? 1.0f : 0.5f;
+}
+
+void OWRemoteSprite::downloadSucceeded(const OWURLRequest* request, OWImage* image) {
+    OWRef<OWRemoteSprite> keep(this);  // the delegate may take it out of the scene
+    failureReason_.clear();
+    removeSpinner();
+    OWTexture2D* texture = OWTextureCache::sharedTextureCache()->addCGImage(image, request ? request->url : "");
+    setTexture(texture);
+    const CGSize size = texture ? texture->contentSize() : CGSizeZero;
+    setTextureRect(CGRectMake(0, 0, size.width, size.height));
+    if (m_supportRetinaAndStandard) setScale(screenScale());
+    if (m_delegate) m_delegate->getRemoteSpriteCallback(image, m_saveImagePath);
+}
+
+void OWRemoteSprite::downloadFailed(const std::string& error) {
+    failureReason_ = error.empty() ? "unknown failure" : error;
+    std::fprintf(stderr, "OWRemoteSprite: cannot load %s: %s\n", url_.c_str(), failureReason_.c_str());
+    removeSpinner();
+}
+
+// ---------------------------------------------------------------- saving
+
+std::string OWRemoteSprite::libraryFileForSavePath(const std::string& saveImagePath) {
+    if (saveImagePath.empty() || saveImagePath.find('\0') != std::string::npos) return "";
+    const std::string name = saveImagePath.front() == '/' ? saveImagePath.substr(1) : saveImagePath;
+    if (name.empty()) return "";
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t slash = name.find('/', start);
+        const std::string part = name.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (part.empty() || part == "." || part == "..") return "";
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    return owLibraryDirectory() + "/" + name;
+}
+
+bool OWRemoteSprite::saveImageToLibrary(OWImage* image, const std::string& saveImagePath, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
+    if (!image || image->empty() || !image->hasColorSpace() || image->width() == 0 || image->height() == 0)
+        return fail("no picture to save");
+    const std::string path = libraryFileForSavePath(saveImagePath);
+    if (path.empty()) return fail("the save path \"" + saveImagePath + "\" leaves the library folder");
+    const std::size_t slash = path.rfind('/');
+    if (!owMakeDirectories(path.substr(0, slash))) return fail("cannot make the folder of " + path);
+
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    png.width = image->width();
+    png.height = image->height();
+    png.format = PNG_FORMAT_RGBA;
+    const auto stride = static_cast<png_int_32>(image->bytesPerRow());  // in bytes for 8-bit samples
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&png, nullptr, &size, 0, image->pixels(), stride, nullptr)) {
+        png_image_free(&png);
+        return fail("cannot encode the picture");
+    }
+    std::vector<uint8_t> bytes;
+    try {
+        bytes.resize(size);
+    } catch (const std::bad_alloc&) {
+        png_image_free(&png);
+        return fail("out of memory");
+    }
+    const bool ok = png_image_write_to_memory(&png, bytes.data(), &size, 0, image->pixels(), stride, nullptr) != 0;
+    png_image_free(&png);
+    if (!ok) return fail("cannot encode the picture");
+    bytes.resize(size);
+    std::string why;
+    if (!OWWriteFileAtomically(path, bytes.data(), bytes.size(), &why)) return fail(why);
+    return true;
+}
