@@ -2,7 +2,11 @@
 // the MD5 key prefix and the asset-key setting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
+#include <vector>
 #include <string>
 
 #include "DGCipher.h"
@@ -173,4 +177,36 @@ TEST(CipherAssetKey, SettingReplacesTheDefaultAndRefusesOtherLengths) {
     ASSERT_EQ(decryptAssetBytesWithDefaultKey(withOther.data(), withOther.size()), 0);
     resetAssetKey();
     EXPECT_EQ(assetKey(), builtIn);
+}
+
+// Loader threads read the asset key while the main thread may change it:
+// every decryption sees one whole key, never a mix of two.
+TEST(CipherAssetKey, ReadersOnOtherThreadsSeeWholeKeys) {
+    resetAssetKey();
+    const std::string keyA(32, 'A'), keyB(32, 'B');
+    const DGBytes plain = sequence(64, 1);
+    const DGBytes encA = encryptAssetBytes(plain.data(), plain.size(), reinterpret_cast<const uint8_t*>(keyA.data()));
+    const DGBytes encB = encryptAssetBytes(plain.data(), plain.size(), reinterpret_cast<const uint8_t*>(keyB.data()));
+    ASSERT_TRUE(setAssetKey(keyA));
+    std::atomic<bool> stop{false};
+    std::atomic<int> mixed{0}, decrypted{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&] {
+            while (!stop.load()) {
+                DGAssetKey k = assetKey();
+                if (k != DGAssetKey{} && std::count(k.begin(), k.end(), k[0]) != 32) ++mixed;
+                DGBytes a = encA, b = encB;
+                // Exactly one of the two decrypts, whichever key was in force.
+                int ra = decryptAssetBytesWithDefaultKey(a.data(), a.size());
+                int rb = decryptAssetBytesWithDefaultKey(b.data(), b.size());
+                if (ra == 0 || rb == 0) ++decrypted;
+            }
+        });
+    for (int i = 0; i < 2000 || (decrypted.load() < 400 && i < 10000000); ++i) ASSERT_TRUE(setAssetKey(i % 2 ? keyA : keyB));
+    stop = true;
+    for (auto& r : readers) r.join();
+    EXPECT_EQ(mixed.load(), 0);
+    EXPECT_GT(decrypted.load(), 0);
+    resetAssetKey();
 }
