@@ -27,8 +27,10 @@
 #include "OWTexture2D.h"
 #include "OWUserDefaults.h"
 #include "RootViewController.h"
+#include "GameSoundManager.h"
 #include "SNAudioManager.h"
 #include "SimpleAudioEngine.h"
+#include "SimpleAudioEngineGame.h"
 #include "UIDevice.h"
 #include "UIAlertView.h"
 #include "UILocalNotification.h"
@@ -272,7 +274,9 @@ bool DGDapplegroveAppDelegate::applicationDidFinishLaunchingWithOptions(OWApplic
     viewController_->setSupportOrientation(true);
     step("support orientation");
 
-    // 18. The game's sound manager: not built yet.
+    // 18. The game's sound manager starts the audio engine in the background.
+    GameSoundManager::sharedManager()->setup();
+    step("sound manager");
 
     // 19. The switches, from the profile.
     if (DGUserProfileDoc* doc = profileDoc(); doc && doc->data()) {
@@ -399,7 +403,7 @@ void DGDapplegroveAppDelegate::applicationWillTerminate(OWApplication*) {
 
 void DGDapplegroveAppDelegate::musicButtonSwitch() {
     isGameMusicOn_ = !isGameMusicOn_;
-    if (isGameMusicOn_) SimpleAudioEngine::sharedEngine()->resumeBackgroundMusic();
+    if (isGameMusicOn_) SimpleAudioEngineGame::resumeBackgroundMusicEx(SimpleAudioEngine::sharedEngine());
     else SimpleAudioEngine::sharedEngine()->pauseBackgroundMusic();
     if (DGUserProfileDoc* doc = profileDoc(); doc && doc->data()) {
         doc->data()->setIsGameMusicOn(isGameMusicOn_);
@@ -508,6 +512,7 @@ int DGApplicationMain(int argc, char** argv, const char* principalClassName, con
             d->release();
         }
         app->setDelegate(nullptr);
+        GameSoundManager::sharedManager()->waitForSetup();
         SimpleAudioEngine::end();
         SNAudioManager::end();
         if (auto* object = dynamic_cast<OWObject*>(delegate)) object->release();

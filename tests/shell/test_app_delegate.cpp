@@ -21,6 +21,9 @@
 #include "DGUserProfileData.h"
 #include "DGUserProfileDoc.h"
 #include "EAGLView.h"
+#include "GameSoundManager.h"
+#include "SNAudioManager.h"
+#include "SimpleAudioEngine.h"
 #include "OWApplication.h"
 #include "OWArray.h"
 #include "OWDirectorIOS.h"
@@ -93,6 +96,7 @@ protected:
     }
 
     void quit() {
+        GameSoundManager::sharedManager()->waitForSetup();
         for (UIAlertView* a : UIAlertView::visibleAlerts()) a->dismissWithClickedButtonIndex(0, false);
         if (delegate) delegate->applicationWillTerminate(OWApplication::sharedApplication());
         if (OWDirector* d = OWDirector::currentDirector()) {
@@ -119,7 +123,7 @@ TEST_F(AppDelegate, StartUpRunsEveryBuiltStepInOrderAndLeavesTheGameReady) {
         "director",      "view controller", "gl view",         "alerts and package textures",
         "retina",        "orientation",    "animation interval",
         "show window",   "pixel format",   "profile",          "stage state",      "support orientation",
-        "switches",      "audio mode",     "badge hint",       "clear badge",      "cancel reminders",
+        "sound manager", "switches",      "audio mode",     "badge hint",       "clear badge",      "cancel reminders",
         "weekly reminder", "battle state", "screen scale",     "texture hold",     "first scene",
         "analytics"};
     EXPECT_EQ(d->startupSteps(), expected);
@@ -446,5 +450,17 @@ TEST(WallClockWatch, AJumpOfMoreThanAMinuteIsATimeChange) {
         EXPECT_EQ(watch.check(), s.change) << s.wallBy << " " << s.monoBy;
     }
 }
+
+// Launches build the audio manager; it is ended before the process exits, so
+// that no OpenAL device is left mixing while the library cleans up.
+class AudioTeardown : public ::testing::Environment {
+public:
+    void TearDown() override {
+        GameSoundManager::sharedManager()->waitForSetup();
+        SimpleAudioEngine::end();
+        SNAudioManager::end();
+    }
+};
+const auto* const kAudioTeardown = ::testing::AddGlobalTestEnvironment(new AudioTeardown);
 
 }  // namespace

@@ -1,0 +1,34 @@
+#include "SimpleAudioEngineGame.h"
+
+#include "DGDapplegroveAppDelegate.h"
+#include "SNConfig.h"
+#include "SimpleAudioEngine.h"
+
+namespace SimpleAudioEngineGame {
+
+bool isGameSoundOn() {
+    DGDapplegroveAppDelegate* d = DGDapplegroveAppDelegate::get();
+    return d && d->isGameSoundOn();
+}
+
+bool isGameMusicOn() {
+    DGDapplegroveAppDelegate* d = DGDapplegroveAppDelegate::get();
+    return d && d->isGameMusicOn();
+}
+
+ALuint playEffectEx(SimpleAudioEngine* engine, const std::string& filePath, float pitch, float pan, float gain) {
+    if (!isGameSoundOn()) return SN_SOUND_ENGINE_MUTE_SENTINEL;
+    if (!engine) return 0;
+    return engine->playEffect(filePath, pitch, pan, gain);
+}
+
+void resumeBackgroundMusicEx(SimpleAudioEngine* engine) {
+    if (engine && isGameMusicOn()) engine->resumeBackgroundMusic();
+}
+
+void setPitchEx(SimpleAudioEngine* engine, float pitch, ALuint sourceName) {
+    (void)engine;
+    alSourcef(sourceName, AL_PITCH, pitch);
+}
+
+}  // namespace SimpleAudioEngineGame
