@@ -709,11 +709,6 @@ void drawThing(cairo_t* cr, const Item& it) {
         cairo_move_to(cr, 0, -6);
         cairo_arc(cr, 0, -6, 16, 0.15 * kPi, 1.9 * kPi);
         cairo_close_path(cr);
-        cairo_save(cr);
-        cairo_translate(cr, 0, -6);
-        cairo_scale(cr, 1, 0.45);
-        cairo_translate(cr, 0, 6);
-        cairo_restore(cr);
         paint(cr, c0, lw);
         if (has(it, 0)) {
             for (int i = 0; i < 6; ++i) {
@@ -775,7 +770,7 @@ void drawThing(cairo_t* cr, const Item& it) {
         cairo_curve_to(cr, 28, -20, -28, -20, -50, 0);
         cairo_close_path(cr);
         paint(cr, c0, lw);
-        if (has(it, 1 - 1)) {
+        if (has(it, 0)) {
             cairo_move_to(cr, -52, -12);
             cairo_curve_to(cr, -26, -40, 26, -40, 52, -12);
             setColour(cr, shade(c0, 0.8));
