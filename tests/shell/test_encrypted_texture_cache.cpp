@@ -93,7 +93,7 @@ protected:
         picture = makePNG("picture.png", 20, 12, pattern(20, 12, 1));
         spotA = makePNG("spotA.png", 6, 4, pattern(6, 4, 2));
         spotB = makePNG("spotB.png", 5, 7, pattern(5, 7, 3));
-        spotC = makeJPEG("spotC.jpg", 16, 16, smooth(16, 16));
+        spotC = makeJPEG("spotC.jpg", 14, 10, smooth(14, 10));
     }
     void TearDown() override {
         if (cache) cache->release();
@@ -223,7 +223,9 @@ TEST_F(EncryptedCacheTest, PackageLoadsIntoARecordAndTexturesWithTheSourcePixels
             OWImage* decoded = OWImage::imageWithData(e.image.file.data(), e.image.file.size());
             ASSERT_NE(decoded, nullptr);
             Image ref = e.image;
-            ref.rgba.assign(decoded->pixels(), decoded->pixels() + ref.rgba.size());
+            for (int y = 0; y < ref.h; ++y)  // decoded rows are bytesPerRow() apart
+                std::memcpy(&ref.rgba[static_cast<size_t>(y) * ref.w * 4], decoded->pixels() + y * decoded->bytesPerRow(),
+                            static_cast<size_t>(ref.w) * 4);
             EXPECT_LE(maxDifference(t, ref), 8);
             EXPECT_LE(maxDifference(t, e.image), 16);
         } else {
