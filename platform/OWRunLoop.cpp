@@ -1,6 +1,7 @@
 #include "OWRunLoop.h"
 
 #include <SDL2/SDL.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <chrono>
@@ -206,7 +207,44 @@ bool OWRunLoop::runTasks() {
     return true;
 }
 
+OWRunLoop::WatchId OWRunLoop::watchFileDescriptor(int fd, short events, std::function<void(short)> ready) {
+    if (fd < 0 || !ready) return 0;
+    WatchId id = nextWatchId_++;
+    watches_.push_back({id, fd, events, std::make_shared<std::function<void(short)>>(std::move(ready))});
+    return id;
+}
+
+void OWRunLoop::setWatchedEvents(WatchId id, short events) {
+    for (Watch& w : watches_)
+        if (w.id == id) w.events = events;
+}
+
+void OWRunLoop::unwatchFileDescriptor(WatchId id) {
+    watches_.erase(std::remove_if(watches_.begin(), watches_.end(), [id](const Watch& w) { return w.id == id; }),
+                   watches_.end());
+}
+
+bool OWRunLoop::serveWatches() {
+    if (watches_.empty()) return false;
+    std::vector<pollfd> fds;
+    std::vector<Watch> snapshot = watches_;
+    fds.reserve(snapshot.size());
+    for (const Watch& w : snapshot) fds.push_back({w.fd, w.events, 0});
+    if (::poll(fds.data(), fds.size(), 0) <= 0) return false;
+    bool handled = false;
+    for (std::size_t i = 0; i < snapshot.size(); ++i) {
+        if (!fds[i].revents) continue;
+        // A handler may remove this watch or another one: only those still there are called.
+        const WatchId id = snapshot[i].id;
+        if (std::none_of(watches_.begin(), watches_.end(), [id](const Watch& w) { return w.id == id; })) continue;
+        handled = true;
+        (*snapshot[i].ready)(fds[i].revents);
+    }
+    return handled;
+}
+
 bool OWRunLoop::runOnce(double maxWait) {
+    if (!watches_.empty()) maxWait = std::min(maxWait, 0.01);
     if (maxWait > 0 && pendingTaskCount() == 0) source_->wait(std::min(maxWait, nextTimerDelay()));
     bool handled = false;
     SDL_Event event;
@@ -216,6 +254,7 @@ bool OWRunLoop::runOnce(double maxWait) {
     }
     if (fireDueTimers()) handled = true;
     if (pendingTaskCount() > 0) handled = runTasks() || handled;
+    if (serveWatches()) handled = true;
     if (std::this_thread::get_id() == mainThreadId()) OWAutoreleasePool::drainCurrent();
     return handled;
 }

@@ -3,7 +3,8 @@
 //      event handler;
 //   2. fires the timers that are due (frame drivers are timers too);
 //   3. runs the tasks posted to the main thread, in the order they were posted;
-//   4. drains the main thread's autorelease pool.
+//   4. serves the file descriptors being watched (sockets) that are ready;
+//   5. drains the main thread's autorelease pool.
 // Tasks may be posted from any thread (the equivalent of performing a
 // selector on the main thread); everything else is main-thread only. The
 // clock and the event source can be replaced, so tests drive the loop
@@ -78,6 +79,17 @@ public:
     double timerInterval(TimerId id) const;
     std::size_t timerCount() const { return timers_.size(); }
 
+    // File descriptors served from the loop (non-blocking sockets): `ready` is
+    // called in a pass where the descriptor has one of `events` (poll(2)
+    // bits: POLLIN, POLLOUT) or an error or hang-up, with what it has. While
+    // any descriptor is watched a pass waits at most 10 ms. Watches survive
+    // reset(); their owner removes them before closing the descriptor.
+    using WatchId = uint64_t;
+    WatchId watchFileDescriptor(int fd, short events, std::function<void(short revents)> ready);
+    void setWatchedEvents(WatchId id, short events);
+    void unwatchFileDescriptor(WatchId id);
+    std::size_t watchCount() const { return watches_.size(); }
+
     // Receives every event the pass polls.
     void setEventHandler(std::function<void(const SDL_Event&)> handler) { eventHandler_ = std::move(handler); }
     // nullptr restores the SDL event queue. Not owned.
@@ -112,7 +124,15 @@ private:
         std::shared_ptr<OWTaskDone> done;
     };
 
+    struct Watch {
+        WatchId id;
+        int fd;
+        short events;
+        std::shared_ptr<std::function<void(short)>> ready;
+    };
+
     bool fireDueTimers();
+    bool serveWatches();
     bool runTasks();
     double nextTimerDelay() const;
 
@@ -120,6 +140,8 @@ private:
     std::deque<PendingTask> tasks_;
     std::vector<Timer> timers_;
     TimerId nextTimerId_ = 1;
+    std::vector<Watch> watches_;
+    WatchId nextWatchId_ = 1;
     std::function<void(const SDL_Event&)> eventHandler_;
     OWSDLEventSource sdlSource_;
     OWEventSource* source_ = &sdlSource_;
