@@ -3,6 +3,7 @@
 #include <plist/plist.h>
 
 #include <cerrno>
+#include <cmath>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -115,6 +116,7 @@ constexpr int kMaxDepth = 256;
 
 // Text the list library writes must be UTF-8 without NUL, or the file will
 // not read back: malformed sequences become U+FFFD and text stops at a NUL.
+// Text read is repaired the same way, so what was read writes back as it is.
 std::string validUTF8(const std::string& in) {
     std::string out;
     out.reserve(in.size());
@@ -322,7 +324,7 @@ bool fromNode(plist_t node, OWPlistValue& out, int depth) {
             uint64_t n = 0;
             const char* s = plist_get_string_ptr(node, &n);
             if (s && std::memchr(s, 0, n)) return false;
-            out = OWPlistValue::string(s ? std::string(s, n) : std::string());
+            out = OWPlistValue::string(validUTF8(s ? std::string(s, n) : std::string()));
             return true;
         }
         case PLIST_DATA: {
@@ -362,7 +364,7 @@ bool fromNode(plist_t node, OWPlistValue& out, int depth) {
                 if (!val) { std::free(key); break; }
                 OWPlistValue v;
                 bool ok = fromNode(val, v, depth + 1);
-                std::string k = key ? key : "";
+                std::string k = validUTF8(key ? key : "");
                 std::free(key);
                 if (!ok) { std::free(it); return false; }
                 out.set(k, std::move(v));
@@ -389,8 +391,13 @@ plist_t toNode(const OWPlistValue& v) {
             double s = v.doubleValue();
             if (!(s == s)) s = 0;
             s = std::min(std::max(s, static_cast<double>(INT32_MIN)), static_cast<double>(INT32_MAX));
+            // Whole microseconds, rounded: truncating would let a date
+            // written, read and written again drift by a microsecond a time.
             int32_t sec = static_cast<int32_t>(s);
-            return plist_new_date(sec, static_cast<int32_t>((s - sec) * 1e6));
+            auto usec = static_cast<int32_t>(std::lround((s - sec) * 1e6));
+            if (usec >= 1000000 && sec < INT32_MAX) ++sec, usec -= 1000000;
+            if (usec <= -1000000 && sec > INT32_MIN) --sec, usec += 1000000;
+            return plist_new_date(sec, usec);
         }
         case OWPlistValue::Type::Array: {
             plist_t a = plist_new_array();

@@ -207,6 +207,7 @@ TEST(PropertyList, ValuesOutOfRangeConvertWithoutUndefinedResults) {
     root.set("far", OWPlistValue::date(1e12));
     root.set("before", OWPlistValue::date(-1e12));
     root.set("nan", OWPlistValue::date(std::nan("")));
+    root.set("fraction", OWPlistValue::date(12.9999996));  // to the nearest microsecond
     root.set("text", OWPlistValue::string("a\xff" "b\xc0\x80" "c\xed\xa0\x80"));
     root.set("key\xfe", OWPlistValue::string("\xe2\x82\xac fine"));
     for (bool binary : {true, false}) {
@@ -218,6 +219,7 @@ TEST(PropertyList, ValuesOutOfRangeConvertWithoutUndefinedResults) {
         EXPECT_EQ(back->find("far")->doubleValue(), 2147483647.0);
         EXPECT_EQ(back->find("before")->doubleValue(), -2147483648.0);
         EXPECT_EQ(back->find("nan")->doubleValue(), 0.0);
+        if (binary) EXPECT_DOUBLE_EQ(back->find("fraction")->doubleValue(), 13.0);
         EXPECT_EQ(back->find("text")->stringValue(),
                   "a\xef\xbf\xbd" "b\xef\xbf\xbd\xef\xbf\xbd" "c\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd");
         ASSERT_NE(back->find("key\xef\xbf\xbd"), nullptr);
