@@ -309,7 +309,7 @@ void DGSocketMatch::readAvailable() {
             auto status = reader_.next(frame, &error);
             if (status == DGMatchFrameReader::Status::NeedMore) break;
             if (status == DGMatchFrameReader::Status::Error) {
-                fail(Failure::Protocol, error);
+                fail(Failure::Protocol, state_ == State::Greeting ? "bad greeting: " + error : error);
                 return;
             }
             handleFrame(frame);

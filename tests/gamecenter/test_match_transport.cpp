@@ -1,0 +1,261 @@
+// Two-player matches between two processes over loopback: the frame and
+// greeting formats, a real match with a second copy exchanging frames both
+// ways, and peers that die, send too much, never greet or send garbage.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstring>
+
+#include "DGEmbeddedGameService.h"
+#include "DGMatchTransport.h"
+#include "OWSettings.h"
+#include "gk_test_support.h"
+
+extern char** environ;
+
+namespace {
+
+std::vector<uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
+
+TEST(MatchWire, FramesSplitAnywhereComeOutWhole) {
+    std::vector<uint8_t> stream;
+    const std::vector<std::string> payloads = {"", "a", std::string(1024, 'z'), "last"};
+    for (const auto& p : payloads) {
+        auto f = dgEncodeMatchFrame(DGMatchFrameData, reinterpret_cast<const uint8_t*>(p.data()), p.size());
+        stream.insert(stream.end(), f.begin(), f.end());
+    }
+    for (std::size_t chunk : {std::size_t(1), std::size_t(3), std::size_t(5), std::size_t(4096)}) {
+        DGMatchFrameReader reader;
+        std::vector<std::string> out;
+        for (std::size_t at = 0; at < stream.size(); at += chunk) {
+            reader.feed(stream.data() + at, std::min(chunk, stream.size() - at));
+            DGMatchFrame f;
+            while (reader.next(f, nullptr) == DGMatchFrameReader::Status::Frame) {
+                EXPECT_EQ(f.type, DGMatchFrameData);
+                out.emplace_back(f.payload.begin(), f.payload.end());
+            }
+        }
+        EXPECT_EQ(out, payloads) << "chunk " << chunk;
+        EXPECT_EQ(reader.buffered(), 0u);
+    }
+    EXPECT_TRUE(dgEncodeMatchFrame(DGMatchFrameData, stream.data(), 1025).empty());
+}
+
+TEST(MatchWire, BadLengthsFailBeforeAnythingIsKept) {
+    struct Case { std::vector<uint8_t> header; const char* error; };
+    const Case cases[] = {
+        {{0, 0, 0, 0}, "empty frame"},
+        {{0, 0, 0x04, 0x02}, "frame of 1025 bytes over the 1024-byte cap"},
+        {{0xff, 0xff, 0xff, 0xff}, "frame of 4294967294 bytes over the 1024-byte cap"},
+    };
+    for (const Case& c : cases) {
+        DGMatchFrameReader reader;
+        reader.feed(c.header.data(), c.header.size());
+        DGMatchFrame f;
+        std::string error;
+        EXPECT_EQ(reader.next(f, &error), DGMatchFrameReader::Status::Error);
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(reader.buffered(), 0u);
+        reader.feed(c.header.data(), c.header.size());  // a failed reader takes nothing more
+        EXPECT_EQ(reader.buffered(), 0u);
+    }
+}
+
+TEST(MatchWire, Greetings) {
+    DGMatchGreeting g{kDGMatchProtocolVersion, "id:1", "Ann Example"};
+    DGMatchGreeting back;
+    ASSERT_TRUE(dgParseGreeting(dgEncodeGreeting(g), back, nullptr));
+    EXPECT_EQ(back.playerID, "id:1");
+    EXPECT_EQ(back.alias, "Ann Example");
+    EXPECT_EQ(back.version, kDGMatchProtocolVersion);
+
+    auto make = [](std::string magic, uint16_t version, std::string id, std::string alias, int extra = 0) {
+        std::vector<uint8_t> p(magic.begin(), magic.end());
+        p.push_back(static_cast<uint8_t>(version >> 8));
+        p.push_back(static_cast<uint8_t>(version));
+        p.push_back(static_cast<uint8_t>(id.size()));
+        p.insert(p.end(), id.begin(), id.end());
+        p.push_back(static_cast<uint8_t>(alias.size()));
+        p.insert(p.end(), alias.begin(), alias.end());
+        p.resize(static_cast<std::size_t>(static_cast<int>(p.size()) + extra));
+        return p;
+    };
+    struct Case { const char* name; std::vector<uint8_t> payload; bool ok; };
+    const Case cases[] = {
+        {"other version parses", make("DGMT", 7, "a", "b"), true},
+        {"empty name", make("DGMT", 1, "a", ""), true},
+        {"wrong mark", make("HTTP", 1, "a", "b"), false},
+        {"empty id", make("DGMT", 1, "", "b"), false},
+        {"id with a space", make("DGMT", 1, "a b", "b"), false},
+        {"name with a newline", make("DGMT", 1, "a", "b\nc"), false},
+        {"id too long", make("DGMT", 1, std::string(65, 'i'), "b"), false},
+        {"name too long", make("DGMT", 1, "a", std::string(65, 'n')), false},
+        {"trailing bytes", make("DGMT", 1, "a", "b", 1), false},
+        {"cut short", make("DGMT", 1, "abc", "bcd", -3), false},
+        {"too short", bytesOf("DGM"), false},
+    };
+    for (const Case& c : cases) {
+        DGMatchGreeting out;
+        std::string error;
+        EXPECT_EQ(dgParseGreeting(c.payload, out, &error), c.ok) << c.name << ": " << error;
+        if (!c.ok) {
+            EXPECT_FALSE(error.empty()) << c.name;
+        }
+    }
+}
+
+// The test program is the first copy: it asks for a match (and so listens);
+// the second process joins.
+class TwoProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gkFreshDataFolder(std::string("match_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        port_ = gkFreePort();
+        OWSettings::set(kDGSettingMatchPort, std::to_string(port_));
+        OWSettings::set(kDGSettingMatchTimeout, "1");
+        OWSettings::set(kDGSettingPlayerID, "local:first");
+        OWSettings::set(kDGSettingPlayerName, "First");
+        GameKitHelper::resetSharedInstance(std::make_unique<DGEmbeddedGameService>());
+        helper_ = GameKitHelper::sharedGameKitHelper();
+        rec_ = OWRef<GKRecorder>::adopt(new GKRecorder);
+        helper_->setDelegate(rec_.get());
+        gkCaptureAlerts(rec_.get());
+        helper_->authenticateLocalPlayer();
+        ASSERT_TRUE(gkPump([&] { return helper_->achievements() != nullptr; }));
+        helper_->findMatchToBattle();
+        ASSERT_TRUE(gkPump([&] {
+            auto* s = dynamic_cast<DGEmbeddedGameService*>(helper_->service());
+            return s && s->matchmaker().isListening();
+        }));
+    }
+    void TearDown() override {
+        GameKitHelper::resetSharedInstance();
+        if (pid_ > 0) {
+            int status = 0;
+            for (int i = 0; i < 200 && waitpid(pid_, &status, WNOHANG) == 0; ++i) usleep(20000);
+            if (waitpid(pid_, &status, WNOHANG) == 0) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, &status, 0);
+            }
+        }
+        OWRunLoop::mainRunLoop()->reset();
+        dgSetQuickAlertPresenter(nullptr);
+    }
+    void startPeer(const std::string& mode) {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) env.emplace_back(*e);
+        env.push_back("DG_PLAYER_ID=local:second");
+        env.push_back("DG_PLAYER_NAME=Second");
+        env.push_back("DG_MATCH_PORT=" + std::to_string(port_));
+        env.push_back("DG_MATCH_TIMEOUT=5");
+        env.push_back("DG_PLAYER_FRIENDS=");
+        std::vector<char*> envp;
+        for (auto& s : env) envp.push_back(s.data());
+        envp.push_back(nullptr);
+        std::string prog = DG_MATCH_PEER, port = std::to_string(port_);
+        char* argv[] = {prog.data(), const_cast<char*>(mode.c_str()), port.data(), nullptr};
+        ASSERT_EQ(posix_spawn(&pid_, prog.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    }
+    int peerExit() {
+        int status = 0;
+        for (int i = 0; i < 500; ++i) {
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            OWRunLoop::mainRunLoop()->runOnce(0.02);
+        }
+        return -2;
+    }
+
+    uint16_t port_ = 0;
+    pid_t pid_ = -1;
+    GameKitHelper* helper_ = nullptr;
+    OWRef<GKRecorder> rec_;
+};
+
+TEST_F(TwoProcessTest, FramesTravelBothWaysInOrder) {
+    startPeer("echo");
+    ASSERT_TRUE(gkPump([&] { return rec_->has("start"); }));
+    EXPECT_TRUE(rec_->has("matchFound"));
+    EXPECT_TRUE(rec_->has("connected:local:second"));
+    EXPECT_TRUE(helper_->matchStarted());
+    ASSERT_NE(helper_->currentMatch(), nullptr);
+    for (int i = 1; i <= 20; ++i) {
+        const std::string s = "t" + std::to_string(i);
+        ASSERT_TRUE(helper_->currentMatch()->sendDataToAllPlayers(bytesOf(s), GKMatchSendDataReliable));
+    }
+    GKError* tooBig = nullptr;
+    EXPECT_FALSE(helper_->currentMatch()->sendDataToAllPlayers(std::vector<uint8_t>(1025, 1), GKMatchSendDataReliable, &tooBig));
+    ASSERT_NE(tooBig, nullptr);
+    tooBig->release();
+    ASSERT_TRUE(gkPump([&] { return rec_->received.size() >= 40; }));
+    std::vector<std::string> own, echoes;
+    for (const auto& r : rec_->received) (r.find(">echo:") != std::string::npos ? echoes : own).push_back(r);
+    std::vector<std::string> wantOwn, wantEchoes;
+    for (int i = 1; i <= 20; ++i) {
+        wantOwn.push_back("local:second>p" + std::to_string(i));
+        wantEchoes.push_back("local:second>echo:t" + std::to_string(i));
+    }
+    EXPECT_EQ(own, wantOwn);
+    EXPECT_EQ(echoes, wantEchoes);
+    // The opponent's name is known once the players are looked up.
+    ASSERT_TRUE(gkPump([&] { return helper_->playersDict().count("local:second") == 1; }));
+    EXPECT_EQ(helper_->playersDict().at("local:second")->alias(), "Second");
+    // Leaving the match lets the other copy finish cleanly.
+    helper_->disconnectCurrentMatch();
+    EXPECT_EQ(peerExit(), 0);
+    EXPECT_TRUE(rec_->alerts.empty());
+}
+
+TEST_F(TwoProcessTest, BrokenPeersEndTheMatchCleanly) {
+    struct Case {
+        const char* mode;
+        bool starts;           // the greeting was good
+        const char* event;     // what the delegate hears at the end ("" for nothing)
+        const char* alert;     // the alert's start ("" for none)
+    };
+    const Case cases[] = {
+        {"die", true, "disconnected:peer:raw", ""},
+        {"oversize", true, "", "Battle Terminated|The match failed: frame of 5000 bytes over the 1024-byte cap"},
+        {"silent", false, "", "Battle Terminated|Could not connect: no greeting within the time-out"},
+        {"garbage", false, "", "Battle Terminated|Could not connect: bad greeting: frame of"},
+        {"badversion", false, "", "Battle Terminated|Could not connect: wrong version 99"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        if (helper_->currentMatch() == nullptr && !dynamic_cast<DGEmbeddedGameService*>(helper_->service())->matchmaker().isListening()) {
+            rec_->events.clear();
+            rec_->alerts.clear();
+            helper_->findMatchToBattle();
+            ASSERT_TRUE(gkPump([&] { return dynamic_cast<DGEmbeddedGameService*>(helper_->service())->matchmaker().isListening(); }));
+        }
+        startPeer(c.mode);
+        ASSERT_TRUE(gkPump([&] { return rec_->has("matchFound"); }));
+        if (c.starts) {
+            ASSERT_TRUE(gkPump([&] { return rec_->has("start"); }));
+            // The dying peer waits for this; the oversized frame may already have ended the match.
+            if (GKMatch* m = helper_->currentMatch()) EXPECT_TRUE(m->sendDataToAllPlayers(bytesOf("hello"), GKMatchSendDataReliable));
+        }
+        ASSERT_TRUE(gkPump([&] { return helper_->currentMatch() == nullptr; }));
+        EXPECT_EQ(rec_->has("start"), c.starts);
+        if (*c.event) {
+            EXPECT_TRUE(rec_->has(c.event));
+        } else {
+            for (const auto& e : rec_->events) EXPECT_EQ(e.rfind("disconnected:", 0), std::string::npos) << e;
+        }
+        if (*c.alert) {
+            ASSERT_EQ(rec_->alerts.size(), 1u);
+            EXPECT_EQ(rec_->alerts[0].rfind(c.alert, 0), 0u) << rec_->alerts[0];
+        } else {
+            EXPECT_TRUE(rec_->alerts.empty());
+        }
+        EXPECT_FALSE(helper_->matchStarted());
+        EXPECT_EQ(peerExit(), 0);
+    }
+}
+
+}  // namespace
