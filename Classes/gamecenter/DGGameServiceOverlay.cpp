@@ -36,7 +36,7 @@ OWLayerColor* box(owColor4B colour, CGRect r) {
 }
 
 OWLabelTTF* text(const std::string& s, float size, CGPoint at, CGPoint anchor, owColor3B colour = {255, 255, 255}) {
-    OWLabelTTF* label = OWLabelTTF::labelWithString(s.empty() ? " " : s, owAlertFontFile(s, false), size);
+    OWLabelTTF* label = OWLabelTTF::labelWithString(s.empty() ? " " : s, "Helvetica", size);
     if (!label) return nullptr;
     label->setAnchorPoint(anchor);
     label->setPosition(at);
