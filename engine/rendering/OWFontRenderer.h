@@ -56,6 +56,14 @@ public:
     void drawInRect(const std::string& text, CGRect rect, UILineBreakMode lineBreakMode, UITextAlignment alignment,
                     uint8_t* bitmap, uint32_t bitmapWidth, uint32_t bitmapHeight) const;
 
+    // The file of a font that has a glyph for every character of `text`:
+    // `preferredFile` when it does, else an installed font that does (the
+    // Simplified Chinese form for Han characters), else `preferredFile`.
+    static std::string fileCoveringText(const std::string& text, const std::string& preferredFile, bool bold);
+    // This font, or one of the same size that can draw every character of `text`.
+    OWFont* coveringText(const std::string& text);
+    bool isBold() const;
+
     const std::string& filePath() const { return path_; }
     float pointSize() const { return size_; }
     // Line height, ascender and descender (negative) in pixels.

@@ -256,16 +256,19 @@ namespace {
 
 // The platform font first, then the custom-font renderer; a name neither
 // knows has no font, and the text no texture.
-OWFont* lookUpFont(const std::string& fontName, float fontSize) {
+// Characters the named font lacks (Chinese in a Latin font) come from an
+// installed font that has them.
+OWFont* lookUpFont(const std::string& fontName, float fontSize, const std::string& text) {
     if (fontName.empty()) return nullptr;
-    if (OWFont* f = OWFont::fontWithName(fontName, fontSize)) return f;
-    return OWFont::customFontWithName(fontName, fontSize);
+    OWFont* f = OWFont::fontWithName(fontName, fontSize);
+    if (!f) f = OWFont::customFontWithName(fontName, fontSize);
+    return f ? f->coveringText(text) : nullptr;
 }
 
 }  // namespace
 
 bool OWTexture2D::initWithString(const std::string& string, const std::string& fontName, float fontSize) {
-    OWFont* font = lookUpFont(fontName, fontSize);
+    OWFont* font = lookUpFont(fontName, fontSize, string);
     if (!font) return false;
     CGSize dimensions = font->sizeWithString(string);
     return initWithString(string, dimensions, UITextAlignmentCenter, UILineBreakModeWordWrap, font);
@@ -278,7 +281,7 @@ bool OWTexture2D::initWithString(const std::string& string, CGSize dimensions, U
 
 bool OWTexture2D::initWithString(const std::string& string, CGSize dimensions, UITextAlignment alignment,
                                  UILineBreakMode lineBreakMode, const std::string& fontName, float fontSize) {
-    OWFont* font = lookUpFont(fontName, fontSize);
+    OWFont* font = lookUpFont(fontName, fontSize, string);
     if (!font) return false;
     return initWithString(string, dimensions, alignment, lineBreakMode, font);
 }

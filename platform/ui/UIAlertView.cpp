@@ -80,50 +80,6 @@ private:
 
 // --- fonts -----------------------------------------------------------------
 
-std::u32string codePoints(const std::string& text) {
-    std::u32string out;
-    const auto* p = reinterpret_cast<const FcChar8*>(text.data());
-    int left = static_cast<int>(text.size());
-    while (left > 0) {
-        FcChar32 c = 0;
-        int n = FcUtf8ToUcs4(p, &c, left);
-        if (n <= 0) {
-            ++p;
-            --left;
-            continue;
-        }
-        out.push_back(c);
-        p += n;
-        left -= n;
-    }
-    return out;
-}
-
-bool needsGlyph(char32_t c) { return c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0) && c != 0x200B && c != 0xFEFF; }
-
-// Characters of a font file (face 0); cached per file.
-FcCharSet* charsetOf(const std::string& file) {
-    static std::map<std::string, FcCharSet*> cache;
-    auto it = cache.find(file);
-    if (it != cache.end()) return it->second;
-    FcCharSet* set = nullptr;
-    int count = 0;
-    if (FcPattern* p = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(file.c_str()), 0, nullptr, &count)) {
-        FcCharSet* cs = nullptr;
-        if (FcPatternGetCharSet(p, FC_CHARSET, 0, &cs) == FcResultMatch) set = FcCharSetCopy(cs);
-        FcPatternDestroy(p);
-    }
-    cache.emplace(file, set);
-    return set;
-}
-
-bool covers(FcCharSet* set, const std::u32string& text) {
-    if (!set) return false;
-    for (char32_t c : text)
-        if (needsGlyph(c) && !FcCharSetHasChar(set, c)) return false;
-    return true;
-}
-
 std::string bundledFontFile(bool bold) {
     OWFont* f = OWFont::fontWithName(bold ? "Helvetica-Bold" : "Helvetica", 12);
     if (!f) f = OWFont::fallbackFontWithSize(12);
@@ -133,39 +89,7 @@ std::string bundledFontFile(bool bold) {
 }  // namespace
 
 std::string owAlertFontFile(const std::string& text, bool bold) {
-    const std::string bundled = bundledFontFile(bold);
-    const std::u32string chars = codePoints(text);
-    if (!bundled.empty() && covers(charsetOf(bundled), chars)) return bundled;
-    if (!FcInit()) return bundled;
-    FcCharSet* wanted = FcCharSetCreate();
-    bool han = false;
-    for (char32_t c : chars) {
-        if (!needsGlyph(c)) continue;
-        FcCharSetAddChar(wanted, c);
-        han = han || (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF);
-    }
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
-    if (han) FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("zh-cn"));
-    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcFontSet* fonts = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
-    std::string chosen;
-    for (int i = 0; fonts && i < fonts->nfont && chosen.empty(); ++i) {
-        FcChar8* file = nullptr;
-        int index = 0;
-        FcCharSet* cs = nullptr;
-        if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
-        if (FcPatternGetInteger(fonts->fonts[i], FC_INDEX, 0, &index) == FcResultMatch && index != 0) continue;
-        if (FcPatternGetCharSet(fonts->fonts[i], FC_CHARSET, 0, &cs) != FcResultMatch) continue;
-        if (FcCharSetIsSubset(wanted, cs)) chosen = reinterpret_cast<const char*>(file);
-    }
-    if (fonts) FcFontSetDestroy(fonts);
-    FcPatternDestroy(pattern);
-    FcCharSetDestroy(wanted);
-    return chosen.empty() ? bundled : chosen;
+    return OWFont::fileCoveringText(text, bundledFontFile(bold), bold);
 }
 
 namespace {
