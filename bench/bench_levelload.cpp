@@ -34,29 +34,14 @@
 #include "OWEncryptedTextureCache.h"
 #include "OWFileUtils.h"
 #include "OWRunLoop.h"
+#include "bench_gl.h"
 #include "levelload_floor.h"
 
 namespace {
 
 constexpr int kIterations = 20;
 
-struct GLContext {
-    SDL_Window* window = nullptr;
-    SDL_GLContext context = nullptr;
-    GLContext() {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-        window = SDL_CreateWindow("bench", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (window) context = SDL_GL_CreateContext(window);
-    }
-};
-
-GLContext& gl() {
-    static GLContext c;
-    return c;
-}
+using owbench::gl;
 
 std::string anchorDir() {
     const char* d = std::getenv("OW_LEVELLOAD_ANCHOR");
