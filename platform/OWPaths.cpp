@@ -35,6 +35,18 @@ std::string owStateDirectory() {
     return owDataDirectory();
 }
 
+bool owIsContainedRelativePath(const std::string& name) {
+    if (name.empty() || name.find('\0') != std::string::npos) return false;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t slash = name.find('/', start);
+        const std::string part = name.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        if (slash == std::string::npos) return true;
+        start = slash + 1;
+    }
+}
+
 bool owMakeDirectories(const std::string& path) {
     if (path.empty()) return false;
     std::string partial;

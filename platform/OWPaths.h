@@ -17,6 +17,11 @@ std::string owDataDirectory();
 std::string owLibraryDirectory();
 std::string owStateDirectory();
 
+// Whether `name` is a relative path that stays inside the folder it is
+// joined to: not empty, no NUL, and no empty, "." or ".." part (so no
+// leading, trailing or doubled "/").
+bool owIsContainedRelativePath(const std::string& name);
+
 // Creates a folder and its missing parents (mode 0700). Answers whether the
 // folder exists afterwards.
 bool owMakeDirectories(const std::string& path);

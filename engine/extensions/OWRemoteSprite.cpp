@@ -220,10 +220,21 @@ struct OWImageDownloader::Impl {
         }
     }
 
+    static std::size_t bytesOf(const OWImage* image) {
+        const std::size_t rows = image->paddedToPowerOfTwo() ? owNextPowerOfTwo(image->height()) : image->height();
+        return image->bytesPerRow() * rows;
+    }
+
     void remember(const std::string& url, OWImage* image) {
         memoryCache.remove_if([&](const auto& entry) { return entry.first == url; });
+        if (bytesOf(image) > kMemoryCacheBytes) return;
         memoryCache.emplace_front(url, OWRef<OWImage>(image));
-        while (memoryCache.size() > kMemoryCacheCount) memoryCache.pop_back();
+        std::size_t total = 0;
+        for (const auto& entry : memoryCache) total += bytesOf(entry.second.get());
+        while (memoryCache.size() > kMemoryCacheCount || total > kMemoryCacheBytes) {
+            total -= bytesOf(memoryCache.back().second.get());
+            memoryCache.pop_back();
+        }
     }
 
     OWImage* cached(const std::string& url) {
@@ -545,17 +556,10 @@ void OWRemoteSprite::downloadFailed(const std::string& error) {
 // ---------------------------------------------------------------- saving
 
 std::string OWRemoteSprite::libraryFileForSavePath(const std::string& saveImagePath) {
-    if (saveImagePath.empty() || saveImagePath.find('\0') != std::string::npos) return "";
+    if (saveImagePath.empty()) return "";
+    // Joined to the folder as given: a leading "/" is the separator.
     const std::string name = saveImagePath.front() == '/' ? saveImagePath.substr(1) : saveImagePath;
-    if (name.empty()) return "";
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t slash = name.find('/', start);
-        const std::string part = name.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-        if (part.empty() || part == "." || part == "..") return "";
-        if (slash == std::string::npos) break;
-        start = slash + 1;
-    }
+    if (!owIsContainedRelativePath(name)) return "";
     return owLibraryDirectory() + "/" + name;
 }
 

@@ -79,8 +79,10 @@ public:
 
     // Answers larger than this are refused.
     static constexpr std::size_t kMaxBodyBytes = 16u << 20;
-    // Pictures kept in the memory cache (most recently delivered).
+    // Pictures kept in the memory cache (most recently delivered), and the
+    // most pixel memory they may take together.
     static constexpr std::size_t kMemoryCacheCount = 16;
+    static constexpr std::size_t kMemoryCacheBytes = 64u << 20;
     static constexpr unsigned kWorkerCount = 4;
 
     // The process's downloader, made on first use; its workers end when the

@@ -300,15 +300,8 @@ std::string OWRenderTexture::saveFolder() { return owDataDirectory(); }
 std::string OWRenderTexture::savePath(const std::string& name) {
     if (name.empty() || name.find('\0') != std::string::npos) return "";
     if (name.front() == '/') return name;  // a full path, on purpose
-    // A relative name stays inside the save folder: no "..", ".", or empty parts.
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        const std::size_t slash = name.find('/', start);
-        const std::string part = name.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-        if (part.empty() || part == "." || part == "..") return "";
-        if (slash == std::string::npos) break;
-        start = slash + 1;
-    }
+    // A relative name stays inside the save folder.
+    if (!owIsContainedRelativePath(name)) return "";
     return saveFolder() + "/" + name;
 }
 
