@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "OWActionManager.h"
+#include "OWConfiguration.h"
 #include "EAGLView.h"
 #include "OWDirectorIOS.h"
 #include "OWScene.h"
@@ -150,6 +151,21 @@ TEST_F(RemoteSpriteTest, DelegateGetsThePictureAndSavePathAndCanSaveIt) {
     EXPECT_EQ(back->pixels()[0], 200);
     EXPECT_EQ(back->pixels()[1], 30);
     EXPECT_FALSE(OWRemoteSprite::saveImageToLibrary(delegate.lastImage.get(), "/../escape.png", &error));
+}
+
+TEST_F(RemoteSpriteTest, PictureThatCannotBecomeATextureLeavesNothingDrawnAndStillTellsTheDelegate) {
+    OWConfigurationOverrides small;
+    small.maxTextureSize = 32;  // the 40 x 24 picture needs 64 texels across
+    OWConfiguration::setOverrides(small);
+    Delegate delegate;
+    OWTexture2D* holder = placeholder();
+    OWRef<OWRemoteSprite> s(OWRemoteSprite::spriteWithURL(server.url("/pic.png"), holder, &delegate, false, false, "/a.png"));
+    const bool arrived = pumpUntil([&] { return delegate.calls > 0; });
+    OWConfiguration::clearOverrides();
+    ASSERT_TRUE(arrived);
+    EXPECT_EQ(s->texture(), nullptr);
+    EXPECT_EQ(s->contentSize().width, 0);
+    EXPECT_EQ(OWTextureCache::sharedTextureCache()->textureForKey(server.url("/pic.png")), nullptr);
 }
 
 TEST_F(RemoteSpriteTest, SavePathsStayInsideTheLibraryFolder) {
