@@ -327,6 +327,44 @@ TEST_F(GameUI, OutlinedNumberHasItsOutlineAroundTheDigits) {
     EXPECT_EQ(redIn(0, minX - 6, 0, kH - 1) + redIn(maxX + 6, kW - 1, 0, kH - 1), 0);
 }
 
+// A stage sprite fading in, and a sprite looping its numbered frames.
+TEST_F(GameUI, StageSpritesAndLoopingAnimations) {
+    OWSceneGame::createStageStuff("on.png", CGPointMake(12, 34), CGPointMake(0, 1), 4, 9, true, scene.get(), true, 0.5f);
+    auto* stuff = dynamic_cast<OWSprite*>(scene->getChildByTag(9));
+    ASSERT_NE(stuff, nullptr);
+    EXPECT_EQ(stuff->positionInPixels(), CGPointMake(12, 34));
+    EXPECT_EQ(stuff->anchorPoint(), CGPointMake(0, 1));
+    EXPECT_EQ(stuff->zOrder(), 4);
+    EXPECT_EQ(stuff->opacity(), 0);
+    step(0.6f);
+    EXPECT_EQ(stuff->opacity(), 255);
+
+    OWSpriteFrameCache* cache = OWSpriteFrameCache::sharedSpriteFrameCache();
+    OWTexture2D* tex = cache->spriteFrameByName("on.png")->texture();
+    for (int i = 1; i <= 3; ++i)
+        cache->addSpriteFrame(OWSpriteFrame::frameWithTexture(tex, CGRectMake(float(i), 0, 8, 8)), "bird" + std::to_string(i) + ".png");
+    OWSceneGame::createAnimationSprite("bird%d.png", "bird1.png", 3, scene.get(), CGPointMake(0.5f, 0.5f),
+                                       CGPointMake(50, 60), 0.1f, 2, 11, 1.5f);
+    auto* bird = dynamic_cast<OWSprite*>(scene->getChildByTag(11));
+    ASSERT_NE(bird, nullptr);
+    EXPECT_FLOAT_EQ(bird->scale(), 1.5f);
+    EXPECT_EQ(bird->positionInPixels(), CGPointMake(50, 60));
+    OWActionManager* am = OWActionManager::sharedManager();
+    am->update(0);
+    am->update(0.05f);  // sample in the middle of each frame's time
+    std::vector<std::string> seen;
+    for (int i = 0; i < 4; ++i) {
+        for (int f = 1; f <= 3; ++f)
+            if (bird->isFrameDisplayed(cache->spriteFrameByName("bird" + std::to_string(f) + ".png")))
+                seen.push_back(std::to_string(f));
+        am->update(0.1f);
+    }
+    // Through the frames and round again.
+    EXPECT_EQ(seen, (std::vector<std::string>{"1", "2", "3", "1"}));
+    for (int i = 0; i < 20; ++i) am->update(0.1f);
+    EXPECT_EQ(bird->numberOfRunningActions(), 1u);
+}
+
 TEST_F(GameUI, MusicFadeInWithTheSwitchOffLeavesNothingPlaying) {
     SimpleAudioEngine* sae = SimpleAudioEngine::sharedEngine();
     SNAudioManager::sharedManager()->setMode(1);
