@@ -3,10 +3,12 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "Fonts.h"
 #include "OWPropertyList.h"
@@ -148,17 +150,20 @@ bool packFrames(std::vector<PackedFrame>& frames, int padding, int maxSide, int&
     int widest = 1;
     for (auto* f : order) {
         area += static_cast<long>(f->w + padding) * (f->h + padding);
-        widest = std::max(widest, f->w + padding);
+        widest = std::max(widest, f->w);
     }
     // The narrowest power-of-two width that the frames fit into without the
     // page growing taller than twice its width.
     for (int width = 16; width <= maxSide; width *= 2) {
         if (width < widest) continue;
-        int x = padding, y = padding, shelf = 0;
+        // The page's edge keeps the padding too, unless a frame as wide as the
+        // page needs all of it.
+        int margin = std::min(padding, std::max(0, (width - widest) / 2));
+        int x = margin, y = margin, shelf = 0;
         bool fits = true;
         for (auto* f : order) {
-            if (x + f->w + padding > width) {
-                x = padding;
+            if (x + f->w + margin > width) {
+                x = margin;
                 y += shelf + padding;
                 shelf = 0;
             }
@@ -168,7 +173,7 @@ bool packFrames(std::vector<PackedFrame>& frames, int padding, int maxSide, int&
             shelf = std::max(shelf, f->h);
         }
         int height = 16;
-        while (height < y + shelf + padding) height *= 2;
+        while (height < y + shelf + margin) height *= 2;
         if (height > maxSide) fits = false;
         if (fits && (height <= width * 2 || width * 2 > maxSide)) {
             pageW = width;
@@ -215,16 +220,28 @@ bool makeSheet(const Entry& e, const GenOptions& o, Made& out, std::string* erro
     int padding = static_cast<int>(e.num("padding", 2));
     for (int scale = 1; scale <= (hd ? 2 : 1); ++scale) {
         std::vector<PackedFrame> frames;
-        std::vector<cairo_surface_t*> pics;
-        for (const Entry* f : members) {
-            std::string err;
-            cairo_surface_t* s = drawEntry(*f, scale, &err);
-            if (!s) {
-                for (auto* p : pics) cairo_surface_destroy(p);
-                return fail(error, f->name + ": " + err);
+        // The frames are drawn on a few threads of their own: a big sheet is
+        // most of the bundle's work.
+        std::vector<cairo_surface_t*> pics(members.size(), nullptr);
+        std::vector<std::string> errs(members.size());
+        std::atomic<std::size_t> next{0};
+        auto draw = [&] {
+            for (std::size_t i = next++; i < members.size(); i = next++) pics[i] = drawEntry(*members[i], scale, &errs[i]);
+        };
+        {
+            std::vector<std::thread> pool;
+            unsigned n = std::min<unsigned>(std::max(1u, o.jobs), static_cast<unsigned>(members.size()));
+            for (unsigned t = 1; t < n; ++t) pool.emplace_back(draw);
+            draw();
+            for (auto& t : pool) t.join();
+        }
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            if (!pics[i]) {
+                for (auto* p : pics)
+                    if (p) cairo_surface_destroy(p);
+                return fail(error, members[i]->name + ": " + errs[i]);
             }
-            pics.push_back(s);
-            frames.push_back({f, 0, 0, cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)});
+            frames.push_back({members[i], 0, 0, cairo_image_surface_get_width(pics[i]), cairo_image_surface_get_height(pics[i])});
         }
         int pw = 0, ph = 0;
         if (!packFrames(frames, padding * scale, static_cast<int>(e.num("maxside", 2048)) * scale, pw, ph)) {

@@ -47,7 +47,7 @@ Bytes encodeRGBA(const uint8_t* rgba, uint32_t width, uint32_t height) {
     png_set_write_fn(png, &out, pngWrite, pngFlush);
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(png, 9);
+    png_set_compression_level(png, 6);
     png_write_info(png, info);
     for (uint32_t y = 0; y < height; ++y) png_write_row(png, const_cast<png_bytep>(rgba + static_cast<std::size_t>(y) * width * 4));
     png_write_end(png, info);

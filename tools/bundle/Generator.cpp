@@ -7,6 +7,7 @@
 #include <set>
 #include <thread>
 
+#include "ArtStyle.h"
 #include "Drawing.h"
 #include "Fonts.h"
 #include "Music.h"
@@ -137,6 +138,7 @@ void registerBuiltins() {
         registerMaker("bmfont/owbmfont", makeBitmapFont);
         registerMaker("image/draw", makeDrawnImage);
         registerMaker("sheet/pack", makeSheet);
+        registerArtDrawings();
     });
 }
 

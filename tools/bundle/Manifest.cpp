@@ -133,8 +133,8 @@ std::optional<Manifest> parseManifest(const std::string& text, std::string* erro
             if (!e.args.emplace(w.substr(0, eq), v).second) return fail(lineNo, "argument given twice: \"" + w + "\"");
         }
         // Frames live inside their sheet and are not bundle files, so they only
-        // collide with other frames of the same sheet's namespace.
-        std::string key = lower(e.kind == "frame" ? "frame:" + e.name : e.name);
+        // collide with other frames of the same sheet (a frame may be on several sheets).
+        std::string key = lower(e.kind == "frame" ? "frame:" + e.sheet + ":" + e.name : e.name);
         if (auto it = seen.find(key); it != seen.end())
             return fail(lineNo, "\"" + e.name + "\" collides with line " + std::to_string(it->second));
         if (e.kind != "frame") {

@@ -1,0 +1,224 @@
+// The sprite art of the bundle as the screens load it: every sheet through the
+// sprite-frame cache (plain and "-hd"), every frame at its manifest size and
+// drawn (not blank) on a power-of-two page of at most 2048 pixels at 1x;
+// every drawn image through the texture cache; animations really move; and
+// the art's drawing steps refuse what they cannot draw.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "Drawing.h"
+#include "Generator.h"
+#include "Manifest.h"
+#include "OWFileUtils.h"
+#include "OWImage.h"
+#include "OWSpriteFrame.h"
+#include "OWTexture2D.h"
+#include "OWTextureCache.h"
+#include "owTypes.h"
+#include "ow_test_gl.h"
+#include "ow_test_images.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const dgb::Manifest& manifest() {
+    static dgb::Manifest m = [] {
+        std::ifstream f(DG_BUNDLE_MANIFEST, std::ios::binary);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        std::string err;
+        auto parsed = dgb::parseManifest(ss.str(), &err);
+        EXPECT_TRUE(parsed) << err;
+        return parsed ? *parsed : dgb::Manifest{};
+    }();
+    return m;
+}
+
+bool isPowerOfTwo(unsigned v) { return v && !(v & (v - 1)); }
+
+// The count of pixels with some opacity in a rectangle of a page.
+std::size_t inkIn(OWImage* page, const CGRect& r) {
+    std::size_t n = 0;
+    for (std::size_t y = static_cast<std::size_t>(r.origin.y); y < static_cast<std::size_t>(r.origin.y + r.size.height); ++y)
+        for (std::size_t x = static_cast<std::size_t>(r.origin.x); x < static_cast<std::size_t>(r.origin.x + r.size.width); ++x)
+            n += page->pixels()[y * page->bytesPerRow() + x * 4 + 3] > 16;
+    return n;
+}
+
+// The pixels of a frame, as bytes, from its page.
+std::string frameBytes(OWImage* page, const CGRect& r) {
+    std::string out;
+    for (std::size_t y = static_cast<std::size_t>(r.origin.y); y < static_cast<std::size_t>(r.origin.y + r.size.height); ++y)
+        out.append(reinterpret_cast<const char*>(page->pixels() + y * page->bytesPerRow() + static_cast<std::size_t>(r.origin.x) * 4),
+                   static_cast<std::size_t>(r.size.width) * 4);
+    return out;
+}
+
+struct Restore {
+    ~Restore() {
+        owContentScaleFactor = 1.0f;
+        OWFileUtils::setResourceRoot("");
+        OWSpriteFrameCache::purgeSharedSpriteFrameCache();
+        OWTextureCache::purgeSharedTextureCache();
+    }
+};
+
+}  // namespace
+
+TEST(Art, EverySheetLoadsThroughTheSpriteFrameCacheAtItsSizes) {
+    OWTestGLContext gl{64, 64};
+    ASSERT_TRUE(gl.ok()) << gl.error();
+    OWAutoreleasePool pool;
+    Restore restore;
+    OWFileUtils::setResourceRoot(DG_BUNDLE_DIR);
+    std::map<std::string, std::vector<const dgb::Entry*>> sheets;
+    for (const dgb::Entry& e : manifest().entries)
+        if (e.kind == "frame") sheets[e.sheet].push_back(&e);
+    ASSERT_GT(sheets.size(), 20u);
+    for (float scale : {1.0f, 2.0f}) {
+        owContentScaleFactor = scale;
+        for (const auto& [sheet, frames] : sheets) {
+            SCOPED_TRACE(sheet + (scale > 1 ? " (-hd)" : ""));
+            auto* cache = OWSpriteFrameCache::sharedSpriteFrameCache();
+            cache->addSpriteFramesWithFile(sheet);
+            OWImage* page = nullptr;
+            for (const dgb::Entry* f : frames) {
+                OWSpriteFrame* frame = cache->spriteFrameByName(f->name);
+                ASSERT_NE(frame, nullptr) << f->name;
+                CGRect r = frame->rectInPixels();
+                EXPECT_EQ(r.size.width, std::lround(f->width * scale)) << f->name;
+                EXPECT_EQ(r.size.height, std::lround(f->height * scale)) << f->name;
+                OWTexture2D* t = frame->texture();
+                ASSERT_NE(t, nullptr);
+                EXPECT_TRUE(isPowerOfTwo(t->pixelsWide()) && isPowerOfTwo(t->pixelsHigh())) << t->pixelsWide() << "x" << t->pixelsHigh();
+                EXPECT_LE(std::max(t->pixelsWide(), t->pixelsHigh()), 2048u * static_cast<unsigned>(scale));
+                if (!page) {
+                    std::string base = fs::path(sheet).stem().string() + (scale > 1 ? "-hd" : "");
+                    page = OWImage::imageWithContentsOfFile((fs::path(DG_BUNDLE_DIR) / (base + ".png")).string());
+                    ASSERT_NE(page, nullptr) << base;
+                }
+                // A frame that a player sees is drawn: a blank rectangle is a broken step.
+                EXPECT_GT(inkIn(page, r), static_cast<std::size_t>(r.size.width * r.size.height / 50)) << f->name << " is blank";
+            }
+            cache->removeSpriteFramesFromFile(sheet);
+        }
+        OWTextureCache::purgeSharedTextureCache();
+    }
+}
+
+TEST(Art, EveryDrawnImageLoadsThroughTheTextureCache) {
+    OWTestGLContext gl{64, 64};
+    ASSERT_TRUE(gl.ok()) << gl.error();
+    OWAutoreleasePool pool;
+    Restore restore;
+    int checked = 0;
+    for (const dgb::Entry& e : manifest().entries) {
+        if (e.kind != "image" || e.maker != "draw") continue;
+        SCOPED_TRACE(e.name);
+        OWTexture2D* t = OWTextureCache::sharedTextureCache()->addImage((fs::path(DG_BUNDLE_DIR) / e.name).string());
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->contentSizeInPixels().width, std::lround(e.width));
+        EXPECT_EQ(t->contentSizeInPixels().height, std::lround(e.height));
+        if (e.arg("hd", "1") != "0") {
+            fs::path p(e.name);
+            std::string hd = (p.parent_path() / (p.stem().string() + "-hd" + p.extension().string())).string();
+            OWImage* image = OWImage::imageWithContentsOfFile((fs::path(DG_BUNDLE_DIR) / hd).string());
+            ASSERT_NE(image, nullptr) << hd;
+            EXPECT_EQ(image->width(), static_cast<uint32_t>(std::lround(e.width * 2)));
+        }
+        ++checked;
+        OWTextureCache::sharedTextureCache()->removeAllTextures();
+    }
+    EXPECT_GT(checked, 20);
+}
+
+// The frames of an animation differ one from the next, so the run, the
+// flight and the turn are real motions.
+TEST(Art, AnimationFramesMove) {
+    OWTestGLContext gl{64, 64};
+    ASSERT_TRUE(gl.ok()) << gl.error();
+    OWAutoreleasePool pool;
+    Restore restore;
+    OWFileUtils::setResourceRoot(DG_BUNDLE_DIR);
+    struct Anim {
+        const char* sheet;
+        const char* format;
+        int first, last;
+    };
+    const Anim anims[] = {
+        {"LevelSelectionLandRes.plist", "BunnyRun%d.png", 1, 9},
+        {"MenuAndBirdEx.plist", "birdex%d.png", 0, 8},
+        {"BattleOnlineStageRes.plist", "BigBunnyRun%d.png", 1, 9},
+        {"StageFrameRes.plist", "spotCircle%d.png", 1, 3},
+        {"BounceBall.plist", "BounceBall%d.png", 1, 5},
+        {"ExplodeBunnyRes.plist", "Explode%d.png", 1, 3},
+    };
+    auto* cache = OWSpriteFrameCache::sharedSpriteFrameCache();
+    for (const Anim& a : anims) {
+        SCOPED_TRACE(a.format);
+        cache->addSpriteFramesWithFile(a.sheet);
+        OWImage* page = OWImage::imageWithContentsOfFile(
+            (fs::path(DG_BUNDLE_DIR) / (fs::path(a.sheet).stem().string() + ".png")).string());
+        ASSERT_NE(page, nullptr);
+        std::set<std::string> seen;
+        for (int i = a.first; i <= a.last; ++i) {
+            char name[64];
+            std::snprintf(name, sizeof name, a.format, i);
+            OWSpriteFrame* f = cache->spriteFrameByName(name);
+            ASSERT_NE(f, nullptr) << name;
+            EXPECT_TRUE(seen.insert(frameBytes(page, f->rectInPixels())).second) << name << " repeats an earlier frame";
+        }
+        cache->removeSpriteFramesFromFile(a.sheet);
+    }
+}
+
+TEST(Art, DrawingStepsRefuseWhatTheyCannotDraw) {
+    struct Case {
+        const char* line;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"A.png\timage\t-\t40x40\tdraw\tdrawing=art-scene part=nowhere hd=0\n", "no scene part \"nowhere\""},
+        {"A.png\timage\t-\t40x40\tdraw\tdrawing=art-animal kind=dragon hd=0\n", "no animal \"dragon\""},
+        {"A.png\timage\t-\t40x40\tdraw\tdrawing=art-nothing hd=0\n", "no drawing \"art-nothing\""},
+    };
+    for (const Case& c : cases) {
+        std::string err;
+        auto m = dgb::parseManifest(c.line, &err);
+        ASSERT_TRUE(m) << err;
+        dgb::GenOptions o;
+        o.sourceRoot = DG_SOURCE_DIR;
+        o.outDir = owtest::scratchDir("art_refusals") + "/bundle";
+        auto r = dgb::generateBundle(*m, o);
+        ASSERT_FALSE(r.errors.empty()) << c.line;
+        EXPECT_NE(r.errors.front().find(c.error), std::string::npos) << r.errors.front();
+    }
+}
+
+// A full-screen backdrop shares its page with smaller frames: a frame as wide
+// as the page fits, and the rest stay apart from it and inside the page.
+TEST(Art, PageWideFramePacksWithOthers) {
+    dgb::Entry dummy;
+    std::vector<dgb::PackedFrame> frames = {{&dummy, 0, 0, 1024, 768}, {&dummy, 0, 0, 300, 100}, {&dummy, 0, 0, 80, 80}};
+    int pw = 0, ph = 0;
+    ASSERT_TRUE(dgb::packFrames(frames, 2, 1024, pw, ph));
+    EXPECT_EQ(pw, 1024);
+    EXPECT_EQ(ph, 1024);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const auto& a = frames[i];
+        EXPECT_GE(a.x, 0);
+        EXPECT_LE(a.x + a.w, pw);
+        EXPECT_LE(a.y + a.h, ph);
+        for (std::size_t j = 0; j < i; ++j) {
+            const auto& b = frames[j];
+            EXPECT_TRUE(a.x + a.w + 2 <= b.x || b.x + b.w + 2 <= a.x || a.y + a.h + 2 <= b.y || b.y + b.h + 2 <= a.y) << i << "," << j;
+        }
+    }
+}

@@ -1,0 +1,899 @@
+// The drawing steps of the game's sprite art. Each is a small recipe on top of
+// the shared style (ArtStyle.h), steered by the manifest entry's arguments:
+//
+//   art-button   shape=pill|round|square colour= icon= label= pressed=1 gray=1
+//   art-title    text= colour= ribbon=RRGGBB|word
+//   art-panel    tone=wood|paper|sky|dark|leaf text= note=
+//   art-tip      text= colour=            a speech bubble with a message
+//   art-digit    text= colour= badge=1
+//   art-icon     icon= colour= badge=RRGGBB|word gray=1
+//   art-bunny    pose=run|stand|happy|sad|head|explode frame= frames=
+//   art-bird     frame= frames= colour=
+//   art-scene    part=sky|sunlight|cloud|grass|bushes|flowers|waterball|branch|topbranch|bottombranch|leaves|garden|valley|land1|land2|flowerface|lotus|lotusleaves|leavescover|duck
+//   art-animal   kind=pig|cat|mouse|chicken|rabbit
+//   art-balloon  colour=    art-bomb frame= red=1    art-ball frame=    art-explode frame=
+//   art-spinner  frame= frames=           the loading wheel, one step of its turn
+//   art-bar      part=bg|front colour=    art-line colour=   art-stamp text= colour=
+//   art-circle   frame= frames= colour=   a ring drawn round a found spot, growing
+//   art-woodframe part=top|bottom|left|right|center|titlebg
+//   art-card     group= item=             a memory card with its picture
+//   art-page     text= note= colour=      a help or tutorial page
+//   art-fill     colour= alpha=           a plain colour
+//   art-level    n= lock=1 colour=        a level stone on the map
+#include <cmath>
+#include <string>
+
+#include "ArtStyle.h"
+#include "Drawing.h"
+
+namespace dgb {
+
+namespace {
+
+using namespace art;
+constexpr double kPi = 3.14159265358979323846;
+
+RGB colourOf(const Entry& e, const char* key, RGB def) { return named(e.arg(key), def); }
+
+// A pseudo-random value in [0,1) from a seed and an index: the scenery differs
+// piece by piece but never between runs.
+double rnd(unsigned seed, unsigned i) {
+    unsigned x = seed * 2654435761u ^ (i + 1) * 40503u;
+    x ^= x >> 13;
+    x *= 0x5bd1e995u;
+    x ^= x >> 15;
+    return (x & 0xffffff) / double(0x1000000);
+}
+
+unsigned seedOf(const Entry& e) {
+    unsigned h = 2166136261u;
+    for (char c : e.name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h;
+}
+
+bool button(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
+    std::string shape = e.arg("shape", "pill");
+    RGB c = colourOf(e, "colour", pal::grass);
+    bool gray = e.arg("gray") == "1", pressed = e.arg("pressed") == "1";
+    if (gray) c = pal::gray;
+    if (pressed) c = darker(c, 0.18);
+    double lw = std::max(1.0, std::min(w, h) * 0.05);
+    double m = lw * 1.2, drop = pressed ? 0 : std::min(w, h) * 0.06;
+    double bx = m, by = m + (pressed ? std::min(w, h) * 0.04 : 0), bw = w - 2 * m, bh = h - 2 * m - std::min(w, h) * 0.06;
+    double r = shape == "round" ? std::min(bw, bh) / 2 : shape == "square" ? std::min(bw, bh) * 0.22 : bh / 2;
+    if (shape == "round") {
+        double d = std::min(bw, bh);
+        bx = (w - d) / 2;
+        bw = bh = d;
+    }
+    // Shadow lip, then the face.
+    roundRect(cr, bx, by + drop, bw, bh, r);
+    set(cr, darker(c, 0.45));
+    cairo_fill(cr);
+    roundRect(cr, bx, by, bw, bh, r);
+    body(cr, c, by, by + bh, lw);
+    gloss(cr, bx, by, bw, bh, r);
+    std::string ic = e.arg("icon"), label = e.arg("label");
+    RGB ink = gray ? RGB{0.9, 0.9, 0.9} : pal::white;
+    if (!ic.empty() && !label.empty() && bw < bh * 2.4) {
+        // Squarish: the picture above its word.
+        double is = bh * 0.5;
+        icon(cr, ic, bx + (bw - is) / 2, by + bh * 0.08, is, is, ink);
+        lettering(cr, label, bx + bw * 0.08, by + bh * 0.6, bw * 0.84, bh * 0.3, ink);
+    } else if (!ic.empty() && !label.empty()) {
+        double is = bh * 0.7;
+        icon(cr, ic, bx + bh * 0.2, by + (bh - is) / 2, is, is, ink);
+        lettering(cr, label, bx + bh * 0.2 + is, by + bh * 0.18, bw - is - bh * 0.45, bh * 0.64, ink);
+    } else if (!ic.empty()) {
+        double is = std::min(bw, bh) * 0.68;
+        icon(cr, ic, bx + (bw - is) / 2, by + (bh - is) / 2, is, is, ink);
+    } else if (!label.empty()) {
+        lettering(cr, label, bx + bh * 0.25, by + bh * 0.18, bw - bh * 0.5, bh * 0.64, ink);
+    }
+    return true;
+}
+
+bool title(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
+    RGB c = colourOf(e, "colour", pal::sun);
+    std::string ribbon = e.arg("ribbon");
+    if (!ribbon.empty()) {
+        RGB rc = named(ribbon, pal::red);
+        double lw = std::max(1.0, h * 0.04);
+        // Ends folded behind.
+        for (int side : {-1, 1}) {
+            double ex = side < 0 ? lw : w - lw;
+            double ix = side < 0 ? w * 0.14 : w * 0.86;
+            cairo_move_to(cr, ex, h * 0.3);
+            cairo_line_to(cr, ix, h * 0.3);
+            cairo_line_to(cr, ix, h * 0.92);
+            cairo_line_to(cr, ex, h * 0.92);
+            cairo_line_to(cr, ex - side * -w * 0.05, h * 0.61);
+            cairo_close_path(cr);
+            body(cr, darker(rc, 0.2), h * 0.3, h * 0.92, lw);
+        }
+        cairo_move_to(cr, w * 0.1, h * 0.12);
+        cairo_curve_to(cr, w * 0.35, h * 0.02, w * 0.65, h * 0.02, w * 0.9, h * 0.12);
+        cairo_line_to(cr, w * 0.9, h * 0.76);
+        cairo_curve_to(cr, w * 0.65, h * 0.66, w * 0.35, h * 0.66, w * 0.1, h * 0.76);
+        cairo_close_path(cr);
+        body(cr, rc, h * 0.05, h * 0.76, lw);
+        lettering(cr, e.arg("text"), w * 0.14, h * 0.1, w * 0.72, h * 0.56, c);
+        return true;
+    }
+    lettering(cr, e.arg("text"), 0, 0, w, h, c, pal::ink, 0.14);
+    return true;
+}
+
+bool panel(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
+    std::string tone = e.arg("tone", "wood");
+    double r = std::min(w, h) * 0.1, lw = std::max(1.0, std::min(w, h) * 0.02);
+    if (tone == "wood") {
+        woodBoard(cr, 0, 0, w, h, r);
+    } else {
+        RGB c = tone == "paper" ? pal::cream : tone == "sky" ? pal::skyPale : tone == "leaf" ? lighter(pal::grass, 0.2)
+              : tone == "dark" ? RGB{0.15, 0.15, 0.2} : named(tone, pal::cream);
+        roundRect(cr, lw, lw, w - 2 * lw, h - 2 * lw, r);
+        if (tone == "dark") {
+            set(cr, c, 0.78);
+            cairo_fill_preserve(cr);
+            outline(cr, lw, pal::cream);
+        } else {
+            body(cr, c, 0, h, lw * 1.5);
+            roundRect(cr, lw * 4, lw * 4, w - 8 * lw, h - 8 * lw, r * 0.7);
+            set(cr, darker(c, 0.15), 0.7);
+            cairo_set_line_width(cr, lw);
+            const double dash[] = {lw * 3, lw * 2};
+            cairo_set_dash(cr, dash, 2, 0);
+            cairo_stroke(cr);
+            cairo_set_dash(cr, nullptr, 0, 0);
+        }
+    }
+    std::string text = e.arg("text"), note = e.arg("note");
+    RGB tc = colourOf(e, "colour", pal::sun);
+    if (!text.empty() && !note.empty()) {
+        lettering(cr, text, w * 0.1, h * 0.08, w * 0.8, std::min(h * 0.22, 60.0), tc);
+        lettering(cr, note, w * 0.1, h * 0.36, w * 0.8, h * 0.5, pal::white, pal::ink, 0.12);
+    } else if (!text.empty()) {
+        lettering(cr, text, w * 0.1, h * 0.1, w * 0.8, std::min(h * 0.8, std::max(h * 0.3, 40.0)), tc);
+    }
+    return true;
+}
+
+bool tip(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
+    RGB c = colourOf(e, "colour", pal::cream);
+    double lw = std::max(1.0, std::min(w, h) * 0.03);
+    double r = std::min(w, h) * 0.25;
+    roundRect(cr, lw, lw, w - 2 * lw, h * 0.84 - lw, r);
+    cairo_move_to(cr, w * 0.22, h * 0.8);
+    cairo_line_to(cr, w * 0.16, h - lw);
+    cairo_line_to(cr, w * 0.34, h * 0.8);
+    cairo_close_path(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    body(cr, c, 0, h, lw * 1.5);
+    RGB tc = colourOf(e, "textcolour", pal::carrot);
+    lettering(cr, e.arg("text"), w * 0.08, h * 0.1, w * 0.84, h * 0.62, tc);
+    return true;
+}
+
+bool digit(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
+    RGB c = colourOf(e, "colour", pal::sun);
+    if (e.arg("badge") == "1") {
+        double d = std::min(w, h) * 0.94;
+        ellipse(cr, w / 2, h / 2, d / 2, d / 2);
+        body(cr, colourOf(e, "base", pal::grass), h / 2 - d / 2, h / 2 + d / 2, std::max(1.0, d * 0.06));
+        lettering(cr, e.arg("text"), w * 0.15, h * 0.2, w * 0.7, h * 0.6, c);
+        return true;
+    }
+    lettering(cr, e.arg("text"), 0, 0, w, h, c, pal::ink, 0.16);
+    return true;
+}
+
+bool iconStep(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
+    RGB c = colourOf(e, "colour", pal::carrot);
+    if (e.arg("gray") == "1") c = pal::gray;
+    std::string badge = e.arg("badge");
+    if (!badge.empty()) {
+        double d = std::min(w, h) * 0.94;
+        ellipse(cr, w / 2, h / 2, d / 2, d / 2);
+        body(cr, e.arg("gray") == "1" ? RGB{0.78, 0.78, 0.78} : named(badge, pal::cream), h / 2 - d / 2, h / 2 + d / 2,
+             std::max(1.0, d * 0.05));
+        icon(cr, e.arg("icon"), (w - d * 0.66) / 2, (h - d * 0.66) / 2, d * 0.66, d * 0.66, c);
+        return true;
+    }
+    icon(cr, e.arg("icon"), 0, 0, w, h, c);
+    return true;
+}
+
+double phaseOf(const Entry& e) {
+    double frames = std::max(1.0, e.num("frames", 1));
+    return (e.num("frame", 1) - 1) / frames;
+}
+
+bool bunnyStep(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
+    std::string pose = e.arg("pose", "stand");
+    if (pose == "explode") {
+        // Singed and dizzy after a bomb.
+        bunny(cr, 0, 0, w, h, "sad", 0);
+        for (int i = 0; i < 6; ++i) {
+            ellipse(cr, w * (0.2 + 0.12 * i), h * (0.3 + 0.1 * std::sin(i)), w * 0.06, h * 0.05);
+            set(cr, RGB{0.3, 0.3, 0.3}, 0.6);
+            cairo_fill(cr);
+        }
+        for (int i = 0; i < 3; ++i) star(cr, w * (0.35 + 0.15 * i), h * 0.12, std::min(w, h) * 0.06, true);
+        return true;
+    }
+    bunny(cr, 0, 0, w, h, pose, phaseOf(e));
+    return true;
+}
+
+bool birdStep(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
+    bird(cr, 0, 0, w, h, phaseOf(e), colourOf(e, "colour", pal::blue));
+    return true;
+}
+
+void grassBlades(cairo_t* cr, double x0, double x1, double y, double hh, unsigned seed, RGB c) {
+    int n = static_cast<int>((x1 - x0) / 6) + 1;
+    for (int i = 0; i < n; ++i) {
+        double x = x0 + (x1 - x0) * i / n + rnd(seed, i) * 4;
+        double bh = hh * (0.5 + rnd(seed, i + 99) * 0.5);
+        cairo_move_to(cr, x - 2, y);
+        cairo_curve_to(cr, x - 1, y - bh * 0.5, x + 1 + rnd(seed, i + 7) * 3, y - bh * 0.8, x + 2 + rnd(seed, i + 7) * 4, y - bh);
+        cairo_line_to(cr, x + 2, y);
+        cairo_close_path(cr);
+    }
+    set(cr, c);
+    cairo_fill(cr);
+}
+
+void branchShape(cairo_t* cr, double w, double h, unsigned seed, bool fromTop) {
+    // A leafy twig: a curved stick with leaves in pairs.
+    double lw = std::max(1.0, std::min(w, h) * 0.05);
+    double x0 = fromTop ? w * 0.5 : 0, y0 = fromTop ? 0 : h * 0.5;
+    double x1 = fromTop ? w * (0.3 + rnd(seed, 1) * 0.4) : w, y1 = fromTop ? h : h * (0.3 + rnd(seed, 1) * 0.4);
+    double mx = (x0 + x1) / 2 + (rnd(seed, 2) - 0.5) * w * 0.3, my = (y0 + y1) / 2 + (rnd(seed, 3) - 0.5) * h * 0.3;
+    cairo_move_to(cr, x0, y0);
+    cairo_curve_to(cr, mx, my, mx, my, x1, y1);
+    cairo_set_line_width(cr, lw * 2.4);
+    set(cr, pal::ink);
+    cairo_stroke_preserve(cr);
+    cairo_set_line_width(cr, lw * 1.4);
+    set(cr, pal::woodDark);
+    cairo_stroke(cr);
+    int leaves = 3 + static_cast<int>(rnd(seed, 4) * 4);
+    for (int i = 0; i < leaves; ++i) {
+        double t = (i + 0.7) / (leaves + 0.5);
+        double u = 1 - t;
+        double px = u * u * u * x0 + 3 * u * u * t * mx + 3 * u * t * t * mx + t * t * t * x1;
+        double py = u * u * u * y0 + 3 * u * u * t * my + 3 * u * t * t * my + t * t * t * y1;
+        double len = std::min(w, h) * (0.22 + rnd(seed, i + 10) * 0.12);
+        for (int side : {-1, 1}) {
+            cairo_save(cr);
+            cairo_translate(cr, px, py);
+            cairo_rotate(cr, (fromTop ? 0 : -kPi / 2) + side * (0.9 + rnd(seed, i + 20) * 0.4));
+            ellipse(cr, 0, -len * 0.5, len * 0.22, len * 0.5);
+            body(cr, mix(pal::leaf, pal::grassDark, rnd(seed, i + side + 30) * 0.6), -len, 0, lw * 0.6);
+            cairo_move_to(cr, 0, -len * 0.1);
+            cairo_line_to(cr, 0, -len * 0.85);
+            set(cr, darker(pal::leaf, 0.3), 0.6);
+            cairo_set_line_width(cr, lw * 0.4);
+            cairo_stroke(cr);
+            cairo_restore(cr);
+        }
+    }
+}
+
+bool scene(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
+    std::string part = e.arg("part");
+    unsigned seed = seedOf(e);
+    double lw = std::max(1.0, std::min(w, h) * 0.01);
+    auto skyFill = [&](double y0, double y1) {
+        cairo_pattern_t* p = cairo_pattern_create_linear(0, y0, 0, y1);
+        cairo_pattern_add_color_stop_rgb(p, 0, 0.33, 0.67, 0.95);
+        cairo_pattern_add_color_stop_rgb(p, 1, 0.80, 0.93, 1.0);
+        cairo_set_source(cr, p);
+        cairo_paint(cr);
+        cairo_pattern_destroy(p);
+    };
+    auto hills = [&](double top, RGB c, int k) {
+        cairo_move_to(cr, 0, h);
+        cairo_line_to(cr, 0, top);
+        for (int i = 0; i <= 8; ++i) {
+            double x = w * i / 8.0;
+            double y = top + std::sin(i * 1.3 + k) * h * 0.04 + rnd(seed, i + k * 10) * h * 0.03;
+            cairo_line_to(cr, x, y);
+        }
+        cairo_line_to(cr, w, h);
+        cairo_close_path(cr);
+        shade(cr, c, top, h);
+        cairo_new_path(cr);
+    };
+    if (part == "sky") {
+        skyFill(0, h);
+        return true;
+    }
+    if (part == "sunlight") {
+        cairo_pattern_t* p = cairo_pattern_create_radial(w * 0.5, h * 0.5, 0, w * 0.5, h * 0.5, std::min(w, h) * 0.5);
+        cairo_pattern_add_color_stop_rgba(p, 0, 1, 0.97, 0.7, 0.95);
+        cairo_pattern_add_color_stop_rgba(p, 0.3, 1, 0.9, 0.4, 0.55);
+        cairo_pattern_add_color_stop_rgba(p, 1, 1, 0.9, 0.4, 0);
+        cairo_set_source(cr, p);
+        cairo_paint(cr);
+        cairo_pattern_destroy(p);
+        for (int i = 0; i < 12; ++i) {
+            double a = i * kPi / 6;
+            cairo_move_to(cr, w / 2, h / 2);
+            cairo_arc(cr, w / 2, h / 2, std::min(w, h) * 0.48, a, a + 0.14);
+            cairo_close_path(cr);
+        }
+        set(cr, RGB{1, 0.95, 0.6}, 0.25);
+        cairo_fill(cr);
+        ellipse(cr, w / 2, h / 2, std::min(w, h) * 0.16, std::min(w, h) * 0.16);
+        body(cr, pal::sun, h * 0.34, h * 0.66, lw * 2);
+        return true;
+    }
+    if (part == "cloud") {
+        cloud(cr, 0, 0, w, h);
+        return true;
+    }
+    if (part == "grass") {
+        cairo_move_to(cr, 0, h);
+        cairo_line_to(cr, 0, h * 0.35);
+        cairo_curve_to(cr, w * 0.3, h * 0.15, w * 0.6, h * 0.45, w, h * 0.25);
+        cairo_line_to(cr, w, h);
+        cairo_close_path(cr);
+        shade(cr, pal::grass, 0, h);
+        cairo_new_path(cr);
+        grassBlades(cr, 0, w, h * 0.4, h * 0.25, seed, lighter(pal::grass, 0.25));
+        for (int i = 0; i < 14; ++i)
+            flower(cr, w * rnd(seed, i + 50), h * (0.55 + rnd(seed, i + 60) * 0.35), std::min(w, h) * 0.03,
+                   i % 3 == 0 ? pal::pink : i % 3 == 1 ? pal::white : pal::sun);
+        return true;
+    }
+    if (part == "bushes") {
+        for (int i = 0; i < 7; ++i) {
+            double cx = w * (0.08 + i * 0.14), r = h * (0.3 + rnd(seed, i) * 0.18);
+            ellipse(cr, cx, h - r * 0.8, r * 1.1, r);
+            body(cr, mix(pal::grassDark, pal::leaf, rnd(seed, i + 5)), h - r * 1.8, h, lw * 2);
+        }
+        for (int i = 0; i < 9; ++i) {
+            ellipse(cr, w * rnd(seed, i + 20), h * (0.5 + rnd(seed, i + 30) * 0.4), h * 0.04, h * 0.04);
+            set(cr, pal::red);
+            cairo_fill(cr);
+        }
+        return true;
+    }
+    if (part == "flowers") {
+        for (int i = 0; i < 5; ++i) {
+            double cx = w * (0.12 + 0.19 * i), top = h * (0.2 + rnd(seed, i) * 0.3);
+            cairo_move_to(cr, cx, h);
+            cairo_curve_to(cr, cx - w * 0.03, h * 0.7, cx + w * 0.03, top + h * 0.2, cx, top);
+            cairo_set_line_width(cr, std::max(1.5, w * 0.015));
+            set(cr, pal::grassDark);
+            cairo_stroke(cr);
+            flower(cr, cx, top, std::min(w * 0.09, h * 0.16), i % 2 ? pal::pink : RGB{0.95, 0.45, 0.85});
+        }
+        return true;
+    }
+    if (part == "waterball") {
+        double r = std::min(w, h) * 0.46;
+        cairo_pattern_t* p = cairo_pattern_create_radial(w * 0.4, h * 0.35, r * 0.1, w / 2, h / 2, r);
+        cairo_pattern_add_color_stop_rgba(p, 0, 1, 1, 1, 0.9);
+        cairo_pattern_add_color_stop_rgba(p, 0.6, 0.6, 0.85, 1.0, 0.55);
+        cairo_pattern_add_color_stop_rgba(p, 1, 0.3, 0.6, 0.95, 0.8);
+        ellipse(cr, w / 2, h / 2, r, r);
+        cairo_set_source(cr, p);
+        cairo_fill_preserve(cr);
+        cairo_pattern_destroy(p);
+        outline(cr, lw * 1.5, RGB{0.2, 0.45, 0.8});
+        return true;
+    }
+    if (part == "branch" || part == "topbranch" || part == "bottombranch") {
+        branchShape(cr, w, h, seed, part != "branch");
+        return true;
+    }
+    if (part == "leaves") {
+        int n = 4 + static_cast<int>(rnd(seed, 0) * 4);
+        for (int i = 0; i < n; ++i) {
+            double cx = w * (0.15 + rnd(seed, i) * 0.7), cy = h * (0.15 + rnd(seed, i + 9) * 0.7);
+            double len = std::min(w, h) * (0.3 + rnd(seed, i + 3) * 0.2);
+            cairo_save(cr);
+            cairo_translate(cr, cx, cy);
+            cairo_rotate(cr, rnd(seed, i + 5) * 2 * kPi);
+            ellipse(cr, 0, 0, len * 0.22, len * 0.5);
+            body(cr, mix(pal::leaf, RGB{0.9, 0.7, 0.2}, rnd(seed, i + 40) * 0.5), -len * 0.5, len * 0.5, lw);
+            cairo_restore(cr);
+        }
+        return true;
+    }
+    if (part == "garden" || part == "valley" || part == "land1" || part == "land2") {
+        skyFill(0, h * 0.5);
+        for (int i = 0; i < 4; ++i) cloud(cr, w * (0.05 + 0.24 * i), h * (0.04 + rnd(seed, i) * 0.12), w * 0.16, h * 0.1);
+        bool valley = part == "valley" || part == "land2";
+        hills(h * 0.38, valley ? RGB{0.40, 0.62, 0.35} : RGB{0.55, 0.78, 0.40}, 1);
+        hills(h * 0.5, valley ? RGB{0.30, 0.66, 0.30} : pal::grass, 2);
+        hills(h * 0.68, valley ? pal::grassDark : darker(pal::grass, 0.1), 3);
+        if (part == "land1" || part == "land2") {
+            // The winding path from level to level.
+            cairo_move_to(cr, w * 0.04, h * 0.88);
+            cairo_curve_to(cr, w * 0.3, h * 0.6, w * 0.3, h * 0.95, w * 0.55, h * 0.72);
+            cairo_curve_to(cr, w * 0.75, h * 0.52, w * 0.7, h * 0.9, w * 0.96, h * 0.62);
+            cairo_set_line_width(cr, h * 0.07);
+            set(cr, pal::ink, 0.6);
+            cairo_stroke_preserve(cr);
+            cairo_set_line_width(cr, h * 0.055);
+            set(cr, RGB{0.93, 0.82, 0.56});
+            cairo_stroke(cr);
+        }
+        for (int i = 0; i < 10; ++i) {
+            double tx = w * rnd(seed, i + 70), ty = h * (0.45 + rnd(seed, i + 80) * 0.15);
+            if (valley) {
+                cairo_move_to(cr, tx - h * 0.04, ty + h * 0.06);
+                cairo_line_to(cr, tx, ty - h * 0.08);
+                cairo_line_to(cr, tx + h * 0.04, ty + h * 0.06);
+                cairo_close_path(cr);
+                body(cr, RGB{0.15, 0.45, 0.25}, ty - h * 0.08, ty + h * 0.06, std::max(1.0, h * 0.003));
+            } else {
+                ellipse(cr, tx, ty, h * 0.045, h * 0.05);
+                body(cr, mix(pal::grassDark, pal::leaf, rnd(seed, i + 90)), ty - h * 0.05, ty + h * 0.05, std::max(1.0, h * 0.003));
+            }
+        }
+        for (int i = 0; i < 24; ++i)
+            flower(cr, w * rnd(seed, i + 100), h * (0.72 + rnd(seed, i + 130) * 0.25), std::min(w, h) * 0.012,
+                   i % 3 == 0 ? pal::pink : i % 3 == 1 ? pal::white : pal::sun);
+        return true;
+    }
+    if (part == "flowerface") {
+        // The Time Spot flower: a big bloom with a face; eye=open|closed|none.
+        double r = std::min(w, h) * 0.3;
+        double cx = w / 2, cy = h * 0.4;
+        cairo_move_to(cr, cx, h);
+        cairo_line_to(cr, cx, cy);
+        cairo_set_line_width(cr, r * 0.16);
+        set(cr, pal::grassDark);
+        cairo_stroke(cr);
+        ellipse(cr, cx + r * 0.4, h * 0.8, r * 0.4, r * 0.16);
+        body(cr, pal::leaf, h * 0.7, h * 0.9, lw);
+        for (int i = 0; i < 8; ++i) {
+            double a = i * kPi / 4;
+            ellipse(cr, cx + std::cos(a) * r * 0.9, cy + std::sin(a) * r * 0.9, r * 0.42, r * 0.42);
+            body(cr, pal::pink, cy - r * 1.3, cy + r * 1.3, lw);
+        }
+        ellipse(cr, cx, cy, r * 0.75, r * 0.75);
+        body(cr, pal::sun, cy - r, cy + r, lw);
+        std::string eye = e.arg("eye");
+        for (int side : {-1, 1}) {
+            if (eye == "closed") {
+                cairo_arc(cr, cx + side * r * 0.28, cy - r * 0.05, r * 0.12, 0.2, kPi - 0.2);
+                outline(cr, lw * 1.5);
+            } else if (eye == "open") {
+                ellipse(cr, cx + side * r * 0.28, cy - r * 0.08, r * 0.09, r * 0.13);
+                set(cr, pal::ink);
+                cairo_fill(cr);
+            }
+        }
+        if (!eye.empty()) {
+            cairo_arc(cr, cx, cy + r * 0.15, r * 0.25, 0.3, kPi - 0.3);
+            outline(cr, lw * 1.5);
+        }
+        return true;
+    }
+    if (part == "lotus" || part == "lotusleaves") {
+        ellipse(cr, w / 2, h * 0.75, w * 0.46, h * 0.2);
+        body(cr, pal::leaf, h * 0.55, h * 0.95, lw * 1.5);
+        if (part == "lotus") {
+            for (int i = -2; i <= 2; ++i) {
+                cairo_save(cr);
+                cairo_translate(cr, w / 2, h * 0.68);
+                cairo_rotate(cr, i * 0.38);
+                ellipse(cr, 0, -h * 0.25, w * 0.1, h * 0.26);
+                body(cr, pal::pink, -h * 0.5, 0, lw * 1.5);
+                cairo_restore(cr);
+            }
+        }
+        return true;
+    }
+    if (part == "leavescover") {
+        for (int i = 0; i < 40; ++i) {
+            double cx = w * rnd(seed, i), cy = h * rnd(seed, i + 100);
+            double len = std::min(w, h) * (0.12 + rnd(seed, i + 3) * 0.08);
+            cairo_save(cr);
+            cairo_translate(cr, cx, cy);
+            cairo_rotate(cr, rnd(seed, i + 5) * 2 * kPi);
+            ellipse(cr, 0, 0, len * 0.3, len * 0.55);
+            body(cr, mix(pal::leaf, pal::grassDark, rnd(seed, i + 40)), -len * 0.5, len * 0.5, lw);
+            cairo_restore(cr);
+        }
+        return true;
+    }
+    if (part == "duck") {
+        bool rev = e.arg("reverse") == "1";
+        if (rev) {
+            cairo_translate(cr, w, 0);
+            cairo_scale(cr, -1, 1);
+        }
+        ellipse(cr, w * 0.45, h * 0.65, w * 0.38, h * 0.26);
+        body(cr, pal::sun, h * 0.39, h * 0.91, lw * 2);
+        ellipse(cr, w * 0.68, h * 0.32, w * 0.2, h * 0.2);
+        body(cr, pal::sun, h * 0.12, h * 0.52, lw * 2);
+        cairo_move_to(cr, w * 0.84, h * 0.32);
+        cairo_line_to(cr, w * 0.99, h * 0.38);
+        cairo_line_to(cr, w * 0.84, h * 0.44);
+        cairo_close_path(cr);
+        body(cr, pal::carrot, h * 0.3, h * 0.44, lw * 1.5);
+        ellipse(cr, w * 0.72, h * 0.28, w * 0.035, h * 0.045);
+        set(cr, pal::ink);
+        cairo_fill(cr);
+        ellipse(cr, w * 0.4, h * 0.6, w * 0.16, h * 0.1);
+        body(cr, darker(pal::sun, 0.1), h * 0.5, h * 0.7, lw);
+        return true;
+    }
+    return false;
+}
+
+bool animal(cairo_t* cr, double w, double h, const Entry& e, std::string* error) {
+    std::string kind = e.arg("kind");
+    double s = std::min(w, h), lw = std::max(0.8, s * 0.03);
+    double cx = w / 2, cy = h * 0.58;
+    if (kind == "rabbit") {
+        bunny(cr, 0, 0, w, h, "happy", 0);
+        return true;
+    }
+    RGB c = kind == "pig" ? RGB{1.0, 0.72, 0.76} : kind == "cat" ? RGB{0.98, 0.7, 0.35} : kind == "mouse" ? RGB{0.72, 0.72, 0.76}
+          : kind == "chicken" ? pal::white : RGB{};
+    if (kind != "pig" && kind != "cat" && kind != "mouse" && kind != "chicken") {
+        if (error) *error = "no animal \"" + kind + "\"";
+        return false;
+    }
+    // Ears (or comb) first.
+    if (kind == "pig" || kind == "cat") {
+        for (int side : {-1, 1}) {
+            cairo_move_to(cr, cx + side * s * 0.3, cy - s * 0.05);
+            cairo_line_to(cr, cx + side * s * 0.3, cy - s * 0.42);
+            cairo_line_to(cr, cx + side * s * 0.08, cy - s * 0.22);
+            cairo_close_path(cr);
+            body(cr, c, cy - s * 0.42, cy, lw);
+        }
+    } else if (kind == "mouse") {
+        for (int side : {-1, 1}) {
+            ellipse(cr, cx + side * s * 0.28, cy - s * 0.26, s * 0.17, s * 0.17);
+            body(cr, c, cy - s * 0.43, cy - s * 0.09, lw);
+            ellipse(cr, cx + side * s * 0.28, cy - s * 0.26, s * 0.1, s * 0.1);
+            set(cr, pal::pink);
+            cairo_fill(cr);
+        }
+    } else {
+        for (int i = -1; i <= 1; ++i) {
+            ellipse(cr, cx + i * s * 0.08, cy - s * 0.34 + std::abs(i) * s * 0.04, s * 0.07, s * 0.09);
+            body(cr, pal::red, cy - s * 0.43, cy - s * 0.25, lw);
+        }
+    }
+    ellipse(cr, cx, cy, s * 0.34, s * 0.3);
+    body(cr, c, cy - s * 0.3, cy + s * 0.3, lw);
+    for (int side : {-1, 1}) {
+        ellipse(cr, cx + side * s * 0.13, cy - s * 0.06, s * 0.04, s * 0.055);
+        set(cr, pal::ink);
+        cairo_fill(cr);
+    }
+    if (kind == "pig") {
+        ellipse(cr, cx, cy + s * 0.1, s * 0.13, s * 0.09);
+        body(cr, darker(c, 0.1), cy, cy + s * 0.2, lw);
+        for (int side : {-1, 1}) {
+            ellipse(cr, cx + side * s * 0.045, cy + s * 0.1, s * 0.02, s * 0.035);
+            set(cr, pal::ink);
+            cairo_fill(cr);
+        }
+    } else if (kind == "chicken") {
+        cairo_move_to(cr, cx - s * 0.07, cy + s * 0.04);
+        cairo_line_to(cr, cx + s * 0.07, cy + s * 0.04);
+        cairo_line_to(cr, cx, cy + s * 0.16);
+        cairo_close_path(cr);
+        body(cr, pal::carrot, cy, cy + s * 0.16, lw);
+    } else {
+        ellipse(cr, cx, cy + s * 0.06, s * 0.04, s * 0.03);
+        set(cr, pal::pink);
+        cairo_fill(cr);
+        for (int side : {-1, 1})
+            for (int k = -1; k <= 1; ++k) {
+                cairo_move_to(cr, cx + side * s * 0.12, cy + s * 0.08 + k * s * 0.03);
+                cairo_line_to(cr, cx + side * s * 0.32, cy + s * 0.06 + k * s * 0.06);
+            }
+        outline(cr, lw * 0.6);
+    }
+    return true;
+}
+
+bool balloon(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
+    RGB c = colourOf(e, "colour", pal::red);
+    double lw = std::max(1.0, w * 0.03);
+    cairo_move_to(cr, w / 2, h * 0.78);
+    cairo_curve_to(cr, w * 0.4, h * 0.85, w * 0.6, h * 0.92, w / 2, h);
+    outline(cr, lw);
+    ellipse(cr, w / 2, h * 0.4, w * 0.44, h * 0.38);
+    body(cr, c, h * 0.02, h * 0.78, lw * 1.4);
+    cairo_move_to(cr, w * 0.44, h * 0.82);
+    cairo_line_to(cr, w * 0.56, h * 0.82);
+    cairo_line_to(cr, w / 2, h * 0.76);
+    cairo_close_path(cr);
+    body(cr, c, h * 0.76, h * 0.82, lw);
+    ellipse(cr, w * 0.35, h * 0.24, w * 0.09, h * 0.12);
+    set(cr, pal::white, 0.6);
+    cairo_fill(cr);
+    return true;
+}
+
+bool bomb(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
+    double s = std::min(w, h), lw = std::max(1.0, s * 0.03);
+    bool red = e.arg("red") == "1";
+    double cx = w * 0.46, cy = h * 0.58, r = s * 0.36;
+    ellipse(cr, cx, cy, r, r);
+    body(cr, red ? RGB{0.75, 0.12, 0.1} : RGB{0.2, 0.2, 0.25}, cy - r, cy + r, lw * 1.5);
+    ellipse(cr, cx - r * 0.35, cy - r * 0.35, r * 0.2, r * 0.14);
+    set(cr, pal::white, 0.5);
+    cairo_fill(cr);
+    roundRect(cr, cx + r * 0.3, cy - r * 1.15, r * 0.4, r * 0.35, r * 0.06);
+    body(cr, pal::gray, cy - r * 1.15, cy - r * 0.8, lw);
+    cairo_move_to(cr, cx + r * 0.5, cy - r * 1.15);
+    cairo_curve_to(cr, cx + r * 0.6, cy - r * 1.5, cx + r * 0.9, cy - r * 1.3, cx + r * 1.0, cy - r * 1.5);
+    outline(cr, lw * 1.5, pal::woodDark);
+    double f = e.num("frame", 1);
+    double sr = s * (0.08 + 0.04 * std::fmod(f, 2.0));
+    starPath(cr, cx + r * 1.0, cy - r * 1.5, sr, sr * 0.45, 6, f * 0.3);
+    set(cr, pal::sun);
+    cairo_fill(cr);
+    return true;
+}
+
+bool ball(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
+    double s = std::min(w, h), lw = std::max(1.0, s * 0.04);
+    double r = s * 0.45, cx = w / 2, cy = h / 2;
+    double turn = (e.num("frame", 1) - 1) * kPi / 5 * 2;
+    cairo_save(cr);
+    ellipse(cr, cx, cy, r, r);
+    cairo_clip_preserve(cr);
+    set(cr, pal::white);
+    cairo_fill(cr);
+    RGB cols[3] = {pal::red, pal::blue, pal::sun};
+    for (int i = 0; i < 6; ++i) {
+        cairo_move_to(cr, cx, cy);
+        cairo_arc(cr, cx, cy, r, turn + i * kPi / 3, turn + (i + 0.5) * kPi / 3);
+        cairo_close_path(cr);
+        set(cr, cols[i % 3]);
+        cairo_fill(cr);
+    }
+    cairo_restore(cr);
+    ellipse(cr, cx - r * 0.35, cy - r * 0.4, r * 0.25, r * 0.15);
+    set(cr, pal::white, 0.6);
+    cairo_fill(cr);
+    ellipse(cr, cx, cy, r, r);
+    outline(cr, lw);
+    return true;
+}
+
+bool explode(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
+    double s = std::min(w, h);
+    double f = e.num("frame", 1), k = std::max(1.0, e.num("frames", 3));
+    double grow = 0.45 + 0.55 * f / k;
+    std::string text = e.arg("text");
+    starPath(cr, w / 2, h / 2, s * 0.48 * grow, s * 0.3 * grow, 12, f * 0.2);
+    body(cr, pal::carrot, h / 2 - s / 2, h / 2 + s / 2, std::max(1.0, s * 0.025));
+    starPath(cr, w / 2, h / 2, s * 0.32 * grow, s * 0.2 * grow, 10, f * 0.3);
+    set(cr, pal::sun);
+    cairo_fill(cr);
+    if (!text.empty()) lettering(cr, text, w * 0.15, h * 0.3, w * 0.7, h * 0.4, pal::red, pal::ink, 0.14);
+    return true;
+}
+
+bool spinner(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
+    int frames = std::max(1, static_cast<int>(e.num("frames", 12)));
+    int f = static_cast<int>(e.num("frame", 1)) - 1;
+    double s = std::min(w, h);
+    for (int i = 0; i < 12; ++i) {
+        double a = i * kPi / 6 + f * 2 * kPi / frames;
+        double fade = ((i + 12) % 12) / 12.0;
+        cairo_save(cr);
+        cairo_translate(cr, w / 2, h / 2);
+        cairo_rotate(cr, a);
+        roundRect(cr, s * 0.18, -s * 0.05, s * 0.26, s * 0.1, s * 0.05);
+        set(cr, mix(pal::white, pal::carrot, fade), 0.3 + 0.7 * fade);
+        cairo_fill(cr);
+        cairo_restore(cr);
+    }
+    return true;
+}
+
+bool bar(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
+    double lw = std::max(1.0, h * 0.1);
+    roundRect(cr, lw, lw, w - 2 * lw, h - 2 * lw, h / 2 - lw);
+    if (e.arg("part") == "bg") {
+        set(cr, RGB{0.25, 0.17, 0.1}, 0.85);
+        cairo_fill_preserve(cr);
+        outline(cr, lw);
+    } else {
+        body(cr, colourOf(e, "colour", pal::grass), 0, h, lw);
+        gloss(cr, lw, lw, w - 2 * lw, h - 2 * lw, h / 2);
+    }
+    return true;
+}
+
+bool line(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
+    RGB c = colourOf(e, "colour", pal::white);
+    cairo_rectangle(cr, 0, h * 0.25, w, h * 0.5);
+    set(cr, c, 0.9);
+    cairo_fill(cr);
+    return true;
+}
+
+bool stamp(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
+    RGB c = colourOf(e, "colour", pal::red);
+    double s = std::min(w, h), lw = std::max(1.5, s * 0.05);
+    cairo_save(cr);
+    cairo_translate(cr, w / 2, h / 2);
+    cairo_rotate(cr, -0.18);
+    roundRect(cr, -w * 0.42, -h * 0.36, w * 0.84, h * 0.72, s * 0.12);
+    set(cr, pal::white, 0.8);
+    cairo_fill_preserve(cr);
+    set(cr, c);
+    cairo_set_line_width(cr, lw);
+    cairo_stroke(cr);
+    roundRect(cr, -w * 0.38, -h * 0.31, w * 0.76, h * 0.62, s * 0.1);
+    cairo_set_line_width(cr, lw * 0.4);
+    cairo_stroke(cr);
+    lettering(cr, e.arg("text"), -w * 0.36, -h * 0.26, w * 0.72, h * 0.52, c, darker(c, 0.5), 0.08);
+    cairo_restore(cr);
+    return true;
+}
+
+bool circle(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
+    RGB c = colourOf(e, "colour", pal::red);
+    double f = e.num("frame", 3), k = std::max(1.0, e.num("frames", 3));
+    double s = std::min(w, h), lw = s * 0.08;
+    cairo_arc(cr, w / 2, h / 2, s / 2 - lw, -kPi / 2, -kPi / 2 + 2 * kPi * f / k);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_width(cr, lw * 1.5);
+    set(cr, pal::white);
+    cairo_stroke_preserve(cr);
+    cairo_set_line_width(cr, lw);
+    set(cr, c);
+    cairo_stroke(cr);
+    return true;
+}
+
+bool woodFrame(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
+    std::string part = e.arg("part");
+    if (part == "center") {
+        // The strip between the two pictures.
+        cairo_rectangle(cr, 0, 0, w, h);
+        shade(cr, pal::wood, 0, h);
+        cairo_new_path(cr);
+        for (double x : {w * 0.25, w * 0.75}) {
+            cairo_move_to(cr, x, 0);
+            cairo_line_to(cr, x, h);
+        }
+        set(cr, pal::woodDark, 0.5);
+        cairo_set_line_width(cr, std::max(1.0, w * 0.05));
+        cairo_stroke(cr);
+        return true;
+    }
+    if (part == "titlebg") {
+        woodBoard(cr, 0, 0, w, h, h * 0.35);
+        return true;
+    }
+    bool horizontal = part == "top" || part == "bottom";
+    cairo_pattern_t* p = horizontal ? cairo_pattern_create_linear(0, 0, 0, h) : cairo_pattern_create_linear(0, 0, w, 0);
+    RGB a = lighter(pal::wood, 0.25), b = darker(pal::wood, 0.2);
+    cairo_pattern_add_color_stop_rgb(p, 0, a.r, a.g, a.b);
+    cairo_pattern_add_color_stop_rgb(p, 0.5, pal::wood.r, pal::wood.g, pal::wood.b);
+    cairo_pattern_add_color_stop_rgb(p, 1, b.r, b.g, b.b);
+    cairo_rectangle(cr, 0, 0, w, h);
+    cairo_set_source(cr, p);
+    cairo_fill(cr);
+    cairo_pattern_destroy(p);
+    unsigned seed = seedOf(e);
+    for (int i = 0; i < 12; ++i) {
+        if (horizontal) {
+            double y = h * (0.15 + rnd(seed, i) * 0.7), x = w * rnd(seed, i + 20);
+            cairo_move_to(cr, x, y);
+            cairo_curve_to(cr, x + w * 0.05, y - 1, x + w * 0.1, y + 1, x + w * 0.2, y);
+        } else {
+            double x = w * (0.15 + rnd(seed, i) * 0.7), y = h * rnd(seed, i + 20);
+            cairo_move_to(cr, x, y);
+            cairo_curve_to(cr, x - 1, y + h * 0.05, x + 1, y + h * 0.1, x, y + h * 0.2);
+        }
+    }
+    set(cr, pal::woodDark, 0.45);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    cairo_rectangle(cr, 0.5, 0.5, w - 1, h - 1);
+    outline(cr, 1.5);
+    return true;
+}
+
+bool card(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
+    int group = static_cast<int>(e.num("group", 1)), item = static_cast<int>(e.num("item", 1));
+    double lw = std::max(1.0, w * 0.03);
+    roundRect(cr, lw, lw, w - 2 * lw, h - 2 * lw, w * 0.12);
+    body(cr, pal::cream, 0, h, lw * 1.5);
+    static const char* icons[] = {"carrot", "star", "heart", "flower", "bunny", "bird", "watch", "gift",
+                                  "music", "camera", "trophy", "medal", "flag", "home", "lock"};
+    static const RGB cols[] = {pal::red, pal::blue, pal::grass, pal::purple, pal::carrot};
+    std::string ic = icons[(group - 1 + 15) % 15];
+    RGB c = cols[(item - 1 + 5) % 5];
+    icon(cr, ic, w * 0.15, h * 0.12, w * 0.7, h * 0.62, c);
+    lettering(cr, std::to_string(item), w * 0.3, h * 0.74, w * 0.4, h * 0.2, c);
+    return true;
+}
+
+bool page(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
+    // A help or tutorial page: a sky-and-meadow picture with the words over it.
+    cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, h);
+    cairo_pattern_add_color_stop_rgb(p, 0, 0.55, 0.8, 0.98);
+    cairo_pattern_add_color_stop_rgb(p, 0.55, 0.85, 0.95, 1.0);
+    cairo_pattern_add_color_stop_rgb(p, 0.56, 0.55, 0.8, 0.35);
+    cairo_pattern_add_color_stop_rgb(p, 1, 0.35, 0.62, 0.2);
+    cairo_set_source(cr, p);
+    cairo_paint(cr);
+    cairo_pattern_destroy(p);
+    woodBoard(cr, w * 0.06, h * 0.06, w * 0.88, h * 0.7, std::min(w, h) * 0.05);
+    RGB c = colourOf(e, "colour", pal::sun);
+    lettering(cr, e.arg("text"), w * 0.12, h * 0.1, w * 0.76, h * 0.14, c);
+    lettering(cr, e.arg("note"), w * 0.12, h * 0.28, w * 0.76, h * 0.42, pal::white, pal::ink, 0.1);
+    bunny(cr, w * 0.72, h * 0.62, w * 0.24, h * 0.36, "happy", 0);
+    carrot(cr, w * 0.14, h * 0.86, std::min(w, h) * 0.16, 0.5);
+    return true;
+}
+
+bool fill(cairo_t* cr, double, double, const Entry& e, std::string*) {
+    set(cr, colourOf(e, "colour", RGB{0, 0, 0}), e.num("alpha", 1));
+    cairo_paint(cr);
+    return true;
+}
+
+bool level(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
+    double s = std::min(w, h), lw = std::max(1.0, s * 0.05);
+    RGB c = colourOf(e, "colour", pal::carrot);
+    ellipse(cr, w / 2, h * 0.56, s * 0.44, s * 0.38);
+    set(cr, pal::ink, 0.35);
+    cairo_fill(cr);
+    ellipse(cr, w / 2, h * 0.5, s * 0.44, s * 0.38);
+    body(cr, e.arg("lock") == "1" ? pal::gray : c, h * 0.12, h * 0.88, lw);
+    gloss(cr, w / 2 - s * 0.4, h * 0.5 - s * 0.36, s * 0.8, s * 0.7, s * 0.3);
+    std::string n = e.arg("n");
+    if (!n.empty()) lettering(cr, n, w * 0.2, h * 0.28, w * 0.6, h * 0.44, pal::white);
+    if (e.arg("lock") == "1") lock(cr, w * 0.62, h * 0.02, s * 0.34, s * 0.4);
+    return true;
+}
+
+}  // namespace
+
+void registerArtDrawings() {
+    registerDrawing("art-button", button);
+    registerDrawing("art-title", title);
+    registerDrawing("art-panel", panel);
+    registerDrawing("art-tip", tip);
+    registerDrawing("art-digit", digit);
+    registerDrawing("art-icon", iconStep);
+    registerDrawing("art-bunny", bunnyStep);
+    registerDrawing("art-bird", birdStep);
+    registerDrawing("art-scene", [](cairo_t* cr, double w, double h, const Entry& e, std::string* err) {
+        if (scene(cr, w, h, e, err)) return true;
+        if (err && err->empty()) *err = "no scene part \"" + e.arg("part") + "\"";
+        return false;
+    });
+    registerDrawing("art-animal", animal);
+    registerDrawing("art-balloon", balloon);
+    registerDrawing("art-bomb", bomb);
+    registerDrawing("art-ball", ball);
+    registerDrawing("art-explode", explode);
+    registerDrawing("art-spinner", spinner);
+    registerDrawing("art-bar", bar);
+    registerDrawing("art-line", line);
+    registerDrawing("art-stamp", stamp);
+    registerDrawing("art-circle", circle);
+    registerDrawing("art-woodframe", woodFrame);
+    registerDrawing("art-card", card);
+    registerDrawing("art-page", page);
+    registerDrawing("art-fill", fill);
+    registerDrawing("art-level", level);
+}
+
+}  // namespace dgb
