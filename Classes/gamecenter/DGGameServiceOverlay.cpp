@@ -147,7 +147,6 @@ void DGGameServiceOverlay::hide() {
 }
 
 void DGGameServiceOverlay::pressButton() {
-    if (!shown_) return;
     OWRef<DGGameServiceOverlay> keep(this);
     if (onButton_) onButton_();
 }

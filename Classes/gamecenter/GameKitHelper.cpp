@@ -7,7 +7,9 @@
 #include <sstream>
 #include <sys/stat.h>
 
+#include "DGDapplegroveAppDelegate.h"
 #include "DGQuickAlert.h"
+#include "RootViewController.h"
 #include "OWArray.h"
 #include "OWKeyedArchiver.h"
 #include "OWLocalizedStrings.h"
@@ -462,6 +464,12 @@ void GameKitHelper::showMatchmakerWithInvite(GKInvite* invite) {
     presentViewController(c);
     if (delegate_)
         delegate_->displayConnectingGameCenterWithWaitingTime(0, OWLocalizedString("ConnectingGameCenter"), false);
+}
+
+UIViewController* GameKitHelper::getRootViewController() const {
+    DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get();
+    UIWindow* window = app ? app->window() : nullptr;
+    return window ? window->rootViewController() : nullptr;
 }
 
 void GameKitHelper::presentViewController(GKViewController* controller) {

@@ -27,6 +27,8 @@
 GKAchievementMap dgDecodeCachedAchievements(const uint8_t* bytes, std::size_t length);
 std::vector<uint8_t> dgEncodeCachedAchievements(const GKAchievementMap& achievements);
 
+class UIViewController;
+
 class GameKitHelper : public OWObject, public GKMatchDelegate, public GKViewControllerDelegate {
 public:
     static GameKitHelper* sharedGameKitHelper();
@@ -94,6 +96,8 @@ public:
     void showAchievements();
     void showMatchmakerWithRequest(GKMatchRequest* request);
     void showMatchmakerWithInvite(GKInvite* invite);
+    // The root view controller of the application's key window (nullptr before there is one).
+    UIViewController* getRootViewController() const;
     // The view presented modally, or nullptr.
     GKViewController* presentedViewController() const { return presented_.get(); }
     void presentViewController(GKViewController* controller);

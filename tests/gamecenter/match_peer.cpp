@@ -5,6 +5,7 @@
 //   die        greets, waits for the first data frame, then exits at once
 //   oversize   greets, then sends a frame longer than the cap
 //   silent     connects and never says anything
+//   mute       greets, then says nothing more (no keep-alives)
 //   garbage    connects and sends bytes that are no frame at all
 //   badversion greets with a version this build does not speak
 // Every mode gives up after 20 s of run-loop time, so nothing outlives the test.
@@ -136,6 +137,8 @@ int runRaw(const std::string& mode, uint16_t port) {
     } else if (mode == "garbage") {
         const std::string junk = "GET / HTTP/1.1\r\nHost: nowhere\r\n\r\n";
         sendAll(fd, std::vector<uint8_t>(junk.begin(), junk.end()));
+    } else if (mode == "mute") {
+        sendGreeting(fd, kDGMatchProtocolVersion);
     } else if (mode == "badversion") {
         sendGreeting(fd, 99);
     } else if (mode != "silent") {

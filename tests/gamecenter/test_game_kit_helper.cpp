@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "DGEmbeddedGameService.h"
+#include "DGGameServiceOverlay.h"
 #include "OWSettings.h"
 #include "gk_test_support.h"
 
@@ -388,6 +389,28 @@ TEST_F(HelperTest, FriendsPlayersAndTheOfferedMatchmakerCalls) {
     ASSERT_TRUE(gkPump([&] { return rec_->events.size() >= 4; }));
     pumpQuietly();
     EXPECT_EQ(rec_->events, (std::vector<std::string>{"friends:1", "players:2", "players:nil", "activity:0"}));
+}
+
+TEST_F(HelperTest, MatchmakerViewFailsOrIsCancelled) {
+    // Not signed in: the search fails, the view goes and the alert tells why.
+    helper_->findMatchToBattle();
+    EXPECT_EQ(rec_->events, (std::vector<std::string>{"dialog:0:NO"}));
+    ASSERT_TRUE(gkPump([&] { return rec_->has("matchmakerError"); }));
+    EXPECT_EQ(helper_->presentedViewController(), nullptr);
+    EXPECT_EQ(rec_->alerts, (std::vector<std::string>{"Battle Terminated|The player is not signed in."}));
+    EXPECT_EQ(helper_->lastError()->code(), GKErrorNotAuthenticated);
+
+    signIn();
+    rec_->events.clear();
+    helper_->findMatchToBattle();
+    ASSERT_TRUE(service_->matchmaker().isListening());
+    auto* view = dynamic_cast<DGOverlayViewController*>(helper_->presentedViewController());
+    ASSERT_NE(view, nullptr);
+    view->overlay()->pressButton();  // Cancel
+    EXPECT_EQ(rec_->events, (std::vector<std::string>{"dialog:0:NO", "matchmakerDismissed"}));
+    EXPECT_FALSE(service_->matchmaker().isSearching());
+    EXPECT_EQ(helper_->presentedViewController(), nullptr);
+    EXPECT_EQ(rec_->alerts.size(), 1u);
 }
 
 TEST_F(HelperTest, SecondAllocationRaises) {
