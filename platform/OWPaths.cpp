@@ -15,8 +15,8 @@ namespace {
 
 constexpr const char* kAppFolder = "dapplegrove";
 
-// An XDG base folder: the variable when it holds an absolute path (the
-// specification says relative ones are ignored), else $HOME/<fallback>.
+// An XDG base folder: the variable when it holds an absolute path (the base
+// directory rules ignore relative ones), else $HOME/<fallback>.
 std::string xdgBase(const char* variable, const char* homeFallback) {
     if (const char* v = std::getenv(variable); v && v[0] == '/') return v;
     const char* home = std::getenv("HOME");

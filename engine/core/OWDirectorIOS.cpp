@@ -151,9 +151,9 @@ void OWDirectorIOS::setDeviceOrientation(int32_t orientation) {
     }
 }
 
-void OWDirectorIOS::applyOrientation() {
-    const float w = winSizeInPixels_.width / 2, h = winSizeInPixels_.height / 2;
-    switch (deviceOrientation_) {
+void owApplyDeviceOrientation(int32_t orientation, CGSize sizeInPixels) {
+    const float w = sizeInPixels.width / 2, h = sizeInPixels.height / 2;
+    switch (orientation) {
         case kOWDeviceOrientationPortraitUpsideDown:
             glTranslatef(w, h, 0);
             glRotatef(180, 0, 0, 1);
@@ -172,6 +172,8 @@ void OWDirectorIOS::applyOrientation() {
         default: break;
     }
 }
+
+void OWDirectorIOS::applyOrientation() { owApplyDeviceOrientation(deviceOrientation_, winSizeInPixels_); }
 
 void OWDirectorIOS::drawScene() {
     // The frame keeps the director alive even if it ends inside the frame.

@@ -16,6 +16,10 @@
 #include "OWDirector.h"
 #include "OWRunLoop.h"
 
+// Turns the model-view matrix about the centre of a window of `sizeInPixels`
+// for a device orientation (nothing for portrait and unknown values).
+void owApplyDeviceOrientation(int32_t orientation, CGSize sizeInPixels);
+
 class OWDirectorIOS : public OWDirector {
 public:
     std::string className() const override { return "OWDirectorIOS"; }

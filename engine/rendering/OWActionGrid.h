@@ -74,6 +74,19 @@ protected:
     CGPoint targetStep() const;
 };
 
+// An effect with an amplitude that the wrappers below can ease.
+template <class Base>
+class OWAmplitudeEffect : public Base, public OWAmplitudeProtocol {
+public:
+    float amplitude() const { return amplitude_; }
+    void setAmplitude(float a) { amplitude_ = a; }
+    float amplitudeRate() const override { return amplitudeRate_; }
+    void setAmplitudeRate(float r) override { amplitudeRate_ = r; }
+
+protected:
+    float amplitude_ = 0, amplitudeRate_ = 0;
+};
+
 // ---- Amplitude wrappers ----
 
 class OWAccelDeccelAmplitude : public OWActionInterval {
@@ -135,20 +148,15 @@ private:
 
 // ---- 3D effects ----
 
-class OWWaves3D : public OWGrid3DAction, public OWAmplitudeProtocol {
+class OWWaves3D : public OWAmplitudeEffect<OWGrid3DAction> {
 public:
     static OWWaves3D* actionWithWaves(int32_t waves, float amplitude, owGridSize grid, owSeconds d);
     bool initWithWaves(int32_t waves, float amplitude, owGridSize grid, owSeconds d);
     void update(owSeconds t) override;
-    float amplitude() const { return amplitude_; }
-    void setAmplitude(float a) { amplitude_ = a; }
-    float amplitudeRate() const override { return amplitudeRate_; }
-    void setAmplitudeRate(float r) override { amplitudeRate_ = r; }
 
 protected:
     OWWaves3D* makeCopy() const override;
     int32_t waves_ = 0;
-    float amplitude_ = 0, amplitudeRate_ = 0;
 };
 
 class OWFlipX3D : public OWGrid3DAction {
@@ -192,7 +200,7 @@ protected:
     bool dirty_ = false;
 };
 
-class OWRipple3D : public OWGrid3DAction, public OWAmplitudeProtocol {
+class OWRipple3D : public OWAmplitudeEffect<OWGrid3DAction> {
 public:
     static OWRipple3D* actionWithPosition(CGPoint pos, float radius, int32_t waves, float amplitude, owGridSize grid,
                                           owSeconds d);
@@ -200,10 +208,6 @@ public:
     void update(owSeconds t) override;
     CGPoint position() const { return position_; }
     void setPosition(CGPoint pos);
-    float amplitude() const { return amplitude_; }
-    void setAmplitude(float a) { amplitude_ = a; }
-    float amplitudeRate() const override { return amplitudeRate_; }
-    void setAmplitudeRate(float r) override { amplitudeRate_ = r; }
 
 protected:
     OWRipple3D* makeCopy() const override;
@@ -211,7 +215,6 @@ protected:
     CGPoint positionInPixels_;
     float radius_ = 0;
     int32_t waves_ = 0;
-    float amplitude_ = 0, amplitudeRate_ = 0;
 };
 
 class OWShaky3D : public OWGrid3DAction {
@@ -226,58 +229,43 @@ protected:
     bool shakeZ_ = false;
 };
 
-class OWLiquid : public OWGrid3DAction, public OWAmplitudeProtocol {
+class OWLiquid : public OWAmplitudeEffect<OWGrid3DAction> {
 public:
     static OWLiquid* actionWithWaves(int32_t waves, float amplitude, owGridSize grid, owSeconds d);
     bool initWithWaves(int32_t waves, float amplitude, owGridSize grid, owSeconds d);
     void update(owSeconds t) override;
-    float amplitude() const { return amplitude_; }
-    void setAmplitude(float a) { amplitude_ = a; }
-    float amplitudeRate() const override { return amplitudeRate_; }
-    void setAmplitudeRate(float r) override { amplitudeRate_ = r; }
 
 protected:
     OWLiquid* makeCopy() const override;
     int32_t waves_ = 0;
-    float amplitude_ = 0, amplitudeRate_ = 0;
 };
 
-class OWWaves : public OWGrid3DAction, public OWAmplitudeProtocol {
+class OWWaves : public OWAmplitudeEffect<OWGrid3DAction> {
 public:
     static OWWaves* actionWithWaves(int32_t waves, float amplitude, bool horizontal, bool vertical, owGridSize grid,
                                     owSeconds d);
     bool initWithWaves(int32_t waves, float amplitude, bool horizontal, bool vertical, owGridSize grid, owSeconds d);
     void update(owSeconds t) override;
-    float amplitude() const { return amplitude_; }
-    void setAmplitude(float a) { amplitude_ = a; }
-    float amplitudeRate() const override { return amplitudeRate_; }
-    void setAmplitudeRate(float r) override { amplitudeRate_ = r; }
 
 protected:
     OWWaves* makeCopy() const override;
     int32_t waves_ = 0;
-    float amplitude_ = 0, amplitudeRate_ = 0;
     bool vertical_ = false, horizontal_ = false;
 };
 
-class OWTwirl : public OWGrid3DAction, public OWAmplitudeProtocol {
+class OWTwirl : public OWAmplitudeEffect<OWGrid3DAction> {
 public:
     static OWTwirl* actionWithPosition(CGPoint pos, int32_t twirls, float amplitude, owGridSize grid, owSeconds d);
     bool initWithPosition(CGPoint pos, int32_t twirls, float amplitude, owGridSize grid, owSeconds d);
     void update(owSeconds t) override;
     CGPoint position() const { return position_; }
     void setPosition(CGPoint pos);
-    float amplitude() const { return amplitude_; }
-    void setAmplitude(float a) { amplitude_ = a; }
-    float amplitudeRate() const override { return amplitudeRate_; }
-    void setAmplitudeRate(float r) override { amplitudeRate_ = r; }
 
 protected:
     OWTwirl* makeCopy() const override;
     CGPoint position_;
     CGPoint positionInPixels_;
     int32_t twirls_ = 0;
-    float amplitude_ = 0, amplitudeRate_ = 0;
 };
 
 class OWPageTurn3D : public OWGrid3DAction {
@@ -400,36 +388,26 @@ protected:
     std::vector<int> tilesOrder_;
 };
 
-class OWWavesTiles3D : public OWTiledGrid3DAction, public OWAmplitudeProtocol {
+class OWWavesTiles3D : public OWAmplitudeEffect<OWTiledGrid3DAction> {
 public:
     static OWWavesTiles3D* actionWithWaves(int32_t waves, float amplitude, owGridSize grid, owSeconds d);
     bool initWithWaves(int32_t waves, float amplitude, owGridSize grid, owSeconds d);
     void update(owSeconds t) override;
-    float amplitude() const { return amplitude_; }
-    void setAmplitude(float a) { amplitude_ = a; }
-    float amplitudeRate() const override { return amplitudeRate_; }
-    void setAmplitudeRate(float r) override { amplitudeRate_ = r; }
 
 protected:
     OWWavesTiles3D* makeCopy() const override;
     int32_t waves_ = 0;
-    float amplitude_ = 0, amplitudeRate_ = 0;
 };
 
-class OWJumpTiles3D : public OWTiledGrid3DAction, public OWAmplitudeProtocol {
+class OWJumpTiles3D : public OWAmplitudeEffect<OWTiledGrid3DAction> {
 public:
     static OWJumpTiles3D* actionWithJumps(int32_t jumps, float amplitude, owGridSize grid, owSeconds d);
     bool initWithJumps(int32_t jumps, float amplitude, owGridSize grid, owSeconds d);
     void update(owSeconds t) override;
-    float amplitude() const { return amplitude_; }
-    void setAmplitude(float a) { amplitude_ = a; }
-    float amplitudeRate() const override { return amplitudeRate_; }
-    void setAmplitudeRate(float r) override { amplitudeRate_ = r; }
 
 protected:
     OWJumpTiles3D* makeCopy() const override;
     int32_t jumps_ = 0;
-    float amplitude_ = 0, amplitudeRate_ = 0;
 };
 
 class OWSplitRows : public OWTiledGrid3DAction {

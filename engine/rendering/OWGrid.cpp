@@ -8,6 +8,7 @@
 #include "EAGLView.h"
 #include "ES1Renderer.h"
 #include "OWDirector.h"
+#include "OWDirectorIOS.h"
 #include "OWTexture2D.h"
 
 namespace {
@@ -57,6 +58,46 @@ void OWGrabber::afterRender(OWTexture2D*) { owGLBindFramebuffer(GLuint(oldFBO_))
 OWGridBase::~OWGridBase() {
     // Leaves the director's projection as it was before the grid drew.
     if (active_) setActive(false);
+    freeMesh();
+}
+
+void OWGridBase::freeMesh() {
+    std::free(vertices_);
+    std::free(originalVertices_);
+    std::free(texCoordinates_);
+    std::free(indices_);
+    vertices_ = originalVertices_ = nullptr;
+    texCoordinates_ = nullptr;
+    indices_ = nullptr;
+    vertexBytes_ = indexCount_ = 0;
+}
+
+void OWGridBase::allocateMesh(std::size_t vertexBytes, std::size_t texCoordFloats, std::size_t indexCount) {
+    freeMesh();
+    vertices_ = std::calloc(vertexBytes, 1);
+    originalVertices_ = std::calloc(vertexBytes, 1);
+    texCoordinates_ = static_cast<GLfloat*>(std::calloc(texCoordFloats, sizeof(GLfloat)));
+    indices_ = static_cast<GLushort*>(std::calloc(indexCount, sizeof(GLushort)));
+    if (!vertices_ || !originalVertices_ || !texCoordinates_ || !indices_) {
+        freeMesh();
+        throw ow::Exception("GridBase", "Out of memory");
+    }
+    vertexBytes_ = vertexBytes;
+    indexCount_ = indexCount;
+}
+
+void OWGridBase::blitMesh() {
+    glDisableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, vertices_);
+    glTexCoordPointer(2, GL_FLOAT, 0, texCoordinates_);
+    glDrawElements(GL_TRIANGLES, GLsizei(indexCount_), GL_UNSIGNED_SHORT, indices_);
+    glEnableClientState(GL_COLOR_ARRAY);
+}
+
+void OWGridBase::reuseMesh() {
+    if (reuseGrid_ <= 0) return;
+    std::memcpy(originalVertices_, vertices_, vertexBytes_);
+    --reuseGrid_;
 }
 
 bool OWGridBase::initWithSize(owGridSize gridSize) {
@@ -165,27 +206,7 @@ void OWGridBase::set3DProjection() {
 
 void OWGridBase::applyLandscape() {
     OWDirector* director = OWDirector::sharedDirector();
-    const CGSize s = director->displaySizeInPixels();
-    const float w = s.width / 2, h = s.height / 2;
-    switch (director->deviceOrientation()) {
-    case kOWDeviceOrientationPortraitUpsideDown:
-        glTranslatef(w, h, 0);
-        glRotatef(180, 0, 0, 1);
-        glTranslatef(-w, -h, 0);
-        break;
-    case kOWDeviceOrientationLandscapeLeft:
-        glTranslatef(w, h, 0);
-        glRotatef(-90, 0, 0, 1);
-        glTranslatef(-h, -w, 0);
-        break;
-    case kOWDeviceOrientationLandscapeRight:
-        glTranslatef(w, h, 0);
-        glRotatef(90, 0, 0, 1);
-        glTranslatef(-h, -w, 0);
-        break;
-    default:
-        break;
-    }
+    owApplyDeviceOrientation(director->deviceOrientation(), director->displaySizeInPixels());
 }
 
 void OWGridBase::blit() { throw ow::Exception("GridBase", "Abstract class needs implementation"); }
@@ -200,34 +221,15 @@ OWGrid3D* OWGrid3D::gridWithSize(owGridSize gridSize, OWTexture2D* texture, bool
     return makeGrid<OWGrid3D>(gridSize, texture, flipped, true);
 }
 
-OWGrid3D::~OWGrid3D() { freeArrays(); }
-
 bool OWGrid3D::sizeFits(owGridSize s) const { return uint64_t(s.x + 1) * uint64_t(s.y + 1) <= kMaxGridPoints; }
-
-void OWGrid3D::freeArrays() {
-    std::free(texCoordinates_);
-    std::free(vertices_);
-    std::free(originalVertices_);
-    std::free(indices_);
-    texCoordinates_ = nullptr;
-    vertices_ = originalVertices_ = nullptr;
-    indices_ = nullptr;
-}
 
 void OWGrid3D::calculateVertexPoints() {
     const int gx = gridSize_.x, gy = gridSize_.y;
-    const uint64_t points = uint64_t(gx + 1) * uint64_t(gy + 1);
+    const uint64_t count = uint64_t(gx + 1) * uint64_t(gy + 1);
     const float Tw = float(texture_->pixelsWide()), Th = float(texture_->pixelsHigh());
     const float ch = texture_->contentSizeInPixels().height;
-    freeArrays();
-    vertices_ = static_cast<owVertex3F*>(std::calloc(points, sizeof(owVertex3F)));
-    originalVertices_ = static_cast<owVertex3F*>(std::calloc(points, sizeof(owVertex3F)));
-    texCoordinates_ = static_cast<GLfloat*>(std::calloc(points * 2, sizeof(GLfloat)));
-    indices_ = static_cast<GLushort*>(std::calloc(std::size_t(gx) * gy * 6, sizeof(GLushort)));
-    if (!vertices_ || !originalVertices_ || !texCoordinates_ || !indices_) {
-        freeArrays();
-        throw ow::Exception("GridBase", "Out of memory");
-    }
+    allocateMesh(count * sizeof(owVertex3F), count * 2, std::size_t(gx) * gy * 6);
+    owVertex3F* vertices = points();
     for (int x = 0; x < gx; ++x)
         for (int y = 0; y < gy; ++y) {
             const int idx = (y * gx) + x;
@@ -240,33 +242,22 @@ void OWGrid3D::calculateVertexPoints() {
             const GLushort l1[4] = {a, b, c, d};
             const owVertex3F e[4] = {{x1, y1, 0}, {x2, y1, 0}, {x2, y2, 0}, {x1, y2, 0}};
             for (int i = 0; i < 4; ++i) {
-                vertices_[l1[i]] = e[i];
+                vertices[l1[i]] = e[i];
                 texCoordinates_[l1[i] * 2] = e[i].x / Tw;
                 texCoordinates_[l1[i] * 2 + 1] = isTextureFlipped_ ? (ch - e[i].y) / Th : e[i].y / Th;
             }
         }
-    std::memcpy(originalVertices_, vertices_, points * sizeof(owVertex3F));
+    std::memcpy(originalVertices_, vertices_, vertexBytes_);
 }
 
-void OWGrid3D::blit() {
-    glDisableClientState(GL_COLOR_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, vertices_);
-    glTexCoordPointer(2, GL_FLOAT, 0, texCoordinates_);
-    glDrawElements(GL_TRIANGLES, GLsizei(gridSize_.x * gridSize_.y * 6), GL_UNSIGNED_SHORT, indices_);
-    glEnableClientState(GL_COLOR_ARRAY);
-}
+void OWGrid3D::blit() { blitMesh(); }
+void OWGrid3D::reuse() { reuseMesh(); }
 
-void OWGrid3D::reuse() {
-    if (reuseGrid_ <= 0) return;
-    std::memcpy(originalVertices_, vertices_, std::size_t(gridSize_.x + 1) * (gridSize_.y + 1) * sizeof(owVertex3F));
-    --reuseGrid_;
-}
-
-owVertex3F OWGrid3D::vertex(owGridSize pos) const { return vertices_[pos.x * (gridSize_.y + 1) + pos.y]; }
+owVertex3F OWGrid3D::vertex(owGridSize pos) const { return points()[pos.x * (gridSize_.y + 1) + pos.y]; }
 owVertex3F OWGrid3D::originalVertex(owGridSize pos) const {
-    return originalVertices_[pos.x * (gridSize_.y + 1) + pos.y];
+    return originalPoints()[pos.x * (gridSize_.y + 1) + pos.y];
 }
-void OWGrid3D::setVertex(owGridSize pos, owVertex3F v) { vertices_[pos.x * (gridSize_.y + 1) + pos.y] = v; }
+void OWGrid3D::setVertex(owGridSize pos, owVertex3F v) { points()[pos.x * (gridSize_.y + 1) + pos.y] = v; }
 
 // ---- Tiled grid ----
 
@@ -278,40 +269,21 @@ OWTiledGrid3D* OWTiledGrid3D::gridWithSize(owGridSize gridSize, OWTexture2D* tex
     return makeGrid<OWTiledGrid3D>(gridSize, texture, flipped, true);
 }
 
-OWTiledGrid3D::~OWTiledGrid3D() { freeArrays(); }
-
 bool OWTiledGrid3D::sizeFits(owGridSize s) const { return uint64_t(s.x) * uint64_t(s.y) <= kMaxTiles; }
-
-void OWTiledGrid3D::freeArrays() {
-    std::free(texCoordinates_);
-    std::free(vertices_);
-    std::free(originalVertices_);
-    std::free(indices_);
-    texCoordinates_ = nullptr;
-    vertices_ = originalVertices_ = nullptr;
-    indices_ = nullptr;
-}
 
 void OWTiledGrid3D::calculateVertexPoints() {
     const int gx = gridSize_.x, gy = gridSize_.y;
     const uint64_t tiles = uint64_t(gx) * uint64_t(gy);
     const float Tw = float(texture_->pixelsWide()), Th = float(texture_->pixelsHigh());
     const float ch = texture_->contentSizeInPixels().height;
-    freeArrays();
-    vertices_ = static_cast<owQuad3*>(std::calloc(tiles, sizeof(owQuad3)));
-    originalVertices_ = static_cast<owQuad3*>(std::calloc(tiles, sizeof(owQuad3)));
-    texCoordinates_ = static_cast<GLfloat*>(std::calloc(tiles * 8, sizeof(GLfloat)));
-    indices_ = static_cast<GLushort*>(std::calloc(tiles * 6, sizeof(GLushort)));
-    if (!vertices_ || !originalVertices_ || !texCoordinates_ || !indices_) {
-        freeArrays();
-        throw ow::Exception("GridBase", "Out of memory");
-    }
+    allocateMesh(tiles * sizeof(owQuad3), tiles * 8, tiles * 6);
+    owQuad3* vertices = quads();
     for (int x = 0; x < gx; ++x)
         for (int y = 0; y < gy; ++y) {
             const int i = x * gy + y;
             const float x1 = x * step_.x, x2 = x1 + step_.x;
             const float y1 = y * step_.y, y2 = y1 + step_.y;
-            vertices_[i] = owQuad3{{x1, y1, 0}, {x2, y1, 0}, {x1, y2, 0}, {x2, y2, 0}};
+            vertices[i] = owQuad3{{x1, y1, 0}, {x2, y1, 0}, {x1, y2, 0}, {x2, y2, 0}};
             const float vb = isTextureFlipped_ ? (ch - y1) / Th : y1 / Th;
             const float vt = isTextureFlipped_ ? (ch - y2) / Th : y2 / Th;
             const GLfloat tc[8] = {x1 / Tw, vb, x2 / Tw, vb, x1 / Tw, vt, x2 / Tw, vt};
@@ -322,23 +294,12 @@ void OWTiledGrid3D::calculateVertexPoints() {
         const GLushort tri[6] = {b, GLushort(b + 1), GLushort(b + 2), GLushort(b + 1), GLushort(b + 2), GLushort(b + 3)};
         std::memcpy(&indices_[i * 6], tri, sizeof tri);
     }
-    std::memcpy(originalVertices_, vertices_, tiles * sizeof(owQuad3));
+    std::memcpy(originalVertices_, vertices_, vertexBytes_);
 }
 
-void OWTiledGrid3D::blit() {
-    glDisableClientState(GL_COLOR_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, vertices_);
-    glTexCoordPointer(2, GL_FLOAT, 0, texCoordinates_);
-    glDrawElements(GL_TRIANGLES, GLsizei(gridSize_.x * gridSize_.y * 6), GL_UNSIGNED_SHORT, indices_);
-    glEnableClientState(GL_COLOR_ARRAY);
-}
+void OWTiledGrid3D::blit() { blitMesh(); }
+void OWTiledGrid3D::reuse() { reuseMesh(); }
 
-void OWTiledGrid3D::reuse() {
-    if (reuseGrid_ <= 0) return;
-    std::memcpy(originalVertices_, vertices_, std::size_t(gridSize_.x) * gridSize_.y * sizeof(owQuad3));
-    --reuseGrid_;
-}
-
-owQuad3 OWTiledGrid3D::tile(owGridSize pos) const { return vertices_[pos.x * gridSize_.y + pos.y]; }
-owQuad3 OWTiledGrid3D::originalTile(owGridSize pos) const { return originalVertices_[pos.x * gridSize_.y + pos.y]; }
-void OWTiledGrid3D::setTile(owGridSize pos, owQuad3 coords) { vertices_[pos.x * gridSize_.y + pos.y] = coords; }
+owQuad3 OWTiledGrid3D::tile(owGridSize pos) const { return quads()[pos.x * gridSize_.y + pos.y]; }
+owQuad3 OWTiledGrid3D::originalTile(owGridSize pos) const { return originalQuads()[pos.x * gridSize_.y + pos.y]; }
+void OWTiledGrid3D::setTile(owGridSize pos, owQuad3 coords) { quads()[pos.x * gridSize_.y + pos.y] = coords; }

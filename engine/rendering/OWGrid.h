@@ -40,7 +40,6 @@ private:
 class OWGridBase : public OWNodeGrid {
 public:
     ~OWGridBase() override;
-
     // Over a new texture of the window's size; false when it cannot be made.
     bool initWithSize(owGridSize gridSize);
     bool initWithSize(owGridSize gridSize, OWTexture2D* texture, bool flipped);
@@ -80,6 +79,23 @@ protected:
     // Whether a mesh of that many cells fits 16-bit indices.
     virtual bool sizeFits(owGridSize size) const { (void)size; return true; }
 
+    // The mesh the subclasses lay out: `vertexBytes` of current and of
+    // undeformed vertices, texture coordinates and 16-bit indices. Raises
+    // "GridBase" when memory runs out.
+    void allocateMesh(std::size_t vertexBytes, std::size_t texCoordFloats, std::size_t indexCount);
+    void freeMesh();
+    // One indexed draw of the whole mesh (positions 3 floats, texture coordinates 2).
+    void blitMesh();
+    // The reuse rule: the current vertices become the undeformed ones.
+    void reuseMesh();
+
+    void* vertices_ = nullptr;
+    void* originalVertices_ = nullptr;
+    GLfloat* texCoordinates_ = nullptr;
+    GLushort* indices_ = nullptr;
+    std::size_t vertexBytes_ = 0;
+    std::size_t indexCount_ = 0;
+
     bool active_ = false;
     int32_t reuseGrid_ = 0;
     owGridSize gridSize_;
@@ -95,7 +111,6 @@ public:
     static OWGrid3D* gridWithSize(owGridSize gridSize);
     static OWGrid3D* gridWithSize(owGridSize gridSize, OWTexture2D* texture, bool flipped);
     OWGrid3D() = default;
-    ~OWGrid3D() override;
     std::string className() const override { return "OWGrid3D"; }
     OWNodeGrid* freshGridOfSameSize() const override { return gridWithSize(gridSize_); }
 
@@ -115,11 +130,8 @@ protected:
     bool sizeFits(owGridSize size) const override;
 
 private:
-    void freeArrays();
-    GLfloat* texCoordinates_ = nullptr;
-    owVertex3F* vertices_ = nullptr;
-    owVertex3F* originalVertices_ = nullptr;
-    GLushort* indices_ = nullptr;
+    owVertex3F* points() const { return static_cast<owVertex3F*>(vertices_); }
+    owVertex3F* originalPoints() const { return static_cast<owVertex3F*>(originalVertices_); }
 };
 
 class OWTiledGrid3D : public OWGridBase {
@@ -127,7 +139,6 @@ public:
     static OWTiledGrid3D* gridWithSize(owGridSize gridSize);
     static OWTiledGrid3D* gridWithSize(owGridSize gridSize, OWTexture2D* texture, bool flipped);
     OWTiledGrid3D() = default;
-    ~OWTiledGrid3D() override;
     std::string className() const override { return "OWTiledGrid3D"; }
     OWNodeGrid* freshGridOfSameSize() const override { return gridWithSize(gridSize_); }
 
@@ -147,9 +158,6 @@ protected:
     bool sizeFits(owGridSize size) const override;
 
 private:
-    void freeArrays();
-    GLfloat* texCoordinates_ = nullptr;
-    owQuad3* vertices_ = nullptr;
-    owQuad3* originalVertices_ = nullptr;
-    GLushort* indices_ = nullptr;
+    owQuad3* quads() const { return static_cast<owQuad3*>(vertices_); }
+    owQuad3* originalQuads() const { return static_cast<owQuad3*>(originalVertices_); }
 };
