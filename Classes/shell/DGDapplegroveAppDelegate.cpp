@@ -33,6 +33,7 @@
 #include "SimpleAudioEngineGame.h"
 #include "UIDevice.h"
 #include "UIAlertView.h"
+#include "UIAlertViewQuick.h"
 #include "UILocalNotification.h"
 
 namespace {
@@ -216,7 +217,7 @@ bool DGDapplegroveAppDelegate::applicationDidFinishLaunchingWithOptions(OWApplic
     // The player's alerts are drawn in the game window from now on, and level
     // packages keep their textures in the array the stage hands over.
     dgSetQuickAlertPresenter([](const std::string& title, const std::string& message, const std::string& dismiss) {
-        if (UIAlertView* alert = UIAlertView::alertWithTitle(title, message, nullptr, dismiss)) alert->show();
+        UIAlertViewHelper::UIAlertViewQuick(title, message, dismiss);
     });
     OWEncryptedTextureCache::setHoldTextureArrayProvider([]() -> OWArray* {
         DGDapplegroveAppDelegate* d = DGDapplegroveAppDelegate::get();

@@ -36,13 +36,6 @@ std::mutex& classLock() {
 }
 GameSoundManager* gShared = nullptr;
 
-// Effects played through the class operation may come from any thread; the
-// facade's buffer table is not made for concurrent loads, so they take turns.
-std::mutex& playLock() {
-    static std::mutex m;
-    return m;
-}
-
 void sleepTenth() { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
 
 }  // namespace
@@ -88,7 +81,12 @@ void GameSoundManager::preload() {
     SimpleAudioEngine* engine = soundEngine_.load(std::memory_order_acquire);
     if (!engine) return;
     engine->preloadBackgroundMusic(kDGSoundTable[0]);
-    for (int i = 1; i < kDGSoundTableCount; ++i) engine->preloadEffect(kDGSoundTable[i]);
+    // One effect at a time under the play lock: a button pressed during the
+    // start-up plays through the same buffer table.
+    for (int i = 1; i < kDGSoundTableCount; ++i) {
+        std::lock_guard<std::mutex> lk(SimpleAudioEngineGame::effectPlayLock());
+        engine->preloadEffect(kDGSoundTable[i]);
+    }
 }
 
 void GameSoundManager::fadeOutMusic() { SNXPropertyModifierAction::fadeBackgroundMusic(2.0, 0.0f, 1, true); }
@@ -149,6 +147,6 @@ ALuint GameSoundManager::playEffectEx(const std::string& filePath, float pitch, 
     if (!SimpleAudioEngineGame::isGameSoundOn()) return SN_SOUND_ENGINE_MUTE_SENTINEL;
     SimpleAudioEngine* engine = sharedManager()->soundEngine();
     if (!engine) return 0;
-    std::lock_guard<std::mutex> lk(playLock());
+    std::lock_guard<std::mutex> lk(SimpleAudioEngineGame::effectPlayLock());
     return engine->playEffect(filePath, pitch, pan, gain);
 }

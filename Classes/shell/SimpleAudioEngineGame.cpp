@@ -6,6 +6,11 @@
 
 namespace SimpleAudioEngineGame {
 
+std::mutex& effectPlayLock() {
+    static std::mutex m;
+    return m;
+}
+
 bool isGameSoundOn() {
     DGDapplegroveAppDelegate* d = DGDapplegroveAppDelegate::get();
     return d && d->isGameSoundOn();
@@ -19,6 +24,7 @@ bool isGameMusicOn() {
 ALuint playEffectEx(SimpleAudioEngine* engine, const std::string& filePath, float pitch, float pan, float gain) {
     if (!isGameSoundOn()) return SN_SOUND_ENGINE_MUTE_SENTINEL;
     if (!engine) return 0;
+    std::lock_guard<std::mutex> lk(effectPlayLock());
     return engine->playEffect(filePath, pitch, pan, gain);
 }
 

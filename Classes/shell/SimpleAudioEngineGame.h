@@ -4,6 +4,7 @@
 // game's switches; without an application delegate both switches count as off.
 #pragma once
 
+#include <mutex>
 #include <string>
 
 #include <AL/al.h>
@@ -20,6 +21,11 @@ ALuint playEffectEx(SimpleAudioEngine* engine, const std::string& filePath, floa
 void resumeBackgroundMusicEx(SimpleAudioEngine* engine);
 // Sets AL_PITCH of that OpenAL source directly (no switch, no check).
 void setPitchEx(SimpleAudioEngine* engine, float pitch, ALuint sourceName);
+
+// Effect plays made through the game's operations take turns on this lock:
+// the class operation of the game sound manager may play from any thread,
+// and the facade's buffer table is not made for concurrent loads.
+std::mutex& effectPlayLock();
 
 // The two switches as the delegate holds them (false without a delegate).
 bool isGameSoundOn();
