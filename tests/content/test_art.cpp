@@ -159,6 +159,7 @@ TEST(Art, AnimationFramesMove) {
         {"StageFrameRes.plist", "spotCircle%d.png", 1, 3},
         {"BounceBall.plist", "BounceBall%d.png", 1, 5},
         {"ExplodeBunnyRes.plist", "Explode%d.png", 1, 3},
+        {"StageFrameRes.plist", "BugWalk%d.png", 1, 2},
     };
     auto* cache = OWSpriteFrameCache::sharedSpriteFrameCache();
     for (const Anim& a : anims) {

@@ -9,8 +9,9 @@
 //   art-icon     icon= colour= badge=RRGGBB|word gray=1
 //   art-bunny    pose=run|stand|happy|sad|head|explode frame= frames=
 //   art-bird     frame= frames= colour=
-//   art-scene    part=sky|sunlight|cloud|grass|bushes|flowers|waterball|branch|topbranch|bottombranch|leaves|garden|valley|land1|land2|flowerface|lotus|lotusleaves|leavescover|duck
+//   art-scene    part=sky|ray|sunlight|cloud|grass|bushes|flowers|waterball|branch|topbranch|bottombranch|leaves|garden|valley|land1|land2|flowerface|lotus|lotusleaves|leavescover|duck
 //   art-animal   kind=pig|cat|mouse|chicken|rabbit
+//   art-bug      frame=1|2              a ladybird walking
 //   art-balloon  colour=    art-bomb frame= red=1    art-ball frame=    art-explode frame=
 //   art-spinner  frame= frames=           the loading wheel, one step of its turn
 //   art-bar      part=bg|front colour=    art-line colour=   art-stamp text= colour=
@@ -311,6 +312,21 @@ bool scene(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
         skyFill(0, h);
         return true;
     }
+    if (part == "ray") {
+        // One ray of the sun: narrow at its foot (the sun), wide and fading at its end.
+        cairo_move_to(cr, w * 0.46, h);
+        cairo_line_to(cr, 0, 0);
+        cairo_line_to(cr, w, 0);
+        cairo_line_to(cr, w * 0.54, h);
+        cairo_close_path(cr);
+        cairo_pattern_t* p = cairo_pattern_create_linear(0, h, 0, 0);
+        cairo_pattern_add_color_stop_rgba(p, 0, 1, 0.97, 0.7, 0.7);
+        cairo_pattern_add_color_stop_rgba(p, 1, 1, 0.95, 0.6, 0.0);
+        cairo_set_source(cr, p);
+        cairo_fill(cr);
+        cairo_pattern_destroy(p);
+        return true;
+    }
     if (part == "sunlight") {
         cairo_pattern_t* p = cairo_pattern_create_radial(w * 0.5, h * 0.5, 0, w * 0.5, h * 0.5, std::min(w, h) * 0.5);
         cairo_pattern_add_color_stop_rgba(p, 0, 1, 0.97, 0.7, 0.95);
@@ -602,6 +618,34 @@ bool animal(cairo_t* cr, double w, double h, const Entry& e, std::string* error)
     return true;
 }
 
+// A ladybird walking: `frame` 1 or 2 swaps which legs are forward.
+bool bug(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
+    double s = std::min(w, h), lw = std::max(0.8, s * 0.04);
+    double cx = w / 2, cy = h / 2;
+    int f = static_cast<int>(e.num("frame", 1));
+    for (int side : {-1, 1})
+        for (int k = -1; k <= 1; ++k) {
+            double swing = ((k + (f == 2 ? 1 : 0)) % 2 == 0 ? 1 : -1) * s * 0.08;
+            cairo_move_to(cr, cx + k * s * 0.16, cy + side * s * 0.1);
+            cairo_line_to(cr, cx + k * s * 0.2 + swing, cy + side * s * 0.4);
+        }
+    outline(cr, lw * 1.2);
+    ellipse(cr, cx + s * 0.34, cy, s * 0.13, s * 0.13);
+    body(cr, RGB{0.15, 0.15, 0.18}, cy - s * 0.13, cy + s * 0.13, lw);
+    ellipse(cr, cx, cy, s * 0.32, s * 0.27);
+    body(cr, pal::red, cy - s * 0.27, cy + s * 0.27, lw);
+    cairo_move_to(cr, cx + s * 0.32, cy);
+    cairo_line_to(cr, cx - s * 0.32, cy);
+    outline(cr, lw);
+    for (int i = 0; i < 6; ++i) {
+        double dx = (i % 3 - 1) * s * 0.16, dy = (i < 3 ? -1 : 1) * s * 0.13;
+        ellipse(cr, cx + dx, cy + dy, s * 0.05, s * 0.05);
+        set(cr, RGB{0.12, 0.12, 0.14});
+        cairo_fill(cr);
+    }
+    return true;
+}
+
 bool balloon(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
     RGB c = colourOf(e, "colour", pal::red);
     double lw = std::max(1.0, w * 0.03);
@@ -881,6 +925,7 @@ void registerArtDrawings() {
     });
     registerDrawing("art-animal", animal);
     registerDrawing("art-balloon", balloon);
+    registerDrawing("art-bug", bug);
     registerDrawing("art-bomb", bomb);
     registerDrawing("art-ball", ball);
     registerDrawing("art-explode", explode);

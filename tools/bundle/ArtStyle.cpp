@@ -592,7 +592,7 @@ void icon(cairo_t* cr, const std::string& n, double x, double y, double w, doubl
             cairo_move_to(cr, cx - s * 0.2, cy - s * 0.18 + i * s * 0.12);
             cairo_line_to(cr, cx + s * 0.2, cy - s * 0.18 + i * s * 0.12);
         }
-        set(cr, c);
+        set(cr, pal::ink);
         cairo_set_line_width(cr, s * 0.06);
         cairo_stroke(cr);
     } else if (n == "video") {
