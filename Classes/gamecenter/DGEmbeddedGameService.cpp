@@ -174,6 +174,7 @@ void DGEmbeddedGameService::reportScore(GKScore* score, ErrorHandler done) {
         return later(done, GKError::errorWithCode(GKErrorCommunicationsFailure, "Score reports are failing (fault switch)."));
     if (!score || score->category().empty() || score->category().size() > kGKMaxIdentifierLength)
         return later(done, GKError::errorWithCode(GKErrorInvalidParameter, "A score needs a leaderboard category."));
+    recordsLoaded_ = false;  // another copy of the game may have written since
     loadRecords();
     OWPlistValue scores = subDict(records_, "scores");
     OWPlistValue board = subDict(scores, score->category());
@@ -201,7 +202,6 @@ void DGEmbeddedGameService::loadScores(const GKLeaderboardQuery& query, ScoresHa
         later([done, e] { done(nullptr, e.get()); });
         return;
     }
-    loadRecords();
     std::vector<std::string> allowed = query.playerIDs;
     if (allowed.empty() && query.playerScope == GKLeaderboardPlayerScopeFriendsOnly) {
         allowed = friends_;
@@ -211,31 +211,12 @@ void DGEmbeddedGameService::loadScores(const GKLeaderboardQuery& query, ScoresHa
     const double since = query.timeScope == GKLeaderboardTimeScopeToday  ? now - 86400
                          : query.timeScope == GKLeaderboardTimeScopeWeek ? now - 7 * 86400
                                                                          : -1e300;
-    std::string category = query.category.empty() ? kDGDefaultLeaderboardCategory : query.category;
-    const OWPlistValue board = subDict(subDict(records_, "scores"), category);
-    std::vector<OWRef<GKScore>> rows;
-    for (const auto& [id, entry] : board.items()) {
-        if (!entry.isDict() || !entry.find("value")) continue;
-        if (!allowed.empty() && std::find(allowed.begin(), allowed.end(), id) == allowed.end()) continue;
-        const double date = entry.find("date") ? entry.find("date")->doubleValue() : 0;
-        if (date < since) continue;
-        GKScore* s = GKScore::scoreWithCategory(category);
-        s->setValue(entry.find("value")->intValue());
-        s->setPlayerID(id);
-        s->setAlias(entry.find("alias") ? entry.find("alias")->stringValue() : id);
-        s->setDate(date);
-        rows.emplace_back(s);
-    }
-    std::stable_sort(rows.begin(), rows.end(), [](const OWRef<GKScore>& a, const OWRef<GKScore>& b) {
-        return a->value() != b->value() ? a->value() > b->value() : a->date() < b->date();
-    });
+    const std::string category = query.category.empty() ? kDGDefaultLeaderboardCategory : query.category;
+    const std::vector<OWRef<GKScore>> rows = rankedScores(category, allowed, since);
     OWRef<OWArray> out(OWArray::array());
     const uint64_t first = std::max<uint32_t>(query.range.location, 1);
     const uint64_t count = std::min<uint32_t>(query.range.length, 100);
-    for (uint64_t rank = first; rank < first + count && rank <= rows.size(); ++rank) {
-        rows[rank - 1]->setRank(static_cast<int64_t>(rank));
-        out->addObject(rows[rank - 1].get());
-    }
+    for (uint64_t rank = first; rank < first + count && rank <= rows.size(); ++rank) out->addObject(rows[rank - 1].get());
     later([done, out] { done(out.get(), nullptr); });
 }
 
@@ -263,25 +244,35 @@ OWArray* DGEmbeddedGameService::achievementsForView() {
     return out;
 }
 
-OWArray* DGEmbeddedGameService::scoresForView(const std::string& category) {
+std::vector<OWRef<GKScore>> DGEmbeddedGameService::rankedScores(const std::string& category,
+                                                                const std::vector<std::string>& players,
+                                                                double since) {
     loadRecords();
-    OWArray* out = OWArray::array();
     const OWPlistValue board = subDict(subDict(records_, "scores"), category);
     std::vector<OWRef<GKScore>> rows;
     for (const auto& [id, entry] : board.items()) {
         if (!entry.isDict() || !entry.find("value")) continue;
+        if (!players.empty() && std::find(players.begin(), players.end(), id) == players.end()) continue;
+        const double date = entry.find("date") ? entry.find("date")->doubleValue() : 0;
+        if (date < since) continue;
         GKScore* s = GKScore::scoreWithCategory(category);
         s->setValue(entry.find("value")->intValue());
         s->setPlayerID(id);
         s->setAlias(entry.find("alias") ? entry.find("alias")->stringValue() : id);
+        s->setDate(date);
         rows.emplace_back(s);
     }
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const OWRef<GKScore>& a, const OWRef<GKScore>& b) { return a->value() > b->value(); });
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        rows[i]->setRank(static_cast<int64_t>(i + 1));
-        out->addObject(rows[i].get());
-    }
+    // Best first; an equal score reported earlier ranks higher.
+    std::stable_sort(rows.begin(), rows.end(), [](const OWRef<GKScore>& a, const OWRef<GKScore>& b) {
+        return a->value() != b->value() ? a->value() > b->value() : a->date() < b->date();
+    });
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i]->setRank(static_cast<int64_t>(i + 1));
+    return rows;
+}
+
+OWArray* DGEmbeddedGameService::scoresForView(const std::string& category) {
+    OWArray* out = OWArray::array();
+    for (const OWRef<GKScore>& s : rankedScores(category, {}, -1e300)) out->addObject(s.get());
     return out;
 }
 
@@ -292,6 +283,7 @@ void DGEmbeddedGameService::reportAchievement(GKAchievement* achievement, ErrorH
                      GKError::errorWithCode(GKErrorCommunicationsFailure, "Achievement reports are failing (fault switch)."));
     if (!achievement || achievement->identifier().empty() || achievement->identifier().size() > kGKMaxIdentifierLength)
         return later(done, GKError::errorWithCode(GKErrorInvalidParameter, "An achievement needs an identifier."));
+    recordsLoaded_ = false;  // another copy of the game may have written since
     loadRecords();
     OWPlistValue all = subDict(records_, "achievements");
     OWPlistValue mine = subDict(all, playerID_);
@@ -311,6 +303,7 @@ void DGEmbeddedGameService::reportAchievement(GKAchievement* achievement, ErrorH
 
 void DGEmbeddedGameService::resetAchievements(ErrorHandler done) {
     if (!authenticated_) return later(done, notSignedIn());
+    recordsLoaded_ = false;  // another copy of the game may have written since
     loadRecords();
     OWPlistValue all = subDict(records_, "achievements");
     all.remove(playerID_);

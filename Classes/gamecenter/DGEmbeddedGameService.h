@@ -84,6 +84,9 @@ public:
 
 private:
     GKError* notSignedIn() const;
+    // A board's entries of those players (all when empty) reported since then, ranked.
+    std::vector<OWRef<GKScore>> rankedScores(const std::string& category, const std::vector<std::string>& players,
+                                             double since);
     void loadRecords();
     bool saveRecords(std::string* error);
     void setAuthenticated(bool yes);

@@ -400,17 +400,23 @@ void DGMatchmaker::closeSearch() {
     boundPort_ = 0;
 }
 
-bool DGMatchmaker::listen(const std::string& address, uint16_t port, int* err) {
-    sockaddr_in sa;
+namespace {
+// A non-blocking TCP socket and the address it is for; -1 (and the reason in `err`) when either cannot be had.
+int openSocket(const std::string& address, uint16_t port, sockaddr_in& sa, int* err) {
     if (!makeAddress(address, port, sa)) {
         *err = EINVAL;
-        return false;
+        return -1;
     }
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        *err = errno;
-        return false;
-    }
+    if (fd < 0) *err = errno;
+    return fd;
+}
+}  // namespace
+
+bool DGMatchmaker::listen(const std::string& address, uint16_t port, int* err) {
+    sockaddr_in sa;
+    const int fd = openSocket(address, port, sa, err);
+    if (fd < 0) return false;
     int one = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd, 4) != 0) {
@@ -431,15 +437,8 @@ bool DGMatchmaker::listen(const std::string& address, uint16_t port, int* err) {
 
 bool DGMatchmaker::connect(const std::string& address, uint16_t port, int* err) {
     sockaddr_in sa;
-    if (!makeAddress(address, port, sa)) {
-        *err = EINVAL;
-        return false;
-    }
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        *err = errno;
-        return false;
-    }
+    const int fd = openSocket(address, port, sa, err);
+    if (fd < 0) return false;
     if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 && errno != EINPROGRESS) {
         *err = errno;
         ::close(fd);

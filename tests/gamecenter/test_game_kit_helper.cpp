@@ -159,6 +159,35 @@ TEST_F(HelperTest, ScoresKeepTheBestAndFailWhenSwitchedTo) {
     EXPECT_TRUE(std::filesystem::exists(DGEmbeddedGameService::recordsPath()));
 }
 
+TEST_F(HelperTest, LeaderboardQueriesByScopePlayersAndRange) {
+    // Three players of this machine report in turn (as copies of the game would).
+    for (auto [id, score] : {std::pair<const char*, int64_t>{"local:a", 100}, {"local:c", 300}, {"local:b", 200}}) {
+        OWSettings::set(kDGSettingPlayerID, id);
+        OWSettings::set(kDGSettingPlayerFriends, "local:a");
+        startInstance();
+        signIn();
+        helper_->submitScore(score, "board");
+        ASSERT_TRUE(gkPump([&] { return rec_->has("scoreSubmitted:YES"); }));
+    }
+    const std::string board = "board";
+    const std::vector<std::string> ac = {"local:a", "local:c"};
+    struct Case { const char* name; const std::vector<std::string>* players; GKLeaderboardPlayerScope scope; GKRange range; std::vector<std::string> want; };
+    const Case cases[] = {
+        {"global", nullptr, GKLeaderboardPlayerScopeGlobal, {1, 10}, {"1:local:c:300", "2:local:b:200", "3:local:a:100"}},
+        {"friends", nullptr, GKLeaderboardPlayerScopeFriendsOnly, {1, 10}, {"1:local:b:200", "2:local:a:100"}},
+        {"players", &ac, GKLeaderboardPlayerScopeFriendsOnly, {1, 10}, {"1:local:c:300", "2:local:a:100"}},
+        {"second only", nullptr, GKLeaderboardPlayerScopeGlobal, {2, 1}, {"2:local:b:200"}},
+        {"past the end", nullptr, GKLeaderboardPlayerScopeGlobal, {4, 10}, {}},
+    };
+    for (const Case& c : cases) {
+        rec_->scores.clear();
+        rec_->events.clear();
+        helper_->retrieveScoresForPlayers(c.players, &board, c.range, c.scope, GKLeaderboardTimeScopeToday);
+        ASSERT_TRUE(gkPump([&] { return !rec_->events.empty(); }));
+        EXPECT_EQ(rec_->scores, c.want) << c.name;
+    }
+}
+
 TEST_F(HelperTest, AchievementReportsOnlyRise) {
     signIn();
     struct Case { const char* id; std::vector<float> percents; int reports; };
