@@ -114,12 +114,6 @@ void DGGameServiceOverlay::layOut() {
         addChild(t, 4);
 }
 
-void DGGameServiceOverlay::setStatus(const std::string& status) {
-    emptyText_ = status;
-    if (!shown_) return;
-    if (auto* label = dynamic_cast<OWLabelTTF*>(getChildByTag(100))) label->setString(status);
-}
-
 void DGGameServiceOverlay::show() {
     OWDirector* director = OWDirector::currentDirector();
     OWScene* scene = director ? director->runningScene() : nullptr;

@@ -43,7 +43,6 @@ public:
     void pressButton();
     // Rows as laid out (for the views' tests).
     const std::vector<Row>& rows() const { return rows_; }
-    void setStatus(const std::string& text);
 
     bool owTouchBegan(UITouch* touch, UIEvent* event) override;
     void owTouchEnded(UITouch* touch, UIEvent* event) override;

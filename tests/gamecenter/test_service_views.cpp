@@ -24,6 +24,7 @@ protected:
         gkFreshDataFolder(std::string("views_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         OWSettings::set(kDGSettingPlayerID, "local:tester");
         OWSettings::set(kDGSettingPlayerName, "Tester");
+        OWSettings::set(kDGSettingMatchPort, std::to_string(gkFreePort()));
         OWApplication::sharedApplication()->reset();
         OWDirector::setDirectorType(kOWDirectorTypeNSTimer);
         director_ = dynamic_cast<OWDirectorIOS*>(OWDirector::sharedDirector());
@@ -158,6 +159,20 @@ TEST_F(ServiceViewTest, AchievementsViewListsThemAndClosesOnEscape) {
     ASSERT_EQ(SDL_PushEvent(&e), 1);
     OWRunLoop::mainRunLoop()->runOnce();
     EXPECT_TRUE(rec_->has("achievementsDismissed"));
+    EXPECT_EQ(helper_->presentedViewController(), nullptr);
+}
+
+TEST_F(ServiceViewTest, MatchmakerPanelWaitsAndCancelsByTap) {
+    helper_->findMatchToBattle();
+    ASSERT_NE(overlay(), nullptr);
+    ASSERT_TRUE(overlay()->isShown());
+    auto* service = dynamic_cast<DGEmbeddedGameService*>(helper_->service());
+    EXPECT_TRUE(service->matchmaker().isListening());
+    frame("matchmaker");
+    const CGRect button = overlay()->buttonFrame();
+    tap(CGPointMake(button.origin.x + button.size.width / 2, button.origin.y + button.size.height / 2));
+    EXPECT_TRUE(rec_->has("matchmakerDismissed"));
+    EXPECT_FALSE(service->matchmaker().isSearching());
     EXPECT_EQ(helper_->presentedViewController(), nullptr);
 }
 
