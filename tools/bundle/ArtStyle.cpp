@@ -318,6 +318,13 @@ void bunny(cairo_t* cr, double x, double y, double w, double h, const std::strin
         cairo_restore(cr);
         return;
     }
+    // The whole figure sits a little in from the edges, so the ears stay inside
+    // the frame at the top of a hop.
+    cairo_translate(cr, w * 0.06, h * 0.12);
+    w *= 0.88;
+    h *= 0.88;
+    s = std::min(w, h);
+    lw = std::max(0.8, s * 0.03);
     bool run = pose == "run";
     double t = phase * 2 * kPi;
     double bob = run ? -std::fabs(std::sin(t)) * h * 0.14 : 0;
