@@ -160,6 +160,7 @@ TEST(Art, AnimationFramesMove) {
         {"BounceBall.plist", "BounceBall%d.png", 1, 5},
         {"ExplodeBunnyRes.plist", "Explode%d.png", 1, 3},
         {"StageFrameRes.plist", "BugWalk%d.png", 1, 2},
+        {"WaitingLoadRes.plist", "waitingLoad%d", 1, 12},
     };
     auto* cache = OWSpriteFrameCache::sharedSpriteFrameCache();
     for (const Anim& a : anims) {
