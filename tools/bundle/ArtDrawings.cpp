@@ -731,15 +731,20 @@ bool spinner(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
     int frames = std::max(1, static_cast<int>(e.num("frames", 12)));
     int f = static_cast<int>(e.num("frame", 1)) - 1;
     double s = std::min(w, h);
+    // Twelve white spokes; the head (spoke 11) points at twelve o'clock in the
+    // first frame and moves one hour clockwise a frame, the spokes behind it fading.
     for (int i = 0; i < 12; ++i) {
-        double a = i * kPi / 6 + f * 2 * kPi / frames;
-        double fade = ((i + 12) % 12) / 12.0;
+        double a = -kPi / 2 + (i - 11) * kPi / 6 + f * 2 * kPi / frames;
+        double fade = (i + 1) / 12.0;
         cairo_save(cr);
         cairo_translate(cr, w / 2, h / 2);
         cairo_rotate(cr, a);
-        roundRect(cr, s * 0.18, -s * 0.05, s * 0.26, s * 0.1, s * 0.05);
-        set(cr, mix(pal::white, pal::carrot, fade), 0.3 + 0.7 * fade);
-        cairo_fill(cr);
+        roundRect(cr, s * 0.18, -s * 0.06, s * 0.28, s * 0.12, s * 0.06);
+        set(cr, pal::white, 0.1 + 0.9 * fade);
+        cairo_fill_preserve(cr);
+        set(cr, pal::ink, 0.35 * fade);
+        cairo_set_line_width(cr, s * 0.02);
+        cairo_stroke(cr);
         cairo_restore(cr);
     }
     return true;
