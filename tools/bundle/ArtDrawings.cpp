@@ -3,7 +3,7 @@
 //
 //   art-button   shape=pill|round|square colour= icon= label= pressed=1 gray=1
 //   art-title    text= colour= ribbon=RRGGBB|word
-//   art-panel    tone=wood|paper|sky|dark|leaf text= note=
+//   art-panel    tone=wood|paper|sky|dark|leaf text= note= icon=
 //   art-tip      text= colour=            a speech bubble with a message
 //   art-digit    text= colour= badge=1
 //   art-icon     icon= colour= badge=RRGGBB|word gray=1
@@ -148,6 +148,11 @@ bool panel(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
             cairo_stroke(cr);
             cairo_set_dash(cr, nullptr, 0, 0);
         }
+    }
+    if (std::string ic = e.arg("icon"); !ic.empty()) {
+        // A plate with its sign at the left; the number is laid over it at run time.
+        double is = h * 0.8;
+        icon(cr, ic, h * 0.12, (h - is) / 2, is, is, colourOf(e, "iconcolour", pal::sun));
     }
     std::string text = e.arg("text"), note = e.arg("note");
     RGB tc = colourOf(e, "colour", pal::sun);

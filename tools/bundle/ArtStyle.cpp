@@ -609,7 +609,7 @@ void icon(cairo_t* cr, const std::string& n, double x, double y, double w, doubl
         cairo_line_to(cr, cx + s * 0.16, cy);
         cairo_line_to(cr, cx - s * 0.1, cy + s * 0.14);
         cairo_close_path(cr);
-        set(cr, pal::white);
+        set(cr, pal::red);
         cairo_fill(cr);
     } else if (n == "lock") lock(cr, cx - s * 0.35, cy - s * 0.4, s * 0.7, s * 0.8);
     else if (n == "star") star(cr, cx, cy, s * 0.45, true);
