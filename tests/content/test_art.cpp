@@ -1,6 +1,8 @@
 // The sprite art of the bundle as the screens load it: every sheet through the
-// sprite-frame cache (plain and "-hd"), every frame at its manifest size and
-// drawn (not blank) on a power-of-two page of at most 2048 pixels at 1x;
+// sprite-frame cache (plain and "-hd"), every frame at its manifest size
+// (trimmed to its drawn part, which a sprite shows where the whole frame
+// would be) and drawn (not blank) on a power-of-two page of at most 2048
+// pixels at 1x;
 // every drawn image through the texture cache; animations really move; and
 // the art's drawing steps refuse what they cannot draw.
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include "Manifest.h"
 #include "OWFileUtils.h"
 #include "OWImage.h"
+#include "OWSprite.h"
 #include "OWSpriteFrame.h"
 #include "OWTexture2D.h"
 #include "OWTextureCache.h"
@@ -92,9 +95,16 @@ TEST(Art, EverySheetLoadsThroughTheSpriteFrameCacheAtItsSizes) {
             for (const dgb::Entry* f : frames) {
                 OWSpriteFrame* frame = cache->spriteFrameByName(f->name);
                 ASSERT_NE(frame, nullptr) << f->name;
+                // Trimmed frames keep their whole size; the packed part lies inside it.
                 CGRect r = frame->rectInPixels();
-                EXPECT_EQ(r.size.width, std::lround(f->width * scale)) << f->name;
-                EXPECT_EQ(r.size.height, std::lround(f->height * scale)) << f->name;
+                CGSize whole = frame->originalSizeInPixels();
+                EXPECT_EQ(whole.width, std::lround(f->width * scale)) << f->name;
+                EXPECT_EQ(whole.height, std::lround(f->height * scale)) << f->name;
+                EXPECT_LE(r.size.width, whole.width) << f->name;
+                EXPECT_LE(r.size.height, whole.height) << f->name;
+                CGPoint off = frame->offsetInPixels();
+                EXPECT_LE(std::fabs(off.x) * 2, whole.width - r.size.width) << f->name;
+                EXPECT_LE(std::fabs(off.y) * 2, whole.height - r.size.height) << f->name;
                 OWTexture2D* t = frame->texture();
                 ASSERT_NE(t, nullptr);
                 EXPECT_TRUE(isPowerOfTwo(t->pixelsWide()) && isPowerOfTwo(t->pixelsHigh())) << t->pixelsWide() << "x" << t->pixelsHigh();
@@ -223,4 +233,59 @@ TEST(Art, PageWideFramePacksWithOthers) {
             EXPECT_TRUE(a.x + a.w + 2 <= b.x || b.x + b.w + 2 <= a.x || a.y + a.h + 2 <= b.y || b.y + b.h + 2 <= a.y) << i << "," << j;
         }
     }
+}
+
+// A sprite of a trimmed frame shows its picture exactly where the untrimmed
+// frame would: the same pixels on screen from both sheets.
+TEST(Art, TrimmedFrameDrawsWhereTheWholeFrameWould) {
+    const char* kManifest =
+        "Whole.plist\tsheet\t-\t-\tpack\t-\n"
+        "Trim.plist\tsheet\t-\t-\tpack\ttrim=1\n"
+        "Hop.png\tframe\tWhole.plist\t64x48\tdraw\tdrawing=art-bunny pose=run frame=3 frames=9\n"
+        "Hop.png\tframe\tTrim.plist\t64x48\tdraw\tdrawing=art-bunny pose=run frame=3 frames=9\n"
+        "Lock.png\tframe\tWhole.plist\t30x50\tdraw\tdrawing=art-icon icon=lock\n"
+        "Lock.png\tframe\tTrim.plist\t30x50\tdraw\tdrawing=art-icon icon=lock\n";
+    std::string err;
+    auto m = dgb::parseManifest(kManifest, &err);
+    ASSERT_TRUE(m) << err;
+    dgb::GenOptions o;
+    o.sourceRoot = DG_SOURCE_DIR;
+    o.outDir = owtest::scratchDir("art_trim") + "/bundle";
+    auto r = dgb::generateBundle(*m, o);
+    ASSERT_TRUE(r.errors.empty()) << r.errors.front();
+
+    OWTestGLContext gl{160, 80};
+    ASSERT_TRUE(gl.ok()) << gl.error();
+    OWAutoreleasePool pool;
+    Restore restore;
+    OWFileUtils::setResourceRoot(o.outDir);
+    auto* cache = OWSpriteFrameCache::sharedSpriteFrameCache();
+    auto shot = [&](const char* sheet) {
+        cache->addSpriteFramesWithFile(sheet);
+        gl.begin2D(0.2f, 0.5f, 0.3f, 1);
+        const char* names[] = {"Hop.png", "Lock.png"};
+        for (int i = 0; i < 2; ++i) {
+            OWSprite* s = OWSprite::spriteWithSpriteFrameName(names[i]);
+            EXPECT_NE(s, nullptr) << names[i];
+            if (!s) continue;
+            s->setPosition(CGPointMake(45.0f + 70 * i, 40));
+            s->visit();
+        }
+        std::vector<uint32_t> px;
+        for (int y = 0; y < gl.height(); ++y)
+            for (int x = 0; x < gl.width(); ++x) px.push_back(gl.readPixel(x, y));
+        cache->removeSpriteFramesFromFile(sheet);
+        return px;
+    };
+    std::vector<uint32_t> whole = shot("Whole.plist"), trimmed = shot("Trim.plist");
+    ASSERT_EQ(whole.size(), trimmed.size());
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < whole.size(); ++i) differ += whole[i] != trimmed[i];
+    EXPECT_EQ(differ, 0u);
+    // And the trimmed frames are smaller on their page.
+    OWSpriteFrame* hop = nullptr;
+    cache->addSpriteFramesWithFile("Trim.plist");
+    hop = cache->spriteFrameByName("Hop.png");
+    ASSERT_NE(hop, nullptr);
+    EXPECT_LT(hop->rectInPixels().size.width * hop->rectInPixels().size.height, 64.0f * 48.0f);
 }

@@ -92,6 +92,37 @@ std::string withSuffix(const std::string& name, const std::string& suffix) {
     return name.substr(0, dot) + suffix + name.substr(dot);
 }
 
+// The box of a surface's pixels that are not fully clear, grown by a pixel
+// where needed so that its centre sits a whole number of pixels from the
+// surface's centre; the whole surface when nothing is clear at its edges or
+// nothing is drawn.
+struct Trim {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+Trim opaqueBox(cairo_surface_t* s) {
+    cairo_surface_flush(s);
+    int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    int stride = cairo_image_surface_get_stride(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+        for (int x = 0; x < w; ++x)
+            if (row[x] >> 24) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+    }
+    if (x1 < 0) return {0, 0, w, h};
+    Trim t{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+    // Equal margins on both sides in parity: grow toward the larger margin.
+    if ((w - t.w) % 2) (t.x > w - t.x - t.w) ? (--t.x, ++t.w) : ++t.w;
+    if ((h - t.h) % 2) (t.y > h - t.y - t.h) ? (--t.y, ++t.h) : ++t.h;
+    return t;
+}
+
 std::string rectText(int x, int y, int w, int h) {
     return "{{" + std::to_string(x) + "," + std::to_string(y) + "},{" + std::to_string(w) + "," + std::to_string(h) + "}}";
 }
@@ -218,8 +249,12 @@ bool makeSheet(const Entry& e, const GenOptions& o, Made& out, std::string* erro
     if (members.empty()) return fail(error, "no frame names this sheet");
     bool hd = e.arg("hd", "1") != "0";
     int padding = static_cast<int>(e.num("padding", 2));
+    // trim=1 packs only the drawn part of each frame; the sheet keeps the
+    // frame's whole size and where the part sits in it.
+    bool trim = e.arg("trim") == "1";
     for (int scale = 1; scale <= (hd ? 2 : 1); ++scale) {
         std::vector<PackedFrame> frames;
+        std::vector<Trim> trims;
         // The frames are drawn on a few threads of their own: a big sheet is
         // most of the bundle's work.
         std::vector<cairo_surface_t*> pics(members.size(), nullptr);
@@ -241,7 +276,10 @@ bool makeSheet(const Entry& e, const GenOptions& o, Made& out, std::string* erro
                     if (p) cairo_surface_destroy(p);
                 return fail(error, members[i]->name + ": " + errs[i]);
             }
-            frames.push_back({members[i], 0, 0, cairo_image_surface_get_width(pics[i]), cairo_image_surface_get_height(pics[i])});
+            int fw = cairo_image_surface_get_width(pics[i]), fh = cairo_image_surface_get_height(pics[i]);
+            Trim t = trim ? opaqueBox(pics[i]) : Trim{0, 0, fw, fh};
+            trims.push_back(t);
+            frames.push_back({members[i], 0, 0, t.w, t.h});
         }
         int pw = 0, ph = 0;
         if (!packFrames(frames, padding * scale, static_cast<int>(e.num("maxside", 2048)) * scale, pw, ph)) {
@@ -251,8 +289,9 @@ bool makeSheet(const Entry& e, const GenOptions& o, Made& out, std::string* erro
         cairo_surface_t* page = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
         cairo_t* cr = cairo_create(page);
         for (std::size_t i = 0; i < frames.size(); ++i) {
-            cairo_set_source_surface(cr, pics[i], frames[i].x, frames[i].y);
-            cairo_paint(cr);
+            cairo_set_source_surface(cr, pics[i], frames[i].x - trims[i].x, frames[i].y - trims[i].y);
+            cairo_rectangle(cr, frames[i].x, frames[i].y, frames[i].w, frames[i].h);
+            cairo_fill(cr);
             cairo_surface_destroy(pics[i]);
         }
         cairo_destroy(cr);
@@ -276,13 +315,18 @@ bool makeSheet(const Entry& e, const GenOptions& o, Made& out, std::string* erro
         std::string pngName = fs::path(plistName).replace_extension(".png").generic_string();
         OWPlistValue dict = OWPlistValue::dict();
         OWPlistValue list = OWPlistValue::dict();
-        for (const PackedFrame& f : frames) {
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            const PackedFrame& f = frames[i];
+            const Trim& t = trims[i];
+            int sw = static_cast<int>(std::lround(f.entry->width * scale)), sh = static_cast<int>(std::lround(f.entry->height * scale));
+            // Offsets run from the frame's centre to the part's centre, y up.
+            int ox = t.x + t.w / 2 - sw / 2, oy = sh / 2 - (t.y + t.h / 2);
             OWPlistValue fr = OWPlistValue::dict();
             fr.set("frame", OWPlistValue::string(rectText(f.x, f.y, f.w, f.h)));
-            fr.set("offset", OWPlistValue::string("{0,0}"));
+            fr.set("offset", OWPlistValue::string("{" + std::to_string(ox) + "," + std::to_string(oy) + "}"));
             fr.set("rotated", OWPlistValue::boolean(false));
-            fr.set("sourceColorRect", OWPlistValue::string(rectText(0, 0, f.w, f.h)));
-            fr.set("sourceSize", OWPlistValue::string("{" + std::to_string(f.w) + "," + std::to_string(f.h) + "}"));
+            fr.set("sourceColorRect", OWPlistValue::string(rectText(t.x, t.y, t.w, t.h)));
+            fr.set("sourceSize", OWPlistValue::string("{" + std::to_string(sw) + "," + std::to_string(sh) + "}"));
             list.set(f.entry->name, std::move(fr));
         }
         dict.set("frames", std::move(list));
