@@ -11,6 +11,7 @@
 #include "OWDirector.h"
 #include "OWKeyboard.h"
 #include "OWLabelTTF.h"
+#include "OWLocalizedStrings.h"
 #include "OWScene.h"
 #include "OWTouchDispatcher.h"
 #include "UIAlertView.h"
@@ -195,7 +196,8 @@ DGGameServiceOverlay* DGLeaderboardViewController::makeOverlay() {
         }
     }
     OWRef<DGLeaderboardViewController> self(this);
-    return DGGameServiceOverlay::overlay("Leaderboard", rows, "No scores yet", "Done", [self] {
+    return DGGameServiceOverlay::overlay(OWLocalizedString("GameServiceLeaderboard"), rows, OWLocalizedString("GameServiceNoScores"),
+                                        OWLocalizedString("GameServiceDone"), [self] {
         if (GKViewControllerDelegate* d = self->delegate()) d->leaderboardViewControllerDidFinish(self.get());
         else self->dismiss();
     });
@@ -217,7 +219,8 @@ DGGameServiceOverlay* DGAchievementViewController::makeOverlay() {
         }
     }
     OWRef<DGAchievementViewController> self(this);
-    return DGGameServiceOverlay::overlay("Achievements", rows, "No achievements yet", "Done", [self] {
+    return DGGameServiceOverlay::overlay(OWLocalizedString("GameServiceAchievements"), rows,
+                                        OWLocalizedString("GameServiceNoAchievements"), OWLocalizedString("GameServiceDone"), [self] {
         if (GKViewControllerDelegate* d = self->delegate()) d->achievementViewControllerDidFinish(self.get());
         else self->dismiss();
     });
@@ -233,7 +236,8 @@ DGMatchmakerViewController* DGMatchmakerViewController::controllerWithService(DG
 
 DGGameServiceOverlay* DGMatchmakerViewController::makeOverlay() {
     OWRef<DGMatchmakerViewController> self(this);
-    return DGGameServiceOverlay::overlay("Two-player battle", {}, "Looking for the other player...", "Cancel", [self] {
+    return DGGameServiceOverlay::overlay(OWLocalizedString("GameServiceBattle"), {}, OWLocalizedString("GameServiceLookingForPlayer"),
+                                        OWLocalizedString("GameServiceCancel"), [self] {
         if (self->searching_) self->service_->cancelMatchmaking();
         self->searching_ = false;
         if (GKViewControllerDelegate* d = self->delegate()) d->matchmakerViewControllerWasCancelled(self.get());

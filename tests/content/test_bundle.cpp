@@ -294,7 +294,9 @@ TEST(Bundle, StringsFilesCarryEveryText) {
         }
     }
     // The keys the game's screens name, in both languages.
-    const char* keys[] = {"Congratulations", "GotOneFreeHint", "LocalNotificationMessage", "LocalNotificationButton",
+    const char* keys[] = {"GameServiceLeaderboard", "GameServiceNoScores", "GameServiceAchievements",
+                          "GameServiceNoAchievements", "GameServiceBattle", "GameServiceLookingForPlayer",
+                          "GameServiceDone", "GameServiceCancel", "Congratulations", "GotOneFreeHint", "LocalNotificationMessage", "LocalNotificationButton",
                           "NotSupportGameCenterTitle", "NotSupportGameCenterMessage", "LoveThisAppTitle",
                           "LoveThisAppMessage", "QuillhavenNoThanks", "QuillhavenRateNow", "GotFreeHints",
                           "GotFreeHints1", "GotFreeHints2", "RateAppGotHintTitle", "RateAppGotHintMessage",
