@@ -55,18 +55,6 @@ std::string lower(std::string s) {
     return s;
 }
 
-std::vector<std::string> splitTabs(const std::string& line) {
-    std::vector<std::string> cols;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t tab = line.find('\t', start);
-        cols.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-        if (tab == std::string::npos) break;
-        start = tab + 1;
-    }
-    return cols;
-}
-
 bool parsePoints(const std::string& s, double& w, double& h) {
     if (s == "-") return true;
     std::size_t x = s.find('x');
@@ -89,6 +77,32 @@ bool namesCollide(const std::string& a, const std::string& b) {
     return la.compare(0, lb.size(), lb) == 0 && la[lb.size()] == '/';
 }
 
+std::vector<TableRow> tableRows(const std::string& text) {
+    std::vector<TableRow> rows;
+    std::size_t pos = 0;
+    int lineNo = 0;
+    while (pos < text.size()) {
+        std::size_t nl = text.find('\n', pos);
+        std::string line = text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+        pos = nl == std::string::npos ? text.size() : nl + 1;
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        TableRow row;
+        row.line = lineNo;
+        row.length = line.size();
+        std::size_t start = 0;
+        while (true) {
+            std::size_t tab = line.find('\t', start);
+            row.cols.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+            if (tab == std::string::npos) break;
+            start = tab + 1;
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
 std::optional<Manifest> parseManifest(const std::string& text, std::string* error) {
     auto fail = [&](int line, const std::string& why) -> std::optional<Manifest> {
         if (error) *error = "line " + std::to_string(line) + ": " + why;
@@ -98,17 +112,10 @@ std::optional<Manifest> parseManifest(const std::string& text, std::string* erro
     Manifest m;
     std::unordered_map<std::string, int> seen;        // lower-case name -> line
     std::set<std::string> folders;                     // lower-case folder prefixes
-    std::size_t pos = 0;
-    int lineNo = 0;
-    while (pos < text.size()) {
-        std::size_t nl = text.find('\n', pos);
-        std::string line = text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
-        pos = nl == std::string::npos ? text.size() : nl + 1;
-        ++lineNo;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.size() > kMaxLineBytes) return fail(lineNo, "line too long");
-        if (line.empty() || line[0] == '#') continue;
-        auto cols = splitTabs(line);
+    for (TableRow& row : tableRows(text)) {
+        const int lineNo = row.line;
+        if (row.length > kMaxLineBytes) return fail(lineNo, "line too long");
+        auto& cols = row.cols;
         if (cols.size() != 6) return fail(lineNo, "expected 6 tab-separated columns, found " + std::to_string(cols.size()));
         Entry e;
         e.line = lineNo;

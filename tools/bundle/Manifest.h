@@ -22,6 +22,17 @@
 
 namespace dgb {
 
+// One row of a tab-separated table text: its line number, the line's length
+// and its columns.
+struct TableRow {
+    int line = 0;
+    std::size_t length = 0;
+    std::vector<std::string> cols;
+};
+// The rows of a table text (the manifest, the strings table): every line that
+// is neither empty nor a comment ("#"), split at tabs, a trailing "\r" dropped.
+std::vector<TableRow> tableRows(const std::string& text);
+
 struct Entry {
     std::string name, kind, sheet, maker;
     double width = 0, height = 0;   // points; 0 when not given

@@ -1,5 +1,7 @@
 #include "Strings.h"
 
+#include "Manifest.h"
+
 #include <algorithm>
 #include <cctype>
 #include <set>
@@ -71,23 +73,9 @@ std::optional<StringTable> parseStringTable(const std::string& text, const std::
     StringTable t;
     t.languages = languages;
     std::set<std::string> keys;
-    std::size_t pos = 0;
-    int lineNo = 0;
-    while (pos < text.size()) {
-        std::size_t nl = text.find('\n', pos);
-        std::string line = text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
-        pos = nl == std::string::npos ? text.size() : nl + 1;
-        ++lineNo;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == '#') continue;
-        std::vector<std::string> cols;
-        std::size_t s = 0;
-        while (true) {
-            std::size_t tab = line.find('\t', s);
-            cols.push_back(line.substr(s, tab == std::string::npos ? std::string::npos : tab - s));
-            if (tab == std::string::npos) break;
-            s = tab + 1;
-        }
+    for (const TableRow& r : tableRows(text)) {
+        const int lineNo = r.line;
+        const std::vector<std::string>& cols = r.cols;
         if (cols.size() != languages.size() + 1)
             return fail(lineNo, "expected " + std::to_string(languages.size() + 1) + " columns, found " +
                                     std::to_string(cols.size()));
