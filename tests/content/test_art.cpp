@@ -2,7 +2,7 @@
 // sprite-frame cache (plain and "-hd"), every frame at its manifest size
 // (trimmed to its drawn part, which a sprite shows where the whole frame
 // would be) and drawn (not blank) on a power-of-two page of at most 2048
-// pixels at 1x;
+// pixels, plain and "-hd";
 // every drawn image through the texture cache; animations really move; and
 // the art's drawing steps refuse what they cannot draw.
 #include <gtest/gtest.h>
@@ -89,6 +89,10 @@ TEST(Art, EverySheetLoadsThroughTheSpriteFrameCacheAtItsSizes) {
         owContentScaleFactor = scale;
         for (const auto& [sheet, frames] : sheets) {
             SCOPED_TRACE(sheet + (scale > 1 ? " (-hd)" : ""));
+            const dgb::Entry* sheetEntry = manifest().find(sheet);
+            ASSERT_NE(sheetEntry, nullptr);
+            // Pixels a point on this page: 1 plain; the sheet's "-hd" scale.
+            double pixels = scale > 1 ? sheetEntry->num("hdscale", 2) : 1;
             auto* cache = OWSpriteFrameCache::sharedSpriteFrameCache();
             cache->addSpriteFramesWithFile(sheet);
             OWImage* page = nullptr;
@@ -98,8 +102,8 @@ TEST(Art, EverySheetLoadsThroughTheSpriteFrameCacheAtItsSizes) {
                 // Trimmed frames keep their whole size; the packed part lies inside it.
                 CGRect r = frame->rectInPixels();
                 CGSize whole = frame->originalSizeInPixels();
-                EXPECT_EQ(whole.width, std::lround(f->width * scale)) << f->name;
-                EXPECT_EQ(whole.height, std::lround(f->height * scale)) << f->name;
+                EXPECT_EQ(whole.width, std::lround(f->width * pixels)) << f->name;
+                EXPECT_EQ(whole.height, std::lround(f->height * pixels)) << f->name;
                 EXPECT_LE(r.size.width, whole.width) << f->name;
                 EXPECT_LE(r.size.height, whole.height) << f->name;
                 CGPoint off = frame->offsetInPixels();
@@ -108,7 +112,7 @@ TEST(Art, EverySheetLoadsThroughTheSpriteFrameCacheAtItsSizes) {
                 OWTexture2D* t = frame->texture();
                 ASSERT_NE(t, nullptr);
                 EXPECT_TRUE(isPowerOfTwo(t->pixelsWide()) && isPowerOfTwo(t->pixelsHigh())) << t->pixelsWide() << "x" << t->pixelsHigh();
-                EXPECT_LE(std::max(t->pixelsWide(), t->pixelsHigh()), 2048u * static_cast<unsigned>(scale));
+                EXPECT_LE(std::max(t->pixelsWide(), t->pixelsHigh()), 2048u);
                 if (!page) {
                     std::string base = fs::path(sheet).stem().string() + (scale > 1 ? "-hd" : "");
                     page = OWImage::imageWithContentsOfFile((fs::path(DG_BUNDLE_DIR) / (base + ".png")).string());
@@ -141,7 +145,7 @@ TEST(Art, EveryDrawnImageLoadsThroughTheTextureCache) {
             std::string hd = (p.parent_path() / (p.stem().string() + "-hd" + p.extension().string())).string();
             OWImage* image = OWImage::imageWithContentsOfFile((fs::path(DG_BUNDLE_DIR) / hd).string());
             ASSERT_NE(image, nullptr) << hd;
-            EXPECT_EQ(image->width(), static_cast<uint32_t>(std::lround(e.width * 2)));
+            EXPECT_EQ(image->width(), static_cast<uint32_t>(std::lround(e.width * e.num("hdscale", 2))));
         }
         ++checked;
         OWTextureCache::sharedTextureCache()->removeAllTextures();
@@ -200,6 +204,8 @@ TEST(Art, DrawingStepsRefuseWhatTheyCannotDraw) {
         {"A.png\timage\t-\t40x40\tdraw\tdrawing=art-scene part=nowhere hd=0\n", "no scene part \"nowhere\""},
         {"A.png\timage\t-\t40x40\tdraw\tdrawing=art-animal kind=dragon hd=0\n", "no animal \"dragon\""},
         {"A.png\timage\t-\t40x40\tdraw\tdrawing=art-nothing hd=0\n", "no drawing \"art-nothing\""},
+        {"A.png\timage\t-\t40x40\tdraw\tdrawing=art-icon icon=star hdscale=3\n", "hdscale is 1 or 2"},
+        {"S.plist\tsheet\t-\t-\tpack\thdscale=0\nA.png\tframe\tS.plist\t40x40\tdraw\tdrawing=art-icon icon=star\n", "hdscale is 1 or 2"},
     };
     for (const Case& c : cases) {
         std::string err;

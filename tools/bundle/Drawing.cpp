@@ -216,10 +216,20 @@ bool packFrames(std::vector<PackedFrame>& frames, int padding, int maxSide, int&
     return false;
 }
 
+int hdScaleOf(const Entry& e, std::string* error) {
+    std::string v = e.arg("hdscale", "2");
+    if (v == "1" || v == "2") return v[0] - '0';
+    fail(error, "hdscale is 1 or 2, not \"" + v + "\"");
+    return 0;
+}
+
 bool makeDrawnImage(const Entry& e, const GenOptions&, Made& out, std::string* error) {
     bool jpeg = fs::path(e.name).extension() == ".jpg";
     bool hd = e.arg("hd", "1") != "0";
-    for (int scale = 1; scale <= (hd ? 2 : 1); ++scale) {
+    int hdScale = hdScaleOf(e, error);
+    if (!hdScale) return false;
+    for (int pass = 1; pass <= (hd ? 2 : 1); ++pass) {
+        int scale = pass == 1 ? 1 : hdScale;
         cairo_surface_t* s = drawEntry(e, scale, error);
         if (!s) return false;
         Bytes bytes;
@@ -229,10 +239,10 @@ bool makeDrawnImage(const Entry& e, const GenOptions&, Made& out, std::string* e
         if (jpeg) bytes = encodeJPEG(rgba, w, h, static_cast<int>(e.num("quality", 90)));
         else bytes = encodeRGBA(rgba.data(), static_cast<uint32_t>(w), static_cast<uint32_t>(h));
         if (bytes.empty()) return fail(error, "cannot encode");
-        std::string name = scale == 1 ? e.name : withSuffix(e.name, "-hd");
-        if (scale == 1) out.bytes = bytes;
+        std::string name = pass == 1 ? e.name : withSuffix(e.name, "-hd");
+        if (pass == 1) out.bytes = bytes;
         else out.extra.emplace_back(name, bytes);
-        if (!jpeg && scale == 1) {
+        if (!jpeg && pass == 1) {
             out.page = "images";
             out.pictures.push_back({e.name, bytes});
         }
@@ -252,7 +262,10 @@ bool makeSheet(const Entry& e, const GenOptions& o, Made& out, std::string* erro
     // trim=1 packs only the drawn part of each frame; the sheet keeps the
     // frame's whole size and where the part sits in it.
     bool trim = e.arg("trim") == "1";
-    for (int scale = 1; scale <= (hd ? 2 : 1); ++scale) {
+    int hdScale = hdScaleOf(e, error);
+    if (!hdScale) return false;
+    for (int pass = 1; pass <= (hd ? 2 : 1); ++pass) {
+        int scale = pass == 1 ? 1 : hdScale;
         std::vector<PackedFrame> frames;
         std::vector<Trim> trims;
         // The frames are drawn on a few threads of their own: a big sheet is
@@ -297,7 +310,7 @@ bool makeSheet(const Entry& e, const GenOptions& o, Made& out, std::string* erro
         cairo_destroy(cr);
         std::vector<uint8_t> rgba = straightRGBA(page);
         Bytes png = encodeRGBA(rgba.data(), static_cast<uint32_t>(pw), static_cast<uint32_t>(ph));
-        if (scale == 1) {
+        if (pass == 1) {
             // The contact picture: the page with each frame's rectangle outlined.
             cairo_t* outline = cairo_create(page);
             cairo_set_source_rgba(outline, 1, 0.2, 0.4, 0.9);
@@ -311,7 +324,7 @@ bool makeSheet(const Entry& e, const GenOptions& o, Made& out, std::string* erro
         }
         cairo_surface_destroy(page);
 
-        std::string plistName = scale == 1 ? e.name : withSuffix(e.name, "-hd");
+        std::string plistName = pass == 1 ? e.name : withSuffix(e.name, "-hd");
         std::string pngName = fs::path(plistName).replace_extension(".png").generic_string();
         OWPlistValue dict = OWPlistValue::dict();
         OWPlistValue list = OWPlistValue::dict();
@@ -338,7 +351,7 @@ bool makeSheet(const Entry& e, const GenOptions& o, Made& out, std::string* erro
         dict.set("metadata", std::move(meta));
         Bytes plist = OWPlistSerialize(dict, false);
         if (plist.empty() || png.empty()) return fail(error, "cannot write the sheet");
-        if (scale == 1) out.bytes = plist;
+        if (pass == 1) out.bytes = plist;
         else out.extra.emplace_back(plistName, plist);
         out.extra.emplace_back(pngName, png);
     }

@@ -14,6 +14,12 @@
 // .jpg; hd=0 leaves the "-hd" file out). A sheet entry packs every frame
 // entry that names it onto one page and writes the sheet (format 2 property
 // list naming its page) with its page, and the "-hd" pair.
+//
+// The "-hd" files are drawn at two pixels a point unless the entry (the sheet
+// for its frames) says hdscale=1. The game lays its screens out in tablet
+// pixels and a double-density phone shows that layout through positions in
+// pixels, so a tablet picture's "-hd" file has the tablet's pixel size: such
+// entries carry hdscale=1. Pictures laid out in phone points keep 2.
 #pragma once
 
 #include <cairo.h>
@@ -44,6 +50,10 @@ struct PackedFrame {
 // Shelf packing, tallest first, `padding` pixels apart; the page is a power
 // of two on each side, at most `maxSide`. False when it does not fit.
 bool packFrames(std::vector<PackedFrame>& frames, int padding, int maxSide, int& pageW, int& pageH);
+
+// The "-hd" scale of an entry: its hdscale argument, 1 or 2 (2 when absent),
+// or 0 with a reason for any other value.
+int hdScaleOf(const Entry& e, std::string* error);
 
 bool makeDrawnImage(const Entry& e, const GenOptions& o, Made& out, std::string* error);
 bool makeSheet(const Entry& e, const GenOptions& o, Made& out, std::string* error);
