@@ -299,6 +299,10 @@ bool makeSheet(const Entry& e, const GenOptions& o, Made& out, std::string* erro
             for (auto* p : pics) cairo_surface_destroy(p);
             return fail(error, "the frames do not fit on one page");
         }
+        // The contact page shows each frame whole, under its name, after the page.
+        std::vector<PictureView> framePictures;
+        if (pass == 1 && !o.contactDir.empty())
+            for (std::size_t i = 0; i < frames.size(); ++i) framePictures.push_back({members[i]->name, encodePNG(pics[i])});
         cairo_surface_t* page = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
         cairo_t* cr = cairo_create(page);
         for (std::size_t i = 0; i < frames.size(); ++i) {
@@ -321,6 +325,7 @@ bool makeSheet(const Entry& e, const GenOptions& o, Made& out, std::string* erro
             out.page = "sheet-" + fs::path(e.name).stem().string();
             out.pictures.push_back({fs::path(e.name).filename().string() + " (" + std::to_string(frames.size()) + " frames)",
                                     encodePNG(page)});
+            for (auto& p : framePictures) out.pictures.push_back(std::move(p));
         }
         cairo_surface_destroy(page);
 
