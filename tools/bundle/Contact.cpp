@@ -11,9 +11,14 @@ namespace dgb {
 
 namespace {
 
-void label(cairo_t* cr, double x, double y, double size, const std::string& text, double r = 1, double g = 1, double b = 1) {
+// Text at (x, y); with a `width`, the size shrinks until the text fits it.
+void label(cairo_t* cr, double x, double y, double size, const std::string& text, double r = 1, double g = 1, double b = 1,
+           double width = 0) {
     cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, size);
+    cairo_text_extents_t ext;
+    cairo_text_extents(cr, text.c_str(), &ext);
+    if (width > 0 && ext.x_advance > width) cairo_set_font_size(cr, size * width / ext.x_advance);
     cairo_set_source_rgb(cr, r, g, b);
     cairo_move_to(cr, x, y);
     cairo_show_text(cr, text.c_str());
@@ -131,7 +136,7 @@ Bytes pictureContactPage(const std::string& title, const std::vector<PictureView
             text += "  (unreadable)";
         }
         cairo_surface_destroy(img);
-        label(cr, x0, y0 + tile + 13, 11, text, 0.9, 0.9, 0.9);
+        label(cr, x0, y0 + tile + 13, 11, text, 0.9, 0.9, 0.9, tile);
     }
     cairo_destroy(cr);
     Bytes png = encodePNG(s);
