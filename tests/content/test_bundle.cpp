@@ -116,7 +116,7 @@ TEST(Bundle, EveryNameReadsThroughTheEnginesLoader) {
             ASSERT_NE(image, nullptr) << "the embedded texture does not decode";
             image->release();
         } else if (e.kind == "bmfont") {
-            // The plain and the double-size font, each with its page, as labels load them.
+            // The plain and the "-hd" font, each with its page, as labels load them.
             std::string base = e.name.substr(0, e.name.size() - 4);
             float heights[2] = {0, 0};
             for (int hd = 0; hd < 2; ++hd) {
@@ -131,7 +131,8 @@ TEST(Bundle, EveryNameReadsThroughTheEnginesLoader) {
                     EXPECT_GT(c->glyph(static_cast<unsigned char>(ch)).rect.size.width, 0) << ch;
                 heights[hd] = c->glyph('8').rect.size.height;
             }
-            EXPECT_NEAR(heights[1] / heights[0], 2.0, 0.25) << "the -hd font is twice the size";
+            double hdScale = e.num("hdscale", 2);
+            EXPECT_NEAR(heights[1] / heights[0], hdScale, 0.25) << "the -hd font is " << hdScale << " times the size";
         } else if (e.kind == "strings") {
             std::string err;
             auto table = OWReadStringsFile(path, &err);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "Drawing.h"
 #include "OWBMFontMaker.h"
 
 namespace fs = std::filesystem;
@@ -82,8 +83,11 @@ bool makeBitmapFont(const Entry& e, const GenOptions& o, Made& out, std::string*
     std::string chars = e.arg("chars", "0123456789");
     if (!owDecodeUTF8(chars, opt.characters)) return fail(error, "chars are not UTF-8");
     bool hd = e.arg("hd", "1") != "0";
-    for (int scale = 1; scale <= (hd ? 2 : 1); ++scale) {
-        std::string name = scale == 1 ? base : base + "-hd";
+    int hdScale = hdScaleOf(e, error);
+    if (!hdScale) return false;
+    for (int pass = 1; pass <= (hd ? 2 : 1); ++pass) {
+        int scale = pass == 1 ? 1 : hdScale;
+        std::string name = pass == 1 ? base : base + "-hd";
         opt.pixelSize = static_cast<float>(size * scale);
         opt.outlineWidth = static_cast<int32_t>(std::lround(rim * scale));
         opt.pageFileName = fs::path(name + ".png").filename().string();
@@ -94,7 +98,7 @@ bool makeBitmapFont(const Entry& e, const GenOptions& o, Made& out, std::string*
         if (!missing.empty()) return fail(error, "the font lacks " + std::to_string(missing.size()) + " of the characters");
         Bytes png = encodeRGBA(page.rgba.data(), page.width, page.height);
         if (png.empty()) return fail(error, "cannot encode the page");
-        if (scale == 1) {
+        if (pass == 1) {
             out.bytes.assign(fnt.begin(), fnt.end());
         } else {
             out.extra.emplace_back(name + ".fnt", Bytes(fnt.begin(), fnt.end()));
