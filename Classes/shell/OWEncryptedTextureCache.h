@@ -67,7 +67,7 @@ public:
     OWTexture2D* addEncImageData(const std::string& key, DGBytes* encData);
     OWTexture2D* addEncImageData(const std::string& key, std::span<uint8_t> encData);
 
-    // Starts a loader thread that reads the package at `path` (a bundle path
+    // Asks the cache's loader thread to read the package at `path` (a bundle path
     // such as "/LevelPackage/Level/DG7.dat"), fills `record` and caches the
     // textures, then performs `selector` on `target` on the main thread. The
     // callback always comes: with the record filled, or left empty when the

@@ -329,30 +329,45 @@ void OWTextureCache::clearLoaderContext() {
 
 void OWTextureCache::startLoaderThread(std::function<void()> job) {
     std::lock_guard<std::mutex> lock(loadersLock_);
-    // Join the loaders that have ended.
-    for (auto it = loaders_.begin(); it != loaders_.end();) {
-        if (it->done->load()) {
-            it->thread.join();
-            it = loaders_.erase(it);
-        } else {
-            ++it;
-        }
+    jobs_.push_back(std::move(job));
+    if (!loader_.joinable()) {
+        loaderStop_ = std::make_shared<bool>(false);
+        loader_ = std::thread([this, stop = loaderStop_] { loaderMain(stop); });
     }
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    std::thread t([job = std::move(job), done] {
+    // All: a thread told to end may be waiting on the same condition.
+    loadersWake_.notify_all();
+}
+
+void OWTextureCache::loaderMain(std::shared_ptr<bool> stop) {
+    std::unique_lock<std::mutex> lock(loadersLock_);
+    for (;;) {
+        loadersWake_.wait(lock, [&] { return !jobs_.empty() || *stop; });
+        // Asked to end: the queue was empty then, and whatever came since is
+        // for the thread that took this one's place.
+        if (*stop) return;
+        std::function<void()> job = std::move(jobs_.front());
+        jobs_.pop_front();
+        loaderBusy_ = true;
+        lock.unlock();
         job();
-        done->store(true);
-    });
-    loaders_.push_back(Loader{std::move(t), done});
+        job = nullptr;  // whatever the job held goes before the cache is told it is idle
+        lock.lock();
+        loaderBusy_ = false;
+        if (jobs_.empty()) loadersIdle_.notify_all();
+    }
 }
 
 void OWTextureCache::waitForLoaders() {
-    std::list<Loader> loaders;
+    std::thread ending;
     {
-        std::lock_guard<std::mutex> lock(loadersLock_);
-        loaders.swap(loaders_);
+        std::unique_lock<std::mutex> lock(loadersLock_);
+        loadersIdle_.wait(lock, [this] { return jobs_.empty() && !loaderBusy_; });
+        if (!loader_.joinable()) return;
+        *loaderStop_ = true;
+        loadersWake_.notify_all();
+        ending = std::move(loader_);
     }
-    for (auto& l : loaders) l.thread.join();
+    ending.join();
 }
 
 // ---------------------------------------------------------------- lookups

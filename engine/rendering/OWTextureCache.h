@@ -10,6 +10,8 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <list>
 #include <memory>
@@ -84,7 +86,8 @@ public:
 
     std::string description() const override;
 
-    // Waits until every loader thread of this cache has ended.
+    // Waits until every background load asked of this cache has ended, then
+    // lets its loader thread go (a later load starts a new one).
     void waitForLoaders();
 
 protected:
@@ -97,7 +100,9 @@ protected:
     // first), with `contextLock_` held by the caller. False when impossible.
     bool makeLoaderContextCurrent();
     void clearLoaderContext();
-    // Starts a loader thread that runs `job`; joined before the cache goes.
+    // Runs `job` on the cache's loader thread, after the jobs asked before
+    // it; the thread is started on first use and joined before the cache
+    // goes. One long-lived thread keeps its memory warm between loads.
     void startLoaderThread(std::function<void()> job);
 
     std::unordered_map<std::string, OWRef<OWTexture2D>> textures_;
@@ -105,12 +110,16 @@ protected:
     std::mutex contextLock_;
 
 private:
-    struct Loader {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> done;
-    };
+    // The loader thread's loop; it ends once `stop` is set and no job is left.
+    void loaderMain(std::shared_ptr<bool> stop);
+
     std::mutex loadersLock_;
-    std::list<Loader> loaders_;
+    std::condition_variable loadersWake_;   // a job arrived, or the thread is asked to end
+    std::condition_variable loadersIdle_;   // the queue ran empty
+    std::deque<std::function<void()>> jobs_;
+    bool loaderBusy_ = false;
+    std::shared_ptr<bool> loaderStop_;   // the running thread's own flag
+    std::thread loader_;
 };
 
 // Textures freed on a thread without a GL context cannot delete their GL

@@ -169,6 +169,37 @@ TEST_F(TextureCacheTest, ManyConcurrentLoadsOfTheSameAndOtherPaths) {
     EXPECT_EQ(drawAndRead(cache->textureForKey("blue.png")), 0x0000FFFFu);
 }
 
+// The loader thread: jobs run one at a time in the order asked; waiting
+// lets the thread go, and jobs asked while another thread waits, or after,
+// still run (a new thread picks them up).
+TEST(TextureCacheLoader, JobsRunInOrderAcrossWaitsFromOtherThreads) {
+    struct Cache : OWTextureCache {
+        using OWTextureCache::startLoaderThread;
+    };
+    OWRef<Cache> cache = OWRef<Cache>::adopt(new Cache);
+    constexpr int kJobs = 2000;
+    std::vector<int> order;  // written only by the loader thread, one job at a time
+    std::atomic<int> running{0}, overlap{0};
+    std::atomic<bool> asking{true};
+    std::thread waiter([&] {
+        while (asking) cache->waitForLoaders();
+    });
+    for (int i = 0; i < kJobs; ++i) {
+        cache->startLoaderThread([&, i] {
+            if (running.fetch_add(1) != 0) ++overlap;
+            order.push_back(i);
+            running.fetch_sub(1);
+        });
+        if (i % 200 == 0) cache->waitForLoaders();
+    }
+    asking = false;
+    waiter.join();
+    cache->waitForLoaders();
+    EXPECT_EQ(overlap.load(), 0);
+    ASSERT_EQ(order.size(), static_cast<std::size_t>(kJobs));
+    for (int i = 0; i < kJobs; ++i) ASSERT_EQ(order[i], i);
+}
+
 // The memory-warning purge on the main thread while loader threads add
 // textures: every load still answers with a live texture of its picture.
 TEST_F(TextureCacheTest, PurgesDuringBackgroundLoadsNeverFreeATextureInHand) {
