@@ -236,15 +236,16 @@ bool makeDrawnImage(const Entry& e, const GenOptions&, Made& out, std::string* e
         int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
         std::vector<uint8_t> rgba = straightRGBA(s);
         cairo_surface_destroy(s);
+        Bytes png = encodeRGBA(rgba.data(), static_cast<uint32_t>(w), static_cast<uint32_t>(h));
         if (jpeg) bytes = encodeJPEG(rgba, w, h, static_cast<int>(e.num("quality", 90)));
-        else bytes = encodeRGBA(rgba.data(), static_cast<uint32_t>(w), static_cast<uint32_t>(h));
-        if (bytes.empty()) return fail(error, "cannot encode");
+        else bytes = png;
+        if (bytes.empty() || png.empty()) return fail(error, "cannot encode");
         std::string name = pass == 1 ? e.name : withSuffix(e.name, "-hd");
         if (pass == 1) out.bytes = bytes;
         else out.extra.emplace_back(name, bytes);
-        if (!jpeg && pass == 1) {
+        if (pass == 1) {
             out.page = "images";
-            out.pictures.push_back({e.name, bytes});
+            out.pictures.push_back({e.name, png});
         }
     }
     return true;
