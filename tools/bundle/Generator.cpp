@@ -154,6 +154,36 @@ const Maker* findMaker(const Entry& e) {
     return nullptr;
 }
 
+namespace {
+
+// Labels in reading order: runs of digits compare by their value, so
+// "Run2" comes before "Run10".
+bool naturalLess(const std::string& a, const std::string& b) {
+    std::size_t i = 0, j = 0;
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    while (i < a.size() && j < b.size()) {
+        if (digit(a[i]) && digit(b[j])) {
+            std::size_t i0 = i, j0 = j;
+            while (i0 < a.size() && a[i0] == '0') ++i0;
+            while (j0 < b.size() && b[j0] == '0') ++j0;
+            std::size_t i1 = i0, j1 = j0;
+            while (i1 < a.size() && digit(a[i1])) ++i1;
+            while (j1 < b.size() && digit(b[j1])) ++j1;
+            if (i1 - i0 != j1 - j0) return i1 - i0 < j1 - j0;
+            if (int c = a.compare(i0, i1 - i0, b, j0, j1 - j0)) return c < 0;
+            i = i1;
+            j = j1;
+        } else {
+            if (a[i] != b[j]) return a[i] < b[j];
+            ++i;
+            ++j;
+        }
+    }
+    return a.size() - i < b.size() - j;
+}
+
+}  // namespace
+
 GenReport generateBundle(const Manifest& m, const GenOptions& options) {
     registerBuiltins();
     GenOptions opt = options;
@@ -255,7 +285,7 @@ GenReport generateBundle(const Manifest& m, const GenOptions& options) {
         std::sort(sounds.begin(), sounds.end(), [](const SoundView& a, const SoundView& b) { return a.name < b.name; });
         writeIfChanged((fs::path(opt.contactDir) / "sounds.png").string(), soundContactPage(sounds));
         for (auto& [page, pics] : pages) {
-            std::sort(pics.begin(), pics.end(), [](const PictureView& a, const PictureView& b) { return a.label < b.label; });
+            std::sort(pics.begin(), pics.end(), [](const PictureView& a, const PictureView& b) { return naturalLess(a.label, b.label); });
             writeIfChanged((fs::path(opt.contactDir) / (page + ".png")).string(), pictureContactPage(page, pics));
         }
     }
