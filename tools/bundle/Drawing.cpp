@@ -230,6 +230,11 @@ bool makeDrawnImage(const Entry& e, const GenOptions&, Made& out, std::string* e
     if (!hdScale) return false;
     for (int pass = 1; pass <= (hd ? 2 : 1); ++pass) {
         int scale = pass == 1 ? 1 : hdScale;
+        if (pass == 2 && scale == 1) {
+            // The "-hd" file at one pixel a point is the plain file again.
+            out.extra.emplace_back(withSuffix(e.name, "-hd"), out.bytes);
+            continue;
+        }
         cairo_surface_t* s = drawEntry(e, scale, error);
         if (!s) return false;
         Bytes bytes;
@@ -265,70 +270,77 @@ bool makeSheet(const Entry& e, const GenOptions& o, Made& out, std::string* erro
     bool trim = e.arg("trim") == "1";
     int hdScale = hdScaleOf(e, error);
     if (!hdScale) return false;
+    std::vector<PackedFrame> frames;
+    std::vector<Trim> trims;
+    int pw = 0, ph = 0;
+    Bytes png;
     for (int pass = 1; pass <= (hd ? 2 : 1); ++pass) {
         int scale = pass == 1 ? 1 : hdScale;
-        std::vector<PackedFrame> frames;
-        std::vector<Trim> trims;
-        // The frames are drawn on a few threads of their own: a big sheet is
-        // most of the bundle's work.
-        std::vector<cairo_surface_t*> pics(members.size(), nullptr);
-        std::vector<std::string> errs(members.size());
-        std::atomic<std::size_t> next{0};
-        auto draw = [&] {
-            for (std::size_t i = next++; i < members.size(); i = next++) pics[i] = drawEntry(*members[i], scale, &errs[i]);
-        };
-        {
-            std::vector<std::thread> pool;
-            unsigned n = std::min<unsigned>(std::max(1u, o.jobs), static_cast<unsigned>(members.size()));
-            for (unsigned t = 1; t < n; ++t) pool.emplace_back(draw);
-            draw();
-            for (auto& t : pool) t.join();
-        }
-        for (std::size_t i = 0; i < members.size(); ++i) {
-            if (!pics[i]) {
-                for (auto* p : pics)
-                    if (p) cairo_surface_destroy(p);
-                return fail(error, members[i]->name + ": " + errs[i]);
+        // A "-hd" page at one pixel a point is the plain page again: only
+        // its file names differ.
+        if (scale != 1 || pass == 1) {
+            frames.clear();
+            trims.clear();
+            // The frames are drawn on a few threads of their own: a big sheet is
+            // most of the bundle's work.
+            std::vector<cairo_surface_t*> pics(members.size(), nullptr);
+            std::vector<std::string> errs(members.size());
+            std::atomic<std::size_t> next{0};
+            auto draw = [&] {
+                for (std::size_t i = next++; i < members.size(); i = next++) pics[i] = drawEntry(*members[i], scale, &errs[i]);
+            };
+            {
+                std::vector<std::thread> pool;
+                unsigned n = std::min<unsigned>(std::max(1u, o.jobs), static_cast<unsigned>(members.size()));
+                for (unsigned t = 1; t < n; ++t) pool.emplace_back(draw);
+                draw();
+                for (auto& t : pool) t.join();
             }
-            int fw = cairo_image_surface_get_width(pics[i]), fh = cairo_image_surface_get_height(pics[i]);
-            Trim t = trim ? opaqueBox(pics[i]) : Trim{0, 0, fw, fh};
-            trims.push_back(t);
-            frames.push_back({members[i], 0, 0, t.w, t.h});
+            for (std::size_t i = 0; i < members.size(); ++i) {
+                if (!pics[i]) {
+                    for (auto* p : pics)
+                        if (p) cairo_surface_destroy(p);
+                    return fail(error, members[i]->name + ": " + errs[i]);
+                }
+                int fw = cairo_image_surface_get_width(pics[i]), fh = cairo_image_surface_get_height(pics[i]);
+                Trim t = trim ? opaqueBox(pics[i]) : Trim{0, 0, fw, fh};
+                trims.push_back(t);
+                frames.push_back({members[i], 0, 0, t.w, t.h});
+            }
+            if (!packFrames(frames, padding * scale, static_cast<int>(e.num("maxside", 2048)) * scale, pw, ph)) {
+                for (auto* p : pics) cairo_surface_destroy(p);
+                return fail(error, "the frames do not fit on one page");
+            }
+            // The contact page shows each frame whole, under its name, after the page.
+            std::vector<PictureView> framePictures;
+            if (pass == 1 && !o.contactDir.empty())
+                for (std::size_t i = 0; i < frames.size(); ++i) framePictures.push_back({members[i]->name, encodePNG(pics[i])});
+            cairo_surface_t* page = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
+            cairo_t* cr = cairo_create(page);
+            for (std::size_t i = 0; i < frames.size(); ++i) {
+                cairo_set_source_surface(cr, pics[i], frames[i].x - trims[i].x, frames[i].y - trims[i].y);
+                cairo_rectangle(cr, frames[i].x, frames[i].y, frames[i].w, frames[i].h);
+                cairo_fill(cr);
+                cairo_surface_destroy(pics[i]);
+            }
+            cairo_destroy(cr);
+            std::vector<uint8_t> rgba = straightRGBA(page);
+            png = encodeRGBA(rgba.data(), static_cast<uint32_t>(pw), static_cast<uint32_t>(ph));
+            if (pass == 1) {
+                // The contact picture: the page with each frame's rectangle outlined.
+                cairo_t* outline = cairo_create(page);
+                cairo_set_source_rgba(outline, 1, 0.2, 0.4, 0.9);
+                cairo_set_line_width(outline, 1);
+                for (const PackedFrame& f : frames) cairo_rectangle(outline, f.x - 0.5, f.y - 0.5, f.w + 1, f.h + 1);
+                cairo_stroke(outline);
+                cairo_destroy(outline);
+                out.page = "sheet-" + fs::path(e.name).stem().string();
+                out.pictures.push_back({fs::path(e.name).filename().string() + " (" + std::to_string(frames.size()) + " frames)",
+                                        encodePNG(page)});
+                for (auto& p : framePictures) out.pictures.push_back(std::move(p));
+            }
+            cairo_surface_destroy(page);
         }
-        int pw = 0, ph = 0;
-        if (!packFrames(frames, padding * scale, static_cast<int>(e.num("maxside", 2048)) * scale, pw, ph)) {
-            for (auto* p : pics) cairo_surface_destroy(p);
-            return fail(error, "the frames do not fit on one page");
-        }
-        // The contact page shows each frame whole, under its name, after the page.
-        std::vector<PictureView> framePictures;
-        if (pass == 1 && !o.contactDir.empty())
-            for (std::size_t i = 0; i < frames.size(); ++i) framePictures.push_back({members[i]->name, encodePNG(pics[i])});
-        cairo_surface_t* page = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
-        cairo_t* cr = cairo_create(page);
-        for (std::size_t i = 0; i < frames.size(); ++i) {
-            cairo_set_source_surface(cr, pics[i], frames[i].x - trims[i].x, frames[i].y - trims[i].y);
-            cairo_rectangle(cr, frames[i].x, frames[i].y, frames[i].w, frames[i].h);
-            cairo_fill(cr);
-            cairo_surface_destroy(pics[i]);
-        }
-        cairo_destroy(cr);
-        std::vector<uint8_t> rgba = straightRGBA(page);
-        Bytes png = encodeRGBA(rgba.data(), static_cast<uint32_t>(pw), static_cast<uint32_t>(ph));
-        if (pass == 1) {
-            // The contact picture: the page with each frame's rectangle outlined.
-            cairo_t* outline = cairo_create(page);
-            cairo_set_source_rgba(outline, 1, 0.2, 0.4, 0.9);
-            cairo_set_line_width(outline, 1);
-            for (const PackedFrame& f : frames) cairo_rectangle(outline, f.x - 0.5, f.y - 0.5, f.w + 1, f.h + 1);
-            cairo_stroke(outline);
-            cairo_destroy(outline);
-            out.page = "sheet-" + fs::path(e.name).stem().string();
-            out.pictures.push_back({fs::path(e.name).filename().string() + " (" + std::to_string(frames.size()) + " frames)",
-                                    encodePNG(page)});
-            for (auto& p : framePictures) out.pictures.push_back(std::move(p));
-        }
-        cairo_surface_destroy(page);
 
         std::string plistName = pass == 1 ? e.name : withSuffix(e.name, "-hd");
         std::string pngName = fs::path(plistName).replace_extension(".png").generic_string();
