@@ -15,6 +15,7 @@
 #include "OWScene.h"
 #include "OWSettings.h"
 #include "gk_test_support.h"
+#include "ow_test_screen.h"
 
 namespace {
 
@@ -25,20 +26,11 @@ protected:
         OWSettings::set(kDGSettingPlayerID, "local:tester");
         OWSettings::set(kDGSettingPlayerName, "Tester");
         OWSettings::set(kDGSettingMatchPort, std::to_string(gkFreePort()));
-        OWApplication::sharedApplication()->reset();
-        OWDirector::setDirectorType(kOWDirectorTypeNSTimer);
-        director_ = dynamic_cast<OWDirectorIOS*>(OWDirector::sharedDirector());
-        view_ = EAGLView::viewWithFrame(CGRectMake(0, 0, 1024, 768), kEAGLColorFormatRGBA8, 0, true, nullptr, false, 0);
-        ASSERT_TRUE(view_) << "no GL view";
-        director_->setOpenGLView(view_);
-        OWScene* scene = OWScene::node();
-        scene->addChild(OWLayerGradient::layerWithColor(owc4(40, 120, 60, 255), owc4(150, 200, 90, 255)), -1);
-        director_->runWithScene(scene);
-        director_->drawScene();
-        app_ = OWApplication::sharedApplication();
-        app_->setTouchView(view_);
-        app_->becomeActive();
-        OWRunLoop::mainRunLoop()->setEventHandler([this](const SDL_Event& e) { app_->handleEvent(e); });
+        ASSERT_TRUE(screen_.open([] {
+            OWScene* scene = OWScene::node();
+            scene->addChild(OWLayerGradient::layerWithColor(owc4(40, 120, 60, 255), owc4(150, 200, 90, 255)), -1);
+            return scene;
+        })) << "no GL view";
 
         GameKitHelper::resetSharedInstance(std::make_unique<DGEmbeddedGameService>());
         helper_ = GameKitHelper::sharedGameKitHelper();
@@ -49,51 +41,18 @@ protected:
     }
     void TearDown() override {
         GameKitHelper::resetSharedInstance();
-        OWRunLoop::mainRunLoop()->setEventHandler(nullptr);
-        OWRunLoop::mainRunLoop()->reset();
-        if (OWDirector* d = OWDirector::currentDirector()) {
-            d->end();
-            d->stopAnimation();
-            d->release();
-        }
-        app_->reset();
-        OWAutoreleasePool::drainCurrent();
+        screen_.close();
     }
-    void tap(CGPoint gl) {
-        const CGPoint ui = director_->convertToUI(gl);
-        SDL_Event down{};
-        down.type = SDL_MOUSEBUTTONDOWN;
-        down.button = SDL_MouseButtonEvent{SDL_MOUSEBUTTONDOWN, 0, view_->windowID(), 0, SDL_BUTTON_LEFT, SDL_PRESSED,
-                                           1, 0, static_cast<int>(ui.x), static_cast<int>(ui.y)};
-        SDL_Event up = down;
-        up.type = up.button.type = SDL_MOUSEBUTTONUP;
-        up.button.state = SDL_RELEASED;
-        ASSERT_EQ(SDL_PushEvent(&down), 1);
-        ASSERT_EQ(SDL_PushEvent(&up), 1);
-        OWRunLoop::mainRunLoop()->runOnce();
-    }
-    // Draws a frame, answers its pixels (rows from the top) and writes a PNG.
-    std::vector<uint8_t> frame(const std::string& name) {
-        director_->drawScene();
-        std::vector<uint8_t> px(1024 * 768 * 4);
-        glReadPixels(0, 0, 1024, 768, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-        std::vector<uint8_t> top(px.size());
-        for (int y = 0; y < 768; ++y) std::copy_n(px.begin() + (767 - y) * 1024 * 4, 1024 * 4, top.begin() + y * 1024 * 4);
-        owtest::writePNG(owtest::scratchDir("service_view_" + name) + "/" + name + ".png", 1024, 768, top, false);
-        return top;
-    }
-    static const uint8_t* at(const std::vector<uint8_t>& top, CGPoint gl) {
-        return top.data() + (static_cast<std::size_t>(767 - static_cast<int>(gl.y)) * 1024 + static_cast<int>(gl.x)) * 4;
-    }
+    void tap(CGPoint gl) { screen_.tap(gl); }
+    std::vector<uint8_t> frame(const std::string& name) { return screen_.frame("service_view", name); }
+    static const uint8_t* at(const std::vector<uint8_t>& top, CGPoint gl) { return owtest::Screen::at(top, gl); }
     DGGameServiceOverlay* overlay() {
         auto* c = dynamic_cast<DGOverlayViewController*>(helper_->presentedViewController());
         return c ? c->overlay() : nullptr;
     }
 
     OWAutoreleasePool pool_;
-    OWDirectorIOS* director_ = nullptr;
-    OWRef<EAGLView> view_;
-    OWApplication* app_ = nullptr;
+    owtest::Screen screen_;
     GameKitHelper* helper_ = nullptr;
     OWRef<GKRecorder> rec_;
 };
@@ -152,12 +111,7 @@ TEST_F(ServiceViewTest, AchievementsViewListsThemAndClosesOnEscape) {
     EXPECT_EQ(rows[1].right, "50%");
     EXPECT_FALSE(rows[1].highlighted);
     frame("achievements");
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.windowID = view_->windowID();
-    e.key.keysym.sym = SDLK_ESCAPE;
-    ASSERT_EQ(SDL_PushEvent(&e), 1);
-    OWRunLoop::mainRunLoop()->runOnce();
+    screen_.key(SDLK_ESCAPE);
     EXPECT_TRUE(rec_->has("achievementsDismissed"));
     EXPECT_EQ(helper_->presentedViewController(), nullptr);
 }

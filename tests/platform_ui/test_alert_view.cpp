@@ -19,6 +19,7 @@
 #include "OWTouchDispatcher.h"
 #include "UIAlertView.h"
 #include "ow_test_images.h"
+#include "ow_test_screen.h"
 
 namespace {
 
@@ -47,90 +48,33 @@ public:
 class AlertTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        OWApplication::sharedApplication()->reset();
-        OWDirector::setDirectorType(kOWDirectorTypeNSTimer);
-        director_ = dynamic_cast<OWDirectorIOS*>(OWDirector::sharedDirector());
-        view_ = EAGLView::viewWithFrame(CGRectMake(0, 0, 1024, 768), kEAGLColorFormatRGBA8, 0, true, nullptr, false, 0);
-        ASSERT_TRUE(view_) << "no GL view";
-        director_->setOpenGLView(view_);
-        OWScene* scene = OWScene::node();
-        scene->addChild(OWLayerGradient::layerWithColor(owc4(40, 120, 60, 255), owc4(150, 200, 90, 255)), -1);
-        log_ = TouchLog::make();
-        log_->setIsTouchEnabled(true);
-        scene->addChild(log_);
-        director_->runWithScene(scene);
-        director_->drawScene();
+        ASSERT_TRUE(screen_.open([this] {
+            OWScene* scene = OWScene::node();
+            scene->addChild(OWLayerGradient::layerWithColor(owc4(40, 120, 60, 255), owc4(150, 200, 90, 255)), -1);
+            log_ = TouchLog::make();
+            log_->setIsTouchEnabled(true);
+            scene->addChild(log_);
+            return scene;
+        })) << "no GL view";
         claimer_ = OWRef<Claimer>::adopt(new Claimer);
         OWTouchDispatcher::sharedDispatcher()->addTargetedDelegate(claimer_, -128, true);
-
-        app_ = OWApplication::sharedApplication();
-        app_->setTouchView(view_);
-        app_->becomeActive();
-        OWRunLoop::mainRunLoop()->setEventHandler([this](const SDL_Event& e) { app_->handleEvent(e); });
     }
     void TearDown() override {
         for (UIAlertView* a : UIAlertView::visibleAlerts()) a->dismissWithClickedButtonIndex(-1, false);
-        OWRunLoop::mainRunLoop()->setEventHandler(nullptr);
-        OWRunLoop::mainRunLoop()->reset();
-        if (OWDirector* d = OWDirector::currentDirector()) {
-            d->end();
-            d->stopAnimation();
-            d->release();
-        }
+        screen_.close();
         claimer_ = nullptr;
-        app_->reset();
-        OWAutoreleasePool::drainCurrent();
     }
 
-    // A tap (mouse down and up) at a point in GL points, through the window.
-    void tap(CGPoint gl, CGPoint upAt = CGPointMake(-1, -1)) {
-        if (upAt.x < 0) upAt = gl;
-        const CGPoint ui = director_->convertToUI(gl);
-        const CGPoint uiUp = director_->convertToUI(upAt);
-        SDL_Event down{};
-        down.type = SDL_MOUSEBUTTONDOWN;
-        down.button = SDL_MouseButtonEvent{SDL_MOUSEBUTTONDOWN, 0, view_->windowID(), 0, SDL_BUTTON_LEFT, SDL_PRESSED,
-                                           1, 0, static_cast<int>(ui.x), static_cast<int>(ui.y)};
-        SDL_Event up = down;
-        up.type = up.button.type = SDL_MOUSEBUTTONUP;
-        up.button.state = SDL_RELEASED;
-        up.button.x = static_cast<int>(uiUp.x);
-        up.button.y = static_cast<int>(uiUp.y);
-        ASSERT_EQ(SDL_PushEvent(&down), 1);
-        ASSERT_EQ(SDL_PushEvent(&up), 1);
-        OWRunLoop::mainRunLoop()->runOnce();
-    }
-    void key(SDL_Keycode code) {
-        SDL_Event e{};
-        e.type = SDL_KEYDOWN;
-        e.key.windowID = view_->windowID();
-        e.key.keysym.sym = code;
-        ASSERT_EQ(SDL_PushEvent(&e), 1);
-        OWRunLoop::mainRunLoop()->runOnce();
-    }
+    void tap(CGPoint gl, CGPoint upAt = CGPointMake(-1, -1)) { screen_.tap(gl, upAt); }
+    void key(SDL_Keycode code) { screen_.key(code); }
     CGPoint centre(CGRect r) { return CGPointMake(r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2); }
-    // Draws a frame and answers its pixels (rows from the top), also written to a PNG.
-    std::vector<uint8_t> frame(const std::string& png) {
-        director_->drawScene();
-        std::vector<uint8_t> px(1024 * 768 * 4);
-        glReadPixels(0, 0, 1024, 768, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-        std::vector<uint8_t> top(px.size());
-        for (int y = 0; y < 768; ++y)
-            std::copy_n(px.begin() + (767 - y) * 1024 * 4, 1024 * 4, top.begin() + y * 1024 * 4);
-        owtest::writePNG(owtest::scratchDir("alert_view_" + png) + "/" + png + ".png", 1024, 768, top, false);
-        return top;
-    }
-    static const uint8_t* at(const std::vector<uint8_t>& top, CGPoint gl) {
-        const int x = static_cast<int>(gl.x), y = 767 - static_cast<int>(gl.y);
-        return top.data() + (static_cast<std::size_t>(y) * 1024 + x) * 4;
-    }
+    std::vector<uint8_t> frame(const std::string& png) { return screen_.frame("alert_view", png); }
+    static const uint8_t* at(const std::vector<uint8_t>& top, CGPoint gl) { return owtest::Screen::at(top, gl); }
 
     OWAutoreleasePool pool_;
-    OWDirectorIOS* director_ = nullptr;
-    OWRef<EAGLView> view_;
+    owtest::Screen screen_;
     TouchLog* log_ = nullptr;
     OWRef<Claimer> claimer_;
-    OWApplication* app_ = nullptr;
 };
 
 TEST_F(AlertTest, AShownAlertTakesEveryTouchAndATapOnAButtonTellsTheDelegateOnce) {
@@ -158,7 +102,7 @@ TEST_F(AlertTest, AShownAlertTakesEveryTouchAndATapOnAButtonTellsTheDelegateOnce
     EXPECT_EQ(answers.seen[0].second, 1);
     EXPECT_FALSE(answers.seen[0].first->isVisible());
     EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
-    EXPECT_EQ(director_->notificationNode(), nullptr);
+    EXPECT_EQ(screen_.director->notificationNode(), nullptr);
 
     // Closed: taps and keys reach the game again, and the delegate hears nothing more.
     tap(centre(answers.seen[0].first->buttonFrame(1)));
@@ -169,18 +113,18 @@ TEST_F(AlertTest, AShownAlertTakesEveryTouchAndATapOnAButtonTellsTheDelegateOnce
 
 TEST_F(AlertTest, TapsFindTheButtonsWhenTheDirectorTurnsTheContent) {
     // Phones: the director draws landscape on a portrait view.
-    director_->setDeviceOrientation(kOWDeviceOrientationLandscapeLeft);
+    screen_.director->setDeviceOrientation(kOWDeviceOrientationLandscapeLeft);
     Answers answers;
     UIAlertView* alert = UIAlertView::alertWithTitle("Title", "Message", &answers, "Cancel", {"A", "B"});
     alert->show();
     const CGRect panel = alert->panelFrame();
-    const CGSize win = director_->winSize();
+    const CGSize win = screen_.director->winSize();
     EXPECT_NEAR(panel.origin.x + panel.size.width / 2, win.width / 2, 1);
     EXPECT_NEAR(panel.origin.y + panel.size.height / 2, win.height / 2, 1);
     tap(centre(alert->buttonFrame(2)));
     ASSERT_EQ(answers.seen.size(), 1u);
     EXPECT_EQ(answers.seen[0].second, 2);
-    director_->setDeviceOrientation(kOWDeviceOrientationPortrait);
+    screen_.director->setDeviceOrientation(kOWDeviceOrientationPortrait);
 }
 
 TEST_F(AlertTest, EscPressesCancelAndEnterTheFirstOtherButton) {
@@ -241,20 +185,20 @@ TEST_F(AlertTest, TheNewestAlertAnswersFirstAndADismissTellsNoOne) {
     UIAlertView::visibleAlerts()[0]->dismissWithClickedButtonIndex(0, true);
     EXPECT_EQ(chain.log, (std::vector<std::string>{"second:1", "first:1"}));
     EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
-    EXPECT_EQ(director_->notificationNode(), nullptr);
+    EXPECT_EQ(screen_.director->notificationNode(), nullptr);
 }
 
 TEST_F(AlertTest, AnEarlierNotificationNodeIsStillDrawnAndComesBack) {
     OWRef<OWNode> note = OWNode::node();
-    director_->setNotificationNode(note);
+    screen_.director->setNotificationNode(note);
     UIAlertView* alert = UIAlertView::alertWithTitle("Title", "", nullptr, "OK");
     alert->show();
-    EXPECT_NE(director_->notificationNode(), note.get());
-    EXPECT_EQ(note->parent(), director_->notificationNode());
+    EXPECT_NE(screen_.director->notificationNode(), note.get());
+    EXPECT_EQ(note->parent(), screen_.director->notificationNode());
     key(SDLK_ESCAPE);
-    EXPECT_EQ(director_->notificationNode(), note.get());
+    EXPECT_EQ(screen_.director->notificationNode(), note.get());
     EXPECT_EQ(note->parent(), nullptr);
-    director_->setNotificationNode(nullptr);
+    screen_.director->setNotificationNode(nullptr);
 }
 
 TEST_F(AlertTest, EnglishAndChineseAlertsDrawOverTheDimmedScene) {

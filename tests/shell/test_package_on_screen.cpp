@@ -26,6 +26,7 @@
 #include "UIAlertView.h"
 #include "UIView.h"
 #include "ow_test_images.h"
+#include "ow_test_screen.h"
 
 namespace {
 
@@ -43,16 +44,11 @@ struct Stage : OWObject {
 class PackageOnScreen : public ::testing::Test {
 protected:
     void SetUp() override {
-        OWApplication::sharedApplication()->reset();
-        OWDirector::setDirectorType(kOWDirectorTypeNSTimer);
-        director_ = dynamic_cast<OWDirectorIOS*>(OWDirector::sharedDirector());
-        view_ = EAGLView::viewWithFrame(CGRectMake(0, 0, 1024, 768), kEAGLColorFormatRGBA8, 0, true, nullptr, false, 0);
-        ASSERT_TRUE(view_) << "no GL view";
-        director_->setOpenGLView(view_);
-        scene_ = OWScene::node();
-        scene_->addChild(OWLayerColor::layerWithColor(owc4(30, 30, 30, 255)), -1);
-        director_->runWithScene(scene_);
-        director_->drawScene();
+        ASSERT_TRUE(screen_.open([this] {
+            scene_ = OWScene::node();
+            scene_->addChild(OWLayerColor::layerWithColor(owc4(30, 30, 30, 255)), -1);
+            return scene_;
+        })) << "no GL view";
 
         delegate_ = OWRef<DGDapplegroveAppDelegate>::adopt(new DGDapplegroveAppDelegate);
         OWApplication::sharedApplication()->setDelegate(delegate_.get());
@@ -64,16 +60,9 @@ protected:
         for (UIAlertView* a : UIAlertView::visibleAlerts()) a->dismissWithClickedButtonIndex(-1, false);
         OWEncryptedTextureCache::sharedTextureCache()->waitForLoaders();
         OWEncryptedTextureCache::sharedTextureCache()->removeAllTextures();
-        OWRunLoop::mainRunLoop()->reset();
-        if (OWDirector* d = OWDirector::currentDirector()) {
-            d->end();
-            d->stopAnimation();
-            d->release();
-        }
         OWApplication::sharedApplication()->setDelegate(nullptr);
-        OWApplication::sharedApplication()->reset();
+        screen_.close();
         OWFileUtils::setResourceRoot("");
-        OWAutoreleasePool::drainCurrent();
     }
 
     void loadAndWait(const std::string& path, dgSpotLevelData& record, Stage* stage) {
@@ -83,22 +72,11 @@ protected:
         ASSERT_GT(stage->calls, before);
     }
 
-    // Draws a frame and answers its pixels (rows from the top), also as a PNG.
-    std::vector<uint8_t> frame(const std::string& name) {
-        director_->drawScene();
-        std::vector<uint8_t> px(1024 * 768 * 4), top(px.size());
-        glReadPixels(0, 0, 1024, 768, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-        for (int y = 0; y < 768; ++y) std::copy_n(px.begin() + (767 - y) * 1024 * 4, 1024 * 4, top.begin() + y * 1024 * 4);
-        owtest::writePNG(owtest::scratchDir("package_on_screen_" + name) + "/" + name + ".png", 1024, 768, top, false);
-        return top;
-    }
-    static const uint8_t* at(const std::vector<uint8_t>& top, int x, int glY) {
-        return top.data() + (static_cast<size_t>(767 - glY) * 1024 + x) * 4;
-    }
+    std::vector<uint8_t> frame(const std::string& name) { return screen_.frame("package_on_screen", name); }
+    static const uint8_t* at(const std::vector<uint8_t>& top, int x, int glY) { return owtest::Screen::at(top, x, glY); }
 
     OWAutoreleasePool pool_;
-    OWDirectorIOS* director_ = nullptr;
-    OWRef<EAGLView> view_;
+    owtest::Screen screen_;
     OWScene* scene_ = nullptr;
     OWRef<DGDapplegroveAppDelegate> delegate_;
     std::string dir_;
