@@ -93,6 +93,12 @@ int32_t DGDapplegroveAppDelegate::deviceOrientationFor(bool isTablet, CGSize scr
     return screenPoints.height > screenPoints.width ? kOWDeviceOrientationLandscapeLeft : kOWDeviceOrientationPortrait;
 }
 
+void DGDapplegroveAppDelegate::getRemoteSpriteCallback(OWImage* image, const std::string& saveImagePath) {
+    std::string error;
+    if (!OWRemoteSprite::saveImageToLibrary(image, saveImagePath, &error))
+        std::fprintf(stderr, "DGDapplegroveAppDelegate: the downloaded picture is not saved: %s\n", error.c_str());
+}
+
 void DGDapplegroveAppDelegate::getEllipseVertices(CGSize size, CGPoint center, int segments,
                                                   CGPoint* vertices) const {
     if (!vertices || segments + 1 < 1) return;

@@ -15,6 +15,7 @@
 #include "OWApplication.h"
 #include "OWObject.h"
 #include "OWPropertyList.h"
+#include "OWRemoteSprite.h"
 
 class OWArray;
 class OWScene;
@@ -34,7 +35,7 @@ public:
     virtual void pauseSceneWhenEnterForeground() = 0;
 };
 
-class DGDapplegroveAppDelegate : public OWObject, public OWApplicationDelegate {
+class DGDapplegroveAppDelegate : public OWObject, public OWApplicationDelegate, public RemoteSpriteProtocol {
 public:
     // The shared application's delegate; nullptr before the application has one.
     static DGDapplegroveAppDelegate* get();
@@ -63,6 +64,13 @@ public:
     // Flip a switch, copy it into the profile and save the profile.
     void musicButtonSwitch();
     void soundButtonSwitch();
+
+    // A remote sprite's picture has arrived: written as PNG, through a
+    // temporary file and a rename, to the private library folder joined with
+    // `saveImagePath` ("/Private Documents/TopBannerImage.png"), as
+    // OWRemoteSprite::saveImageToLibrary does; a path that would leave the
+    // folder, or a missing picture, writes nothing and says why on stderr.
+    void getRemoteSpriteCallback(OWImage* image, const std::string& saveImagePath) override;
 
     // n + 1 points of an ellipse of the given size around the centre, the last
     // repeating the first. Nothing when n + 1 < 1.

@@ -1,7 +1,6 @@
 #include "OWRemoteSprite.h"
 
 #include <curl/curl.h>
-#include <png.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -575,29 +574,10 @@ bool OWRemoteSprite::saveImageToLibrary(OWImage* image, const std::string& saveI
     const std::size_t slash = path.rfind('/');
     if (!owMakeDirectories(path.substr(0, slash))) return fail("cannot make the folder of " + path);
 
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    png.width = image->width();
-    png.height = image->height();
-    png.format = PNG_FORMAT_RGBA;
-    const auto stride = static_cast<png_int_32>(image->bytesPerRow());  // in bytes for 8-bit samples
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&png, nullptr, &size, 0, image->pixels(), stride, nullptr)) {
-        png_image_free(&png);
-        return fail("cannot encode the picture");
-    }
     std::vector<uint8_t> bytes;
-    try {
-        bytes.resize(size);
-    } catch (const std::bad_alloc&) {
-        png_image_free(&png);
-        return fail("out of memory");
-    }
-    const bool ok = png_image_write_to_memory(&png, bytes.data(), &size, 0, image->pixels(), stride, nullptr) != 0;
-    png_image_free(&png);
-    if (!ok) return fail("cannot encode the picture");
-    bytes.resize(size);
+    if (!owEncodeStraightPNG(image->pixels(), static_cast<int>(image->width()), static_cast<int>(image->height()),
+                             image->bytesPerRow(), bytes))
+        return fail("cannot encode the picture");
     std::string why;
     if (!OWWriteFileAtomically(path, bytes.data(), bytes.size(), &why)) return fail(why);
     return true;

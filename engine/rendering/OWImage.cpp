@@ -72,6 +72,34 @@ OWImage* OWImage::imageWithData(const void* bytes, std::size_t length) {
     return owMake(new OWImage, [&](OWImage* i) { return i->initWithData(bytes, length); });
 }
 
+bool owEncodeStraightPNG(const uint8_t* rgba, int width, int height, std::size_t rowBytes, std::vector<uint8_t>& out) {
+    if (!rgba || width <= 0 || height <= 0 || rowBytes < static_cast<std::size_t>(width) * 4) return false;
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGBA;
+    // The stride counts components (bytes here), not pixels.
+    const auto stride = static_cast<png_int_32>(rowBytes);
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgba, stride, nullptr)) {
+        png_image_free(&image);
+        return false;
+    }
+    try {
+        out.resize(size);
+    } catch (const std::bad_alloc&) {
+        png_image_free(&image);
+        return false;
+    }
+    const bool ok = png_image_write_to_memory(&image, out.data(), &size, 0, rgba, stride, nullptr) != 0;
+    png_image_free(&image);
+    if (!ok) return false;
+    out.resize(size);
+    return true;
+}
+
 bool OWImage::initWithContentsOfFile(const std::string& path) {
     unsigned char* data = nullptr;
     int length = owReadWholeFile(path.c_str(), &data);

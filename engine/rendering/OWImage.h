@@ -83,3 +83,6 @@ private:
     std::size_t bytesPerRow_ = 0;
     std::unique_ptr<uint8_t[]> pixels_;
 };
+
+// Straight (not premultiplied) RGBA rows, `rowBytes` apart, top row first, as PNG bytes.
+bool owEncodeStraightPNG(const uint8_t* rgba, int width, int height, std::size_t rowBytes, std::vector<uint8_t>& out);

@@ -59,29 +59,7 @@ bool owEncodePNG(const uint8_t* premultipliedRGBA, int width, int height, std::v
         return false;
     }
     unpremultiply(premultipliedRGBA, pixels, straight.data());
-
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, straight.data(), 0, nullptr)) {
-        png_image_free(&image);
-        return false;
-    }
-    try {
-        out.resize(size);
-    } catch (const std::bad_alloc&) {
-        png_image_free(&image);
-        return false;
-    }
-    const bool ok = png_image_write_to_memory(&image, out.data(), &size, 0, straight.data(), 0, nullptr) != 0;
-    png_image_free(&image);
-    if (!ok) return false;
-    out.resize(size);
-    return true;
+    return owEncodeStraightPNG(straight.data(), width, height, static_cast<std::size_t>(width) * 4, out);
 }
 
 bool owEncodeJPEG(const uint8_t* premultipliedRGBA, int width, int height, int quality, std::vector<uint8_t>& out) {

@@ -29,6 +29,8 @@
 #include "OWDirectorIOS.h"
 #include "OWEncryptedTextureCache.h"
 #include "OWFileUtils.h"
+#include "OWImage.h"
+#include "OWPaths.h"
 #include "OWRunLoop.h"
 #include "OWScene.h"
 #include "OWTexture2D.h"
@@ -416,6 +418,29 @@ TEST_F(AppDelegate, LevelPackagesHoldTheirTexturesInTheDelegatesArrayAndAlertsAr
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0]->title(), "Game Error");
     OWFileUtils::setResourceRoot("");
+}
+
+// The banner picture a remote sprite hands over is kept in the library
+// folder with its exact pixels, half-transparent ones included; save paths
+// that would leave the folder write nothing.
+TEST_F(AppDelegate, ADownloadedPictureIsSavedUnderTheLibraryFolder) {
+    const uint8_t px[] = {200, 30, 40, 255, 10, 220, 30, 128, 0, 0, 250, 0, 255, 255, 255, 64};
+    OWRef<OWImage> image = OWRef<OWImage>::adopt(new OWImage);
+    ASSERT_TRUE(image->initWithPixels(2, 2, px, true, kOWImageAlphaLast));
+    DGDapplegroveAppDelegate d;
+    d.getRemoteSpriteCallback(image.get(), "/Private Documents/TopBannerImage.png");
+    OWRef<OWImage> back(OWImage::imageWithContentsOfFile(owLibraryDirectory() + "/Private Documents/TopBannerImage.png"));
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->width(), 2u);
+    for (int y = 0; y < 2; ++y)
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(back->pixels()[y * back->bytesPerRow() + i], px[y * 8 + i]) << y << "," << i;
+
+    for (const char* path : {"/../escape.png", "/a/../../b.png", "", "/a/./b.png"}) d.getRemoteSpriteCallback(image.get(), path);
+    d.getRemoteSpriteCallback(nullptr, "/nothing.png");
+    std::size_t files = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(home))
+        files += e.is_regular_file() && e.path().extension() == ".png";
+    EXPECT_EQ(files, 1u);
 }
 
 TEST(Ellipse, PointsGoRoundAndTheLastRepeatsTheFirst) {
