@@ -1,18 +1,12 @@
 #include "OWRemoteSprite.h"
 
-#include <curl/curl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <list>
-#include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -20,6 +14,7 @@
 #include "OWAnimate.h"
 #include "OWDirector.h"
 #include "OWFileUtils.h"
+#include "OWHTTPClient.h"
 #include "OWImage.h"
 #include "OWPaths.h"
 #include "OWRunLoop.h"
@@ -33,191 +28,19 @@
 
 namespace {
 
-std::atomic<std::size_t> gActiveDownloads{0};
-
-struct DownloadJob final : OWImageDownload {
-    OWURLRequest request;
-    // Main thread only.
-    OWImageDownloader::Success success;
-    OWImageDownloader::Failure failure;
-    // Set once, on the main thread, by the delivery or by cancel(); read by
-    // the worker to stop the transfer early.
-    std::atomic<bool> finished{false};
-
-    void cancel() override {
-        if (finished.exchange(true)) return;
-        gActiveDownloads.fetch_sub(1);
-        success = nullptr;
-        failure = nullptr;
-    }
-    bool isFinished() const override { return finished.load(); }
-};
-
-struct DownloadResult {
-    bool ok = false;
-    bool haveResponse = false;
-    OWHTTPURLResponse response;
+// What a worker made of an answer: the picture, or why there is none.
+struct Decoded {
     OWRef<OWImage> image;
     std::string error;
 };
 
-std::string lowercase(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-struct Body {
-    std::vector<uint8_t> bytes;
-    bool tooLarge = false;
-};
-
-struct Progress {
-    const DownloadJob* job;
-    const std::atomic<bool>* stopping;
-};
-
-size_t writeBody(char* data, size_t size, size_t count, void* user) {
-    auto* body = static_cast<Body*>(user);
-    const size_t n = size * count;
-    if (n > OWImageDownloader::kMaxBodyBytes - body->bytes.size()) {
-        body->tooLarge = true;
-        return 0;  // ends the transfer with a write error
-    }
-    try {
-        body->bytes.insert(body->bytes.end(), data, data + n);
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
-    return n;
-}
-
-int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    auto* p = static_cast<Progress*>(user);
-    return p->job->finished.load() || p->stopping->load() ? 1 : 0;
-}
-
-std::string secondsText(double s) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%g s", s);
-    return buf;
-}
-
-// The whole transfer and decode of one job, on a worker thread.
-DownloadResult fetch(const DownloadJob& job, const std::atomic<bool>& stopping) {
-    DownloadResult result;
-    CURL* curl = curl_easy_init();
-    if (!curl) {
-        result.error = "cannot start a transfer";
-        return result;
-    }
-    Body body;
-    Progress prog{&job, &stopping};
-    char errorText[CURL_ERROR_SIZE] = {};
-    const double timeout = job.request.timeoutInterval > 0 ? job.request.timeoutInterval : OWRemoteSprite::kDefaultTimeout;
-    const long timeoutMs = std::max(1L, static_cast<long>(std::lround(std::min(timeout, 86400.0) * 1000)));
-
-    curl_easy_setopt(curl, CURLOPT_URL, job.request.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(OWImageDownloader::kMaxBodyBytes));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &prog);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Dapplegrove");
-    struct curl_slist* headers = nullptr;
-    if (job.request.cachePolicy == OWURLRequestReloadIgnoringLocalCacheData) {
-        headers = curl_slist_append(headers, "Cache-Control: no-cache");
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    }
-    const CURLcode code = curl_easy_perform(curl);
-    curl_slist_free_all(headers);
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    result.haveResponse = status != 0;
-    result.response.statusCode = status;
-    if (code != CURLE_OK) {
-        if (code == CURLE_OPERATION_TIMEDOUT)
-            result.error = "timed out after " + secondsText(timeout);
-        else if (body.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
-            result.error = "the answer is larger than 16 MiB";
-        else
-            result.error = errorText[0] ? errorText : curl_easy_strerror(code);
-        curl_easy_cleanup(curl);
-        return result;
-    }
-    char* effective = nullptr;
-    if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
-        result.response.url = effective;
-    char* type = nullptr;
-    if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) result.response.contentType = type;
-    curl_easy_cleanup(curl);
-
-    if (status < 200 || status > 299) {
-        result.error = "HTTP status " + std::to_string(status);
-        return result;
-    }
-    auto* image = new OWImage;
-    if (!image->initWithData(body.bytes.data(), body.bytes.size())) {
-        image->release();
-        const std::string why = OWImage::lastError();
-        result.error = "the answer is not a PNG or JPEG picture" + (why.empty() ? std::string() : " (" + why + ")");
-        return result;
-    }
-    result.image = OWRef<OWImage>::adopt(image);
-    result.ok = true;
-    return result;
-}
-
 }  // namespace
 
 struct OWImageDownloader::Impl {
-    std::mutex lock;
-    std::condition_variable wake;
-    std::deque<std::shared_ptr<DownloadJob>> queue;  // guarded by lock
-    std::vector<std::thread> workers;                // main thread only
-    std::atomic<bool> stopping{false};
+    // The transfers run on this client's workers; pictures are decoded there too.
+    OWHTTPClient http{kWorkerCount};
     // Main thread only: most recent first.
     std::list<std::pair<std::string, OWRef<OWImage>>> memoryCache;
-
-    void work() {
-        for (;;) {
-            std::shared_ptr<DownloadJob> job;
-            {
-                std::unique_lock<std::mutex> guard(lock);
-                wake.wait(guard, [this] { return stopping.load() || !queue.empty(); });
-                if (stopping.load()) return;
-                job = std::move(queue.front());
-                queue.pop_front();
-            }
-            if (job->finished.load()) continue;  // cancelled while waiting
-            auto result = std::make_shared<DownloadResult>(fetch(*job, stopping));
-            if (stopping.load()) return;
-            owPerformOnMainThread([this, job, result] { deliver(job, *result); });
-        }
-    }
-
-    void deliver(const std::shared_ptr<DownloadJob>& job, DownloadResult& result) {
-        if (job->finished.exchange(true)) return;  // cancelled
-        gActiveDownloads.fetch_sub(1);
-        Success success = std::move(job->success);
-        Failure failure = std::move(job->failure);
-        job->success = nullptr;
-        job->failure = nullptr;
-        if (result.ok) {
-            remember(job->request.url, result.image.get());
-            if (success) success(&job->request, &result.response, result.image.get());
-        } else if (failure) {
-            failure(&job->request, result.haveResponse ? &result.response : nullptr, result.error);
-        }
-    }
 
     static std::size_t bytesOf(const OWImage* image) {
         const std::size_t rows = image->paddedToPowerOfTwo() ? owNextPowerOfTwo(image->height()) : image->height();
@@ -251,36 +74,11 @@ OWImageDownloader& OWImageDownloader::sharedDownloader() {
     return downloader;
 }
 
-OWImageDownloader::OWImageDownloader() : impl_(std::make_unique<Impl>()) {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+OWImageDownloader::OWImageDownloader() : impl_(std::make_unique<Impl>()) {}
 
-OWImageDownloader::~OWImageDownloader() {
-    {
-        std::lock_guard<std::mutex> guard(impl_->lock);
-        impl_->stopping = true;
-        impl_->queue.clear();
-    }
-    impl_->wake.notify_all();
-    for (std::thread& t : impl_->workers)
-        if (t.joinable()) t.join();
-}
+OWImageDownloader::~OWImageDownloader() = default;
 
-bool OWImageDownloader::isDownloadableURL(const std::string& url) {
-    const std::string lower = lowercase(url.substr(0, 8));
-    std::size_t hostStart = 0;
-    if (lower.rfind("http://", 0) == 0)
-        hostStart = 7;
-    else if (lower.rfind("https://", 0) == 0)
-        hostStart = 8;
-    else
-        return false;
-    if (hostStart >= url.size() || url[hostStart] == '/') return false;
-    for (char c : url)
-        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f) return false;
-    return true;
-}
+bool OWImageDownloader::isDownloadableURL(const std::string& url) { return OWHTTPClient::isHTTPURL(url); }
 
 std::shared_ptr<OWImageDownload> OWImageDownloader::start(const OWURLRequest& request, Success success,
                                                           Failure failure) {
@@ -291,34 +89,56 @@ std::shared_ptr<OWImageDownload> OWImageDownloader::start(const OWURLRequest& re
             return nullptr;
         }
     }
-    auto job = std::make_shared<DownloadJob>();
-    job->request = request;
-    job->success = std::move(success);
-    job->failure = std::move(failure);
-    gActiveDownloads.fetch_add(1);
+    OWHTTPRequest http;
+    http.url = request.url;
+    http.timeoutInterval = request.timeoutInterval > 0 ? request.timeoutInterval : OWRemoteSprite::kDefaultTimeout;
+    http.maxBodyBytes = kMaxBodyBytes;
+    if (request.cachePolicy == OWURLRequestReloadIgnoringLocalCacheData)
+        http.headers.emplace_back("Cache-Control", "no-cache");
 
-    if (!isDownloadableURL(request.url)) {
-        auto result = std::make_shared<DownloadResult>();
-        result->error = "only http and https addresses are loaded";
-        Impl* impl = impl_.get();
-        owPerformOnMainThread([impl, job, result] { impl->deliver(job, *result); });
-        return job;
-    }
-    {
-        std::lock_guard<std::mutex> guard(impl_->lock);
-        impl_->queue.push_back(job);
-    }
-    if (impl_->workers.size() < kWorkerCount && impl_->workers.size() < activeCount())
-        impl_->workers.emplace_back([impl = impl_.get()] { impl->work(); });
-    impl_->wake.notify_one();
-    return job;
+    // Written by the worker, read on the main thread after the hand-over.
+    auto decoded = std::make_shared<Decoded>();
+    auto decode = [decoded](OWHTTPResult& result) {
+        const long status = result.response.statusCode;
+        if (status < 200 || status > 299) {
+            decoded->error = "HTTP status " + std::to_string(status);
+            return;
+        }
+        const std::string& body = result.response.body;
+        auto* image = new OWImage;
+        if (!image->initWithData(reinterpret_cast<const uint8_t*>(body.data()), body.size())) {
+            image->release();
+            const std::string why = OWImage::lastError();
+            decoded->error =
+                "the answer is not a PNG or JPEG picture" + (why.empty() ? std::string() : " (" + why + ")");
+            return;
+        }
+        decoded->image = OWRef<OWImage>::adopt(image);
+        result.response.body.clear();
+    };
+    Impl* impl = impl_.get();
+    auto deliver = [impl, decoded, request, success = std::move(success),
+                    failure = std::move(failure)](OWHTTPResult& result) {
+        OWHTTPURLResponse response;
+        response.statusCode = result.response.statusCode;
+        response.url = result.response.url;
+        response.contentType = result.response.contentType;
+        if (result.ok() && decoded->image) {
+            impl->remember(request.url, decoded->image.get());
+            if (success) success(&request, &response, decoded->image.get());
+            return;
+        }
+        const std::string error = result.ok() ? decoded->error : result.errorText;
+        if (failure) failure(&request, result.haveResponse ? &response : nullptr, error);
+    };
+    return impl_->http.start(std::move(http), decode, std::move(deliver));
 }
 
 void OWImageDownloader::removeAllCachedImages() { impl_->memoryCache.clear(); }
 
 std::size_t OWImageDownloader::cachedImageCount() const { return impl_->memoryCache.size(); }
 
-std::size_t OWImageDownloader::activeCount() const { return gActiveDownloads.load(); }
+std::size_t OWImageDownloader::activeCount() const { return impl_->http.activeCount(); }
 
 // ==================================================================== sprite
 

@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 
+#include "OWHTTPClient.h"
 #include "OWSprite.h"
 #include "OWPropertyList.h"
 
@@ -58,17 +59,12 @@ struct OWHTTPURLResponse {
 
 // ------------------------------------------------------- the downloader
 
-// One download in flight. cancel() (main thread) guarantees that neither
+// One download in flight: cancel() (main thread) guarantees that neither
 // callback runs afterwards and stops the transfer soon.
-class OWImageDownload {
-public:
-    virtual ~OWImageDownload() = default;
-    virtual void cancel() = 0;
-    virtual bool isFinished() const = 0;
-};
+using OWImageDownload = OWHTTPTask;
 
-// Downloads pictures on a few worker threads of its own and answers on the
-// main thread. Exactly one callback runs for each start (unless cancelled).
+// Downloads pictures on a few worker threads of its own (an OWHTTPClient,
+// which also decodes them there) and answers on the main thread. Exactly one callback runs for each start (unless cancelled).
 // A request whose cache policy allows it and whose URL the memory cache holds
 // is answered at once, inside start(), with no request and no response.
 class OWImageDownloader {

@@ -91,6 +91,12 @@ int HTTPServer::requestCount(const std::string& path) {
     return it == counts_.end() ? 0 : it->second;
 }
 
+std::string HTTPServer::lastRequestHead(const std::string& path) {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto it = heads_.find(path);
+    return it == heads_.end() ? std::string() : it->second;
+}
+
 void HTTPServer::acceptLoop() {
     while (!stopping_) {
         pollfd p{listener_, POLLIN, 0};
@@ -133,6 +139,7 @@ void HTTPServer::serve(int fd) {
     {
         std::lock_guard<std::mutex> guard(lock_);
         ++counts_[path];
+        heads_[path] = head.substr(0, head.find("\r\n\r\n"));
         auto it = routes_.find(path);
         if (it != routes_.end()) {
             reply = it->second;

@@ -47,6 +47,8 @@ public:
     void open();
     // Requests seen for a path (counted when the request line is read).
     int requestCount(const std::string& path);
+    // The head (request line and headers) of the last request for a path.
+    std::string lastRequestHead(const std::string& path);
     // Connections whose handling has finished.
     int finishedCount() const { return finished_.load(); }
 
@@ -65,6 +67,7 @@ private:
     bool open_ = false;
     std::map<std::string, Reply> routes_;
     std::map<std::string, int> counts_;
+    std::map<std::string, std::string> heads_;
     std::vector<std::thread> connections_;
 };
 
