@@ -23,6 +23,7 @@
 #include "OWDirectorIOS.h"
 #include "OWEncryptedTextureCache.h"
 #include "OWLocalizedStrings.h"
+#include "OWRemoteNotifications.h"
 #include "OWRunLoop.h"
 #include "OWTexture2D.h"
 #include "OWUserDefaults.h"
@@ -181,7 +182,9 @@ bool DGDapplegroveAppDelegate::applicationDidFinishLaunchingWithOptions(OWApplic
         isChinese_ = languages->elements().front().stringValue() == "zh-Hans";
     step("language");
 
-    // 3. The remote-settings request: not built yet.
+    // 3. The remote-settings request (it answers later, on the main thread).
+    checkMirthcoveUpdata();
+    step("remote settings");
 
     // 4. Seeded user defaults.
     seedUserDefaults();
@@ -338,7 +341,16 @@ bool DGDapplegroveAppDelegate::applicationDidFinishLaunchingWithOptions(OWApplic
     analytics->checkForUpdate(kOWAnalyticsEvents);
     step("analytics");
 
-    // 31 (rating prompt), 32 (push registration), 33 (banner): not built yet.
+    // 31 (rating prompt): not built yet.
+
+    // 32. Push registration (no token ever comes on this platform).
+    OWRemoteNotifications::registerForRemoteNotificationTypes(
+        UIRemoteNotificationTypeBadge | UIRemoteNotificationTypeSound | UIRemoteNotificationTypeAlert);
+    step("push registration");
+
+    // 33. The banner, when the stored settings allow it.
+    checkAdsDisplay();
+    step("banner");
     return true;
 }
 
@@ -370,8 +382,9 @@ void DGDapplegroveAppDelegate::applicationWillResignActive(OWApplication*) {
 
 void DGDapplegroveAppDelegate::applicationDidBecomeActive(OWApplication*) {
     if (OWDirector* director = OWDirector::currentDirector()) director->resume();
-    // Game-service sign-in and the banner come with their own parts.
+    // Game-service sign-in comes with its own part.
     pauseSceneIfNeed();
+    if (!isAdDisplaying_) hiddeniAd();
 }
 
 void DGDapplegroveAppDelegate::applicationDidReceiveMemoryWarning(OWApplication*) {

@@ -7,15 +7,20 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "CGGeometry.h"
+#include "DGRemoteSettings.h"
+#include "OWAdBanner.h"
 #include "OWApplication.h"
+#include "OWHTTPClient.h"
 #include "OWObject.h"
 #include "OWPropertyList.h"
 #include "OWRemoteSprite.h"
+#include "UIAlertView.h"
 
 class OWArray;
 class OWScene;
@@ -35,7 +40,25 @@ public:
     virtual void pauseSceneWhenEnterForeground() = 0;
 };
 
-class DGDapplegroveAppDelegate : public OWObject, public OWApplicationDelegate, public RemoteSpriteProtocol {
+// What the remote settings and the banner keep alive; going away cancels the
+// settings request and detaches the banner (DGDapplegroveAppDelegateRemote.cpp).
+struct DGRemoteState {
+    DGRemoteState() = default;
+    ~DGRemoteState();
+    DGRemoteState(const DGRemoteState&) = delete;
+    DGRemoteState& operator=(const DGRemoteState&) = delete;
+
+    std::shared_ptr<OWHTTPTask> settingsRequest;
+    OWRef<OWAdBannerView> adView;
+    // Large-banner downloads: a remote sprite that goes away cancels its own.
+    std::vector<OWRef<OWRemoteSprite>> bannerDownloads;
+};
+
+class DGDapplegroveAppDelegate : public OWObject,
+                                 public OWApplicationDelegate,
+                                 public RemoteSpriteProtocol,
+                                 public UIAlertViewDelegate,
+                                 public OWAdBannerDelegate {
 public:
     // The shared application's delegate; nullptr before the application has one.
     static DGDapplegroveAppDelegate* get();
@@ -71,6 +94,48 @@ public:
     // OWRemoteSprite::saveImageToLibrary does; a path that would leave the
     // folder, or a missing picture, writes nothing and says why on stderr.
     void getRemoteSpriteCallback(OWImage* image, const std::string& saveImagePath) override;
+
+    // ---- Remote settings, push registration and the banner (DGDapplegroveAppDelegateRemote.cpp) ----
+    // "cn" when the first preferred language is "zh-Hans", else "en".
+    std::string getCurrentLanParam() const;
+    // "iPad" on tablets, else "iPhone".
+    std::string getCurrentDeviceParam() const;
+    // Starts the remote-settings request (nothing when the web host is not set).
+    void checkMirthcoveUpdata();
+    // The request's answers, on the main thread.
+    void remoteSettingsRequestFinished(long statusCode, const std::string& body);
+    void remoteSettingsRequestFailed(const std::string& error);
+    // The remote alert's buttons (tag kRemoteAlertTag): the right one opens the redirect.
+    void alertView(UIAlertView* alertView, int32_t buttonIndex) override;
+    // The banner.
+    void checkAdsDisplay();
+    void createiAdControl();
+    void adjustAdSize();
+    void displayiAd();
+    void hiddeniAd();
+    std::string adBannerApplicationKey(OWAdBannerView* banner) override;
+    OWObject* adBannerViewControllerForPresentingModalView(OWAdBannerView* banner) override;
+    void adBannerDidReceiveAd(OWAdBannerView* banner) override;
+    void adBannerDidFailToReceiveAd(OWAdBannerView* banner, const std::string& error) override;
+    OWAdBannerView* adView() const { return remote_.adView.get(); }
+    bool isAdDisplay() const { return isAdDisplay_; }
+    bool isAdReceived() const { return isAdReceived_; }
+    bool isAdDisplaying() const { return isAdDisplaying_; }
+    // Push: the registration request (one synchronous GET), its failure
+    // (nothing), and a notification received (vibrate, set the badge).
+    void applicationDidRegisterForRemoteNotificationsWithDeviceToken(OWApplication* application,
+                                                                    const std::vector<uint8_t>& deviceToken);
+    void applicationDidFailToRegisterForRemoteNotificationsWithError(OWApplication* application,
+                                                                    const std::string& error);
+    void applicationDidReceiveRemoteNotification(OWApplication* application, const OWPlistValue& userInfo);
+    // A token's description without its "<", ">" and spaces.
+    static std::string pushTokenText(const std::string& description);
+    // The settings request in flight, and the large-banner downloads kept alive.
+    OWHTTPTask* remoteSettingsRequest() const { return remote_.settingsRequest.get(); }
+    const std::vector<OWRef<OWRemoteSprite>>& bannerDownloads() const { return remote_.bannerDownloads; }
+    static constexpr int32_t kRemoteAlertTag = 1;
+    // Where the large banner's picture is saved, under the library folder.
+    static constexpr const char* kTopBannerImagePath = "/Private Documents/TopBannerImage.png";
 
     // n + 1 points of an ellipse of the given size around the centre, the last
     // repeating the first. Nothing when n + 1 < 1.
@@ -152,6 +217,8 @@ private:
     bool isAdDisplay_ = false;
     bool isAdReceived_ = false;
     bool isAdDisplaying_ = false;
+    void showRemoteAlert(const DGRemoteAlert& alert);
+    DGRemoteState remote_;
 
     bool launchFailed_ = false;
     std::vector<std::string> startupSteps_;

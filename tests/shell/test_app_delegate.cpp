@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "DGCipher.h"
+#include "app_delegate_fixture.h"
 #include "DGDapplegroveAppDelegate.h"
 #include "DGLevelPackage.h"
 #include "DGTitleScene.h"
@@ -59,75 +60,18 @@ double nowSeconds() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-class AppDelegate : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const char* tmp = std::getenv("OW_TEST_TMP");
-        home = std::string(tmp ? tmp : "/tmp") + "/delegate-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::system(("rm -rf '" + home + "'").c_str());
-        ::mkdir(home.c_str(), 0700);
-        ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-        ::setenv("XDG_STATE_HOME", (home + "/state").c_str(), 1);
-        relaunchStores();
-        OWApplication::sharedApplication()->reset();
-        UIDevice::currentDevice()->setKind(OWDeviceKind::Tablet);
-    }
-    void TearDown() override { quit(); }
-
-    // The stores a new launch reads again from their files.
-    static void relaunchStores() {
-        OWUserDefaults::resetStandardUserDefaults();
-        OWLocalNotifications::resetSharedNotifications();
-    }
-
-    DGDapplegroveAppDelegate* launch(OWDeviceKind kind = OWDeviceKind::Tablet) {
-        quit();
-        relaunchStores();
-        UIDevice* device = UIDevice::currentDevice();
-        device->setKind(kind);
-        OWApplication* app = OWApplication::sharedApplication();
-        app->reset();
-        app->setMainScreenScale(device->screenScale());
-        delegate = OWRef<DGDapplegroveAppDelegate>::adopt(new DGDapplegroveAppDelegate);
-        app->setDelegate(delegate.get());
-        EXPECT_TRUE(delegate->applicationDidFinishLaunchingWithOptions(app, OWPlistValue()));
-        EXPECT_FALSE(delegate->launchFailed());
-        return delegate.get();
-    }
-
-    void quit() {
-        GameSoundManager::sharedManager()->waitForSetup();
-        for (UIAlertView* a : UIAlertView::visibleAlerts()) a->dismissWithClickedButtonIndex(0, false);
-        if (delegate) delegate->applicationWillTerminate(OWApplication::sharedApplication());
-        if (OWDirector* d = OWDirector::currentDirector()) {
-            d->stopAnimation();
-            d->release();
-        }
-        delegate = nullptr;
-        OWRunLoop::mainRunLoop()->reset();
-        owContentScaleFactor = 1.0f;
-        OWApplication::sharedApplication()->reset();
-        OWAutoreleasePool::drainCurrent();
-    }
-
-    static DGUserProfileData* profile(DGDapplegroveAppDelegate* d) { return d->profileDoc()->data(); }
-
-    std::string home;
-    OWRef<DGDapplegroveAppDelegate> delegate;
-};
+class AppDelegate : public DelegateLaunchTest {};
 
 TEST_F(AppDelegate, StartUpRunsEveryBuiltStepInOrderAndLeavesTheGameReady) {
     DGDapplegroveAppDelegate* d = launch();
     const std::vector<std::string> expected = {
-        "banner state",  "language",       "user defaults",    "window",           "texture cache",
+        "banner state",  "language",       "remote settings",  "user defaults",    "window",           "texture cache",
         "director",      "view controller", "gl view",         "alerts and package textures",
         "retina",        "orientation",    "animation interval",
         "show window",   "pixel format",   "profile",          "stage state",      "support orientation",
         "sound manager", "switches",      "audio mode",     "badge hint",       "clear badge",      "cancel reminders",
         "weekly reminder", "battle state", "screen scale",     "texture hold",     "first scene",
-        "analytics"};
+        "analytics",     "push registration", "banner"};
     EXPECT_EQ(d->startupSteps(), expected);
 
     EXPECT_EQ(DGDapplegroveAppDelegate::get(), d);

@@ -1,0 +1,83 @@
+// A test fixture that launches the application delegate as the program
+// would, each test in folders of its own (data, settings, state), and quits
+// it again: the director, the main loop and the application are reset.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "DGDapplegroveAppDelegate.h"
+#include "DGUserProfileData.h"
+#include "DGUserProfileDoc.h"
+#include "GameSoundManager.h"
+#include "OWApplication.h"
+#include "OWDirector.h"
+#include "OWRunLoop.h"
+#include "OWUserDefaults.h"
+#include "UIAlertView.h"
+#include "UIDevice.h"
+#include "UILocalNotification.h"
+#include "owTypes.h"
+
+class DelegateLaunchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* tmp = std::getenv("OW_TEST_TMP");
+        home = std::string(tmp ? tmp : "/tmp") + "/delegate-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::system(("rm -rf '" + home + "'").c_str());
+        ::mkdir(home.c_str(), 0700);
+        ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+        ::setenv("XDG_STATE_HOME", (home + "/state").c_str(), 1);
+        relaunchStores();
+        OWApplication::sharedApplication()->reset();
+        UIDevice::currentDevice()->setKind(OWDeviceKind::Tablet);
+    }
+    void TearDown() override { quit(); }
+
+    // The stores a new launch reads again from their files.
+    static void relaunchStores() {
+        OWUserDefaults::resetStandardUserDefaults();
+        OWLocalNotifications::resetSharedNotifications();
+    }
+
+    DGDapplegroveAppDelegate* launch(OWDeviceKind kind = OWDeviceKind::Tablet) {
+        quit();
+        relaunchStores();
+        UIDevice* device = UIDevice::currentDevice();
+        device->setKind(kind);
+        OWApplication* app = OWApplication::sharedApplication();
+        app->reset();
+        app->setMainScreenScale(device->screenScale());
+        delegate = OWRef<DGDapplegroveAppDelegate>::adopt(new DGDapplegroveAppDelegate);
+        app->setDelegate(delegate.get());
+        EXPECT_TRUE(delegate->applicationDidFinishLaunchingWithOptions(app, OWPlistValue()));
+        EXPECT_FALSE(delegate->launchFailed());
+        return delegate.get();
+    }
+
+    void quit() {
+        GameSoundManager::sharedManager()->waitForSetup();
+        for (UIAlertView* a : UIAlertView::visibleAlerts()) a->dismissWithClickedButtonIndex(0, false);
+        if (delegate) delegate->applicationWillTerminate(OWApplication::sharedApplication());
+        if (OWDirector* d = OWDirector::currentDirector()) {
+            d->stopAnimation();
+            d->release();
+        }
+        delegate = nullptr;
+        OWRunLoop::mainRunLoop()->reset();
+        owContentScaleFactor = 1.0f;
+        OWApplication::sharedApplication()->reset();
+        OWAutoreleasePool::drainCurrent();
+    }
+
+    static DGUserProfileData* profile(DGDapplegroveAppDelegate* d) { return d->profileDoc()->data(); }
+
+    std::string home;
+    OWRef<DGDapplegroveAppDelegate> delegate;
+};
