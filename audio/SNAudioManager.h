@@ -23,15 +23,14 @@
 #include <functional>
 #include <string>
 
+#include "OWApplication.h"
 #include "OWAudioSession.h"
 #include "OWObject.h"
 #include "SNLongAudioSource.h"
 #include "SNSoundEngine.h"
 
-// Application events the manager follows once asked to handle them itself.
-inline constexpr const char* UIApplicationWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
-inline constexpr const char* UIApplicationDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
-inline constexpr const char* UIApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
+// The application events the manager follows once asked to handle them
+// itself are OWApplication's notifications (OWApplication.h).
 
 // Build states answered by sharedManagerState().
 enum : int {

@@ -4,6 +4,7 @@
 
 #include "OWKeyboard.h"
 #include "OWMouseWheel.h"
+#include "OWNotificationCenter.h"
 #include "OWRunLoop.h"
 
 namespace {
@@ -46,6 +47,7 @@ void OWApplication::terminate() {
     terminated_ = true;
     cancelAllTouches();
     if (delegate_) delegate_->applicationWillTerminate(this);
+    OWNotificationCenter::defaultCenter()->postNotificationName(UIApplicationWillTerminateNotification);
     OWRunLoop::mainRunLoop()->stop();
 }
 
@@ -54,12 +56,14 @@ void OWApplication::resignActive() {
     active_ = false;
     cancelAllTouches();
     if (delegate_) delegate_->applicationWillResignActive(this);
+    OWNotificationCenter::defaultCenter()->postNotificationName(UIApplicationWillResignActiveNotification);
 }
 
 void OWApplication::becomeActive() {
     if (active_ || background_ || terminated_) return;
     active_ = true;
     if (delegate_) delegate_->applicationDidBecomeActive(this);
+    OWNotificationCenter::defaultCenter()->postNotificationName(UIApplicationDidBecomeActiveNotification);
 }
 
 void OWApplication::enterBackground() {

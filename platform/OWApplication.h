@@ -12,7 +12,10 @@
 // Lifecycle: focus lost / gained = resign / become active; minimised /
 // restored = enter background / foreground (resigning first and becoming
 // active after, each call made once per change); low memory = memory
-// warning; quit = terminate, after which the run loop stops.
+// warning; quit = terminate, after which the run loop stops. Resigning,
+// becoming active and terminating are also posted to the default
+// notification centre, after the delegate has been told, under the names
+// below.
 #pragma once
 
 #include <SDL2/SDL_events.h>
@@ -26,6 +29,11 @@
 #include "UIView.h"
 
 class OWApplication;
+
+// Lifecycle notifications the application posts (no sender object).
+inline constexpr const char* UIApplicationWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
+inline constexpr const char* UIApplicationDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
+inline constexpr const char* UIApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
 
 class OWApplicationDelegate {
 public:

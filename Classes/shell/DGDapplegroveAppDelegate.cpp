@@ -27,6 +27,7 @@
 #include "OWRunLoop.h"
 #include "OWTexture2D.h"
 #include "OWUserDefaults.h"
+#include "Quillhaven.h"
 #include "RootViewController.h"
 #include "GameSoundManager.h"
 #include "SNAudioManager.h"
@@ -341,7 +342,9 @@ bool DGDapplegroveAppDelegate::applicationDidFinishLaunchingWithOptions(OWApplic
     analytics->checkForUpdate(kOWAnalyticsEvents);
     step("analytics");
 
-    // 31 (rating prompt): not built yet.
+    // 31. The rating prompt counts this launch (and may ask).
+    Quillhaven::appLaunched();
+    step("rating prompt");
 
     // 32. Push registration (no token ever comes on this platform).
     OWRemoteNotifications::registerForRemoteNotificationTypes(
@@ -397,8 +400,10 @@ void DGDapplegroveAppDelegate::applicationDidEnterBackground(OWApplication*) {
 
 void DGDapplegroveAppDelegate::applicationWillEnterForeground(OWApplication*) {
     if (OWDirector* director = OWDirector::currentDirector()) director->startAnimation();
-    // The rating prompt (when it exists) may ask only outside a stage.
-    (void)runningSceneIsStage();
+    // The rating prompt counts the return and may ask only outside a stage.
+    // A stage is a running scene that takes the stage calls above; no scene
+    // of the game does yet, so for now it may always ask.
+    Quillhaven::appEnteredForeground(!runningSceneIsStage());
 }
 
 void DGDapplegroveAppDelegate::applicationSignificantTimeChange(OWApplication*) {

@@ -18,6 +18,7 @@
 #include "OWDirector.h"
 #include "OWRunLoop.h"
 #include "OWUserDefaults.h"
+#include "Quillhaven.h"
 #include "UIAlertView.h"
 #include "UIDevice.h"
 #include "UILocalNotification.h"
@@ -63,6 +64,7 @@ protected:
 
     void quit() {
         GameSoundManager::sharedManager()->waitForSetup();
+        EXPECT_TRUE(Quillhaven::waitForEntryCalls(30));  // the rating prompt's counts are written
         for (UIAlertView* a : UIAlertView::visibleAlerts()) a->dismissWithClickedButtonIndex(0, false);
         if (delegate) delegate->applicationWillTerminate(OWApplication::sharedApplication());
         if (OWDirector* d = OWDirector::currentDirector()) {

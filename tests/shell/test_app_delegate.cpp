@@ -71,7 +71,7 @@ TEST_F(AppDelegate, StartUpRunsEveryBuiltStepInOrderAndLeavesTheGameReady) {
         "show window",   "pixel format",   "profile",          "stage state",      "support orientation",
         "sound manager", "switches",      "audio mode",     "badge hint",       "clear badge",      "cancel reminders",
         "weekly reminder", "battle state", "screen scale",     "texture hold",     "first scene",
-        "analytics",     "push registration", "banner"};
+        "analytics",     "rating prompt", "push registration", "banner"};
     EXPECT_EQ(d->startupSteps(), expected);
 
     EXPECT_EQ(DGDapplegroveAppDelegate::get(), d);
