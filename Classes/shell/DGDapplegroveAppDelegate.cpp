@@ -411,6 +411,8 @@ void DGDapplegroveAppDelegate::applicationSignificantTimeChange(OWApplication*) 
 }
 
 void DGDapplegroveAppDelegate::applicationWillTerminate(OWApplication*) {
+    // The rating prompt's counting threads finish before the process goes (they take moments).
+    Quillhaven::waitForEntryCalls(2.0);
     // No alert can be drawn once the window is gone.
     dgSetQuickAlertPresenter(nullptr);
     OWEncryptedTextureCache::setHoldTextureArrayProvider(nullptr);
