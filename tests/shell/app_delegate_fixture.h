@@ -59,6 +59,9 @@ protected:
         app->setDelegate(delegate.get());
         EXPECT_TRUE(delegate->applicationDidFinishLaunchingWithOptions(app, OWPlistValue()));
         EXPECT_FALSE(delegate->launchFailed());
+        // The rating prompt counts the launch on a thread of its own: settled
+        // here, so the stores hold what a launch leaves behind.
+        EXPECT_TRUE(Quillhaven::waitForEntryCalls(30));
         return delegate.get();
     }
 
