@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "OWApplication.h"
+#include "OWNotificationCenter.h"
 #include "OWRunLoop.h"
 
 namespace {
@@ -305,11 +306,22 @@ TEST_F(RunLoopTest, LifecycleEventsReachTheDelegateOncePerChange) {
         plain(SDL_APP_LOWMEMORY),                 plain(SDL_QUIT),
         plain(SDL_QUIT),
     };
+    // Resign, activation and termination are also posted, after the delegate's call.
+    OWNotificationCenter* center = OWNotificationCenter::defaultCenter();
+    std::vector<OWObject*> tokens;
+    for (const char* name : {UIApplicationWillResignActiveNotification, UIApplicationDidBecomeActiveNotification,
+                             UIApplicationWillTerminateNotification})
+        tokens.push_back(center->addObserverForName(name, nullptr, [&delegate](OWNotification* n) {
+            delegate.calls.push_back("posted " + n->name().substr(13));  // after "UIApplication"
+        }));
     for (SDL_Event e : events) ASSERT_EQ(SDL_PushEvent(&e), 1);
     EXPECT_EQ(app->run(&delegate), 0);
+    for (OWObject* t : tokens) center->removeObserver(t);
+    const std::string resign = "posted WillResignActiveNotification", active = "posted DidBecomeActiveNotification";
     EXPECT_EQ(delegate.calls,
-              (std::vector<std::string>{"launched", "active", "resign", "active", "resign", "background",
-                                        "foreground", "active", "memory", "terminate"}));
+              (std::vector<std::string>{"launched", "active", active, "resign", resign, "active", active, "resign",
+                                        resign, "background", "foreground", "active", active, "memory",
+                                        "terminate", "posted WillTerminateNotification"}));
     EXPECT_TRUE(app->isTerminated());
     EXPECT_FALSE(loop->isRunning());
 }
