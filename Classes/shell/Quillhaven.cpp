@@ -8,7 +8,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
-#include <vector>
+#include <memory>
 
 #include "OWApplication.h"
 #include "OWHTTPClient.h"
