@@ -12,8 +12,11 @@
 // and a received notification. And the web service's addresses.
 #include <gtest/gtest.h>
 
+#include <GLES/gl.h>
+
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -393,6 +396,22 @@ TEST_F(RemoteSettingsDelegate, AForcedAlertShowsAfterEveryLaunchUntilItsRightBut
     EXPECT_EQ(alert->buttonTitleAtIndex(alert->cancelButtonIndex()), "Later");
     EXPECT_EQ(alert->buttonTitleAtIndex(alert->firstOtherButtonIndex()), "Show me");
     EXPECT_EQ(alert->delegate(), d);
+
+    // As the player sees it: drawn over the first scene (written for a look).
+    OWDirector::currentDirector()->drawScene();
+    const int w = 1024, h = 768;
+    std::vector<uint8_t> px(static_cast<std::size_t>(w) * h * 4), top(px.size());
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    for (int y = 0; y < h; ++y)
+        std::copy_n(px.begin() + static_cast<std::ptrdiff_t>(h - 1 - y) * w * 4, w * 4, top.begin() + static_cast<std::ptrdiff_t>(y) * w * 4);
+    ASSERT_TRUE(owtest::writePNG(owtest::scratchDir("remote_alert") + "/remote_alert.png", w, h, top, false));
+    const CGRect right = alert->buttonFrame(alert->firstOtherButtonIndex());
+    const CGRect panel = alert->panelFrame();
+    auto pixel = [&](float x, float glY) { return top.data() + (static_cast<std::size_t>(h - 1 - static_cast<int>(glY)) * w + static_cast<int>(x)) * 4; };
+    const uint8_t* inPanel = pixel(panel.origin.x + 4, panel.origin.y + panel.size.height / 2);
+    const uint8_t* outside = pixel(4, 4);
+    EXPECT_NE(std::vector<uint8_t>(inPanel, inPanel + 3), std::vector<uint8_t>(outside, outside + 3));
+    EXPECT_GT(right.size.width, 0);
 
     // The left button only closes it: it comes back with the next launch's answer.
     alert->pressButton(alert->cancelButtonIndex());
