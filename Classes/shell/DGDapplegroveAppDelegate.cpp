@@ -12,7 +12,7 @@
 #include <map>
 
 #include "DGQuickAlert.h"
-#include "DGTitleScene.h"
+#include "DGMenuScene.h"
 #include "DGUserProfileData.h"
 #include "DGUserProfileDoc.h"
 #include "EAGLView.h"
@@ -331,8 +331,8 @@ bool DGDapplegroveAppDelegate::applicationDidFinishLaunchingWithOptions(OWApplic
     isSpotStageEnterSpotStage_ = false;
     step("texture hold");
 
-    // 29. The first scene (the title until the main menu exists).
-    director->runWithScene(DGTitleScene::scene(OWBundleInfo::version()));
+    // 29. The first scene: the main menu.
+    director->runWithScene(DGMenuScene::node());
     step("first scene");
 
     // 30. Analytics.

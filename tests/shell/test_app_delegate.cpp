@@ -18,7 +18,7 @@
 #include "app_delegate_fixture.h"
 #include "DGDapplegroveAppDelegate.h"
 #include "DGLevelPackage.h"
-#include "DGTitleScene.h"
+#include "DGMenuScene.h"
 #include "DGUserProfileData.h"
 #include "DGUserProfileDoc.h"
 #include "EAGLView.h"
@@ -89,7 +89,7 @@ TEST_F(AppDelegate, StartUpRunsEveryBuiltStepInOrderAndLeavesTheGameReady) {
     EXPECT_EQ(OWTextureCache::sharedTextureCache(), OWEncryptedTextureCache::sharedTextureCache());
     EXPECT_EQ(director->winSize().width, 1024.0f);
     EXPECT_EQ(d->retinaScaleSize(), 1.0f);
-    ASSERT_NE(dynamic_cast<DGTitleScene*>(director->nextScene()), nullptr);
+    ASSERT_NE(dynamic_cast<DGMenuScene*>(director->nextScene()), nullptr);
 
     // The profile was made and saved, and the switches come from it.
     ASSERT_EQ(d->userProfileArray()->count(), 1u);
@@ -100,7 +100,7 @@ TEST_F(AppDelegate, StartUpRunsEveryBuiltStepInOrderAndLeavesTheGameReady) {
     EXPECT_TRUE(d->isGameMusicOn());
     EXPECT_TRUE(d->isGameSoundOn());
     EXPECT_EQ(d->holdTextureArray(), nullptr);
-    EXPECT_FALSE(d->isMenuSceneLoaded());
+    EXPECT_TRUE(d->isMenuSceneLoaded());  // set by the first menu
     EXPECT_EQ(d->spotImageLibraryStartPoint(), 0);
     EXPECT_EQ(d->shareCurrentItemType(), 0);
     EXPECT_TRUE(d->notices().empty());

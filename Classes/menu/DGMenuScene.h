@@ -1,0 +1,232 @@
+// The main menu: the game's title over an animated garden, the four main
+// buttons (Play, Multiplayer, Score, Store), the gift box to the app hub with
+// its badge, the promotion banner hanging from the top edge, the music and
+// sound switches, the gift-app button and the pull-out board of links.
+//
+// The menu is laid out in tablet pixels (1024 x 768). A phone shows the
+// 960 x 640 region that starts at (28, 40): the scene places the layer at
+// (-28 f, -40 f) pixels with scale f (1.0 for 960-pixel windows, else 0.5).
+//
+// The garden is assembled as a short show the first time the menu appears
+// after launch (DGMenuScenery.cpp); later it is one finished picture.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "CGGeometry.h"
+#include "OWLayer.h"
+#include "OWScene.h"
+#include "UITouch.h"
+
+class DGBirdExSprite;
+class OWMenuItemSprite;
+class OWSprite;
+class SimpleAudioEngine;
+
+class DGMenuLayer : public OWLayer {
+public:
+    static DGMenuLayer* node();
+    std::string className() const override { return "DGMenuLayer"; }
+    ~DGMenuLayer() override;
+
+    // Tags of the layer's children (menus are tagged, not their items).
+    enum Tag : int32_t {
+        kTagBird = 17,
+        kTagMusicSwitch = 22,
+        kTagSoundSwitch = 23,
+        kTagGiftApp = 24,
+        kTagRightMask = 25,
+        kTagLinkBoard = 26,
+        kTagLinkBoardButton = 27,
+        kTagLinkVideo = 28,
+        kTagLinkFacebook = 29,
+        kTagLinkTwitter = 30,
+        kTagLinkWeibo = 31,
+        kTagLinkFeedback = 32,
+        kTagLinkAbout = 33,
+        kTagAboutDialog = 34,
+        kTagAboutClose = 35,
+        kTagScoreSheet = 36,
+        kTagScoreDialog = 37,
+        kTagScoreLeaderboard = 38,
+        kTagScoreAchievements = 39,
+        kTagScoreBack = 40,
+        kTagLandDark = 45,
+        kTagLandFirst = 48,
+        kTagLandSecond = 49,
+        kTagLandBack = 50,
+        kTagTitle = 110,
+        kTagSunlightFirst = 200,  // 200-211
+        kTagPlay = 300,
+        kTagMultiplayer = 301,
+        kTagScore = 302,
+        kTagStore = 304,
+        kTagGiftBox = 800,
+        kTagBannerTab = 801,
+        // Not in the shared table: the banner's own menu and the badge.
+        kTagBannerMenu = 900,
+        kTagHubBadge = 901,
+        // Under the scenery's parent: sky, clouds, bushes, grassland, logo,
+        // flower, credits, water ball, animals.
+        kTagSky = 102,
+        kTagClouds = 103,
+        kTagBushes = 104,
+        kTagGrassland = 105,
+        kTagLogo = 106,
+        kTagFlower = 107,
+        kTagCredits = 108,
+        kTagWaterBall = 109,
+        kTagRabbit = 111,
+        kTagChicken = 115,
+        kTagBranchFirst = 1,       // 1-37
+        kTagTopBranchFirst = 38,   // 38-63
+        kTagBottomBranchFirst = 64,  // 64-79
+        kTagLeavesFirst = 80,      // 80-91
+    };
+    static constexpr int32_t kBranchCount = 37, kTopBranchCount = 26, kBottomBranchCount = 16, kLeavesCount = 12;
+    // The finished garden of later showings (a child of the layer).
+    static constexpr int32_t kTagFinishedGarden = 101;
+
+    // The sheets the menu loads, and removes again when it goes.
+    static constexpr const char* kSceneSheet = "MenuStageStuff.plist";
+    static constexpr const char* kSceneTexture = "MenuStageStuff.png";
+    static constexpr const char* kMenuSheet = "MenuAndBirdEx.plist";
+    static constexpr const char* kMenuTexture = "MenuAndBirdEx.png";
+    static constexpr const char* kScoreSheet = "ScoreDialogRes.plist";
+    static constexpr const char* kScoreTexture = "ScoreDialogRes.png";
+    static constexpr const char* kAboutSheet = "AboutRes.plist";
+    static constexpr const char* kAboutTexture = "AboutRes.png";
+
+    bool init() override;
+    void onEnterTransitionDidFinish() override;
+
+    // Title and right-hand menus; a non-zero argument (the intro) also
+    // starts the animals.
+    void displayDapplegroveAndMenu(owSeconds dt);
+
+    // Play and the land board.
+    void menuPlaySelectedCallback(OWObject* sender);
+    void ReplaceToLevelSelectionScene(owSeconds dt);
+    void openPlaySceneSelection();
+    void selectGreenForestScene(OWObject* sender);
+    void selectFantasyValleyScene(OWObject* sender);
+    void back2MainScene(OWObject* sender);
+    // Other main buttons.
+    void menuMultiPlayerSelectedCallback(OWObject* sender);
+    void menuScoreSelectedCallback(OWObject* sender);
+    void menuLeaderboardsSelectedCallback(OWObject* sender);
+    void menuArchievementsSelectedCallback(OWObject* sender);
+    void menuBackSelectedCallback(OWObject* sender);
+    void fadeoutScoreDialog();
+    void scoreDialogCloseCallBack();
+    void openStoreSelectedCallback(OWObject* sender);
+    // Called by the shop overlay when the player closes it.
+    void closeShopMenuCallback(OWObject* sender);
+    void openGiftBoxMenuCallback(OWObject* sender);
+    // The hub badge's count from the stored hub versions (n = 1..5).
+    static int32_t hubBadgeCount();
+
+    // The link board and its links.
+    void menuBoardSelectedCallback(OWObject* sender);
+    void boardOpenedCallBack();
+    void boardCloseCallBack();
+    void aboutDialogCallback(OWObject* sender);
+    void closeAboutSelectedCallback(OWObject* sender);
+    void fadeoutAboutDialog();
+    void aboutDialogCloseCallBack();
+    void mailToMirthcoveCallback(OWObject* sender);
+    void openFacebookCallback(OWObject* sender);
+    void openTwitterCallback(OWObject* sender);
+    void openWeiboCallback(OWObject* sender);
+    void openVideoCallback(OWObject* sender);
+    void giftAppSelectedCallback(OWObject* sender);
+    void musicButtonSwitchCallback(OWObject* sender);
+    void soundButtonSwitchCallback(OWObject* sender);
+
+    // The promotion banner.
+    void showTopBanner(OWObject* sender);
+    void openTopBannerCallback(OWObject* sender);
+    void closeTopBannerCallback(OWObject* sender);
+    void closeTopBannerAction();
+    void setRightMenuEnable(bool enable);
+
+    // Freezing the screen under an overlay.
+    void frozenCurrentStage();
+    void unfrozenCurrentStage();
+
+    // Taps outside the score and about dialogs.
+    void owTouchesEnded(const UITouchSet& touches, UIEvent* event) override;
+
+    // ---- the scenery (DGMenuScenery.cpp) ----
+    void buildSkyAndSunlight(bool firstShowing);
+    void startIntro();
+    void buildFinishedGarden();
+    void displayAnimalAnimation(owSeconds dt);
+    void spriteJumpOutwithFirstPoint(OWNode* sprite, CGPoint first, owSeconds firstDuration, CGPoint second,
+                                     owSeconds secondDuration, owSeconds delay, int32_t tag);
+    void moveOutScreen(OWNode* sprite, CGPoint pos, float to, float offset);
+    void afterMovedOutScreen(OWObject* sender);
+    void spriteSwingAction(OWNode* sprite, CGPoint point, owSeconds time, OWNode* parent);
+    void createBranch();
+    void sparkBranchGrowthCallBack();
+    void sparkTopBranchGrowthCallBack();
+    void sparkBottomBranchGrowthCallBack();
+    void sparkLeavesGrowthAt(int32_t n);
+    // The main buttons, one at a time (during the intro) or all at once.
+    void createMainButton(int32_t tag);
+
+    // State, for the screen's own tests.
+    OWNode* sceneBatchNode() const { return _sceneBatchNode; }
+    float retinaScaleSize() const { return _retinaScaleSize; }
+    bool isMenuBoardOpen() const { return _isMenuBoardOpen; }
+    bool isHugeBannerShow() const { return m_isHugeBannerShow; }
+    OWMenuItemSprite* topBannerMenuItem() const { return m_topBannerMenuItem; }
+    int32_t branchIndex() const { return _branchIndex; }
+    int32_t topBranchIndex() const { return _topBranchIndex; }
+    int32_t bottomBranchIndex() const { return _bottomBranchIndex; }
+    DGBirdExSprite* bird() const;
+    bool isFrozen() const { return frozen_; }
+
+    // The maker's pages the links open.
+    static constexpr const char* kFeedbackURL = "mailto:feedback@mirthcove.com?subject=Dapplegrove";
+    static constexpr const char* kFacebookURL = "https://www.facebook.com/mirthcove";
+    static constexpr const char* kTwitterURL = "https://twitter.com/mirthcove";
+    static constexpr const char* kWeiboURL = "https://weibo.com/mirthcove";
+    // The store's gift page for this game, as the maker's redirect names it.
+    static constexpr const char* kGiftType = "purchasegift";
+
+private:
+    // The screen that is not built yet: one line on stderr.
+    static void notBuiltYet(const char* what);
+    void setMenuEnabled(OWNode* parent, int32_t tag, bool enabled);
+    void setMenusEnabled(bool enabled);
+    void makeRightHandMenus();
+    void makeBanner();
+    void addHubBadge(OWNode* giftItem);
+    void addStarPlate(OWNode* landItem, int64_t stars);
+    CGPoint phonePoint(CGPoint tablet, CGPoint phone) const;
+    CGPoint rightHandPoint(CGPoint tablet, CGPoint phone) const;
+    void slideBanner(OWNode* node, float by, owSeconds d);
+
+    float _retinaScaleSize = 1.0f;
+    OWNode* _sceneBatchNode = nullptr;  // a child (or the layer itself)
+    SimpleAudioEngine* _simpleAudioEngine = nullptr;
+    bool _isMenuBoardOpen = false;
+    OWMenuItemSprite* m_topBannerMenuItem = nullptr;  // lives in the banner's menu
+    bool m_isHugeBannerShow = false;
+    int32_t _branchIndex = 0;
+    int32_t _topBranchIndex = 0;
+    int32_t _bottomBranchIndex = 0;
+    bool frozen_ = false;
+};
+
+class DGMenuScene : public OWScene {
+public:
+    static DGMenuScene* node();
+    std::string className() const override { return "DGMenuScene"; }
+    static constexpr int32_t kTagLayer = 1;
+
+    bool init() override;
+    DGMenuLayer* layer() const;
+};

@@ -1,0 +1,391 @@
+// The main menu as the launched game shows it: its nodes and tags at their
+// places on a tablet and on phones, the intro and the finished garden, taps
+// through the window on the bird and on buttons, the score and about dialogs
+// and taps outside them, the switches, the hub badge, and the sheets purged
+// when the menu goes. Frames are written as PNG files for a look.
+#include <gtest/gtest.h>
+
+#include <GLES/gl.h>
+#include <SDL2/SDL.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "DGBirdExSprite.h"
+#include "DGMenuItemScale.h"
+#include "DGMenuScene.h"
+#include "EAGLView.h"
+#include "OWActionManager.h"
+#include "OWDirectorIOS.h"
+#include "OWMenu.h"
+#include "OWScheduler.h"
+#include "OWSettings.h"
+#include "OWSprite.h"
+#include "OWSpriteFrame.h"
+#include "OWTextureCache.h"
+#include "OWURLOpener.h"
+#include "RootViewController.h"
+#include "app_delegate_fixture.h"
+#include "ow_test_images.h"
+
+namespace {
+
+class MainMenu : public DelegateLaunchTest {
+protected:
+    void SetUp() override {
+        DelegateLaunchTest::SetUp();
+        OWSettings::set(kOWSettingOpenURLLog, home + "/links.txt");
+    }
+    void TearDown() override {
+        DelegateLaunchTest::TearDown();
+        forgetCaches();
+        OWSettings::clear(kOWSettingOpenURLLog);
+    }
+
+    // Textures and frames of an earlier launch belong to a GL context that
+    // has gone; a new launch must not find them.
+    static void forgetCaches() {
+        OWSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
+        OWTextureCache::sharedTextureCache()->removeAllTextures();
+    }
+
+    // Launches the game and makes the menu the running scene, with window
+    // input reaching the application.
+    DGMenuLayer* start(OWDeviceKind kind = OWDeviceKind::Tablet) {
+        quit();
+        forgetCaches();
+        launch(kind);
+        director = dynamic_cast<OWDirectorIOS*>(OWDirector::currentDirector());
+        if (!director) return nullptr;
+        director->drawScene();
+        OWApplication* app = OWApplication::sharedApplication();
+        app->setTouchView(director->openGLView());
+        app->becomeActive();
+        OWRunLoop::mainRunLoop()->setEventHandler([app](const SDL_Event& e) { app->handleEvent(e); });
+        auto* scene = dynamic_cast<DGMenuScene*>(director->runningScene());
+        return scene ? scene->layer() : nullptr;
+    }
+
+    // Time passes in steps of 1/60 s.
+    static void run(float seconds) {
+        for (float t = 0; t < seconds; t += 1.0f / 60) OWScheduler::sharedScheduler()->tick(1.0f / 60);
+    }
+
+    // A layout point (tablet pixels) as a GL point of this screen.
+    static CGPoint gl(CGPoint layout) {
+        if (UIDevice::currentDevice()->isTablet()) return layout;
+        return CGPointMake((layout.x - 28) / 2, (layout.y - 40) / 2);
+    }
+
+    // A tap through the window: down at one layout point, up at another.
+    void tap(CGPoint layoutDown, CGPoint layoutUp = CGPointMake(-1e6f, 0)) {
+        if (layoutUp.x == -1e6f) layoutUp = layoutDown;
+        EAGLView* view = director->openGLView();
+        CGPoint down = director->convertToUI(gl(layoutDown)), up = director->convertToUI(gl(layoutUp));
+        // Mouse positions are in window units, which may be pixels.
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(SDL_GetWindowFromID(view->windowID()), &ww, &wh);
+        const float k = ww > 0 ? static_cast<float>(ww) / view->bounds().size.width : 1.0f;
+        down = CGPointMake(down.x * k, down.y * k);
+        up = CGPointMake(up.x * k, up.y * k);
+        SDL_Event e{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button = SDL_MouseButtonEvent{SDL_MOUSEBUTTONDOWN, 0, view->windowID(), 0, SDL_BUTTON_LEFT, SDL_PRESSED, 1, 0,
+                                        static_cast<int>(down.x), static_cast<int>(down.y)};
+        SDL_Event u = e;
+        u.type = u.button.type = SDL_MOUSEBUTTONUP;
+        u.button.state = SDL_RELEASED;
+        u.button.x = static_cast<int>(up.x);
+        u.button.y = static_cast<int>(up.y);
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+        ASSERT_EQ(SDL_PushEvent(&u), 1);
+        OWRunLoop::mainRunLoop()->runOnce();
+    }
+
+    // Draws a frame and writes it as NAME.png; answers the file's path.
+    std::string frame(const std::string& name) {
+        director->drawScene();
+        const CGSize px = director->winSizeInPixels();
+        const int w = static_cast<int>(px.width), h = static_cast<int>(px.height);
+        std::vector<uint8_t> raw(static_cast<size_t>(w) * h * 4), top(raw.size());
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+        const size_t row = static_cast<size_t>(w) * 4;
+        for (int y = 0; y < h; ++y) std::copy_n(raw.begin() + (h - 1 - y) * row, row, top.begin() + y * row);
+        const std::string path = owtest::scratchDir("main-menu_" + name) + "/" + name + ".png";
+        EXPECT_TRUE(owtest::writePNG(path, w, h, top, false));
+        return path;
+    }
+
+    std::string links() const {
+        std::ifstream in(home + "/links.txt");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    static OWMenu* menuOf(OWNode* parent, int32_t tag) { return dynamic_cast<OWMenu*>(parent->getChildByTag(tag)); }
+
+    OWDirectorIOS* director = nullptr;
+};
+
+TEST_F(MainMenu, FirstShowingOnATabletRunsTheIntroAndEndsWithEverythingInPlace) {
+    DGMenuLayer* menu = start();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(delegate->isMenuSceneLoaded());
+    EXPECT_EQ(menu->retinaScaleSize(), 1.0f);
+    OWNode* batch = menu->sceneBatchNode();
+    ASSERT_NE(batch, nullptr);
+    EXPECT_NE(batch, menu);
+    EXPECT_NE(batch->getChildByTag(102), nullptr);  // sky
+    for (int i = 0; i < 12; ++i) {
+        OWNode* ray = batch->getChildByTag(200 + i);
+        ASSERT_NE(ray, nullptr) << i;
+        EXPECT_FLOAT_EQ(ray->rotation(), 30.0f * i - 90.0f);
+        EXPECT_EQ(ray->positionInPixels().x, 512 + 120);
+        EXPECT_EQ(ray->positionInPixels().y, 384 - 50);
+    }
+    ASSERT_NE(batch->getChildByTag(106), nullptr);  // the curtain is up
+    EXPECT_NE(menu->getChildByTag(800), nullptr);   // gift box at once
+    EXPECT_EQ(menu->getChildByTag(110), nullptr);   // the title comes after 1 s
+    frame("tablet-first-0s");
+
+    run(1.05f);
+    EXPECT_NE(menu->getChildByTag(110), nullptr);
+    run(0.1f);
+    EXPECT_EQ(batch->getChildByTag(106), nullptr);  // the curtain has gone
+    EXPECT_EQ(batch->getChildByTag(107), nullptr);
+    EXPECT_NE(batch->getChildByTag(104), nullptr);
+    for (int tag : {22, 23, 24, 25, 26, 27}) EXPECT_NE(menu->getChildByTag(tag), nullptr) << tag;
+    run(0.2f);
+    for (int tag = 111; tag <= 115; ++tag) EXPECT_NE(batch->getChildByTag(tag), nullptr) << tag;
+    EXPECT_NE(batch->getChildByTag(1), nullptr);
+    EXPECT_NE(batch->getChildByTag(91), nullptr);
+    EXPECT_EQ(menu->getChildByTag(300), nullptr);  // the buttons grow with the branch
+
+    // The branch, one segment a frame; the bird lands after the bottom branch.
+    run(3.0f);
+    EXPECT_EQ(menu->branchIndex(), 37);
+    EXPECT_EQ(menu->topBranchIndex(), 26);
+    EXPECT_EQ(menu->bottomBranchIndex(), 16);
+    for (int tag = 1; tag <= 91; ++tag) EXPECT_TRUE(batch->getChildByTag(tag)->visible()) << tag;
+    const struct {
+        int tag;
+        float x, y;
+    } buttons[] = {{300, 108, 277}, {301, 211, 149}, {302, 385, 76}, {304, 368, 179}};
+    for (const auto& b : buttons) {
+        OWNode* m = menu->getChildByTag(b.tag);
+        ASSERT_NE(m, nullptr) << b.tag;
+        EXPECT_EQ(m->positionInPixels().x, b.x);
+        EXPECT_EQ(m->positionInPixels().y, b.y);
+    }
+    DGBirdExSprite* bird = menu->bird();
+    ASSERT_NE(bird, nullptr);
+    EXPECT_TRUE(bird->isTouchEnabled());
+    EXPECT_TRUE(bird->birdSprite()->visible());
+    run(1.0f);
+    frame("tablet-first-done");
+}
+
+TEST_F(MainMenu, LaterShowingsShowTheFinishedGardenAndTheSameButtonsAtOnce) {
+    DGMenuLayer* first = start();
+    ASSERT_NE(first, nullptr);
+    director->replaceScene(DGMenuScene::node());
+    director->drawScene();
+    auto* scene = dynamic_cast<DGMenuScene*>(director->runningScene());
+    ASSERT_NE(scene, nullptr);
+    DGMenuLayer* menu = scene->layer();
+    EXPECT_EQ(menu->sceneBatchNode(), menu);
+    EXPECT_NE(menu->getChildByTag(DGMenuLayer::kTagFinishedGarden), nullptr);
+    EXPECT_NE(menu->getChildByTag(110), nullptr);
+    EXPECT_EQ(menu->getChildByTag(110)->positionInPixels().x, 528.5f);
+    for (int tag : {300, 301, 302, 304, 22, 23, 24, 25, 26, 27, 800}) EXPECT_NE(menu->getChildByTag(tag), nullptr) << tag;
+    for (int i = 0; i < 12; ++i) ASSERT_NE(menu->getChildByTag(200 + i), nullptr);
+    EXPECT_EQ(menu->getChildByTag(200)->positionInPixels().y, 384 + 50);
+    EXPECT_EQ(menu->getChildByTag(111), nullptr);  // no animals
+    EXPECT_TRUE(menu->bird()->isTouchEnabled());
+    run(1.0f);
+    frame("tablet-later");
+}
+
+TEST_F(MainMenu, PhonesPlaceTheLayoutAndMapTouches) {
+    for (OWDeviceKind kind : {OWDeviceKind::PhoneHD, OWDeviceKind::Phone}) {
+        SCOPED_TRACE(UIDevice::nameOfDeviceKind(kind));
+        DGMenuLayer* menu = start(kind);
+        ASSERT_NE(menu, nullptr);
+        const float f = kind == OWDeviceKind::PhoneHD ? 1.0f : 0.5f;
+        EXPECT_EQ(menu->retinaScaleSize(), f);
+        EXPECT_EQ(menu->scale(), f);
+        EXPECT_EQ(menu->positionInPixels().x, -28 * f);
+        EXPECT_EQ(menu->positionInPixels().y, -40 * f);
+        EXPECT_EQ(menu->getChildByTag(800)->positionInPixels().y, 622);
+        run(5.5f);
+        const CGPoint music = menu->getChildByTag(22)->positionInPixels();
+        EXPECT_EQ(music.x, kind == OWDeviceKind::PhoneHD ? 963 : 963 - 42);
+        EXPECT_EQ(music.y, kind == OWDeviceKind::PhoneHD ? 698 : 698 - 30);
+        EXPECT_FLOAT_EQ(menu->getChildByTag(22)->scale(), 1.2f);
+        EXPECT_FLOAT_EQ(menu->bird()->birdSprite()->scale(), 1.1f);
+        frame(kind == OWDeviceKind::PhoneHD ? "phone-hd" : "phone");
+
+        // A tap on the bird, through the window, changes its look.
+        const int before = menu->bird()->currentBirdExIndex();
+        tap(menu->bird()->birdSprite()->positionInPixels());
+        EXPECT_EQ(menu->bird()->currentBirdExIndex(), (before + 1) % 9);
+    }
+}
+
+TEST_F(MainMenu, TheBirdChangesItsLookOnlyWhenTheTouchEndsOnItAndSavesIt) {
+    DGMenuLayer* menu = start();
+    ASSERT_NE(menu, nullptr);
+    run(5.5f);
+    DGBirdExSprite* bird = menu->bird();
+    profile(delegate.get())->setBirdExIndex(8);
+    // The look is read at set-up: a new menu reads 8.
+    director->replaceScene(DGMenuScene::node());
+    director->drawScene();
+    menu = dynamic_cast<DGMenuScene*>(director->runningScene())->layer();
+    run(1.0f);  // the bird shows at once and fades in
+    bird = menu->bird();
+    ASSERT_EQ(bird->currentBirdExIndex(), 8);
+    OWSprite* s = bird->birdSprite();
+    const CGPoint on = s->positionInPixels();
+    const CGPoint off = CGPointMake(on.x - 200, on.y + 200);
+
+    tap(on, off);  // lands on it, lifts beside it
+    EXPECT_EQ(bird->currentBirdExIndex(), 8);
+    EXPECT_FALSE(bird->isTwitterBirdChanged());
+    tap(off, bird->birdSprite()->positionInPixels());  // lands beside it, lifts on it
+    EXPECT_EQ(bird->currentBirdExIndex(), 0);
+    EXPECT_EQ(profile(delegate.get())->birdExIndex(), 0);
+    // Saved: the profile file a new launch reads has it.
+    launch();
+    EXPECT_EQ(profile(delegate.get())->birdExIndex(), 0);
+}
+
+TEST_F(MainMenu, ScoreDialogOpensFreezesAndClosesOnBackOrATapOutside) {
+    DGMenuLayer* menu = start();
+    ASSERT_NE(menu, nullptr);
+    run(5.5f);
+    tap(CGPointMake(385, 76));  // Score
+    ASSERT_NE(menu->getChildByTag(37), nullptr);
+    EXPECT_NE(menu->getChildByTag(36), nullptr);
+    EXPECT_TRUE(menu->isFrozen());
+    for (int tag : {300, 301, 302, 304, 27, 800, 22, 23, 24})
+        EXPECT_FALSE(menuOf(menu, tag)->isTouchEnabled()) << tag;
+    EXPECT_FALSE(menu->bird()->isTouchEnabled());
+    OWNode* dialog = menu->getChildByTag(37);
+    for (int tag : {38, 39, 40}) EXPECT_NE(dialog->getChildByTag(tag), nullptr) << tag;
+    run(0.2f);
+    frame("tablet-score-dialog");
+
+    tap(CGPointMake(556, 449));  // inside: stays
+    run(0.3f);
+    EXPECT_NE(menu->getChildByTag(37), nullptr);
+    tap(CGPointMake(100, 100));  // outside: closes
+    run(0.3f);
+    EXPECT_EQ(menu->getChildByTag(37), nullptr);
+    EXPECT_EQ(menu->getChildByTag(36), nullptr);
+    EXPECT_FALSE(menu->isFrozen());
+    for (int tag : {300, 301, 302, 304, 27, 800, 22, 23, 24}) EXPECT_TRUE(menuOf(menu, tag)->isTouchEnabled()) << tag;
+    EXPECT_TRUE(menu->bird()->isTouchEnabled());
+
+    // Back closes it too.
+    tap(CGPointMake(385, 76));
+    ASSERT_NE(menu->getChildByTag(37), nullptr);
+    run(0.2f);
+    const CGPoint back = menu->getChildByTag(37)->convertToWorldSpace(CGPointMake(286, 136));
+    tap(back);
+    run(0.3f);
+    EXPECT_EQ(menu->getChildByTag(37), nullptr);
+}
+
+TEST_F(MainMenu, LinkBoardOpensItsSixLinksAndTheAboutDialogClosesOnATapOutside) {
+    DGMenuLayer* menu = start();
+    ASSERT_NE(menu, nullptr);
+    run(5.5f);
+    const float boardX = menu->getChildByTag(26)->positionInPixels().x;
+    tap(CGPointMake(959, 66));
+    EXPECT_TRUE(menu->isMenuBoardOpen());
+    run(0.6f);
+    EXPECT_EQ(menu->getChildByTag(26)->positionInPixels().x, boardX - 335);
+    const int tags[] = {33, 32, 29, 30, 31, 28};
+    for (int i = 0; i < 6; ++i) {
+        OWNode* b = menu->getChildByTag(tags[i]);
+        ASSERT_NE(b, nullptr) << tags[i];
+        EXPECT_EQ(b->positionInPixels().x, 650.5f + 50 * i);
+        EXPECT_EQ(b->positionInPixels().y, 67);
+    }
+    frame("tablet-link-board");
+    tap(CGPointMake(750.5f, 67));  // Facebook
+    EXPECT_NE(links().find(DGMenuLayer::kFacebookURL), std::string::npos);
+
+    tap(CGPointMake(650.5f, 67));  // about
+    ASSERT_NE(menu->getChildByTag(34), nullptr);
+    EXPECT_FALSE(menu->isMenuBoardOpen());  // freezing closed the board
+    run(0.6f);
+    EXPECT_EQ(menu->getChildByTag(33), nullptr);
+    EXPECT_FALSE(menuOf(menu, 27)->isTouchEnabled());  // not while the dialog shows
+    frame("tablet-about");
+    tap(CGPointMake(512, 384));  // inside
+    run(0.3f);
+    EXPECT_NE(menu->getChildByTag(34), nullptr);
+    tap(CGPointMake(100, 700));  // outside
+    run(0.3f);
+    EXPECT_EQ(menu->getChildByTag(34), nullptr);
+    EXPECT_TRUE(menuOf(menu, 27)->isTouchEnabled());
+}
+
+TEST_F(MainMenu, SwitchesSaveTheProfile) {
+    DGMenuLayer* menu = start();
+    ASSERT_NE(menu, nullptr);
+    run(5.5f);
+    ASSERT_TRUE(delegate->isGameMusicOn());
+    tap(CGPointMake(913, 721));
+    EXPECT_FALSE(delegate->isGameMusicOn());
+    tap(CGPointMake(975, 721));
+    EXPECT_FALSE(delegate->isGameSoundOn());
+    launch();
+    EXPECT_FALSE(delegate->isGameMusicOn());
+    EXPECT_FALSE(delegate->isGameSoundOn());
+}
+
+TEST_F(MainMenu, HubBadgeCountsNewOrUnclickedApps) {
+    OWUserDefaults* d = OWUserDefaults::standardUserDefaults();
+    struct Case {
+        int network, seen;
+        bool clicked, counts;
+    } cases[] = {{0, 0, false, false}, {3, 2, true, true}, {3, 3, false, true}, {3, 3, true, false}, {2, 5, true, false}};
+    int expected = 0;
+    for (int n = 1; n <= 5; ++n) {
+        const Case& c = cases[n - 1];
+        d->setInteger(c.network, "kNetworkAppHub" + std::to_string(n) + "Ver");
+        d->setInteger(c.seen, "kAppHub" + std::to_string(n) + "Ver");
+        d->setBool(c.clicked, "kAppHub" + std::to_string(n) + "Clicked");
+        expected += c.counts;
+    }
+    EXPECT_EQ(DGMenuLayer::hubBadgeCount(), expected);
+    for (int n = 1; n <= 5; ++n) {
+        d->setInteger(1, "kNetworkAppHub" + std::to_string(n) + "Ver");
+        d->setBool(false, "kAppHub" + std::to_string(n) + "Clicked");
+    }
+    EXPECT_EQ(DGMenuLayer::hubBadgeCount(), 5);
+}
+
+TEST_F(MainMenu, TheSheetsArePurgedWhenTheMenuGoes) {
+    DGMenuLayer* menu = start();
+    ASSERT_NE(menu, nullptr);
+    run(5.5f);
+    tap(CGPointMake(385, 76));  // the score sheet is loaded too
+    OWSpriteFrameCache* frames = OWSpriteFrameCache::sharedSpriteFrameCache();
+    ASSERT_NE(frames->spriteFrameByName("ScoreDialogBg.png"), nullptr);
+    ASSERT_NE(frames->spriteFrameByName("birdex0.png"), nullptr);
+    ASSERT_NE(frames->spriteFrameByName("Branch001.png"), nullptr);
+    director->replaceScene(OWScene::node());
+    director->drawScene();
+    OWAutoreleasePool::drainCurrent();
+    EXPECT_EQ(frames->spriteFrameByName("ScoreDialogBg.png"), nullptr);
+    EXPECT_EQ(frames->spriteFrameByName("birdex0.png"), nullptr);
+    EXPECT_EQ(frames->spriteFrameByName("Branch001.png"), nullptr);
+    EXPECT_EQ(OWTextureCache::sharedTextureCache()->textureForKey("MenuStageStuff.png"), nullptr);
+}
+
+}  // namespace
