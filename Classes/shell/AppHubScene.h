@@ -1,0 +1,109 @@
+// The cross-promotion hub: a full-screen list of the maker's other games,
+// opened from the main menu's gift box.
+//
+// When it opens, the hub asks the web service for its content (an optional
+// top banner and up to five entries, each with an icon, a title, a message
+// and a download button) and builds a row per entry when the answer comes.
+// Per entry it keeps, in the user defaults, the last version shown, the
+// entry's link and whether the player has opened it (the main menu badges
+// the gift box from them). The rows of the last good answer are kept too:
+// with no web host set, or when the request fails, the hub shows those.
+//
+// The hub is laid out in points: phones use the plain sheets and pictures,
+// tablets the "-iPad" sheets and the "-hd" pictures, by name.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "AppHubSceneContent.h"
+#include "OWLayer.h"
+
+class OWHTTPTask;
+class OWMenuItem;
+class OWScene;
+class OWScrollView;
+class OWSprite;
+
+class AppHubScene : public OWLayer {
+public:
+    // Tags of the hub's nodes.
+    static constexpr int32_t kTagScrollView = 10002;
+    static constexpr int32_t kTagHubList = 10005;  // the list in the scroll view
+    static constexpr int32_t kTagTopBar = 3001;
+    static constexpr int32_t kTagBottomBg = 3002;
+    static constexpr int32_t kTagCloseMenu = 3003;
+    static constexpr int32_t kTagMoreGamesMenu = 3004;
+    static constexpr int32_t kTagBannerMenu = 3005;
+    // Row n: its background in the list, and the menu of its download button.
+    static constexpr int32_t kTagRowBase = 3100;
+    static constexpr int32_t kTagRowMenuBase = 3200;
+    // In a row background: the icon, title and message.
+    static constexpr int32_t kTagRowIcon = 1;
+    static constexpr int32_t kTagRowTitle = 2;
+    static constexpr int32_t kTagRowMessage = 3;
+
+    // A new scene holding a new hub.
+    static OWScene* scene();
+    static AppHubScene* node();
+    ~AppHubScene() override;
+    std::string className() const override { return "AppHubScene"; }
+
+    bool init() override;
+    // Leaving: the hub's sheets and textures are dropped and the director's
+    // cached data purged.
+    void onExit() override;
+
+    // "cn" when the first preferred language is "zh-Hans", else "en".
+    static std::string getCurrentLanParam();
+    // "iPad" on tablets, else "iPhone".
+    static std::string getCurrentDeviceParam();
+
+    // The request's callbacks (main thread).
+    void requestFinished(long statusCode, const std::string& body);
+    void requestFailed(const std::string& error);
+    // Adds the next row, for one entry of the answer.
+    void createAppHubList(const DGAppHubRow& row);
+
+    // Buttons.
+    void openCurrentApp(OWObject* sender);
+    void openTopBannerCallback(OWObject* sender);
+    void moreMirthcoveGamesCallback(OWObject* sender);
+    void closeAppHubScene(OWObject* sender);
+
+    // The scene the close button goes back to, made on each close (the main
+    // menu sets it). Unset: the title scene.
+    static void setMenuSceneMaker(std::function<OWScene*()> maker);
+
+    CGSize screenSize() const { return m_screenSize; }
+    OWSprite* hubLayerSprite() const { return m_hubLayerSprite; }
+    int32_t appHubHeightIndex() const { return m_appHubHeightIndex; }
+    OWScrollView* scrollView() const;
+    // The hub request while it runs (nullptr when none was made).
+    OWHTTPTask* hubRequest() const { return request_.get(); }
+    // The download button of entry n, or nullptr.
+    OWMenuItem* downloadButton(int entry) const;
+    // The banner item, or nullptr.
+    OWMenuItem* bannerItem() const;
+    // Whether entry n's button shows the opened look.
+    bool downloadButtonShowsClicked(int entry) const;
+
+private:
+    void buildTopBar();
+    void buildList();
+    void fill(const DGAppHubContent& content);
+    void showStoredContent();
+    void showBanner(const DGAppHubBanner& banner);
+    static void playClick();
+
+    CGSize m_screenSize;
+    OWSprite* m_hubLayerSprite = nullptr;  // not retained: a child of the scroll view
+    int32_t m_appHubHeightIndex = 0;
+
+    bool tablet_ = false;
+    bool sheetsLoaded_ = false;
+    float topBarHeight_ = 0;
+    std::shared_ptr<OWHTTPTask> request_;
+};

@@ -1,0 +1,640 @@
+// The cross-promotion hub: its answer read and refused, the keys it keeps per
+// entry, and the screen itself under a real director on a tablet and a phone
+// window: rows from a local server's answer, stored rows when no request is
+// made or it fails, taps on its buttons through the window (links go to the
+// link opener's log), leaving it, and frames written as PNG files.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+#include <GLES/gl.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "AppHubScene.h"
+#include "AppHubSceneContent.h"
+#include "DGRemoteSettings.h"
+#include "DGTitleScene.h"
+#include "DGWebService.h"
+#include "EAGLView.h"
+#include "OWAnalytics.h"
+#include "OWApplication.h"
+#include "OWDirectorIOS.h"
+#include "OWHTTPClient.h"
+#include "OWLabelTTF.h"
+#include "OWMenuItem.h"
+#include "OWPropertyList.h"
+#include "OWRemoteSprite.h"
+#include "OWRunLoop.h"
+#include "OWScene.h"
+#include "OWScrollView.h"
+#include "OWSettings.h"
+#include "OWSprite.h"
+#include "OWTexture2D.h"
+#include "OWTextureCache.h"
+#include "OWTouchDispatcher.h"
+#include "OWSpriteFrame.h"
+#include "OWUserDefaults.h"
+#include "UIDevice.h"
+#include "ow_test_http.h"
+#include "ow_test_images.h"
+
+namespace K = DGAppHubKeys;
+
+namespace {
+
+// ================================================================ the answer
+
+TEST(AppHubContent, EachRowReadsItsOwnKeys) {
+    const DGAppHubContent c = dgReadAppHubContent(R"([{
+        "HubApp1Ver": "3", "HubApp1Icon": "http://i/1.png", "HubApp1Title": "One", "HubApp1Message": "m1",
+        "HubApp1Url": "https://s/1",
+        "HubApp2Ver": 7, "HubApp2Title": "Two", "HubApp2Url": "http://s/2",
+        "HubApp3Ver": "12abc", "HubApp3Message": "m3"}])");
+    ASSERT_TRUE(c.parsed);
+    ASSERT_EQ(c.objects.size(), 1u);
+    const auto& rows = c.objects[0].rows;
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], (DGAppHubRow{1, 3, "http://i/1.png", "One", "m1", "https://s/1"}));
+    EXPECT_EQ(rows[1], (DGAppHubRow{2, 7, std::nullopt, "Two", std::nullopt, "http://s/2"}));
+    EXPECT_EQ(rows[2], (DGAppHubRow{3, 12, std::nullopt, std::nullopt, "m3", std::nullopt}));
+    EXPECT_FALSE(c.objects[0].banner);
+    // Stored and read back, the content is the same.
+    EXPECT_EQ(dgReadAppHubContent(dgAppHubContentJSON(c)), c);
+}
+
+TEST(AppHubContent, OtherFormsAreRefusedWithoutHarm) {
+    struct Case {
+        const char* name;
+        std::string body;
+        bool parsed;
+        std::size_t rows;
+        std::size_t skipped;
+        std::function<void(const DGAppHubContent&)> check;
+    };
+    const std::string big = "[" + std::string(kDGAppHubMaxBytes, ' ') + "]";
+    const Case cases[] = {
+        {"not JSON", "<html>oops</html>", false, 0, 0, nullptr},
+        {"an object, not an array", R"({"HubApp1Ver": "1"})", false, 0, 0, nullptr},
+        {"over the size cap", big, false, 0, 0, nullptr},
+        {"not UTF-8", "[{\"HubApp1Ver\":\"1\",\"HubApp1Title\":\"\xff\xfe\"}]", false, 0, 0, nullptr},
+        {"elements that are not objects", R"([1, "x", null, [], {"HubApp1Ver": 1}])", true, 1, 4, nullptr},
+        {"a sixth row and a repeated entry", R"([{"HubApp1Ver":1,"HubApp2Ver":1,"HubApp3Ver":1},
+            {"HubApp1Ver":2,"HubApp4Ver":1,"HubApp5Ver":1},{"HubApp2Ver":9}])",
+         true, 5, 2, nullptr},
+        {"texts that are not strings", R"([{"HubApp1Ver":1,"HubApp1Title":5,"HubApp1Message":{"a":1}}])", true, 1, 0,
+         [](const DGAppHubContent& c) {
+             EXPECT_FALSE(c.objects[0].rows[0].title);
+             EXPECT_FALSE(c.objects[0].rows[0].message);
+         }},
+        {"links the hub does not open",
+         R"J([{"HubApp1Ver":1,"HubApp1Url":"javascript:alert(1)","HubApp1Icon":"file:///etc/passwd",
+             "HubApp2Ver":1,"HubApp2Url":"http://a b/c","HubApp3Ver":1,"HubApp3Url":7}])J",
+         true, 3, 0,
+         [](const DGAppHubContent& c) {
+             for (const DGAppHubRow& r : c.objects[0].rows) {
+                 EXPECT_FALSE(r.url) << r.entry;
+                 EXPECT_FALSE(r.icon) << r.entry;
+             }
+         }},
+        {"versions of other types", R"([{"HubApp1Ver":null,"HubApp2Ver":[3],"HubApp3Ver":-4,"HubApp4Ver":2.9}])", true,
+         4, 0,
+         [](const DGAppHubContent& c) {
+             const auto& r = c.objects[0].rows;
+             EXPECT_EQ(r[0].version, 0);
+             EXPECT_EQ(r[1].version, 0);
+             EXPECT_EQ(r[2].version, -4);
+             EXPECT_EQ(r[3].version, 2);
+         }},
+        {"a banner without its link", R"([{"topBannerImgAddr":"http://i/b.png"}])", true, 0, 0,
+         [](const DGAppHubContent& c) { EXPECT_FALSE(c.objects[0].banner); }},
+        {"a banner whose link is not http", R"([{"topBannerImgAddr":"http://i/b.png","topBannerUrl":"tel:123"}])",
+         true, 0, 0, [](const DGAppHubContent& c) { EXPECT_FALSE(c.objects[0].banner); }},
+        {"a banner", R"([{"topBannerImgAddr":"http://i/b.png","topBannerUrl":"http://b"}])", true, 0, 0,
+         [](const DGAppHubContent& c) {
+             EXPECT_EQ(c.objects[0].banner, (DGAppHubBanner{"http://i/b.png", "http://b"}));
+         }},
+        {"long texts cut between characters",
+         "[{\"HubApp1Ver\":1,\"HubApp1Title\":\"" + std::string(95, 'a') + "\xe5\xa5\xbd\"}]", true, 1, 0,
+         [](const DGAppHubContent& c) { EXPECT_EQ(*c.objects[0].rows[0].title, std::string(95, 'a')); }},
+    };
+    for (const Case& c : cases) {
+        const DGAppHubContent got = dgReadAppHubContent(c.body);
+        EXPECT_EQ(got.parsed, c.parsed) << c.name;
+        EXPECT_EQ(got.rowCount(), c.rows) << c.name;
+        EXPECT_EQ(got.skipped, c.skipped) << c.name;
+        if (c.check && got.parsed) c.check(got);
+    }
+}
+
+// ================================================================ the screen
+
+// A director on a GL view of the device's window, with window input handed
+// to it: taps, frames read back and written as PNG.
+class HubScreen {
+public:
+    bool open(int width, int height, const std::function<OWScene*()>& makeScene) {
+        w_ = width;
+        h_ = height;
+        OWApplication::sharedApplication()->reset();
+        OWDirector::setDirectorType(kOWDirectorTypeNSTimer);
+        director = dynamic_cast<OWDirectorIOS*>(OWDirector::sharedDirector());
+        view = EAGLView::viewWithFrame(CGRectMake(0, 0, width, height), kEAGLColorFormatRGBA8, 0, true, nullptr,
+                                       false, 0);
+        if (!director || !view) return false;
+        director->setOpenGLView(view);
+        // Names of the last window's textures freed after its context went are
+        // queued for deletion; they mean nothing here, so they go before this
+        // window makes textures of its own (they would take those names).
+        owDeleteQueuedTextureNames();
+        director->runWithScene(makeScene());
+        director->drawScene();
+        app = OWApplication::sharedApplication();
+        app->setTouchView(view);
+        app->becomeActive();
+        OWRunLoop::mainRunLoop()->setEventHandler([this](const SDL_Event& e) { app->handleEvent(e); });
+        return true;
+    }
+
+    void close() {
+        OWRunLoop::mainRunLoop()->setEventHandler(nullptr);
+        OWRunLoop::mainRunLoop()->reset();
+        if (OWDirector* d = OWDirector::currentDirector()) {
+            d->end();
+            d->stopAnimation();
+            d->release();
+        }
+        OWTouchDispatcher::sharedDispatcher()->removeAllDelegates();
+        OWApplication::sharedApplication()->reset();
+        OWAutoreleasePool::drainCurrent();
+        // The next screen has a GL context of its own: no texture of this one may be reused.
+        OWTextureCache::purgeSharedTextureCache();
+        OWSpriteFrameCache::purgeSharedSpriteFrameCache();
+        view = nullptr;
+        director = nullptr;
+        app = nullptr;
+    }
+
+    void tap(CGPoint gl) {
+        const CGPoint ui = director->convertToUI(gl);
+        SDL_Event down{};
+        down.type = SDL_MOUSEBUTTONDOWN;
+        down.button = SDL_MouseButtonEvent{SDL_MOUSEBUTTONDOWN, 0, view->windowID(), 0, SDL_BUTTON_LEFT, SDL_PRESSED,
+                                           1, 0, static_cast<int>(ui.x), static_cast<int>(ui.y)};
+        SDL_Event up = down;
+        up.type = up.button.type = SDL_MOUSEBUTTONUP;
+        up.button.state = SDL_RELEASED;
+        ASSERT_EQ(SDL_PushEvent(&down), 1);
+        ASSERT_EQ(SDL_PushEvent(&up), 1);
+        OWRunLoop::mainRunLoop()->runOnce();
+    }
+
+    // The frame as RGBA rows from the top, also written as NAME.png.
+    std::vector<uint8_t> frame(const std::string& name) {
+        director->drawScene();
+        const std::size_t row = static_cast<std::size_t>(w_) * 4;
+        std::vector<uint8_t> px(row * h_), top(px.size());
+        glReadPixels(0, 0, w_, h_, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        for (int y = 0; y < h_; ++y) std::copy_n(px.begin() + (h_ - 1 - y) * row, row, top.begin() + y * row);
+        owtest::writePNG(owtest::scratchDir("app_hub_" + name) + "/" + name + ".png", w_, h_, top, false);
+        return top;
+    }
+    const uint8_t* at(const std::vector<uint8_t>& top, CGPoint gl) const {
+        return top.data() + (static_cast<std::size_t>(h_ - 1 - static_cast<int>(gl.y)) * w_ + static_cast<int>(gl.x)) * 4;
+    }
+
+    OWDirectorIOS* director = nullptr;
+    OWRef<EAGLView> view;
+    OWApplication* app = nullptr;
+
+private:
+    int w_ = 0, h_ = 0;
+};
+
+bool pumpUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 1500 && !done(); ++i) OWRunLoop::mainRunLoop()->runOnce(0.01);
+    return done();
+}
+
+std::string pngOf(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
+    const std::string path = owtest::scratchDir("app_hub_fixture_" + std::to_string(r)) + "/p.png";
+    if (!owtest::writeSolidPNG(path, w, h, r, g, b)) return "";
+    return owtest::readText(path);
+}
+
+std::vector<std::string> lines(const std::string& path) {
+    std::vector<std::string> out;
+    std::ifstream in(path);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+class AppHub : public ::testing::Test {
+protected:
+    using Kind = owtest::HTTPServer::Kind;
+
+    void SetUp() override {
+        const char* tmp = std::getenv("OW_TEST_TMP");
+        home_ = std::string(tmp ? tmp : "/tmp") + "/app-hub-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::system(("rm -rf '" + home_ + "' && mkdir -p '" + home_ + "'").c_str());
+        ::setenv("XDG_CONFIG_HOME", (home_ + "/config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (home_ + "/data").c_str(), 1);
+        ::setenv("XDG_STATE_HOME", (home_ + "/state").c_str(), 1);
+        OWUserDefaults::resetStandardUserDefaults();
+        OWSettings::set(kOWSettingOpenURLLog, linksPath());
+        OWSettings::set(DGWebService::kHostSetting, "");
+        UIDevice::currentDevice()->setKind(OWDeviceKind::Tablet);
+        AppHubScene::setMenuSceneMaker(nullptr);
+    }
+
+    void TearDown() override {
+        screen.close();
+        AppHubScene::setMenuSceneMaker(nullptr);
+        OWSettings::clear(kOWSettingOpenURLLog);
+        OWSettings::clear(DGWebService::kHostSetting);
+        UIDevice::currentDevice()->setKind(OWDeviceKind::Tablet);
+        OWUserDefaults::resetStandardUserDefaults();
+    }
+
+    std::string linksPath() const { return home_ + "/links.txt"; }
+    static std::string hubPath(const char* lan = "en", const char* pt = "iPad") {
+        return std::string("/updateapp/GetHubContent.php?lan=") + lan + "&app=dapplegroveplus&pt=" + pt;
+    }
+    void useServer() { OWSettings::set(DGWebService::kHostSetting, "127.0.0.1:" + std::to_string(server.port())); }
+    void answer(const std::string& json, int status = 200, const char* pt = "iPad") {
+        server.route(hubPath("en", pt), {Kind::Normal, status, "application/json", json, 0});
+    }
+
+    // Opens the hub on the device's window; with a request, waits for its answer.
+    AppHubScene* openHub() {
+        screen.close();
+        const bool tablet = UIDevice::currentDevice()->isTablet();
+        EXPECT_TRUE(screen.open(tablet ? 1024 : 480, tablet ? 768 : 320, [] { return AppHubScene::scene(); }));
+        AppHubScene* hub = current();
+        if (hub && hub->hubRequest()) {
+            EXPECT_TRUE(pumpUntil([&] { return !hub->hubRequest(); }));
+        }
+        return hub;
+    }
+    AppHubScene* current() const {
+        OWScene* s = screen.director ? screen.director->runningScene() : nullptr;
+        return s && s->children() && s->children()->count() ? dynamic_cast<AppHubScene*>(s->children()->objectAtIndex(0))
+                                                            : nullptr;
+    }
+    static OWNode* row(AppHubScene* hub, int n) {
+        return hub->hubLayerSprite() ? hub->hubLayerSprite()->getChildByTag(AppHubScene::kTagRowBase + n) : nullptr;
+    }
+    static std::string text(OWNode* rowBg, int tag) {
+        auto* label = rowBg ? dynamic_cast<OWLabelTTF*>(rowBg->getChildByTag(tag)) : nullptr;
+        return label ? label->string() : "<none>";
+    }
+    static CGPoint centreOf(OWNode* node) {
+        const CGSize s = node->contentSize();
+        return node->convertToWorldSpace(CGPointMake(s.width / 2, s.height / 2));
+    }
+    static OWUserDefaults* defaults() { return OWUserDefaults::standardUserDefaults(); }
+
+    // Three entries with icons from the server, and a banner.
+    std::string threeEntries(int v1 = 3, int v2 = 2, int v3 = 5, const std::string& pictures = "") {
+        server.route("/icon1" + pictures + ".png", {Kind::Normal, 200, "image/png", pngOf(114, 114, 230, 90, 60), 0});
+        server.route("/icon2" + pictures + ".png", {Kind::Normal, 200, "image/png", pngOf(114, 114, 60, 150, 230), 0});
+        server.route("/banner" + pictures + ".png", {Kind::Normal, 200, "image/png", pngOf(560, 88, 250, 200, 40), 0});
+        const std::string s = "127.0.0.1:" + std::to_string(server.port());
+        return R"([{"topBannerImgAddr":"http://)" + s + "/banner" + pictures + R"(.png","topBannerUrl":"http://promo.example/banner",
+            "HubApp1Ver":")" + std::to_string(v1) + R"(","HubApp1Icon":"http://)" + s + "/icon1" + pictures + R"(.png",
+            "HubApp1Title":"Meadow Match","HubApp1Message":"Pair the flowers before the bees find them all.",
+            "HubApp1Url":"http://store.example/meadow?v=)" + std::to_string(v1) + R"(",
+            "HubApp2Ver":)" + std::to_string(v2) + R"(,"HubApp2Icon":"http://)" + s + "/icon2" + pictures + R"(.png",
+            "HubApp2Title":"Puddle Jumper","HubApp2Message":"Hop from leaf to leaf across the pond.",
+            "HubApp2Url":"https://store.example/puddle",
+            "HubApp3Ver":")" + std::to_string(v3) + R"(","HubApp3Title":"Burrow Builder",
+            "HubApp3Message":"Dig, decorate and invite the neighbours."}])";
+    }
+
+    std::string home_;
+    owtest::HTTPServer server;
+    HubScreen screen;
+};
+
+// Each device loads its own files; the frames are written for a look. (First
+// of the screen tests: its frames are the process's first GL contexts, which
+// the other tests' closed windows cannot disturb.)
+TEST_F(AppHub, TabletAndPhoneUseTheirOwnFilesAndLookRight) {
+    ASSERT_TRUE(server.ok());
+    useServer();
+    struct Device {
+        OWDeviceKind kind;
+        const char* pt;
+        CGSize window, list, row, button;
+    };
+    const Device devices[] = {
+        {OWDeviceKind::Tablet, "iPad", {1024, 768}, {920, 840}, {840, 140}, {152, 72}},
+        {OWDeviceKind::Phone, "iPhone", {480, 320}, {460, 420}, {420, 70}, {76, 36}},
+    };
+    for (const Device& d : devices) {
+        UIDevice::currentDevice()->setKind(d.kind);
+        answer(threeEntries(3, 2, 5, d.kind == OWDeviceKind::Tablet ? "" : "-phone"), 200, d.pt);
+        AppHubScene* hub = openHub();
+        ASSERT_NE(hub, nullptr) << d.pt;
+        EXPECT_EQ(server.requestCount(hubPath("en", d.pt)), 1) << d.pt;
+        EXPECT_EQ(hub->screenSize().width, d.window.width) << d.pt;
+        EXPECT_EQ(hub->hubLayerSprite()->contentSize().width, d.list.width) << d.pt;
+        EXPECT_EQ(hub->hubLayerSprite()->contentSize().height, d.list.height) << d.pt;
+        EXPECT_EQ(row(hub, 1)->contentSize().width, d.row.width) << d.pt;
+        EXPECT_EQ(row(hub, 1)->contentSize().height, d.row.height) << d.pt;
+        EXPECT_EQ(hub->downloadButton(1)->contentSize().width, d.button.width) << d.pt;
+        // The list starts at its top: the first row's top just under the bar.
+        OWNode* bar = hub->getChildByTag(AppHubScene::kTagTopBar);
+        const float rowTop = row(hub, 1)->convertToWorldSpace(CGPointMake(0, d.row.height)).y;
+        const float barBottom = d.window.height - bar->contentSize().height;
+        EXPECT_LT(rowTop, barBottom) << d.pt;
+        EXPECT_GT(rowTop, barBottom - 40) << d.pt;
+        // Everything in a row stays inside it.
+        for (int n = 1; n <= 2; ++n) {
+            OWNode* bg = row(hub, n);
+            for (int tag : {AppHubScene::kTagRowIcon, AppHubScene::kTagRowTitle, AppHubScene::kTagRowMessage}) {
+                OWNode* c = bg->getChildByTag(tag);
+                ASSERT_NE(c, nullptr) << d.pt << " " << tag;
+                const CGRect box = c->boundingBox();
+                EXPECT_GE(box.origin.x, 0) << d.pt << " " << tag;
+                EXPECT_LE(box.origin.x + box.size.width, d.row.width) << d.pt << " " << tag;
+                EXPECT_GE(box.origin.y, 0) << d.pt << " " << tag;
+                EXPECT_LE(box.origin.y + box.size.height, d.row.height) << d.pt << " " << tag;
+            }
+        }
+        // Let the pictures arrive, then look.
+        for (int n : {1, 2}) {
+            auto* icon = dynamic_cast<OWRemoteSprite*>(row(hub, n)->getChildByTag(AppHubScene::kTagRowIcon));
+            ASSERT_NE(icon, nullptr);
+            ASSERT_TRUE(pumpUntil([&] { return !icon->isLoading(); }));
+        }
+        auto* banner = dynamic_cast<OWMenuItemSprite*>(hub->bannerItem());
+        ASSERT_NE(banner, nullptr);
+        auto* bannerImage = dynamic_cast<OWRemoteSprite*>(banner->normalImage());
+        ASSERT_NE(bannerImage, nullptr);
+        ASSERT_TRUE(pumpUntil([&] { return !bannerImage->isLoading(); }));
+        const std::string name = d.kind == OWDeviceKind::Tablet ? "tablet" : "phone";
+        const auto px = screen.frame(name);
+        // The first icon's colour shows in the middle of its row's icon.
+        const uint8_t* p = screen.at(px, centreOf(row(hub, 1)->getChildByTag(AppHubScene::kTagRowIcon)));
+        EXPECT_NEAR(p[0], 230, 8) << name;
+        EXPECT_NEAR(p[1], 90, 8) << name;
+        EXPECT_NEAR(p[2], 60, 8) << name;
+        // The list's paper below the rows (not a blank quad).
+        const uint8_t* paper = screen.at(px, CGPointMake(d.window.width / 2, d.window.height / 10));
+        EXPECT_GT(paper[0], 200) << name;
+        EXPECT_LT(paper[2], 240) << name;
+        // The banner's colour in the middle of the bar.
+        const float barHeight = hub->getChildByTag(AppHubScene::kTagTopBar)->contentSize().height;
+        const uint8_t* b = screen.at(px, CGPointMake(d.window.width / 2, d.window.height - barHeight / 2));
+        EXPECT_NEAR(b[0], 250, 8) << name;
+        EXPECT_NEAR(b[1], 200, 8) << name;
+    }
+}
+
+TEST_F(AppHub, RowsComeFromTheAnswerAndTheirKeysAreStored) {
+    ASSERT_TRUE(server.ok());
+    useServer();
+    defaults()->setObject(std::string("http://old.example/banner"), K::kTopBannerUrl);
+    answer(threeEntries());
+    AppHubScene* hub = openHub();
+    ASSERT_NE(hub, nullptr);
+    EXPECT_EQ(server.requestCount(hubPath()), 1);
+    EXPECT_NE(server.lastRequestHead(hubPath()).find("Content-Type: application/json"), std::string::npos);
+
+    // Three rows numbered 1-3, each with its own texts, top to bottom.
+    EXPECT_EQ(hub->appHubHeightIndex(), 3);
+    ASSERT_TRUE(row(hub, 1) && row(hub, 2) && row(hub, 3));
+    EXPECT_EQ(text(row(hub, 1), AppHubScene::kTagRowTitle), "Meadow Match");
+    EXPECT_EQ(text(row(hub, 2), AppHubScene::kTagRowTitle), "Puddle Jumper");
+    EXPECT_EQ(text(row(hub, 3), AppHubScene::kTagRowMessage), "Dig, decorate and invite the neighbours.");
+    EXPECT_GT(row(hub, 1)->position().y, row(hub, 2)->position().y);
+    EXPECT_EQ(row(hub, 1)->position().y - row(hub, 2)->position().y, row(hub, 1)->contentSize().height + 7);
+    // Icons only where the answer gives one.
+    EXPECT_NE(row(hub, 1)->getChildByTag(AppHubScene::kTagRowIcon), nullptr);
+    EXPECT_EQ(row(hub, 3)->getChildByTag(AppHubScene::kTagRowIcon), nullptr);
+
+    // Entries with a link store it with their version, unopened; the third has none.
+    for (int n : {1, 2}) {
+        EXPECT_NE(hub->downloadButton(n), nullptr) << n;
+        EXPECT_FALSE(defaults()->boolForKey(K::clicked(n))) << n;
+        EXPECT_FALSE(hub->downloadButtonShowsClicked(n)) << n;
+    }
+    EXPECT_EQ(defaults()->integerForKey(K::version(1)), 3);
+    EXPECT_EQ(defaults()->integerForKey(K::version(2)), 2);
+    EXPECT_EQ(defaults()->stringForKey(K::url(1)).value_or(""), "http://store.example/meadow?v=3");
+    EXPECT_EQ(hub->downloadButton(3), nullptr);
+    EXPECT_FALSE(defaults()->objectForKey(K::version(3)));
+    // The banner replaces the stored banner link.
+    EXPECT_NE(hub->bannerItem(), nullptr);
+    EXPECT_EQ(defaults()->stringForKey(K::kTopBannerUrl).value_or(""), "http://promo.example/banner");
+
+    // The pictures arrive from their addresses.
+    auto* icon = dynamic_cast<OWRemoteSprite*>(row(hub, 1)->getChildByTag(AppHubScene::kTagRowIcon));
+    ASSERT_NE(icon, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return !icon->isLoading(); }));
+    EXPECT_EQ(icon->failureReason(), "");
+    EXPECT_EQ(server.requestCount("/icon1.png"), 1);
+    EXPECT_EQ(server.requestCount("/banner.png"), 1);
+}
+
+TEST_F(AppHub, ARowOpensItsLinkOnceTappedAndKeepsItsLookUntilItsVersionGrows) {
+    ASSERT_TRUE(server.ok());
+    useServer();
+    answer(threeEntries());
+    AppHubScene* hub = openHub();
+    ASSERT_NE(hub, nullptr);
+    OWMenuItem* button = hub->downloadButton(1);
+    ASSERT_NE(button, nullptr);
+    screen.tap(centreOf(button));
+    EXPECT_EQ(lines(linksPath()), std::vector<std::string>{"http://store.example/meadow?v=3"});
+    EXPECT_TRUE(defaults()->boolForKey(K::clicked(1)));
+    EXPECT_FALSE(defaults()->boolForKey(K::clicked(2)));
+
+    // Opened again with the same versions: the opened look stays.
+    OWUserDefaults::resetStandardUserDefaults();  // as a new launch reads it
+    hub = openHub();
+    ASSERT_NE(hub, nullptr);
+    EXPECT_TRUE(hub->downloadButtonShowsClicked(1));
+    EXPECT_FALSE(hub->downloadButtonShowsClicked(2));
+    EXPECT_TRUE(defaults()->boolForKey(K::clicked(1)));
+
+    // A higher version: the plain look again, and the new link replaces the old.
+    answer(threeEntries(4));
+    hub = openHub();
+    ASSERT_NE(hub, nullptr);
+    EXPECT_FALSE(hub->downloadButtonShowsClicked(1));
+    EXPECT_FALSE(defaults()->boolForKey(K::clicked(1)));
+    EXPECT_EQ(defaults()->integerForKey(K::version(1)), 4);
+    EXPECT_EQ(defaults()->stringForKey(K::url(1)).value_or(""), "http://store.example/meadow?v=4");
+    screen.tap(centreOf(hub->downloadButton(1)));
+    EXPECT_EQ(lines(linksPath()).back(), "http://store.example/meadow?v=4");
+}
+
+TEST_F(AppHub, ButtonsWithoutAStoredLinkDoNothing) {
+    AppHubScene* hub = openHub();
+    ASSERT_NE(hub, nullptr);
+    EXPECT_EQ(hub->hubRequest(), nullptr);  // no web host: nothing sent
+    OWRef<OWNode> fake(OWNode::node());
+    for (int n : {0, 1, 4, 6}) {
+        fake->setTag(n);
+        hub->openCurrentApp(fake.get());
+    }
+    // A stored link of another kind is not opened either.
+    defaults()->setObject(std::string("file:///etc/passwd"), K::url(2));
+    defaults()->setObject(std::string("javascript:x"), K::kTopBannerUrl);
+    fake->setTag(2);
+    hub->openCurrentApp(fake.get());
+    hub->openTopBannerCallback(nullptr);
+    EXPECT_TRUE(lines(linksPath()).empty());
+    for (int n : {1, 2, 4}) EXPECT_FALSE(defaults()->objectForKey(K::clicked(n))) << n;
+}
+
+TEST_F(AppHub, StoredRowsShowWhenNoRequestIsMadeOrItFails) {
+    ASSERT_TRUE(server.ok());
+    useServer();
+    answer(threeEntries());
+    AppHubScene* hub = openHub();
+    ASSERT_NE(hub, nullptr);
+    ASSERT_EQ(hub->appHubHeightIndex(), 3);
+    screen.tap(centreOf(hub->downloadButton(2)));
+
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+    };
+    const Case cases[] = {
+        {"no web host", [&] { OWSettings::set(DGWebService::kHostSetting, ""); }},
+        {"status 500", [&] { useServer(); answer("[]", 500); }},
+        {"not JSON", [&] { useServer(); answer("<html>", 200); }},
+        {"an unreachable host", [&] { OWSettings::set(DGWebService::kHostSetting, "127.0.0.1:1"); }},
+    };
+    for (const Case& c : cases) {
+        c.arrange();
+        const int before = server.requestCount(hubPath());
+        hub = openHub();
+        ASSERT_NE(hub, nullptr) << c.name;
+        EXPECT_EQ(hub->appHubHeightIndex(), 3) << c.name;
+        EXPECT_EQ(text(row(hub, 1), AppHubScene::kTagRowTitle), "Meadow Match") << c.name;
+        EXPECT_TRUE(hub->downloadButtonShowsClicked(2)) << c.name;
+        EXPECT_FALSE(hub->downloadButtonShowsClicked(1)) << c.name;
+        if (std::string(c.name) == "no web host") {
+            EXPECT_EQ(server.requestCount(hubPath()), before) << c.name;
+        }
+    }
+
+    // An answer with no entries empties the hub, and stays so without a host.
+    useServer();
+    answer("[]");
+    hub = openHub();
+    EXPECT_EQ(hub->appHubHeightIndex(), 0);
+    OWSettings::set(DGWebService::kHostSetting, "");
+    hub = openHub();
+    EXPECT_EQ(hub->appHubHeightIndex(), 0);
+    EXPECT_EQ(row(hub, 1), nullptr);
+}
+
+TEST_F(AppHub, AnAnswerWithoutABannerLeavesTheStoredBannerLink) {
+    ASSERT_TRUE(server.ok());
+    useServer();
+    defaults()->setObject(std::string("http://old.example/banner"), K::kTopBannerUrl);
+    answer(R"([{"HubApp1Ver":"1","HubApp1Title":"Solo","HubApp1Url":"http://store.example/solo"}])");
+    AppHubScene* hub = openHub();
+    ASSERT_NE(hub, nullptr);
+    EXPECT_EQ(hub->appHubHeightIndex(), 1);
+    EXPECT_EQ(hub->bannerItem(), nullptr);
+    EXPECT_EQ(defaults()->stringForKey(K::kTopBannerUrl).value_or(""), "http://old.example/banner");
+}
+
+TEST_F(AppHub, TheTopBarButtonsOpenTheirLinksAndCloseLeavesTheHub) {
+    ASSERT_TRUE(server.ok());
+    useServer();
+    answer(threeEntries());
+    AppHubScene* hub = openHub();
+    ASSERT_NE(hub, nullptr);
+
+    // The banner opens its stored link and is counted.
+    ASSERT_NE(hub->bannerItem(), nullptr);
+    screen.tap(centreOf(hub->bannerItem()));
+    // More games: the maker's list through the statistics redirect.
+    OWNode* more = hub->getChildByTag(AppHubScene::kTagMoreGamesMenu);
+    ASSERT_TRUE(more && more->children() && more->children()->count() == 1);
+    screen.tap(centreOf(static_cast<OWNode*>(more->children()->objectAtIndex(0))));
+    const std::string host = "http://127.0.0.1:" + std::to_string(server.port());
+    EXPECT_EQ(lines(linksPath()),
+              (std::vector<std::string>{"http://promo.example/banner",
+                                        host + "/statisticsurl/redirect.php?device=iPad&product=DapplegrovePlus"
+                                               "&type=MirthcoveGames&lan=en"}));
+    const std::string log = owtest::readText(OWAnalytics::logPath());
+    EXPECT_NE(log.find("Click Top Banner"), std::string::npos);
+
+    // Close: a fade to the menu scene; the hub's frames leave the cache.
+    OWScene* menu = OWScene::node();
+    OWRef<OWScene> keep(menu);
+    AppHubScene::setMenuSceneMaker([menu] { return menu; });
+    OWNode* close = hub->getChildByTag(AppHubScene::kTagCloseMenu);
+    ASSERT_TRUE(close && close->children() && close->children()->count() == 1);
+    screen.tap(centreOf(static_cast<OWNode*>(close->children()->objectAtIndex(0))));
+    EXPECT_NE(screen.director->runningScene(), menu);  // the transition runs first
+    ASSERT_TRUE(pumpUntil([&] { return screen.director->runningScene() == menu; }));
+    EXPECT_EQ(OWSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("AppListBg"), nullptr);
+
+    // Without a menu scene set, the title scene takes its place.
+    AppHubScene::setMenuSceneMaker(nullptr);
+    hub = openHub();
+    hub->closeAppHubScene(nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return dynamic_cast<DGTitleScene*>(screen.director->runningScene()) != nullptr; }));
+}
+
+TEST_F(AppHub, ChineseRequestsAndMessagesSitLower) {
+    ASSERT_TRUE(server.ok());
+    useServer();
+    const std::string body = R"([{"HubApp1Ver":"1","HubApp1Title":"花园","HubApp1Message":"找不同"}])";
+    server.route(hubPath("cn"), {Kind::Normal, 200, "application/json", body, 0});
+    answer(body);
+    AppHubScene* hub = openHub();
+    ASSERT_NE(hub, nullptr);
+    const float englishY = row(hub, 1)->getChildByTag(AppHubScene::kTagRowMessage)->position().y;
+    OWPlistValue languages = OWPlistValue::array();
+    languages.append(OWPlistValue::string("zh-Hans"));
+    defaults()->setObject(languages, "AppleLanguages");
+    EXPECT_EQ(AppHubScene::getCurrentLanParam(), "cn");
+    hub = openHub();
+    ASSERT_NE(hub, nullptr);
+    EXPECT_EQ(server.requestCount(hubPath("cn")), 1);
+    EXPECT_EQ(text(row(hub, 1), AppHubScene::kTagRowTitle), "花园");
+    EXPECT_EQ(row(hub, 1)->getChildByTag(AppHubScene::kTagRowMessage)->position().y, englishY - 2);
+    screen.frame("tablet_chinese");
+}
+
+// A hub that replaces another keeps its sheets (the one leaving does not
+// drop them) and shows its pictures again.
+TEST_F(AppHub, PicturesShowAgainWhenTheHubOpensASecondTime) {
+    ASSERT_TRUE(server.ok());
+    useServer();
+    answer(threeEntries(3, 2, 5, "-again"));
+    AppHubScene* hub = openHub();
+    ASSERT_NE(hub, nullptr);
+    auto* icon = dynamic_cast<OWRemoteSprite*>(row(hub, 1)->getChildByTag(AppHubScene::kTagRowIcon));
+    ASSERT_NE(icon, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return !icon->isLoading(); }));
+    for (int pass = 0; pass < 2; ++pass) {
+        screen.director->replaceScene(AppHubScene::scene());
+        ASSERT_TRUE(pumpUntil([&] { return current() && current() != hub && !current()->hubRequest(); }));
+        hub = current();
+        icon = dynamic_cast<OWRemoteSprite*>(row(hub, 1)->getChildByTag(AppHubScene::kTagRowIcon));
+        ASSERT_NE(icon, nullptr);
+        ASSERT_TRUE(pumpUntil([&] { return !icon->isLoading(); }));
+        const auto px = screen.frame("tablet_again");
+        const uint8_t* p = screen.at(px, centreOf(icon));
+        EXPECT_NEAR(p[0], 230, 8) << pass;
+        EXPECT_NEAR(p[1], 90, 8) << pass;
+        EXPECT_NEAR(p[2], 60, 8) << pass;
+    }
+}
+
+}  // namespace
