@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "DGTitleScene.h"
+#include "DGMenuScene.h"
 #include "DGWebService.h"
 #include "GameSoundManager.h"
 #include "OWAnalytics.h"
@@ -373,8 +373,7 @@ void AppHubScene::moreMirthcoveGamesCallback(OWObject*) {
 
 void AppHubScene::closeAppHubScene(OWObject*) {
     playClick();
-    OWScene* next = menuSceneMaker() ? menuSceneMaker()() : nullptr;
-    if (!next) next = DGTitleScene::scene(OWBundleInfo::version());
+    OWScene* next = menuSceneMaker() ? menuSceneMaker()() : DGMenuScene::node();
     if (!next) return;
     if (OWTransitionFade* fade = OWTransitionFade::transitionWithDuration(kFadeTime, next, owColor3B{0, 0, 0}))
         OWDirector::sharedDirector()->replaceScene(fade);

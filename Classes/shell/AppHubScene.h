@@ -73,8 +73,7 @@ public:
     void moreMirthcoveGamesCallback(OWObject* sender);
     void closeAppHubScene(OWObject* sender);
 
-    // The scene the close button goes back to, made on each close (the main
-    // menu sets it). Unset: the title scene.
+    // Makes the scene the close button goes back to (tests); unset, a new main menu.
     static void setMenuSceneMaker(std::function<OWScene*()> maker);
 
     CGSize screenSize() const { return m_screenSize; }

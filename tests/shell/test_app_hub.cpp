@@ -17,7 +17,7 @@
 #include "AppHubScene.h"
 #include "AppHubSceneContent.h"
 #include "DGRemoteSettings.h"
-#include "DGTitleScene.h"
+#include "DGMenuScene.h"
 #include "DGWebService.h"
 #include "EAGLView.h"
 #include "OWAnalytics.h"
@@ -583,11 +583,11 @@ TEST_F(AppHub, TheTopBarButtonsOpenTheirLinksAndCloseLeavesTheHub) {
     ASSERT_TRUE(pumpUntil([&] { return screen.director->runningScene() == menu; }));
     EXPECT_EQ(OWSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("AppListBg"), nullptr);
 
-    // Without a menu scene set, the title scene takes its place.
+    // Unless a test says otherwise, the hub goes back to a new main menu.
     AppHubScene::setMenuSceneMaker(nullptr);
     hub = openHub();
     hub->closeAppHubScene(nullptr);
-    ASSERT_TRUE(pumpUntil([&] { return dynamic_cast<DGTitleScene*>(screen.director->runningScene()) != nullptr; }));
+    ASSERT_TRUE(pumpUntil([&] { return dynamic_cast<DGMenuScene*>(screen.director->runningScene()) != nullptr; }));
 }
 
 TEST_F(AppHub, ChineseRequestsAndMessagesSitLower) {
