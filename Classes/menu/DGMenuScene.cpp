@@ -599,8 +599,10 @@ void DGMenuLayer::makeBanner() {
     addChild(menu, 100, kTagBannerMenu);
 
     m_isHugeBannerShow = OWUserDefaults::standardUserDefaults()->boolForKey("kHugeBannerShow");
+    // The tab comes out from behind the banner's bottom edge in both cases,
+    // so that a banner pulled up again can always be pulled down by it.
     if (m_isHugeBannerShow) slideBanner(item, -size.height, 0.3);
-    else slideBanner(item->getChildByTag(kTagBannerTab), -tabHeight, 0.3);
+    slideBanner(item->getChildByTag(kTagBannerTab), -tabHeight, 0.3);
     if (frozen_) setMenuEnabled(item, kTagBannerTab, false);
 }
 

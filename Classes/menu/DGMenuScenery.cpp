@@ -203,11 +203,22 @@ void DGMenuLayer::createBranch() {
         if (OWNode* n = _sceneBatchNode->getChildByTag(tag)) n->setVisible(false);
         return _sceneBatchNode->getChildByTag(tag);
     };
-    for (int32_t i = 1; i <= kBranchCount; ++i) make("Branch%03d.png", i, branchAt(i), 7, kTagBranchFirst + i - 1);
+    // Each twig turns along its branch: the main branch's twigs are drawn
+    // pointing right, those of the side branches pointing down.
+    auto along = [](OWNode* n, CGPoint (*at)(int32_t), int32_t i, int32_t count, float drawnDegrees) {
+        if (!n) return;
+        const CGPoint a = at(i > 1 ? i - 1 : i), b = at(i < count ? i + 1 : i);
+        const float degrees = std::atan2(b.y - a.y, b.x - a.x) * 180.0f / 3.14159265f;
+        n->setRotation(drawnDegrees - degrees);
+    };
+    for (int32_t i = 1; i <= kBranchCount; ++i)
+        along(make("Branch%03d.png", i, branchAt(i), 7, kTagBranchFirst + i - 1), branchAt, i, kBranchCount, 0);
     for (int32_t i = 1; i <= kTopBranchCount; ++i)
-        make("TopBranch%03d.png", i, topBranchAt(i), 9, kTagTopBranchFirst + i - 1);
+        along(make("TopBranch%03d.png", i, topBranchAt(i), 9, kTagTopBranchFirst + i - 1), topBranchAt, i,
+              kTopBranchCount, 90);
     for (int32_t i = 1; i <= kBottomBranchCount; ++i)
-        make("BottomBranch%03d.png", i, bottomBranchAt(i), 9, kTagBottomBranchFirst + i - 1);
+        along(make("BottomBranch%03d.png", i, bottomBranchAt(i), 9, kTagBottomBranchFirst + i - 1), bottomBranchAt, i,
+              kBottomBranchCount, -90);
     for (int32_t n = 1; n <= kLeavesCount; ++n)
         if (OWNode* leaf = make("Leaves%03d.png", n, leafStart(n), 8, kTagLeavesFirst + n - 1)) leaf->setScale(0.4f);
 

@@ -12,6 +12,12 @@
 #include <sstream>
 
 #include "DGBirdExSprite.h"
+#include "DGDigitalWithStroke.h"
+#include "DGEmbeddedGameService.h"
+#include "DGWebService.h"
+#include "GameKitHelper.h"
+#include "OWLabelBMFont.h"
+#include "OWLocalizedStrings.h"
 #include "DGMenuItemScale.h"
 #include "DGMenuScene.h"
 #include "EAGLView.h"
@@ -386,6 +392,210 @@ TEST_F(MainMenu, TheSheetsArePurgedWhenTheMenuGoes) {
     EXPECT_EQ(frames->spriteFrameByName("birdex0.png"), nullptr);
     EXPECT_EQ(frames->spriteFrameByName("Branch001.png"), nullptr);
     EXPECT_EQ(OWTextureCache::sharedTextureCache()->textureForKey("MenuStageStuff.png"), nullptr);
+}
+
+TEST_F(MainMenu, PlayOpensTheLandBoardWithStarCountsAndBackRestoresTheMenu) {
+    DGMenuLayer* menu = start();
+    ASSERT_NE(menu, nullptr);
+    for (int level = 1; level <= 8; ++level) profile(delegate.get())->setStarCountAtLevel(level, 3);
+    run(5.5f);
+    tap(CGPointMake(108, 277));  // Play: the board 0.1 s later
+    EXPECT_EQ(menu->getChildByTag(45), nullptr);
+    run(0.15f);
+    for (int tag : {45, 48, 49, 50}) ASSERT_NE(menu->getChildByTag(tag), nullptr) << tag;
+    EXPECT_TRUE(menu->isFrozen());
+    EXPECT_EQ(menu->getChildByTag(48)->positionInPixels().x, 283);
+    EXPECT_EQ(menu->getChildByTag(49)->positionInPixels().x, 745);
+    // All 24 stars of the first land show "24/24"; the second land, with none, has no plate.
+    auto plateText = [&](int tag) -> std::string {
+        auto* m = dynamic_cast<OWMenu*>(menu->getChildByTag(tag));
+        OWNode* item = nullptr;
+        if (m && m->children())
+            for (OWNode* n : owEach<OWNode>(m->children())) item = item ? item : n;
+        if (!item || !item->children()) return "none";
+        for (OWNode* plate : owEach<OWNode>(item->children()))
+            if (plate->children())
+                for (OWNode* c : owEach<OWNode>(plate->children()))
+                    if (auto* digits = dynamic_cast<DGDigitalWithStroke*>(c)) return digits->normalLabel()->string();
+        return "none";
+    };
+    EXPECT_EQ(plateText(48), "24/24");
+    EXPECT_EQ(plateText(49), "none");
+    run(1.0f);
+    frame("tablet-land-board");
+
+    // While the board is open the menu behind it takes no taps.
+    tap(CGPointMake(385, 76));
+    EXPECT_EQ(menu->getChildByTag(37), nullptr);
+    tap(CGPointMake(85, 74));  // Back
+    for (int tag : {45, 48, 49, 50}) EXPECT_EQ(menu->getChildByTag(tag), nullptr) << tag;
+    EXPECT_FALSE(menu->isFrozen());
+    tap(CGPointMake(385, 76));
+    EXPECT_NE(menu->getChildByTag(37), nullptr);
+}
+
+TEST_F(MainMenu, FreezingStopsTheSunlightTheTitleAndTheBirdUntilTheThaw) {
+    DGMenuLayer* menu = start();
+    ASSERT_NE(menu, nullptr);
+    run(5.5f);
+    OWNode* ray = menu->sceneBatchNode()->getChildByTag(203);
+    OWNode* title = menu->getChildByTag(110);
+    OWNode* bird = menu->bird()->birdSprite();
+    menu->frozenCurrentStage();
+    const float rotation = ray->rotation(), titleY = title->position().y;
+    const CGPoint birdAt = bird->position();
+    run(0.7f);
+    EXPECT_EQ(ray->rotation(), rotation);
+    EXPECT_EQ(title->position().y, titleY);
+    EXPECT_EQ(bird->position().x, birdAt.x);
+    EXPECT_EQ(bird->position().y, birdAt.y);
+    menu->unfrozenCurrentStage();
+    run(0.7f);
+    EXPECT_NE(ray->rotation(), rotation);
+    EXPECT_NE(title->position().y, titleY);
+}
+
+TEST_F(MainMenu, ScoreDialogOpensTheGameServiceViewsOrSaysItIsNotThere) {
+    DGMenuLayer* menu = start();
+    ASSERT_NE(menu, nullptr);
+    run(5.5f);
+    GameKitHelper* helper = GameKitHelper::sharedGameKitHelper();
+    ASSERT_TRUE(helper->isGameCenterAvailable());
+    tap(CGPointMake(385, 76));
+    run(0.2f);
+    OWNode* dialog = menu->getChildByTag(37);
+    ASSERT_NE(dialog, nullptr);
+    tap(dialog->convertToWorldSpace(CGPointMake(286, 315)));
+    ASSERT_NE(helper->presentedViewController(), nullptr);
+    EXPECT_EQ(helper->presentedViewController()->kind(), GKViewController::Kind::Leaderboard);
+    helper->dismissModalViewController();
+
+    // Achievements stop every animation of the menu for good.
+    tap(dialog->convertToWorldSpace(CGPointMake(286, 223)));
+    ASSERT_NE(helper->presentedViewController(), nullptr);
+    EXPECT_EQ(helper->presentedViewController()->kind(), GKViewController::Kind::Achievements);
+    helper->dismissModalViewController();
+    EXPECT_EQ(menu->getChildByTag(110)->numberOfRunningActions(), 0u);
+    EXPECT_EQ(menu->sceneBatchNode()->getChildByTag(200)->numberOfRunningActions(), 0u);
+
+    // Without the service: the alert, with "OK".
+    auto service = std::make_unique<DGEmbeddedGameService>();
+    service->setFaults(DGEmbeddedGameService::FaultUnavailable);
+    GameKitHelper::resetSharedInstance(std::move(service));
+    ASSERT_FALSE(GameKitHelper::sharedGameKitHelper()->isGameCenterAvailable());
+    tap(dialog->convertToWorldSpace(CGPointMake(286, 315)));
+    OWRunLoop::mainRunLoop()->runOnce(0);
+    const std::vector<UIAlertView*> alerts = UIAlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->title(), OWLocalizedString("NotSupportGameCenterTitle"));
+    EXPECT_EQ(alerts[0]->buttonTitleAtIndex(alerts[0]->cancelButtonIndex()), "OK");
+    EXPECT_EQ(GameKitHelper::sharedGameKitHelper()->presentedViewController(), nullptr);
+    alerts[0]->dismissWithClickedButtonIndex(0, false);
+    GameKitHelper::resetSharedInstance();
+}
+
+TEST_F(MainMenu, ScreensNotBuiltYetAreSaidSoAndChangeNothing) {
+    DGMenuLayer* menu = start();
+    ASSERT_NE(menu, nullptr);
+    run(5.5f);
+    OWScene* scene = director->runningScene();
+    const struct {
+        CGPoint at;
+        const char* says;
+    } cases[] = {{{211, 149}, "the multiplayer scene is not built yet"},
+                 {{368, 179}, "the shop of free hints is not built yet"},
+                 {{80, 704}, "the app hub is not built yet"}};
+    for (const auto& c : cases) {
+        ::testing::internal::CaptureStderr();
+        tap(c.at);
+        run(0.2f);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        EXPECT_FALSE(menu->isFrozen());
+        EXPECT_EQ(director->runningScene(), scene);
+    }
+    tap(CGPointMake(108, 277));
+    run(0.15f);
+    ::testing::internal::CaptureStderr();
+    tap(CGPointMake(283, 403));
+    tap(CGPointMake(745, 403));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("the first land's level selection is not built yet"), std::string::npos) << said;
+    EXPECT_NE(said.find("the second land's level selection is not built yet"), std::string::npos) << said;
+}
+
+TEST_F(MainMenu, TheBannerStartsDownWhenAskedAndOpeningItClearsTheWish) {
+    OWSettings::set(DGWebService::kHostSetting, "example.test");
+    {
+        DGMenuLayer* first = start();  // seeds the defaults
+        ASSERT_NE(first, nullptr);
+        OWUserDefaults* d = OWUserDefaults::standardUserDefaults();
+        d->setBool(true, "kHugeBannerShow");
+        d->setObject(std::string("https://example.test/news"), "kHugeBannerUrlAdd");
+        d->synchronize();
+    }
+    DGMenuLayer* menu = start();
+    ASSERT_NE(menu, nullptr);
+    run(5.5f);
+    EXPECT_TRUE(menu->isHugeBannerShow());
+    OWMenuItemSprite* banner = menu->topBannerMenuItem();
+    ASSERT_NE(banner, nullptr);
+    const CGRect box = banner->boundingBox();
+    EXPECT_FLOAT_EQ(banner->convertToWorldSpace(CGPointZero).y, 768 - box.size.height);  // hanging in
+    frame("tablet-banner-down");
+    tap(banner->convertToWorldSpace(CGPointMake(box.size.width / 3, box.size.height / 2)));
+    run(0.3f);
+    EXPECT_NE(links().find("https://example.test/news"), std::string::npos);
+    EXPECT_FALSE(menu->isHugeBannerShow());
+    EXPECT_FALSE(OWUserDefaults::standardUserDefaults()->boolForKey("kHugeBannerShow"));
+    EXPECT_FLOAT_EQ(banner->convertToWorldSpace(CGPointZero).y, 768);  // up again
+
+    // The tab pulls it down and turns the right-hand menus off; again and they are back.
+    OWNode* tab = banner->getChildByTag(801);
+    ASSERT_NE(tab, nullptr);
+    tap(banner->convertToWorldSpace(tab->position()));
+    run(0.3f);
+    EXPECT_TRUE(menu->isHugeBannerShow());
+    for (int tag : {22, 23, 24}) EXPECT_FALSE(menuOf(menu, tag)->isTouchEnabled()) << tag;
+    tap(banner->convertToWorldSpace(tab->position()));
+    run(0.3f);
+    EXPECT_FALSE(menu->isHugeBannerShow());
+    for (int tag : {22, 23, 24}) EXPECT_TRUE(menuOf(menu, tag)->isTouchEnabled()) << tag;
+
+    // The next showing starts with the banner up and only the tab hanging in.
+    menu = start();
+    ASSERT_NE(menu, nullptr);
+    run(0.5f);
+    EXPECT_FALSE(menu->isHugeBannerShow());
+    EXPECT_FLOAT_EQ(menu->topBannerMenuItem()->convertToWorldSpace(CGPointZero).y, 768);
+    frame("tablet-banner-up");
+
+    // The gift app goes to the maker's redirect.
+    run(1.2f);
+    tap(CGPointMake(851, 721));
+    EXPECT_NE(links().find("http://example.test/statisticsurl/redirect.php?device=iPad&product=DapplegrovePlus&type=purchasegift"),
+              std::string::npos)
+        << links();
+    OWSettings::clear(DGWebService::kHostSetting);
+}
+
+TEST_F(MainMenu, OnAPhoneAnyTapClosesTheAboutDialog) {
+    DGMenuLayer* menu = start(OWDeviceKind::PhoneHD);
+    ASSERT_NE(menu, nullptr);
+    run(5.5f);
+    tap(CGPointMake(939, 86));  // the link board
+    run(0.6f);
+    ASSERT_NE(menu->getChildByTag(33), nullptr);
+    EXPECT_EQ(menu->getChildByTag(33)->positionInPixels().x, 604.5f);
+    frame("phone-hd-link-board");
+    tap(menu->getChildByTag(33)->positionInPixels());
+    ASSERT_NE(menu->getChildByTag(34), nullptr);
+    run(0.3f);
+    EXPECT_FLOAT_EQ(menu->getChildByTag(34)->scale(), 1.3f);
+    frame("phone-hd-about");
+    tap(CGPointMake(500, 350));  // on the dialog itself
+    run(0.3f);
+    EXPECT_EQ(menu->getChildByTag(34), nullptr);
 }
 
 }  // namespace
