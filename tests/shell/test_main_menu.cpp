@@ -31,10 +31,24 @@
 #include "OWTextureCache.h"
 #include "OWURLOpener.h"
 #include "RootViewController.h"
+#include "SNAudioManager.h"
+#include "SimpleAudioEngine.h"
 #include "app_delegate_fixture.h"
 #include "ow_test_images.h"
 
 namespace {
+
+// The menu starts the music: the audio engine is ended before the program
+// exits, so that no audio thread meets OpenAL's own clean-up at exit.
+class AudioEnd : public ::testing::Environment {
+public:
+    void TearDown() override {
+        GameSoundManager::_resetShared();
+        SimpleAudioEngine::end();
+        SNAudioManager::end();
+    }
+};
+[[maybe_unused]] ::testing::Environment* const kAudioEnd = ::testing::AddGlobalTestEnvironment(new AudioEnd);
 
 class MainMenu : public DelegateLaunchTest {
 protected:
