@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "AppHubScene.h"
 #include "DGBirdExSprite.h"
 #include "DGDapplegroveAppDelegate.h"
 #include "DGDigitalWithStroke.h"
@@ -29,6 +30,7 @@
 #include "OWSpriteBatchNode.h"
 #include "OWSpriteFrame.h"
 #include "OWTextureCache.h"
+#include "OWTransition.h"
 #include "OWURLOpener.h"
 #include "OWUserDefaults.h"
 #include "SimpleAudioEngine.h"
@@ -372,9 +374,13 @@ void DGMenuLayer::closeShopMenuCallback(OWObject*) {
 }
 
 void DGMenuLayer::openGiftBoxMenuCallback(OWObject*) {
-    // HUB: the app hub scene (AppHubScene::scene, a 0.5 s fade through black)
-    // is wired here once it exists.
-    notBuiltYet("the app hub");
+    OWScene* hub = AppHubScene::scene();
+    if (!hub) return;
+    OWDirector* director = OWDirector::sharedDirector();
+    if (OWTransitionFade* fade = OWTransitionFade::transitionWithDuration(0.5, hub, owColor3B{0, 0, 0}))
+        director->replaceScene(fade);
+    else
+        director->replaceScene(hub);
 }
 
 int32_t DGMenuLayer::hubBadgeCount() {

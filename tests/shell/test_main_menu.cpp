@@ -11,7 +11,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "AppHubScene.h"
 #include "DGBirdExSprite.h"
+#include "OWTransition.h"
 #include "DGDigitalWithStroke.h"
 #include "DGEmbeddedGameService.h"
 #include "DGWebService.h"
@@ -517,8 +519,7 @@ TEST_F(MainMenu, ScreensNotBuiltYetAreSaidSoAndChangeNothing) {
         CGPoint at;
         const char* says;
     } cases[] = {{{211, 149}, "the multiplayer scene is not built yet"},
-                 {{368, 179}, "the shop of free hints is not built yet"},
-                 {{80, 704}, "the app hub is not built yet"}};
+                 {{368, 179}, "the shop of free hints is not built yet"}};
     for (const auto& c : cases) {
         ::testing::internal::CaptureStderr();
         tap(c.at);
@@ -536,6 +537,22 @@ TEST_F(MainMenu, ScreensNotBuiltYetAreSaidSoAndChangeNothing) {
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("the first land's level selection is not built yet"), std::string::npos) << said;
     EXPECT_NE(said.find("the second land's level selection is not built yet"), std::string::npos) << said;
+}
+
+TEST_F(MainMenu, TheGiftBoxFadesToTheHubThroughBlack) {
+    DGMenuLayer* menu = start();
+    ASSERT_NE(menu, nullptr);
+    run(1.0f);
+    tap(CGPointMake(80, 704));
+    auto* fade = dynamic_cast<OWTransitionFade*>(director->nextScene() ? director->nextScene() : director->runningScene());
+    ASSERT_NE(fade, nullptr);
+    EXPECT_FLOAT_EQ(fade->duration(), 0.5f);
+    OWScene* hub = fade->inScene();
+    ASSERT_NE(hub, nullptr);
+    bool isHub = false;
+    if (hub->children())
+        for (OWNode* n : owEach<OWNode>(hub->children())) isHub = isHub || dynamic_cast<AppHubScene*>(n) != nullptr;
+    EXPECT_TRUE(isHub);
 }
 
 TEST_F(MainMenu, TheBannerStartsDownWhenAskedAndOpeningItClearsTheWish) {
