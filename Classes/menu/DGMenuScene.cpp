@@ -343,16 +343,18 @@ void DGMenuLayer::menuBackSelectedCallback(OWObject* sender) {
     fadeoutScoreDialog();
 }
 
-void DGMenuLayer::fadeoutScoreDialog() {
-    OWNode* dialog = getChildByTag(kTagScoreDialog);
+void DGMenuLayer::fadeOutDialog(int32_t tag, OWSelectorCallFunc done) {
+    OWNode* dialog = getChildByTag(tag);
     if (!dialog || dialog->getActionByTag(kFadeOutActionTag)) return;
     if (OWArray* kids = dialog->children())
         for (OWNode* child : owEach<OWNode>(kids)) child->runAction(OWFadeOut::actionWithDuration(0.1));
-    OWAction* out = static_cast<OWAction*>(OWSequence::actions(
-        OWFadeOut::actionWithDuration(0.2), OWCallFunc::actionWithTarget(this, call(&DGMenuLayer::scoreDialogCloseCallBack))));
+    OWAction* out = static_cast<OWAction*>(
+        OWSequence::actions(OWFadeOut::actionWithDuration(0.2), OWCallFunc::actionWithTarget(this, done)));
     out->setTag(kFadeOutActionTag);
     dialog->runAction(out);
 }
+
+void DGMenuLayer::fadeoutScoreDialog() { fadeOutDialog(kTagScoreDialog, call(&DGMenuLayer::scoreDialogCloseCallBack)); }
 
 void DGMenuLayer::scoreDialogCloseCallBack() {
     removeChildByTag(kTagScoreDialog, true);
@@ -496,16 +498,7 @@ void DGMenuLayer::closeAboutSelectedCallback(OWObject* sender) {
     fadeoutAboutDialog();
 }
 
-void DGMenuLayer::fadeoutAboutDialog() {
-    OWNode* dialog = getChildByTag(kTagAboutDialog);
-    if (!dialog || dialog->getActionByTag(kFadeOutActionTag)) return;
-    if (OWArray* kids = dialog->children())
-        for (OWNode* child : owEach<OWNode>(kids)) child->runAction(OWFadeOut::actionWithDuration(0.1));
-    OWAction* out = static_cast<OWAction*>(OWSequence::actions(
-        OWFadeOut::actionWithDuration(0.2), OWCallFunc::actionWithTarget(this, call(&DGMenuLayer::aboutDialogCloseCallBack))));
-    out->setTag(kFadeOutActionTag);
-    dialog->runAction(out);
-}
+void DGMenuLayer::fadeoutAboutDialog() { fadeOutDialog(kTagAboutDialog, call(&DGMenuLayer::aboutDialogCloseCallBack)); }
 
 void DGMenuLayer::aboutDialogCloseCallBack() {
     removeChildByTag(kTagAboutDialog, true);
@@ -670,33 +663,32 @@ void DGMenuLayer::setMenusEnabled(bool enabled) {
     setMenuEnabled(m_topBannerMenuItem, kTagBannerTab, enabled);
 }
 
-void DGMenuLayer::frozenCurrentStage() {
-    frozen_ = true;
+void DGMenuLayer::holdScreen(bool hold) {
+    frozen_ = hold;
     if (DGBirdExSprite* b = bird()) {
-        b->pauseTwitterBirdAction();
-        b->setIsTouchEnabled(false);
+        if (hold) b->pauseTwitterBirdAction();
+        else b->resumeTwitterBirdAction();
+        b->setIsTouchEnabled(!hold);
     }
     OWActionManager* actions = OWActionManager::sharedManager();
+    auto pauseOrResume = [&](OWNode* n) {
+        if (!n) return;
+        if (hold) actions->pauseTarget(n);
+        else actions->resumeTarget(n);
+    };
     if (_sceneBatchNode)
-        for (int32_t i = 0; i < 12; ++i)
-            if (OWNode* ray = _sceneBatchNode->getChildByTag(kTagSunlightFirst + i)) actions->pauseTarget(ray);
-    if (OWNode* title = getChildByTag(kTagTitle)) actions->pauseTarget(title);
-    setMenusEnabled(false);
+        for (int32_t i = 0; i < 12; ++i) pauseOrResume(_sceneBatchNode->getChildByTag(kTagSunlightFirst + i));
+    pauseOrResume(getChildByTag(kTagTitle));
+    setMenusEnabled(!hold);
+}
+
+void DGMenuLayer::frozenCurrentStage() {
+    holdScreen(true);
     if (_isMenuBoardOpen) menuBoardSelectedCallback(nullptr);
 }
 
 void DGMenuLayer::unfrozenCurrentStage() {
-    frozen_ = false;
-    if (DGBirdExSprite* b = bird()) {
-        b->resumeTwitterBirdAction();
-        b->setIsTouchEnabled(true);
-    }
-    OWActionManager* actions = OWActionManager::sharedManager();
-    if (_sceneBatchNode)
-        for (int32_t i = 0; i < 12; ++i)
-            if (OWNode* ray = _sceneBatchNode->getChildByTag(kTagSunlightFirst + i)) actions->resumeTarget(ray);
-    if (OWNode* title = getChildByTag(kTagTitle)) actions->resumeTarget(title);
-    setMenusEnabled(true);
+    holdScreen(false);
     // A banner that is down keeps the right-hand menus off.
     if (m_isHugeBannerShow) setRightMenuEnable(false);
 }

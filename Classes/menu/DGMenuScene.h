@@ -208,6 +208,12 @@ private:
     CGPoint phonePoint(CGPoint tablet, CGPoint phone) const;
     CGPoint rightHandPoint(CGPoint tablet, CGPoint phone) const;
     void slideBanner(OWNode* node, float by, owSeconds d);
+    // A dialog's children fade out in 0.1 s, the dialog in 0.2 s, then `done`
+    // (once: a second call while it fades does nothing).
+    void fadeOutDialog(int32_t tag, OWSelectorCallFunc done);
+    // Pauses (or resumes) the bird, the sunlight and the title, and turns the
+    // entries off (or on).
+    void holdScreen(bool hold);
 
     float _retinaScaleSize = 1.0f;
     OWNode* _sceneBatchNode = nullptr;  // a child (or the layer itself)

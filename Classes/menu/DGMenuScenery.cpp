@@ -162,7 +162,7 @@ void DGMenuLayer::displayDapplegroveAndMenu(owSeconds dt) {
                                   false, this, intro, 0.2f);
     if (OWNode* title = getChildByTag(kTagTitle)) spriteSwingAction(title, CGPointMake(0, -5), 1.2f, this);
     makeRightHandMenus();
-    if (isFrozen()) frozenCurrentStage();  // the new title and menus wait for the thaw
+    if (isFrozen()) holdScreen(true);  // the new title and menus wait for the thaw
 }
 
 void DGMenuLayer::spriteSwingAction(OWNode* sprite, CGPoint point, owSeconds time, OWNode* parent) {
@@ -298,12 +298,7 @@ void DGMenuLayer::sparkTopBranchGrowthCallBack() {
 void DGMenuLayer::sparkBottomBranchGrowthCallBack() {
     if (_bottomBranchIndex >= kBottomBranchCount) {
         if (DGBirdExSprite* b = bird()) b->startDisplay();
-        if (isFrozen()) {
-            if (DGBirdExSprite* b = bird()) {
-                b->pauseTwitterBirdAction();
-                b->setIsTouchEnabled(false);
-            }
-        }
+        if (isFrozen()) holdScreen(true);  // the bird waits for the thaw
         return;
     }
     ++_bottomBranchIndex;
