@@ -5,9 +5,6 @@
 // link opener's log), leaving it, and frames written as PNG files.
 #include <gtest/gtest.h>
 
-#include <SDL2/SDL.h>
-#include <GLES/gl.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -16,12 +13,9 @@
 
 #include "AppHubScene.h"
 #include "AppHubSceneContent.h"
-#include "DGRemoteSettings.h"
 #include "DGMenuScene.h"
 #include "DGWebService.h"
-#include "EAGLView.h"
 #include "OWAnalytics.h"
-#include "OWApplication.h"
 #include "OWDirectorIOS.h"
 #include "OWHTTPClient.h"
 #include "OWLabelTTF.h"
@@ -33,14 +27,13 @@
 #include "OWScrollView.h"
 #include "OWSettings.h"
 #include "OWSprite.h"
-#include "OWTexture2D.h"
-#include "OWTextureCache.h"
-#include "OWTouchDispatcher.h"
 #include "OWSpriteFrame.h"
+#include "OWTextureCache.h"
 #include "OWUserDefaults.h"
 #include "UIDevice.h"
 #include "ow_test_http.h"
 #include "ow_test_images.h"
+#include "ow_test_screen.h"
 
 namespace K = DGAppHubKeys;
 
@@ -132,88 +125,6 @@ TEST(AppHubContent, OtherFormsAreRefusedWithoutHarm) {
 
 // ================================================================ the screen
 
-// A director on a GL view of the device's window, with window input handed
-// to it: taps, frames read back and written as PNG.
-class HubScreen {
-public:
-    bool open(int width, int height, const std::function<OWScene*()>& makeScene) {
-        w_ = width;
-        h_ = height;
-        OWApplication::sharedApplication()->reset();
-        OWDirector::setDirectorType(kOWDirectorTypeNSTimer);
-        director = dynamic_cast<OWDirectorIOS*>(OWDirector::sharedDirector());
-        view = EAGLView::viewWithFrame(CGRectMake(0, 0, width, height), kEAGLColorFormatRGBA8, 0, true, nullptr,
-                                       false, 0);
-        if (!director || !view) return false;
-        director->setOpenGLView(view);
-        // Names of the last window's textures freed after its context went are
-        // queued for deletion; they mean nothing here, so they go before this
-        // window makes textures of its own (they would take those names).
-        owDeleteQueuedTextureNames();
-        director->runWithScene(makeScene());
-        director->drawScene();
-        app = OWApplication::sharedApplication();
-        app->setTouchView(view);
-        app->becomeActive();
-        OWRunLoop::mainRunLoop()->setEventHandler([this](const SDL_Event& e) { app->handleEvent(e); });
-        return true;
-    }
-
-    void close() {
-        OWRunLoop::mainRunLoop()->setEventHandler(nullptr);
-        OWRunLoop::mainRunLoop()->reset();
-        if (OWDirector* d = OWDirector::currentDirector()) {
-            d->end();
-            d->stopAnimation();
-            d->release();
-        }
-        OWTouchDispatcher::sharedDispatcher()->removeAllDelegates();
-        OWApplication::sharedApplication()->reset();
-        OWAutoreleasePool::drainCurrent();
-        // The next screen has a GL context of its own: no texture of this one may be reused.
-        OWTextureCache::purgeSharedTextureCache();
-        OWSpriteFrameCache::purgeSharedSpriteFrameCache();
-        view = nullptr;
-        director = nullptr;
-        app = nullptr;
-    }
-
-    void tap(CGPoint gl) {
-        const CGPoint ui = director->convertToUI(gl);
-        SDL_Event down{};
-        down.type = SDL_MOUSEBUTTONDOWN;
-        down.button = SDL_MouseButtonEvent{SDL_MOUSEBUTTONDOWN, 0, view->windowID(), 0, SDL_BUTTON_LEFT, SDL_PRESSED,
-                                           1, 0, static_cast<int>(ui.x), static_cast<int>(ui.y)};
-        SDL_Event up = down;
-        up.type = up.button.type = SDL_MOUSEBUTTONUP;
-        up.button.state = SDL_RELEASED;
-        ASSERT_EQ(SDL_PushEvent(&down), 1);
-        ASSERT_EQ(SDL_PushEvent(&up), 1);
-        OWRunLoop::mainRunLoop()->runOnce();
-    }
-
-    // The frame as RGBA rows from the top, also written as NAME.png.
-    std::vector<uint8_t> frame(const std::string& name) {
-        director->drawScene();
-        const std::size_t row = static_cast<std::size_t>(w_) * 4;
-        std::vector<uint8_t> px(row * h_), top(px.size());
-        glReadPixels(0, 0, w_, h_, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-        for (int y = 0; y < h_; ++y) std::copy_n(px.begin() + (h_ - 1 - y) * row, row, top.begin() + y * row);
-        owtest::writePNG(owtest::scratchDir("app_hub_" + name) + "/" + name + ".png", w_, h_, top, false);
-        return top;
-    }
-    const uint8_t* at(const std::vector<uint8_t>& top, CGPoint gl) const {
-        return top.data() + (static_cast<std::size_t>(h_ - 1 - static_cast<int>(gl.y)) * w_ + static_cast<int>(gl.x)) * 4;
-    }
-
-    OWDirectorIOS* director = nullptr;
-    OWRef<EAGLView> view;
-    OWApplication* app = nullptr;
-
-private:
-    int w_ = 0, h_ = 0;
-};
-
 bool pumpUntil(const std::function<bool()>& done) {
     for (int i = 0; i < 1500 && !done(); ++i) OWRunLoop::mainRunLoop()->runOnce(0.01);
     return done();
@@ -273,7 +184,15 @@ protected:
     AppHubScene* openHub() {
         screen.close();
         const bool tablet = UIDevice::currentDevice()->isTablet();
-        EXPECT_TRUE(screen.open(tablet ? 1024 : 480, tablet ? 768 : 320, [] { return AppHubScene::scene(); }));
+        const bool opened = screen.open(
+            [] {
+                // Texture names the last window's objects gave up after its context
+                // went are still queued; they must not delete this window's textures.
+                owDeleteQueuedTextureNames();
+                return AppHubScene::scene();
+            },
+            tablet ? 1024 : 480, tablet ? 768 : 320);
+        EXPECT_TRUE(opened);
         AppHubScene* hub = current();
         if (hub && hub->hubRequest()) {
             EXPECT_TRUE(pumpUntil([&] { return !hub->hubRequest(); }));
@@ -317,7 +236,7 @@ protected:
 
     std::string home_;
     owtest::HTTPServer server;
-    HubScreen screen;
+    owtest::Screen screen;
 };
 
 // Each device loads its own files; the frames are written for a look. (First
@@ -378,19 +297,19 @@ TEST_F(AppHub, TabletAndPhoneUseTheirOwnFilesAndLookRight) {
         ASSERT_NE(bannerImage, nullptr);
         ASSERT_TRUE(pumpUntil([&] { return !bannerImage->isLoading(); }));
         const std::string name = d.kind == OWDeviceKind::Tablet ? "tablet" : "phone";
-        const auto px = screen.frame(name);
+        const auto px = screen.frame("app_hub", name);
         // The first icon's colour shows in the middle of its row's icon.
-        const uint8_t* p = screen.at(px, centreOf(row(hub, 1)->getChildByTag(AppHubScene::kTagRowIcon)));
+        const uint8_t* p = screen.pixel(px, centreOf(row(hub, 1)->getChildByTag(AppHubScene::kTagRowIcon)));
         EXPECT_NEAR(p[0], 230, 8) << name;
         EXPECT_NEAR(p[1], 90, 8) << name;
         EXPECT_NEAR(p[2], 60, 8) << name;
         // The list's paper below the rows (not a blank quad).
-        const uint8_t* paper = screen.at(px, CGPointMake(d.window.width / 2, d.window.height / 10));
+        const uint8_t* paper = screen.pixel(px, CGPointMake(d.window.width / 2, d.window.height / 10));
         EXPECT_GT(paper[0], 200) << name;
         EXPECT_LT(paper[2], 240) << name;
         // The banner's colour in the middle of the bar.
         const float barHeight = hub->getChildByTag(AppHubScene::kTagTopBar)->contentSize().height;
-        const uint8_t* b = screen.at(px, CGPointMake(d.window.width / 2, d.window.height - barHeight / 2));
+        const uint8_t* b = screen.pixel(px, CGPointMake(d.window.width / 2, d.window.height - barHeight / 2));
         EXPECT_NEAR(b[0], 250, 8) << name;
         EXPECT_NEAR(b[1], 200, 8) << name;
     }
@@ -608,7 +527,7 @@ TEST_F(AppHub, ChineseRequestsAndMessagesSitLower) {
     EXPECT_EQ(server.requestCount(hubPath("cn")), 1);
     EXPECT_EQ(text(row(hub, 1), AppHubScene::kTagRowTitle), "花园");
     EXPECT_EQ(row(hub, 1)->getChildByTag(AppHubScene::kTagRowMessage)->position().y, englishY - 2);
-    screen.frame("tablet_chinese");
+    screen.frame("app_hub", "tablet_chinese");
 }
 
 // A hub that replaces another keeps its sheets (the one leaving does not
@@ -629,8 +548,8 @@ TEST_F(AppHub, PicturesShowAgainWhenTheHubOpensASecondTime) {
         icon = dynamic_cast<OWRemoteSprite*>(row(hub, 1)->getChildByTag(AppHubScene::kTagRowIcon));
         ASSERT_NE(icon, nullptr);
         ASSERT_TRUE(pumpUntil([&] { return !icon->isLoading(); }));
-        const auto px = screen.frame("tablet_again");
-        const uint8_t* p = screen.at(px, centreOf(icon));
+        const auto px = screen.frame("app_hub", "tablet_again");
+        const uint8_t* p = screen.pixel(px, centreOf(icon));
         EXPECT_NEAR(p[0], 230, 8) << pass;
         EXPECT_NEAR(p[1], 90, 8) << pass;
         EXPECT_NEAR(p[2], 60, 8) << pass;

@@ -1,4 +1,4 @@
-// A director drawing on a real 1024 x 768 GL view, with the application
+// A director drawing on a real GL view (1024 x 768 unless asked), with the application
 // handing window input to it: the set-up of tests that drive whole screens
 // (taps through the window, frames read back and written as PNG files).
 // Header only, for test programs that link the core and the platform.
@@ -33,11 +33,13 @@ public:
     // has its size, which window-sized layers take), runs it and draws it
     // once; window events then reach the application (taps, keys). False
     // without a GL view.
-    bool open(const std::function<OWScene*()>& makeScene) {
+    bool open(const std::function<OWScene*()>& makeScene, int viewWidth = kWidth, int viewHeight = kHeight) {
+        width = viewWidth;
+        height = viewHeight;
         OWApplication::sharedApplication()->reset();
         OWDirector::setDirectorType(kOWDirectorTypeNSTimer);
         director = dynamic_cast<OWDirectorIOS*>(OWDirector::sharedDirector());
-        view = EAGLView::viewWithFrame(CGRectMake(0, 0, kWidth, kHeight), kEAGLColorFormatRGBA8, 0, true, nullptr, false, 0);
+        view = EAGLView::viewWithFrame(CGRectMake(0, 0, width, height), kEAGLColorFormatRGBA8, 0, true, nullptr, false, 0);
         if (!director || !view) return false;
         director->setOpenGLView(view);
         director->runWithScene(makeScene());
@@ -97,15 +99,21 @@ public:
     // written as NAME.png in a scratch folder named after `folder` and NAME.
     std::vector<uint8_t> frame(const std::string& folder, const std::string& name) {
         director->drawScene();
-        const std::size_t row = static_cast<std::size_t>(kWidth) * 4;
-        std::vector<uint8_t> px(row * kHeight), top(px.size());
-        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-        for (int y = 0; y < kHeight; ++y) std::copy_n(px.begin() + (kHeight - 1 - y) * row, row, top.begin() + y * row);
-        writePNG(scratchDir(folder + "_" + name) + "/" + name + ".png", kWidth, kHeight, top, false);
+        const std::size_t row = static_cast<std::size_t>(width) * 4;
+        std::vector<uint8_t> px(row * height), top(px.size());
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        for (int y = 0; y < height; ++y) std::copy_n(px.begin() + (height - 1 - y) * row, row, top.begin() + y * row);
+        writePNG(scratchDir(folder + "_" + name) + "/" + name + ".png", width, height, top, false);
         return top;
     }
 
-    // The pixel of a frame at a point in GL coordinates (y up).
+    // The pixel of a frame of this screen's size at a point in GL coordinates.
+    const uint8_t* pixel(const std::vector<uint8_t>& top, CGPoint gl) const {
+        return top.data() +
+               (static_cast<std::size_t>(height - 1 - static_cast<int>(gl.y)) * width + static_cast<int>(gl.x)) * 4;
+    }
+
+    // The pixel of a 1024 x 768 frame at a point in GL coordinates (y up).
     static const uint8_t* at(const std::vector<uint8_t>& top, int x, int glY) {
         return top.data() + (static_cast<std::size_t>(kHeight - 1 - glY) * kWidth + x) * 4;
     }
@@ -116,6 +124,7 @@ public:
     OWDirectorIOS* director = nullptr;
     OWRef<EAGLView> view;   // kept until the screen goes, after the director has let it go
     OWApplication* app = nullptr;
+    int width = kWidth, height = kHeight;
 };
 
 }  // namespace owtest
