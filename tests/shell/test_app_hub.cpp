@@ -16,6 +16,7 @@
 #include "DGMenuScene.h"
 #include "DGWebService.h"
 #include "OWAnalytics.h"
+#include "OWApplication.h"
 #include "OWDirectorIOS.h"
 #include "OWHTTPClient.h"
 #include "OWLabelTTF.h"
@@ -28,6 +29,7 @@
 #include "OWSettings.h"
 #include "OWSprite.h"
 #include "OWSpriteFrame.h"
+#include "OWTexture2D.h"
 #include "OWTextureCache.h"
 #include "OWUserDefaults.h"
 #include "UIDevice.h"
@@ -163,7 +165,7 @@ protected:
     }
 
     void TearDown() override {
-        screen.close();
+        closeWindow();
         AppHubScene::setMenuSceneMaker(nullptr);
         OWSettings::clear(kOWSettingOpenURLLog);
         OWSettings::clear(DGWebService::kHostSetting);
@@ -180,14 +182,22 @@ protected:
         server.route(hubPath("en", pt), {Kind::Normal, status, "application/json", json, 0});
     }
 
+    // Closes the window and forgets its textures: the game's texture cache
+    // lives as long as the program, but each test window has a GL context of
+    // its own, in which the last window's texture names mean nothing.
+    void closeWindow() {
+        screen.close();
+        OWTextureCache::sharedTextureCache()->removeAllTextures();
+    }
+
     // Opens the hub on the device's window; with a request, waits for its answer.
     AppHubScene* openHub() {
-        screen.close();
+        closeWindow();
         const bool tablet = UIDevice::currentDevice()->isTablet();
         const bool opened = screen.open(
             [] {
-                // Texture names the last window's objects gave up after its context
-                // went are still queued; they must not delete this window's textures.
+                // The names the last window's textures gave up are still queued:
+                // deleted now, they cannot take this window's textures with them.
                 owDeleteQueuedTextureNames();
                 return AppHubScene::scene();
             },
@@ -239,9 +249,7 @@ protected:
     owtest::Screen screen;
 };
 
-// Each device loads its own files; the frames are written for a look. (First
-// of the screen tests: its frames are the process's first GL contexts, which
-// the other tests' closed windows cannot disturb.)
+// Each device loads its own files; the frames are written for a look.
 TEST_F(AppHub, TabletAndPhoneUseTheirOwnFilesAndLookRight) {
     ASSERT_TRUE(server.ok());
     useServer();
@@ -313,6 +321,37 @@ TEST_F(AppHub, TabletAndPhoneUseTheirOwnFilesAndLookRight) {
         EXPECT_NEAR(b[0], 250, 8) << name;
         EXPECT_NEAR(b[1], 200, 8) << name;
     }
+}
+
+// A double-density phone shows the phone's layout in points from the "-hd"
+// files at two pixels a point.
+TEST_F(AppHub, ADoubleDensityPhoneUsesThePhoneLayoutFromItsHDFiles) {
+    UIDevice::currentDevice()->setKind(OWDeviceKind::PhoneHD);
+    answer(R"([{"HubApp1Ver":"1","HubApp1Title":"Solo","HubApp1Url":"http://store.example/solo"}])", 200, "iPhone");
+    useServer();
+    closeWindow();
+    ASSERT_TRUE(screen.open(
+        [] {
+            owDeleteQueuedTextureNames();
+            OWApplication::sharedApplication()->setMainScreenScale(2.0f);
+            EXPECT_TRUE(OWDirector::sharedDirector()->enableRetinaDisplay(true));
+            return AppHubScene::scene();
+        },
+        480, 320));
+    AppHubScene* hub = current();
+    ASSERT_NE(hub, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return !hub->hubRequest(); }));
+    EXPECT_EQ(owContentScaleFactor, 2.0f);
+    EXPECT_EQ(server.requestCount(hubPath("en", "iPhone")), 1);
+    EXPECT_EQ(hub->screenSize().width, 480);
+    EXPECT_EQ(hub->hubLayerSprite()->contentSize().width, 460);
+    EXPECT_EQ(hub->hubLayerSprite()->texture()->pixelsWide(), 1024u);  // the 920-pixel "-hd" picture
+    ASSERT_NE(row(hub, 1), nullptr);
+    EXPECT_EQ(row(hub, 1)->contentSize().width, 420);
+    EXPECT_EQ(row(hub, 1)->contentSize().height, 70);
+    EXPECT_EQ(hub->downloadButton(1)->contentSize().width, 76);
+    closeWindow();
+    OWApplication::sharedApplication()->setMainScreenScale(1.0f);
 }
 
 TEST_F(AppHub, RowsComeFromTheAnswerAndTheirKeysAreStored) {
@@ -553,6 +592,10 @@ TEST_F(AppHub, PicturesShowAgainWhenTheHubOpensASecondTime) {
         EXPECT_NEAR(p[0], 230, 8) << pass;
         EXPECT_NEAR(p[1], 90, 8) << pass;
         EXPECT_NEAR(p[2], 60, 8) << pass;
+        // The list's paper under the rows, not a blank quad.
+        const uint8_t* paper = screen.pixel(px, CGPointMake(512, 60));
+        EXPECT_GT(paper[0], 200) << pass;
+        EXPECT_LT(paper[2], 240) << pass;
     }
 }
 
