@@ -15,6 +15,7 @@
 #include <string>
 
 #include "CGGeometry.h"
+#include "DGMenuGardenLayout.h"
 #include "OWLayer.h"
 #include "OWScene.h"
 #include "UITouch.h"
@@ -84,7 +85,8 @@ public:
         kTagBottomBranchFirst = 64,  // 64-79
         kTagLeavesFirst = 80,      // 80-91
     };
-    static constexpr int32_t kBranchCount = 37, kTopBranchCount = 26, kBottomBranchCount = 16, kLeavesCount = 12;
+    static constexpr int32_t kBranchCount = dgGarden::kBranchCount, kTopBranchCount = dgGarden::kTopBranchCount,
+                             kBottomBranchCount = dgGarden::kBottomBranchCount, kLeavesCount = dgGarden::kLeavesCount;
     // The finished garden of later showings (a child of the layer).
     static constexpr int32_t kTagFinishedGarden = 101;
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "DGBirdExSprite.h"
+#include "DGMenuGardenLayout.h"
 #include "DGMenuScene.h"
 #include "OWActionEase.h"
 #include "OWActionInstant.h"
@@ -20,50 +21,13 @@ namespace {
 
 OWSelectorCallFunc call(void (DGMenuLayer::*m)()) { return static_cast<OWSelectorCallFunc>(m); }
 
-// ---- layout data (tablet pixels; sprites anchored at their top-left corner) ----
-
-// A point of a quadratic curve.
-CGPoint quad(CGPoint a, CGPoint c, CGPoint b, float t) {
-    const float u = 1 - t;
-    return CGPointMake(u * u * a.x + 2 * u * t * c.x + t * t * b.x, u * u * a.y + 2 * u * t * c.y + t * t * b.y);
-}
-
-// The main branch enters at the left edge and sags across the garden; the
-// top branch rises from its third segment; the bottom branch leaves near its
-// end and carries the bird.
-CGPoint branchAt(int32_t i) {  // 1..37
-    return quad(CGPointMake(-30, 500), CGPointMake(330, 40), CGPointMake(1000, 260), (i - 1) / 36.0f);
-}
-CGPoint topBranchAt(int32_t i) {  // 1..26
-    const CGPoint from = branchAt(3);
-    return quad(from, CGPointMake(from.x + 40, from.y + 200), CGPointMake(250, 700), (i - 1) / 25.0f);
-}
-CGPoint bottomBranchAt(int32_t i) {  // 1..16
-    return quad(branchAt(31), CGPointMake(760, 150), CGPointMake(900, 175), (i - 1) / 15.0f);
-}
-
-// The twelve leaves: where each unfolds (over the branch) and where it settles.
-CGPoint leafStart(int32_t n) {
-    static const int32_t kStep[12] = {5, 7, 13, 20, 24, 17, 20, 27, 30, 32, 35, 35};
-    return branchAt(kStep[n - 1]);
-}
-const CGPoint kLeafTarget[12] = {{30, 520},  {60, 440},  {150, 330}, {240, 250}, {300, 235}, {330, 300},
-                                 {420, 170}, {520, 215}, {640, 240}, {720, 215}, {860, 300}, {930, 260}};
-
-struct Animal {
-    const char* frame;
-    int32_t z, tag;
-    CGPoint start, first, second;
-    float delay;
-};
-// They start hidden behind the grassland and jump out above it.
-const Animal kAnimals[] = {
-    {"Rabbit.png", 5, 111, {820, 200}, {0, 120}, {0, -10}, 0.0f},
-    {"Pig.png", 4, 112, {985, 205}, {-85, 108}, {20, -10}, 0.05f},
-    {"Cat.png", 4, 113, {600, 215}, {97, 68}, {-46, -14}, 0.1f},
-    {"Mouse.png", 3, 114, {850, 190}, {-88, 111}, {6, -19}, 0.05f},
-    {"Chicken.png", 3, 115, {560, 95}, {41, 222}, {-4, -13}, 0.1f},
-};
+using dgGarden::Animal;
+using dgGarden::bottomBranchAt;
+using dgGarden::branchAt;
+using dgGarden::kAnimals;
+using dgGarden::kLeafTarget;
+using dgGarden::leafStart;
+using dgGarden::topBranchAt;
 
 }  // namespace
 
@@ -111,8 +75,8 @@ void DGMenuLayer::startIntro() {
     OWNode* p = _sceneBatchNode;
     OWSceneGame::createStageStuff("MainMenuClound.png", CGPointMake(600, 745), CGPointMake(0, 1), 2, kTagClouds, isFrame,
                                   p, false, 0);
-    OWSceneGame::createStageStuff("Grassland.png", CGPointMake(0, 300), CGPointMake(0, 1), 6, kTagGrassland, isFrame, p,
-                                  false, 0);
+    OWSceneGame::createStageStuff("Grassland.png", dgGarden::kGrasslandAt, CGPointMake(0, 1), dgGarden::kGrasslandZ,
+                                  kTagGrassland, isFrame, p, false, 0);
 
     // The curtain: the logo leaves upwards, the flower downwards.
     const bool smallPhone = !DGMenuLayout::isTablet() && _retinaScaleSize == 0.5f;
@@ -151,10 +115,10 @@ void DGMenuLayer::displayDapplegroveAndMenu(owSeconds dt) {
     if (intro) {
         schedule(static_cast<OWSelector>(&DGMenuLayer::displayAnimalAnimation), 0.15f);
         const bool isFrame = _sceneBatchNode != this;
-        OWSceneGame::createStageStuff("Bushes.png", CGPointMake(0, 330), CGPointMake(0, 1), 2, kTagBushes, isFrame,
-                                      _sceneBatchNode, true, 0.2f);
-        OWSceneGame::createStageStuff("WaterBall.png", CGPointMake(900, 560), CGPointMake(0.5f, 0.5f), 6, kTagWaterBall,
-                                      isFrame, _sceneBatchNode, true, 0.2f);
+        OWSceneGame::createStageStuff("Bushes.png", dgGarden::kBushesAt, CGPointMake(0, 1), dgGarden::kBushesZ,
+                                      kTagBushes, isFrame, _sceneBatchNode, true, 0.2f);
+        OWSceneGame::createStageStuff("WaterBall.png", dgGarden::kWaterBallAt, CGPointMake(0.5f, 0.5f),
+                                      dgGarden::kWaterBallZ, kTagWaterBall, isFrame, _sceneBatchNode, true, 0.2f);
     }
     // The title, swinging forever.
     removeChildByTag(kTagTitle, true);
@@ -206,18 +170,15 @@ void DGMenuLayer::createBranch() {
     // Each twig turns along its branch: the main branch's twigs are drawn
     // pointing right, those of the side branches pointing down.
     auto along = [](OWNode* n, CGPoint (*at)(int32_t), int32_t i, int32_t count, float drawnDegrees) {
-        if (!n) return;
-        const CGPoint a = at(i > 1 ? i - 1 : i), b = at(i < count ? i + 1 : i);
-        const float degrees = std::atan2(b.y - a.y, b.x - a.x) * 180.0f / 3.14159265f;
-        n->setRotation(drawnDegrees - degrees);
+        if (n) n->setRotation(dgGarden::twigRotation(at, i, count, drawnDegrees));
     };
     for (int32_t i = 1; i <= kBranchCount; ++i)
-        along(make("Branch%03d.png", i, branchAt(i), 7, kTagBranchFirst + i - 1), branchAt, i, kBranchCount, 0);
+        along(make("Branch%03d.png", i, branchAt(i), dgGarden::kBranchZ, kTagBranchFirst + i - 1), branchAt, i, kBranchCount, 0);
     for (int32_t i = 1; i <= kTopBranchCount; ++i)
-        along(make("TopBranch%03d.png", i, topBranchAt(i), 9, kTagTopBranchFirst + i - 1), topBranchAt, i,
+        along(make("TopBranch%03d.png", i, topBranchAt(i), dgGarden::kSideBranchZ, kTagTopBranchFirst + i - 1), topBranchAt, i,
               kTopBranchCount, 90);
     for (int32_t i = 1; i <= kBottomBranchCount; ++i)
-        along(make("BottomBranch%03d.png", i, bottomBranchAt(i), 9, kTagBottomBranchFirst + i - 1), bottomBranchAt, i,
+        along(make("BottomBranch%03d.png", i, bottomBranchAt(i), dgGarden::kSideBranchZ, kTagBottomBranchFirst + i - 1), bottomBranchAt, i,
               kBottomBranchCount, -90);
     for (int32_t n = 1; n <= kLeavesCount; ++n)
         if (OWNode* leaf = make("Leaves%03d.png", n, leafStart(n), 8, kTagLeavesFirst + n - 1)) leaf->setScale(0.4f);
@@ -254,7 +215,7 @@ void DGMenuLayer::sparkBranchGrowthCallBack() {
     case 5: sparkLeavesGrowthAt(1); break;
     case 7: sparkLeavesGrowthAt(2); break;
     case 13:
-        if (OWNode* leaf = _sceneBatchNode->getChildByTag(82)) _sceneBatchNode->reorderChild(leaf, 9);
+        if (OWNode* leaf = _sceneBatchNode->getChildByTag(82)) _sceneBatchNode->reorderChild(leaf, dgGarden::leafZ(3));
         sparkLeavesGrowthAt(3);
         createMainButton(kTagPlay);
         break;
@@ -268,7 +229,7 @@ void DGMenuLayer::sparkBranchGrowthCallBack() {
         createMainButton(kTagScore);
         break;
     case 24:
-        if (OWNode* leaf = _sceneBatchNode->getChildByTag(84)) _sceneBatchNode->reorderChild(leaf, 10);
+        if (OWNode* leaf = _sceneBatchNode->getChildByTag(84)) _sceneBatchNode->reorderChild(leaf, dgGarden::leafZ(5));
         sparkLeavesGrowthAt(5);
         createMainButton(kTagMultiplayer);
         break;

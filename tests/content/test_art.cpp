@@ -205,6 +205,7 @@ TEST(Art, DrawingStepsRefuseWhatTheyCannotDraw) {
         {"A.png\timage\t-\t40x40\tdraw\tdrawing=art-animal kind=dragon hd=0\n", "no animal \"dragon\""},
         {"A.png\timage\t-\t40x40\tdraw\tdrawing=art-nothing hd=0\n", "no drawing \"art-nothing\""},
         {"A.png\timage\t-\t40x40\tdraw\tdrawing=art-icon icon=star hdscale=3\n", "hdscale is 1 or 2"},
+        {"A.png\timage\t-\t1024x768\tdraw\tdrawing=art-finished-garden sheet=None.plist hd=0\n", "has no frame Grassland.png"},
         {"S.plist\tsheet\t-\t-\tpack\thdscale=0\nA.png\tframe\tS.plist\t40x40\tdraw\tdrawing=art-icon icon=star\n", "hdscale is 1 or 2"},
     };
     for (const Case& c : cases) {
@@ -218,6 +219,21 @@ TEST(Art, DrawingStepsRefuseWhatTheyCannotDraw) {
         ASSERT_FALSE(r.errors.empty()) << c.line;
         EXPECT_NE(r.errors.front().find(c.error), std::string::npos) << r.errors.front();
     }
+}
+
+// The main menu's finished garden (its later showings) is the garden its
+// intro grows: a clear sky for the menu's own sky and sunlight, the water
+// ball, the grass and the branch where the menu puts them.
+TEST(Art, FinishedGardenLeavesTheSkyClearAndHoldsTheGarden) {
+    OWRef<OWImage> garden(OWImage::imageWithContentsOfFile((fs::path(DG_BUNDLE_DIR) / "FrontCompleteBacground.png").string()));
+    ASSERT_TRUE(garden);
+    ASSERT_EQ(garden->width(), 1024u);
+    auto alpha = [&](int x, int glY) { return garden->pixels()[(767 - glY) * garden->bytesPerRow() + x * 4 + 3]; };
+    EXPECT_EQ(alpha(512, 700), 0) << "the sky is clear";
+    EXPECT_EQ(alpha(700, 600), 0);
+    EXPECT_GT(alpha(900, 560), 150) << "the water ball";
+    EXPECT_EQ(alpha(20, 20), 255) << "the grassland";
+    EXPECT_GT(alpha(230, 685), 0) << "the top branch's end";
 }
 
 // A full-screen backdrop shares its page with smaller frames: a frame as wide

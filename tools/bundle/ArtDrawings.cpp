@@ -21,10 +21,14 @@
 //   art-page     text= note= colour=      a help or tutorial page
 //   art-fill     colour= alpha=           a plain colour
 //   art-level    n= lock=1 colour=        a level stone on the map
+//   art-finished-garden sheet=           the main menu's garden as its intro leaves it
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "ArtStyle.h"
+#include "DGMenuGardenLayout.h"
 #include "Drawing.h"
 
 namespace dgb {
@@ -917,6 +921,79 @@ bool level(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
     return true;
 }
 
+// The main menu's garden as its intro leaves it, for the menu's later
+// showings: the bushes, the animals, the grassland, the water ball, the three
+// branches with their twigs turned along them and the settled leaves, each the
+// very frame of the garden's sheet, where and in the order the menu puts it.
+// The sky stays clear: the menu's sky and sunlight show through.
+bool finishedGarden(cairo_t* cr, double w, double h, const Entry& e, std::string* err) {
+    const Manifest* m = drawingManifest();
+    if (!m) return fail(err, "the finished garden needs the manifest of the run");
+    const std::string sheet = e.arg("sheet", "MenuStageStuff.plist");
+    struct Piece {
+        const Entry* frame;
+        int z;
+        CGPoint at;       // top-left corner, or the centre when `centred`
+        bool centred;
+        double degrees;   // clockwise
+    };
+    std::vector<Piece> pieces;
+    std::string missing;
+    auto add = [&](const std::string& name, int z, CGPoint at, bool centred = false, double degrees = 0) {
+        const Entry* f = nullptr;
+        for (const Entry& x : m->entries)
+            if (x.kind == "frame" && x.sheet == sheet && x.name == name) f = &x;
+        if (!f && missing.empty()) missing = name;
+        else pieces.push_back({f, z, at, centred, degrees});
+    };
+    char name[40];
+    auto numbered = [&](const char* format, int i) {
+        std::snprintf(name, sizeof name, format, i);
+        return std::string(name);
+    };
+    // In the order the menu adds them; the drawing order is by z, then by that order.
+    add("Grassland.png", dgGarden::kGrasslandZ, dgGarden::kGrasslandAt);
+    add("Bushes.png", dgGarden::kBushesZ, dgGarden::kBushesAt);
+    add("WaterBall.png", dgGarden::kWaterBallZ, dgGarden::kWaterBallAt, true);
+    for (const dgGarden::Animal& a : dgGarden::kAnimals) add(a.frame, a.z, dgGarden::animalEnd(a));
+    for (int i = 1; i <= dgGarden::kBranchCount; ++i)
+        add(numbered("Branch%03d.png", i), dgGarden::kBranchZ, dgGarden::branchAt(i), false,
+            dgGarden::twigRotation(dgGarden::branchAt, i, dgGarden::kBranchCount, 0));
+    for (int i = 1; i <= dgGarden::kTopBranchCount; ++i)
+        add(numbered("TopBranch%03d.png", i), dgGarden::kSideBranchZ, dgGarden::topBranchAt(i), false,
+            dgGarden::twigRotation(dgGarden::topBranchAt, i, dgGarden::kTopBranchCount, 90));
+    for (int i = 1; i <= dgGarden::kBottomBranchCount; ++i)
+        add(numbered("BottomBranch%03d.png", i), dgGarden::kSideBranchZ, dgGarden::bottomBranchAt(i), false,
+            dgGarden::twigRotation(dgGarden::bottomBranchAt, i, dgGarden::kBottomBranchCount, -90));
+    for (int n = 1; n <= dgGarden::kLeavesCount; ++n)
+        add(numbered("Leaves%03d.png", n), dgGarden::leafZ(n), dgGarden::kLeafTarget[n - 1]);
+    if (!missing.empty()) return fail(err, "the sheet " + sheet + " has no frame " + missing);
+    std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.z < b.z; });
+
+    // The layout is 1024 x 768 tablet pixels, y up; the picture may be drawn at another size.
+    const double sx = w / 1024.0, sy = h / 768.0;
+    double px = 1, py = 0;
+    cairo_user_to_device_distance(cr, &px, &py);
+    const double pixels = std::max(1.0, std::hypot(px, py) * sx);
+    for (const Piece& p : pieces) {
+        cairo_surface_t* s = drawEntry(*p.frame, pixels, err);
+        if (!s) return false;
+        const double fw = p.frame->width, fh = p.frame->height;
+        cairo_save(cr);
+        cairo_scale(cr, sx, sy);
+        cairo_translate(cr, p.at.x, 768.0 - p.at.y);
+        cairo_rotate(cr, p.degrees * kPi / 180.0);
+        if (p.centred) cairo_translate(cr, -fw / 2, -fh / 2);
+        cairo_scale(cr, fw / cairo_image_surface_get_width(s), fh / cairo_image_surface_get_height(s));
+        cairo_set_source_surface(cr, s, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        cairo_surface_destroy(s);
+    }
+    return true;
+}
+
 }  // namespace
 
 void registerArtDrawings() {
@@ -949,6 +1026,7 @@ void registerArtDrawings() {
     registerDrawing("art-page", page);
     registerDrawing("art-fill", fill);
     registerDrawing("art-level", level);
+    registerDrawing("art-finished-garden", finishedGarden);
 }
 
 }  // namespace dgb

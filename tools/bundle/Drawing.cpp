@@ -25,11 +25,6 @@ std::map<std::string, Drawing>& drawings() {
     return d;
 }
 
-bool fail(std::string* error, const std::string& why) {
-    if (error) *error = why;
-    return false;
-}
-
 void registerBuiltinDrawings() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -147,6 +142,18 @@ std::vector<std::string> drawingNames() {
     return v;
 }
 
+namespace {
+// Set while an image is made on this thread.
+thread_local const Manifest* tlsManifest = nullptr;
+struct ManifestScope {
+    explicit ManifestScope(const Manifest* m) : old(tlsManifest) { tlsManifest = m; }
+    ~ManifestScope() { tlsManifest = old; }
+    const Manifest* old;
+};
+}  // namespace
+
+const Manifest* drawingManifest() { return tlsManifest; }
+
 cairo_surface_t* drawEntry(const Entry& e, double scale, std::string* error) {
     if (e.width <= 0 || e.height <= 0) {
         fail(error, "a drawn picture needs its size in points");
@@ -223,7 +230,8 @@ int hdScaleOf(const Entry& e, std::string* error) {
     return 0;
 }
 
-bool makeDrawnImage(const Entry& e, const GenOptions&, Made& out, std::string* error) {
+bool makeDrawnImage(const Entry& e, const GenOptions& o, Made& out, std::string* error) {
+    ManifestScope scope(o.manifest);
     bool jpeg = fs::path(e.name).extension() == ".jpg";
     bool hd = e.arg("hd", "1") != "0";
     int hdScale = hdScaleOf(e, error);

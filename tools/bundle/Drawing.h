@@ -42,6 +42,10 @@ std::vector<std::string> drawingNames();
 // nullptr with a reason.
 cairo_surface_t* drawEntry(const Entry& e, double scale, std::string* error);
 
+// The manifest of the bundle being made, for drawing steps that draw other
+// entries (an image composed of a sheet's frames); nullptr elsewhere.
+const Manifest* drawingManifest();
+
 // One frame placed on a sheet's page (pixels).
 struct PackedFrame {
     const Entry* entry;

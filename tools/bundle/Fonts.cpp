@@ -29,11 +29,6 @@ bool parseColour(const std::string& s, owColor4B& c) {
     return true;
 }
 
-bool fail(std::string* error, const std::string& why) {
-    if (error) *error = why;
-    return false;
-}
-
 }  // namespace
 
 Bytes encodeRGBA(const uint8_t* rgba, uint32_t width, uint32_t height) {

@@ -37,11 +37,6 @@ SoundView viewOf(const std::string& name, const Buffer& interleaved, int channel
     return v;
 }
 
-bool fail(std::string* error, const std::string& why) {
-    if (error) *error = why;
-    return false;
-}
-
 // A file taken as it is: from the repository (relative path) or from an
 // installed Debian package's share folder.
 bool copyMaker(const Entry& e, const GenOptions& o, Made& out, std::string* error) {

@@ -45,6 +45,12 @@ struct GenReport {
 
 // Makes the bundle. The folder's ".dgbundle" file lists every file made, one a
 // line: the file's path, a tab, and the manifest name that made it.
+// Sets *error (when given) to `why` and answers false: the makers' way to fail.
+inline bool fail(std::string* error, const std::string& why) {
+    if (error) *error = why;
+    return false;
+}
+
 GenReport generateBundle(const Manifest& m, const GenOptions& opt);
 
 // The index of a bundle folder: file -> the manifest name that made it.
