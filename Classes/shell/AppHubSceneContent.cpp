@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <set>
 
+#include "DGRemoteSettings.h"
 #include "OWHTTPClient.h"
-#include "OWPropertyList.h"
 #include "OWUserDefaults.h"
 
 namespace DGAppHubKeys {
@@ -29,22 +29,6 @@ const json* member(const json& object, const std::string& name) {
 const std::string* stringMember(const json& object, const std::string& name) {
     const json* v = member(object, name);
     return v && v->is_string() ? v->get_ptr<const std::string*>() : nullptr;
-}
-
-// As the remote settings read versions: leading digits of a string, a
-// number truncated, 0 otherwise.
-int64_t integerValue(const json& v) {
-    switch (v.type()) {
-        case json::value_t::string: return owDefaultsInteger(OWPlistValue::string(v.get_ref<const std::string&>()));
-        case json::value_t::number_integer: return v.get<int64_t>();
-        case json::value_t::number_unsigned: {
-            const uint64_t u = v.get<uint64_t>();
-            return u > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(u);
-        }
-        case json::value_t::number_float: return owDefaultsInteger(OWPlistValue::real(v.get<double>()));
-        case json::value_t::boolean: return v.get<bool>() ? 1 : 0;
-        default: return 0;
-    }
 }
 
 std::optional<std::string> textMember(const json& object, const std::string& name, std::size_t cap) {
@@ -108,7 +92,7 @@ DGAppHubContent dgReadAppHubContent(const std::string& body) {
             ++rows;
             DGAppHubRow row;
             row.entry = n;
-            row.version = integerValue(*version);
+            row.version = dgRemoteVersionValue(*version);
             row.icon = linkMember(o, key(n, "Icon"));
             row.title = textMember(o, key(n, "Title"), kDGAppHubMaxTitleBytes);
             row.message = textMember(o, key(n, "Message"), kDGAppHubMaxMessageBytes);

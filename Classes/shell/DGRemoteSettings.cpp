@@ -35,22 +35,10 @@ bool flagMember(const json& object, const char* key) {
     return s && *s == "1";
 }
 
-// A version: the leading decimal integer of a string, a number truncated,
-// 0 for anything else (the user-defaults coercions).
+// A version of the object, 0 when missing.
 int64_t integerMember(const json& object, const char* key) {
     const json* v = member(object, key);
-    if (!v) return 0;
-    switch (v->type()) {
-        case json::value_t::string: return owDefaultsInteger(OWPlistValue::string(v->get_ref<const std::string&>()));
-        case json::value_t::number_integer: return v->get<int64_t>();
-        case json::value_t::number_unsigned: {
-            const uint64_t u = v->get<uint64_t>();
-            return u > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(u);
-        }
-        case json::value_t::number_float: return owDefaultsInteger(OWPlistValue::real(v->get<double>()));
-        case json::value_t::boolean: return v->get<bool>() ? 1 : 0;
-        default: return 0;
-    }
+    return v ? dgRemoteVersionValue(*v) : 0;
 }
 
 // The text a version is stored as: a string as given, a number as its integer.
@@ -69,6 +57,20 @@ void replaceString(OWUserDefaults* d, const json& object, const char* jsonKey, c
 }
 
 }  // namespace
+
+int64_t dgRemoteVersionValue(const json& v) {
+    switch (v.type()) {
+        case json::value_t::string: return owDefaultsInteger(OWPlistValue::string(v.get_ref<const std::string&>()));
+        case json::value_t::number_integer: return v.get<int64_t>();
+        case json::value_t::number_unsigned: {
+            const uint64_t u = v.get<uint64_t>();
+            return u > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(u);
+        }
+        case json::value_t::number_float: return owDefaultsInteger(OWPlistValue::real(v.get<double>()));
+        case json::value_t::boolean: return v.get<bool>() ? 1 : 0;
+        default: return 0;
+    }
+}
 
 DGRemoteAlert dgStoredRemoteAlert(OWUserDefaults* d) {
     return DGRemoteAlert{d->stringForKey(K::kAdsAlertTitle).value_or(""), d->stringForKey(K::kAdsAlertBody).value_or(""),

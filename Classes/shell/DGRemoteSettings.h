@@ -12,7 +12,10 @@
 // an alert or banner text is removed).
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,6 +81,12 @@ inline constexpr std::size_t kDGRemoteSettingsMaxBytes = 1u << 20;
 // Applies one answer of the remote-settings request to `defaults`
 // (synchronized after each object). Only a status of 200 changes anything.
 DGRemoteSettingsOutcome dgApplyRemoteSettings(OWUserDefaults* defaults, long statusCode, const std::string& body);
+
+// A version as the web service's answers give it: the leading decimal integer
+// of a string, a number truncated (held to 64 bits), a boolean as 0 or 1,
+// 0 for anything else (the user-defaults coercions). The hub reads its
+// entries' versions the same way.
+int64_t dgRemoteVersionValue(const nlohmann::json& value);
 
 // The alert as stored (missing texts read "").
 DGRemoteAlert dgStoredRemoteAlert(OWUserDefaults* defaults);
