@@ -149,8 +149,6 @@ bool AppHubScene::init() {
     }
     buildTopBar();
     buildList();
-
-    if (!request_) showStoredContent();
     return true;
 }
 
@@ -214,26 +212,17 @@ OWScrollView* AppHubScene::scrollView() const { return dynamic_cast<OWScrollView
 
 void AppHubScene::requestFinished(long statusCode, const std::string& body) {
     request_ = nullptr;
-    if (statusCode != 200) return showStoredContent();
+    // Any other answer leaves the list empty.
+    if (statusCode != 200) return;
     const DGAppHubContent content = dgReadAppHubContent(body);
-    if (!content.parsed) return showStoredContent();
-    OWUserDefaults* defaults = OWUserDefaults::standardUserDefaults();
-    defaults->setObject(dgAppHubContentJSON(content), DGAppHubKeys::kStoredContent);
+    if (!content.parsed) return;
     fill(content);
-    defaults->synchronize();
+    OWUserDefaults::standardUserDefaults()->synchronize();
 }
 
 void AppHubScene::requestFailed(const std::string& error) {
     request_ = nullptr;
-    (void)error;  // not reported
-    showStoredContent();
-}
-
-void AppHubScene::showStoredContent() {
-    auto stored = OWUserDefaults::standardUserDefaults()->stringForKey(DGAppHubKeys::kStoredContent);
-    if (!stored) return;
-    const DGAppHubContent content = dgReadAppHubContent(*stored);
-    if (content.parsed) fill(content);
+    (void)error;  // not reported: the list stays empty
 }
 
 void AppHubScene::fill(const DGAppHubContent& content) {

@@ -93,7 +93,6 @@ private:
     void buildTopBar();
     void buildList();
     void fill(const DGAppHubContent& content);
-    void showStoredContent();
     void showBanner(const DGAppHubBanner& banner);
     static void playClick();
 

@@ -104,26 +104,6 @@ DGAppHubContent dgReadAppHubContent(const std::string& body) {
     return out;
 }
 
-std::string dgAppHubContentJSON(const DGAppHubContent& content) {
-    json array = json::array();
-    for (const DGAppHubObject& object : content.objects) {
-        json o = json::object();
-        if (object.banner) {
-            o["topBannerImgAddr"] = object.banner->imageURL;
-            o["topBannerUrl"] = object.banner->url;
-        }
-        for (const DGAppHubRow& row : object.rows) {
-            o[key(row.entry, "Ver")] = row.version;
-            if (row.icon) o[key(row.entry, "Icon")] = *row.icon;
-            if (row.title) o[key(row.entry, "Title")] = *row.title;
-            if (row.message) o[key(row.entry, "Message")] = *row.message;
-            if (row.url) o[key(row.entry, "Url")] = *row.url;
-        }
-        array.push_back(std::move(o));
-    }
-    return array.dump();
-}
-
 bool dgAppHubApplyRow(OWUserDefaults* d, const DGAppHubRow& row) {
     if (!d || !row.url || row.entry < 1 || row.entry > kDGAppHubMaxRows) return false;
     const int n = row.entry;

@@ -29,9 +29,6 @@ class OWUserDefaults;
 // The user-defaults keys the hub owns (n = 1..5).
 namespace DGAppHubKeys {
 inline constexpr const char* kTopBannerUrl = "kTopBannerUrl";
-// The rows of the last answer read, as normalised JSON: shown when the hub
-// cannot ask (no web host) or its request fails.
-inline constexpr const char* kStoredContent = "kAppHubStoredContent";
 std::string version(int entry);  // "kAppHub<n>Ver": integer
 std::string url(int entry);      // "kAppHub<n>Url": string
 std::string clicked(int entry);  // "kAppHub<n>Clicked": BOOL
@@ -77,8 +74,6 @@ struct DGAppHubContent {
 };
 
 DGAppHubContent dgReadAppHubContent(const std::string& body);
-// The content as a JSON array that dgReadAppHubContent reads back to the same content.
-std::string dgAppHubContentJSON(const DGAppHubContent& content);
 
 // `text` cut to at most `maxBytes` bytes without splitting a UTF-8 character.
 std::string dgAppHubCutText(const std::string& text, std::size_t maxBytes);

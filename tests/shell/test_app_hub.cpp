@@ -1,6 +1,6 @@
 // The cross-promotion hub: its answer read and refused, the keys it keeps per
 // entry, and the screen itself under a real director on a tablet and a phone
-// window: rows from a local server's answer, stored rows when no request is
+// window: rows from a local server's answer, an empty list when no request is
 // made or it fails, taps on its buttons through the window (links go to the
 // link opener's log), leaving it, and frames written as PNG files.
 #include <gtest/gtest.h>
@@ -57,8 +57,6 @@ TEST(AppHubContent, EachRowReadsItsOwnKeys) {
     EXPECT_EQ(rows[1], (DGAppHubRow{2, 7, std::nullopt, "Two", std::nullopt, "http://s/2"}));
     EXPECT_EQ(rows[2], (DGAppHubRow{3, 12, std::nullopt, std::nullopt, "m3", std::nullopt}));
     EXPECT_FALSE(c.objects[0].banner);
-    // Stored and read back, the content is the same.
-    EXPECT_EQ(dgReadAppHubContent(dgAppHubContentJSON(c)), c);
 }
 
 TEST(AppHubContent, OtherFormsAreRefusedWithoutHarm) {
@@ -452,7 +450,7 @@ TEST_F(AppHub, ButtonsWithoutAStoredLinkDoNothing) {
     for (int n : {1, 2, 4}) EXPECT_FALSE(defaults()->objectForKey(K::clicked(n))) << n;
 }
 
-TEST_F(AppHub, StoredRowsShowWhenNoRequestIsMadeOrItFails) {
+TEST_F(AppHub, TheListIsEmptyWhenNoRequestIsMadeOrItFails) {
     ASSERT_TRUE(server.ok());
     useServer();
     answer(threeEntries());
@@ -476,10 +474,10 @@ TEST_F(AppHub, StoredRowsShowWhenNoRequestIsMadeOrItFails) {
         const int before = server.requestCount(hubPath());
         hub = openHub();
         ASSERT_NE(hub, nullptr) << c.name;
-        EXPECT_EQ(hub->appHubHeightIndex(), 3) << c.name;
-        EXPECT_EQ(text(row(hub, 1), AppHubScene::kTagRowTitle), "Meadow Match") << c.name;
-        EXPECT_TRUE(hub->downloadButtonShowsClicked(2)) << c.name;
-        EXPECT_FALSE(hub->downloadButtonShowsClicked(1)) << c.name;
+        EXPECT_EQ(hub->appHubHeightIndex(), 0) << c.name;
+        EXPECT_EQ(row(hub, 1), nullptr) << c.name;
+        // What the last answer's rows stored stays.
+        EXPECT_TRUE(defaults()->boolForKey(K::clicked(2))) << c.name;
         if (std::string(c.name) == "no web host") {
             EXPECT_EQ(server.requestCount(hubPath()), before) << c.name;
         }

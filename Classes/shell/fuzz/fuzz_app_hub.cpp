@@ -89,12 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (r.url && !dgAppHubIsLink(*r.url)) std::abort();
         }
     }
-    // The stored form is the same content.
-    if (c.parsed) {
-        const std::string stored = dgAppHubContentJSON(c);
-        if (stored.size() > kDGAppHubMaxBytes || dgReadAppHubContent(stored).objects != c.objects) std::abort();
-    }
-
     // Applied as the hub applies shown rows.
     OWRef<OWUserDefaults> d = freshStore();
     for (const DGAppHubObject& o : c.objects)
@@ -110,14 +104,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (link && !dgAppHubIsLink(*link)) std::abort();
         if (link && dgAppHubStoredLink(d.get(), n) != link) std::abort();
     }
-    if (c.parsed) d->setObject(dgAppHubContentJSON(c), K::kStoredContent);
     d->synchronize();
     OWRef<OWUserDefaults> again = OWRef<OWUserDefaults>::adopt(new OWUserDefaults);
     again->initWithFile(gPath);
     if (!again->setAsidePath().empty()) std::abort();
     for (int n = 1; n <= kDGAppHubMaxRows; ++n)
         if (again->integerForKey(K::version(n)) != d->integerForKey(K::version(n))) std::abort();
-    if (c.parsed && dgReadAppHubContent(again->stringForKey(K::kStoredContent).value_or("")).objects != c.objects)
-        std::abort();
     return 0;
 }
