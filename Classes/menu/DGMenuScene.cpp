@@ -8,6 +8,9 @@
 #include "DGBirdExSprite.h"
 #include "DGDapplegroveAppDelegate.h"
 #include "DGDigitalWithStroke.h"
+#include "DGGreenValleyScene.h"
+#include "DGLandShared.h"
+#include "DGLevelSelectionLandScene.h"
 #include "DGMenuItemScale.h"
 #include "DGUserProfileData.h"
 #include "DGUserProfileDoc.h"
@@ -273,13 +276,16 @@ void DGMenuLayer::openPlaySceneSelection() {
                                   0.7f, true);
 }
 
-void DGMenuLayer::selectGreenForestScene(OWObject*) {
-    // The fade to the first land's level selection (1 s through (32, 32, 32)) comes with that screen.
-    notBuiltYet("the first land's level selection");
+void DGMenuLayer::selectGreenForestScene(OWObject* sender) {
+    if (auto* item = dynamic_cast<OWMenuItem*>(sender)) item->setIsEnabled(false);
+    if (_simpleAudioEngine) _simpleAudioEngine->stopBackgroundMusic();
+    DGLand::fadeTo(DGLevelSelectionLandScene::node(), 1.0f);
 }
 
-void DGMenuLayer::selectFantasyValleyScene(OWObject*) {
-    notBuiltYet("the second land's level selection");
+void DGMenuLayer::selectFantasyValleyScene(OWObject* sender) {
+    if (auto* item = dynamic_cast<OWMenuItem*>(sender)) item->setIsEnabled(false);
+    if (_simpleAudioEngine) _simpleAudioEngine->stopBackgroundMusic();
+    DGLand::fadeTo(DGGreenValleyScene::node(), 1.0f);
 }
 
 void DGMenuLayer::back2MainScene(OWObject* sender) {

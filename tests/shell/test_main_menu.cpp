@@ -529,14 +529,6 @@ TEST_F(MainMenu, ScreensNotBuiltYetAreSaidSoAndChangeNothing) {
         EXPECT_FALSE(menu->isFrozen());
         EXPECT_EQ(director->runningScene(), scene);
     }
-    tap(CGPointMake(108, 277));
-    run(0.15f);
-    ::testing::internal::CaptureStderr();
-    tap(CGPointMake(283, 403));
-    tap(CGPointMake(745, 403));
-    const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("the first land's level selection is not built yet"), std::string::npos) << said;
-    EXPECT_NE(said.find("the second land's level selection is not built yet"), std::string::npos) << said;
 }
 
 TEST_F(MainMenu, TheGiftBoxFadesToTheHubThroughBlack) {

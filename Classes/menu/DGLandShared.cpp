@@ -1,0 +1,46 @@
+#include "DGLandShared.h"
+
+#include <cstdio>
+
+#include "DGDapplegroveAppDelegate.h"
+#include "GameSoundManager.h"
+#include "OWDirector.h"
+#include "OWMenu.h"
+#include "OWMenuItem.h"
+#include "OWScene.h"
+#include "OWTransition.h"
+#include "SimpleAudioEngine.h"
+#include "SimpleAudioEngineGame.h"
+
+namespace DGLand {
+
+void fadeTo(OWScene* next, float seconds) {
+    if (!next) return;
+    OWDirector* director = OWDirector::sharedDirector();
+    if (OWTransitionFade* fade =
+            OWTransitionFade::transitionWithDuration(seconds, next, owColor3B{kFadeGrey, kFadeGrey, kFadeGrey}))
+        director->replaceScene(fade);
+    else
+        director->replaceScene(next);
+}
+
+void stopMusic(SimpleAudioEngine* engine) {
+    DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get();
+    if (engine && app && app->isGameMusicOn()) engine->stopBackgroundMusic();
+}
+
+void click(SimpleAudioEngine* engine) {
+    SimpleAudioEngineGame::playEffectEx(engine, kDGSoundTable[1], 1.0f, 0.0f, 0.5f);
+}
+
+void notBuiltYet(const std::string& what) { std::fprintf(stderr, "lands: %s is not built yet\n", what.c_str()); }
+
+OWMenu* addItemMenu(OWNode* parent, OWMenuItem* item, CGPoint pixels, int z, int tag) {
+    OWMenu* menu = item ? OWMenu::menuWithItems({item}) : nullptr;
+    if (!menu || !parent) return nullptr;
+    menu->setPositionInPixels(pixels);
+    parent->addChild(menu, z, tag);
+    return menu;
+}
+
+}  // namespace DGLand

@@ -1,0 +1,32 @@
+// What the two lands' level selections share: leaving through a fade, the
+// music stop, the click, and the line said for a screen that is not built yet.
+#pragma once
+
+#include <string>
+
+#include "CGGeometry.h"
+#include "OWObject.h"
+
+class OWScene;
+class OWMenu;
+class OWMenuItem;
+class OWNode;
+class SimpleAudioEngine;
+
+namespace DGLand {
+
+// The colour every land screen fades through.
+inline constexpr unsigned char kFadeGrey = 32;
+
+// Replaces the running scene through a fade in `seconds` via (32, 32, 32).
+void fadeTo(OWScene* next, float seconds);
+// With the music switch on, the background music stops.
+void stopMusic(SimpleAudioEngine* engine);
+// The click (sound-table entry 1) at gain 0.5.
+void click(SimpleAudioEngine* engine);
+// One line on stderr: "lands: WHAT is not built yet".
+void notBuiltYet(const std::string& what);
+// A menu of one item at a point in pixels, added to the parent.
+OWMenu* addItemMenu(OWNode* parent, OWMenuItem* item, CGPoint pixels, int z, int tag);
+
+}  // namespace DGLand

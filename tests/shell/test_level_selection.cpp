@@ -1,0 +1,608 @@
+// Both lands' level selections as the launched game shows them, reached from
+// the main menu's land board: the nodes and their places for a new profile
+// and one with progress (stars, locks, scores, the bunny, the arrow), on a
+// tablet and on phones; taps through the window on levels, the Time Spot
+// flower and its locked dialog, the Endless road, the rating button and back
+// (back reaches the menu); the duck's walk and the flower's blink; the sheets
+// purged when a land goes. Frames are written as PNG files for a look.
+#include <gtest/gtest.h>
+
+#include <GLES/gl.h>
+#include <SDL2/SDL.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "DGGreenValleyScene.h"
+#include "DGLevelSelectionLandScene.h"
+#include "DGMenuItemScale.h"
+#include "DGMenuScene.h"
+#include "EAGLView.h"
+#include "OWArray.h"
+#include "OWDirectorIOS.h"
+#include "OWLabelBMFont.h"
+#include "OWLocalizedStrings.h"
+#include "OWMenu.h"
+#include "OWScheduler.h"
+#include "OWSettings.h"
+#include "OWSprite.h"
+#include "OWSpriteFrame.h"
+#include "OWTextureCache.h"
+#include "OWTransition.h"
+#include "Quillhaven.h"
+#include "RootViewController.h"
+#include "SNAudioManager.h"
+#include "SimpleAudioEngine.h"
+#include "app_delegate_fixture.h"
+#include "ow_test_images.h"
+
+namespace {
+
+// The lands start music: the audio engine is ended before the program
+// exits, so that no audio thread meets OpenAL's own clean-up at exit.
+class AudioEnd : public ::testing::Environment {
+public:
+    void TearDown() override {
+        GameSoundManager::_resetShared();
+        SimpleAudioEngine::end();
+        SNAudioManager::end();
+    }
+};
+[[maybe_unused]] ::testing::Environment* const kAudioEnd = ::testing::AddGlobalTestEnvironment(new AudioEnd);
+
+using Land = DGLevelSelectionLandLayer;
+
+class LevelSelection : public DelegateLaunchTest {
+protected:
+    void SetUp() override {
+        DelegateLaunchTest::SetUp();
+        OWSettings::set(kOWSettingOpenURLLog, home + "/links.txt");
+    }
+    void TearDown() override {
+        DelegateLaunchTest::TearDown();
+        forgetCaches();
+        OWSettings::clear(kOWSettingOpenURLLog);
+    }
+
+    // Textures and frames of an earlier launch belong to a GL context that
+    // has gone; a new launch must not find them.
+    static void forgetCaches() {
+        OWSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
+        OWTextureCache::sharedTextureCache()->removeAllTextures();
+    }
+
+    // Launches the game on the main menu with window input reaching the
+    // application; `profileSetUp` then changes the profile.
+    bool start(OWDeviceKind kind, const std::function<void(DGUserProfileData*)>& profileSetUp = nullptr) {
+        quit();
+        forgetCaches();
+        launch(kind);
+        director = dynamic_cast<OWDirectorIOS*>(OWDirector::currentDirector());
+        if (!director) return false;
+        director->drawScene();
+        OWApplication* app = OWApplication::sharedApplication();
+        app->setTouchView(director->openGLView());
+        app->becomeActive();
+        OWRunLoop::mainRunLoop()->setEventHandler([app](const SDL_Event& e) { app->handleEvent(e); });
+        if (profileSetUp) profileSetUp(profile(delegate.get()));
+        return dynamic_cast<DGMenuScene*>(director->runningScene()) != nullptr;
+    }
+
+    // Time passes in frames of 1/60 s: timers, actions, transitions, and the
+    // main thread's tasks (the texture cache's answers).
+    void run(float seconds) {
+        for (float t = 0; t < seconds; t += 1.0f / 60) {
+            OWRunLoop::mainRunLoop()->runOnce(0);
+            OWScheduler::sharedScheduler()->tick(1.0f / 60);
+            director->drawScene();
+        }
+    }
+
+    // From the menu through Play and the land board to a land, until its
+    // screen is built. `second` picks the second land.
+    template <class Scene>
+    Scene* enterLand(bool second) {
+        run(5.5f);  // the menu's intro
+        auto* menu = dynamic_cast<DGMenuScene*>(director->runningScene());
+        if (!menu) return nullptr;
+        menuTap(CGPointMake(108, 277));  // Play
+        run(0.15f);
+        menuTap(second ? CGPointMake(745, 403) : CGPointMake(283, 403));
+        Scene* scene = nullptr;
+        for (int i = 0; i < 600 && !scene; ++i) {
+            run(1.0f / 60);
+            scene = dynamic_cast<Scene*>(director->runningScene());
+        }
+        for (int i = 0; i < 600 && scene && !scene->layer()->isBuilt(); ++i) {
+            OWRunLoop::mainRunLoop()->runOnce(0.01);
+            run(1.0f / 60);
+        }
+        return scene;
+    }
+
+    // A tap at a menu layout point (tablet pixels).
+    void menuTap(CGPoint layout) {
+        if (UIDevice::currentDevice()->isTablet()) return tap(layout);
+        tap(CGPointMake((layout.x - 28) / 2, (layout.y - 40) / 2));
+    }
+
+    // A tap through the window at a GL point: down there, up at `upAt`.
+    void tap(CGPoint glDown, CGPoint glUp = CGPointMake(-1e6f, 0)) {
+        if (glUp.x == -1e6f) glUp = glDown;
+        EAGLView* view = director->openGLView();
+        CGPoint down = director->convertToUI(glDown), up = director->convertToUI(glUp);
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(SDL_GetWindowFromID(view->windowID()), &ww, &wh);
+        const float k = ww > 0 ? static_cast<float>(ww) / view->bounds().size.width : 1.0f;
+        SDL_Event e{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button = SDL_MouseButtonEvent{SDL_MOUSEBUTTONDOWN, 0, view->windowID(), 0, SDL_BUTTON_LEFT, SDL_PRESSED, 1, 0,
+                                        static_cast<int>(down.x * k), static_cast<int>(down.y * k)};
+        SDL_Event u = e;
+        u.type = u.button.type = SDL_MOUSEBUTTONUP;
+        u.button.state = SDL_RELEASED;
+        u.button.x = static_cast<int>(up.x * k);
+        u.button.y = static_cast<int>(up.y * k);
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+        ASSERT_EQ(SDL_PushEvent(&u), 1);
+        OWRunLoop::mainRunLoop()->runOnce();
+    }
+
+    // A tap on the middle of a node.
+    void tapNode(OWNode* node) {
+        ASSERT_NE(node, nullptr);
+        const CGSize s = node->contentSize();
+        tap(node->convertToWorldSpace(CGPointMake(s.width / 2, s.height / 2)));
+    }
+
+    // Draws a frame and writes it as NAME.png.
+    void frame(const std::string& name) {
+        director->drawScene();
+        const CGSize px = director->winSizeInPixels();
+        const int w = static_cast<int>(px.width), h = static_cast<int>(px.height);
+        std::vector<uint8_t> raw(static_cast<size_t>(w) * h * 4), top(raw.size());
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+        const size_t row = static_cast<size_t>(w) * 4;
+        for (int y = 0; y < h; ++y) std::copy_n(raw.begin() + (h - 1 - y) * row, row, top.begin() + y * row);
+        EXPECT_TRUE(owtest::writePNG(owtest::scratchDir("level-selection_" + name) + "/" + name + ".png", w, h, top,
+                                     false));
+    }
+
+    // What the lands say on stderr while `act` runs.
+    template <class F>
+    static std::string said(F act) {
+        ::testing::internal::CaptureStderr();
+        act();
+        return ::testing::internal::GetCapturedStderr();
+    }
+
+    std::string links() const {
+        std::ifstream in(home + "/links.txt");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    static OWNode* child(OWNode* parent, int tag) { return parent ? parent->getChildByTag(tag) : nullptr; }
+    // The item of a one-item menu with that tag.
+    static OWNode* itemOf(OWNode* parent, int tag) {
+        OWNode* menu = child(parent, tag);
+        if (!menu || !menu->children()) return nullptr;
+        for (OWNode* n : owEach<OWNode>(menu->children())) return n;
+        return nullptr;
+    }
+
+    // The menu position rule of a first-land level: entry + (w/2 - u, -h/2 - v).
+    static CGPoint levelMenuAt(Land* land, int n, CGPoint entry, float u, float v) {
+        const CGSize wh = land->levelItem(n)->contentSizeInPixels();
+        return CGPointMake(entry.x + wh.width / 2 - u, entry.y - wh.height / 2 - v);
+    }
+
+    OWDirectorIOS* director = nullptr;
+};
+
+// Nodes of a score board: its stars' frame names, its score text and its bunny.
+struct Board {
+    std::vector<bool> starsFull;  // empty: no stars
+    std::string score;
+    OWNode* bunny = nullptr;
+};
+Board boardOf(OWNode* board) {
+    Board b;
+    if (!board) return b;
+    OWSpriteFrameCache* frames = OWSpriteFrameCache::sharedSpriteFrameCache();
+    for (int i = 0; i < 3; ++i)
+        if (auto* star = dynamic_cast<OWSprite*>(board->getChildByTag(1 + i)))
+            b.starsFull.push_back(star->isFrameDisplayed(frames->spriteFrameByName("SmallStarFull.png")));
+    if (auto* label = dynamic_cast<OWLabelBMFont*>(board->getChildByTag(4))) b.score = label->string();
+    b.bunny = board->getChildByTag(Land::kTagBunny);
+    return b;
+}
+
+bool showsFrame(OWNode* node, const char* frameName) {
+    auto* sprite = dynamic_cast<OWSprite*>(node);
+    return sprite && sprite->isFrameDisplayed(OWSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(frameName));
+}
+
+TEST_F(LevelSelection, ANewProfileOnATabletShowsLevelOneOpenTheRestLockedAndTheModesLocked) {
+    ASSERT_TRUE(start(OWDeviceKind::Tablet));
+    auto* scene = enterLand<DGLevelSelectionLandScene>(false);
+    ASSERT_NE(scene, nullptr);
+    Land* land = scene->layer();
+    ASSERT_TRUE(land->isBuilt());
+    EXPECT_EQ(land->scale(), 1.0f);
+    ASSERT_NE(child(land, Land::kTagBatch), nullptr);
+    OWNode* bg = child(child(land, Land::kTagBatch), Land::kTagBackground);
+    ASSERT_NE(bg, nullptr);
+    EXPECT_EQ(bg->positionInPixels().x, 512);
+    EXPECT_EQ(bg->positionInPixels().y, 384);
+    for (int tag : {Land::kTagBack, Land::kTagEndlessRoad, Land::kTagZen, Land::kTagBoss, Land::kTagBossTitle,
+                    Land::kTagBossReverse, Land::kTagArrow, Land::kTagRateButton, Land::kTagTimeSpot})
+        EXPECT_NE(child(land, tag), nullptr) << tag;
+
+    // Level buttons at the table's places; level 8's big carrot 60 lower.
+    const CGPoint entries[8] = {{325, 675}, {719, 700}, {591, 494}, {237, 524},
+                                {44, 385},  {335, 360}, {362, 196}, {611, 243}};
+    for (int n = 1; n <= 8; ++n) {
+        OWNode* menu = child(land, n + 15);
+        ASSERT_NE(menu, nullptr) << n;
+        ASSERT_NE(land->levelItem(n), nullptr) << n;
+        EXPECT_EQ(land->levelItem(n)->currentIndex(), n);
+        const CGPoint want = levelMenuAt(land, n, entries[n - 1], 0, n == 8 ? 60 : 40);
+        EXPECT_FLOAT_EQ(menu->positionInPixels().x, want.x) << n;
+        EXPECT_FLOAT_EQ(menu->positionInPixels().y, want.y) << n;
+        EXPECT_EQ(menu->zOrder(), 2) << n;
+        OWNode* decor = child(land, n + 39);
+        ASSERT_NE(decor, nullptr) << n;
+        EXPECT_EQ(showsFrame(decor, n == 8 ? "MiddleLock.png" : "SmallLock.png"), n != 1) << n;
+    }
+    // Level 1: a board with 0, no stars, the bunny at the start of its track.
+    Board one = boardOf(child(land, 40));
+    EXPECT_TRUE(one.starsFull.empty());
+    EXPECT_EQ(one.score, "0");
+    ASSERT_NE(one.bunny, nullptr);
+    EXPECT_FLOAT_EQ(one.bunny->positionInPixels().x, 30);
+    // The arrow over level 1, small.
+    OWNode* arrow = child(land, Land::kTagArrow);
+    EXPECT_FLOAT_EQ(arrow->scale(), 0.7f);
+    EXPECT_FLOAT_EQ(arrow->positionInPixels().x, child(land, 16)->positionInPixels().x);
+    EXPECT_NEAR(arrow->positionInPixels().y, child(land, 16)->positionInPixels().y + 125, 10.01);
+    // Only level 1 and the flower can be turned off by the locked dialog.
+    ASSERT_NE(land->menuArray(), nullptr);
+    EXPECT_EQ(land->menuArray()->count(), 2u);
+    run(1.0f);
+    frame("tablet-fresh");
+
+    // A locked level does nothing; the open one says the stage is not built.
+    EXPECT_EQ(said([&] { tapNode(land->levelItem(2)); run(0.2f); }), "");
+    EXPECT_NE(said([&] { tapNode(land->levelItem(1)); run(0.2f); }).find("lands: the stage of level 1 is not built yet"),
+              std::string::npos);
+    EXPECT_EQ(land->selectedLevelIndex(), 1);
+    EXPECT_TRUE(land->levelItem(1)->isEnabled());
+    EXPECT_EQ(director->runningScene(), scene);
+
+    // The locked Endless road shows its tip once, however often it is tapped.
+    tapNode(itemOf(land, Land::kTagEndlessRoad));
+    ASSERT_NE(child(land, Land::kTagEndlessTip), nullptr);
+    OWNode* tip = child(land, Land::kTagEndlessTip);
+    tapNode(itemOf(land, Land::kTagEndlessRoad));
+    int tips = 0;
+    for (OWNode* n : owEach<OWNode>(land->children())) tips += n->tag() == Land::kTagEndlessTip;
+    EXPECT_EQ(tips, 1);
+    EXPECT_EQ(child(land, Land::kTagEndlessTip), tip);
+    run(2.2f);
+    EXPECT_EQ(child(land, Land::kTagEndlessTip), nullptr);
+}
+
+TEST_F(LevelSelection, TheTimeSpotLockedDialogHoldsTheLevelsUntilItsButtonOrATapOutside) {
+    ASSERT_TRUE(start(OWDeviceKind::Tablet));
+    auto* scene = enterLand<DGLevelSelectionLandScene>(false);
+    ASSERT_NE(scene, nullptr);
+    Land* land = scene->layer();
+    OWNode* flowerMenu = child(land, Land::kTagTimeSpot);
+    ASSERT_NE(flowerMenu, nullptr);
+    OWNode* flower = itemOf(land, Land::kTagTimeSpot);
+    // Closed by a tap on a (disabled) level, which starts nothing, by a tap on
+    // empty screen, and by its button.
+    for (int round = 0; round < 3; ++round) {
+        tapNode(flower);
+        run(0.2f);
+        OWNode* dialog = child(land, Land::kTagLockedDialog);
+        ASSERT_NE(dialog, nullptr) << round;
+        ASSERT_NE(child(land, Land::kTagLockedDialogOk), nullptr) << round;
+        EXPECT_FALSE(land->levelItem(1)->isEnabled());
+        EXPECT_FALSE(dynamic_cast<OWMenuItem*>(flower)->isEnabled());
+        EXPECT_TRUE(land->levelItem(2)->isEnabled());  // locked levels only click
+        if (round == 0) frame("tablet-time-spot-locked");
+        // Inside the dialog nothing closes it.
+        tap(dialog->convertToWorldSpace(CGPointMake(20, dialog->contentSize().height - 20)));
+        run(0.3f);
+        ASSERT_NE(child(land, Land::kTagLockedDialog), nullptr);
+        if (round == 0) EXPECT_EQ(said([&] { tapNode(land->levelItem(1)); run(0.3f); }), "");
+        else if (round == 1) tap(CGPointMake(20, 400));
+        else tapNode(itemOf(land, Land::kTagLockedDialogOk));
+        run(0.3f);
+        EXPECT_EQ(child(land, Land::kTagLockedDialog), nullptr) << round;
+        EXPECT_EQ(child(land, Land::kTagLockedDialogOk), nullptr) << round;
+        EXPECT_TRUE(land->levelItem(1)->isEnabled()) << round;
+    }
+    EXPECT_NE(said([&] { tapNode(land->levelItem(1)); run(0.2f); }).find("stage of level 1"), std::string::npos);
+}
+
+TEST_F(LevelSelection, ProgressShowsStarsScoresTheBunnyOnItsTrackAndTheArrow) {
+    ASSERT_TRUE(start(OWDeviceKind::Tablet, [](DGUserProfileData* p) {
+        for (int n = 2; n <= 8; ++n) p->setLevelUnlockStatus(n);
+        const int scores[8] = {1200, 900, 450, 300, 0, -1, -1, -1};
+        const int stars[8] = {3, 1, -1, 0, -1, -1, -1, -1};
+        for (int n = 1; n <= 8; ++n) {
+            p->setScoreWith(scores[n - 1], n);
+            p->setStarCountAtLevel(n, stars[n - 1]);
+        }
+        p->setProgressAtLevel(4, 2, 300, 60, 3, true);   // in the boss stage
+        p->setProgressAtLevel(5, 6, 0, 60, 3, false);
+        p->setArrowIndex(8);
+        p->setIsTimeSpotLock(false);
+        p->setIsEndlessSpotLock(false);
+    }));
+    auto* scene = enterLand<DGLevelSelectionLandScene>(false);
+    ASSERT_NE(scene, nullptr);
+    Land* land = scene->layer();
+    const struct {
+        int n;
+        std::vector<bool> stars;
+        const char* score;
+        float bunnyX;  // < 0: none
+    } cases[] = {
+        {1, {true, true, true}, "1200", -1},
+        {2, {true, false, false}, "900", -1},
+        {3, {}, "450", -1},                                   // stars -1, a score
+        {4, {false, false, false}, "300", 30 + (8 + 2) * 75.0f / 9},  // boss stage: stages + progress
+        {5, {}, "0", 30 + 6 * 75.0f / 11},
+    };
+    for (const auto& c : cases) {
+        Board b = boardOf(child(land, c.n + 39));
+        EXPECT_EQ(b.starsFull, c.stars) << c.n;
+        EXPECT_EQ(b.score, c.score) << c.n;
+        if (c.bunnyX < 0) {
+            EXPECT_EQ(b.bunny, nullptr) << c.n;
+        } else {
+            ASSERT_NE(b.bunny, nullptr) << c.n;
+            EXPECT_NEAR(b.bunny->positionInPixels().x, c.bunnyX, 0.01) << c.n;
+        }
+    }
+    // Unlocked without a best score: no board.
+    for (int n = 6; n <= 8; ++n) EXPECT_EQ(child(land, n + 39), nullptr) << n;
+    EXPECT_EQ(land->menuArray()->count(), 9u);
+    // The arrow at full size over level 8.
+    OWNode* arrow = child(land, Land::kTagArrow);
+    EXPECT_FLOAT_EQ(arrow->scale(), 1.0f);
+    EXPECT_FLOAT_EQ(arrow->positionInPixels().x, child(land, 23)->positionInPixels().x);
+    EXPECT_NEAR(arrow->positionInPixels().y, child(land, 23)->positionInPixels().y + 145, 10.01);
+    run(1.0f);
+    frame("tablet-progress");
+
+    // Open modes say their screens are not built; the land stays.
+    auto firstItem = [&](int tag) { return itemOf(land, tag); };
+    EXPECT_NE(said([&] { tapNode(firstItem(Land::kTagTimeSpot)); }).find("lands: Time Spot is not built yet"),
+              std::string::npos);
+    EXPECT_EQ(child(land, Land::kTagLockedDialog), nullptr);
+    EXPECT_NE(said([&] { tapNode(firstItem(Land::kTagEndlessRoad)); }).find("lands: the Endless menu is not built yet"),
+              std::string::npos);
+    EXPECT_EQ(child(land, Land::kTagEndlessTip), nullptr);
+    EXPECT_NE(said([&] { tapNode(firstItem(Land::kTagZen)); }).find("lands: the Zen menu is not built yet"),
+              std::string::npos);
+    EXPECT_NE(said([&] { tapNode(land->bossSpotMenuItem()); }).find("lands: the Boss menu is not built yet"),
+              std::string::npos);
+    EXPECT_EQ(director->runningScene(), scene);
+}
+
+TEST_F(LevelSelection, AFinishedLandPointsAtTheEndlessRoad) {
+    ASSERT_TRUE(start(OWDeviceKind::Tablet, [](DGUserProfileData* p) {
+        for (int n = 2; n <= 8; ++n) p->setLevelUnlockStatus(n);
+        for (int n = 1; n <= 8; ++n) p->setScoreWith(500, n), p->setStarCountAtLevel(n, 2);
+        p->setArrowIndex(-1);
+    }));
+    auto* scene = enterLand<DGLevelSelectionLandScene>(false);
+    ASSERT_NE(scene, nullptr);
+    Land* land = scene->layer();
+    OWNode* arrow = child(land, Land::kTagArrow);
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_FLOAT_EQ(arrow->positionInPixels().x, 930);
+    EXPECT_NEAR(arrow->positionInPixels().y, 248, 10.01);
+    for (int n = 1; n <= 8; ++n) EXPECT_EQ(boardOf(child(land, n + 39)).bunny, nullptr) << n;
+}
+
+TEST_F(LevelSelection, PhonesScaleTheLayerAndUseThePhonePlaces) {
+    for (OWDeviceKind kind : {OWDeviceKind::PhoneHD, OWDeviceKind::Phone}) {
+        ASSERT_TRUE(start(kind, [](DGUserProfileData* p) { p->setArrowIndex(2), p->setLevelUnlockStatus(2); }));
+        auto* scene = enterLand<DGLevelSelectionLandScene>(false);
+        ASSERT_NE(scene, nullptr);
+        Land* land = scene->layer();
+        const bool hd = kind == OWDeviceKind::PhoneHD;
+        EXPECT_EQ(land->retinaScaleSize(), hd ? 1.0f : 0.5f);
+        EXPECT_EQ(land->scale(), hd ? 1.0f : 0.5f);
+        const CGPoint shift = hd ? CGPointMake(0, 0) : CGPointMake(273, 122);
+        const CGPoint one = levelMenuAt(land, 1, CGPointMake(327 - shift.x, 564 - shift.y), 0, 40);
+        EXPECT_FLOAT_EQ(child(land, 16)->positionInPixels().x, one.x);
+        EXPECT_FLOAT_EQ(child(land, 16)->positionInPixels().y, one.y);
+        const CGPoint eight = levelMenuAt(land, 8, CGPointMake(610 - shift.x, 173 - shift.y), hd ? 0 : 20, hd ? 60 : 50);
+        EXPECT_FLOAT_EQ(child(land, 23)->positionInPixels().x, eight.x);
+        EXPECT_FLOAT_EQ(child(land, 23)->positionInPixels().y, eight.y);
+        EXPECT_EQ(child(land, 23)->zOrder(), hd ? 6 : 2);
+        EXPECT_EQ(child(land, 47)->zOrder(), 7);
+        // The arrow over level 2 stands 117 above it on phones.
+        EXPECT_NEAR(child(land, Land::kTagArrow)->positionInPixels().y, child(land, 17)->positionInPixels().y + 117,
+                    10.01);
+        run(1.0f);
+        frame(hd ? "phone-hd" : "phone");
+        // Taps reach the scaled layer's buttons.
+        EXPECT_NE(said([&] { tapNode(land->levelItem(2)); run(0.2f); }).find("stage of level 2"), std::string::npos);
+    }
+}
+
+TEST_F(LevelSelection, BackReachesTheMenuAndTheSheetsArePurged) {
+    ASSERT_TRUE(start(OWDeviceKind::Tablet));
+    auto* scene = enterLand<DGLevelSelectionLandScene>(false);
+    ASSERT_NE(scene, nullptr);
+    Land* land = scene->layer();
+    tapNode(itemOf(land, Land::kTagTimeSpot));
+    run(0.2f);  // the locked dialog's sheet is loaded too
+    OWSpriteFrameCache* frames = OWSpriteFrameCache::sharedSpriteFrameCache();
+    ASSERT_NE(frames->spriteFrameByName("Carrot.png"), nullptr);
+    ASSERT_NE(frames->spriteFrameByName("TimeChallengeLocked.png"), nullptr);
+    tapNode(itemOf(land, Land::kTagBack));
+    EXPECT_FALSE(land->isTouchEnabled());
+    DGMenuScene* menu = nullptr;
+    for (int i = 0; i < 120 && !menu; ++i) {
+        run(1.0f / 60);
+        menu = dynamic_cast<DGMenuScene*>(director->runningScene());
+    }
+    ASSERT_NE(menu, nullptr);
+    run(0.1f);
+    OWAutoreleasePool::drainCurrent();
+    EXPECT_EQ(frames->spriteFrameByName("Carrot.png"), nullptr);
+    EXPECT_EQ(frames->spriteFrameByName("TimeChallengeLocked.png"), nullptr);
+    OWTextureCache* textures = OWTextureCache::sharedTextureCache();
+    for (const char* t : {"LevelSelectionLandRes.png", "TimeChallengeLockedRes.png"})
+        EXPECT_EQ(textures->textureForKey(t), nullptr) << t;
+}
+
+TEST_F(LevelSelection, TheDucksTakeTurnsAndTheFlowerBlinksTwice) {
+    ASSERT_TRUE(start(OWDeviceKind::Tablet));
+    auto* scene = enterLand<DGLevelSelectionLandScene>(false);
+    ASSERT_NE(scene, nullptr);
+    Land* land = scene->layer();
+    DGMenuItemScale* duck = land->bossSpotMenuItem();
+    DGMenuItemScale* reverse = land->bossSpotMenuItemReverse();
+    ASSERT_NE(duck, nullptr);
+    ASSERT_NE(reverse, nullptr);
+    EXPECT_TRUE(duck->visible());
+    EXPECT_FALSE(reverse->visible());
+    EXPECT_FALSE(reverse->isEnabled());
+    EXPECT_FLOAT_EQ(reverse->scaleX(), -1);
+    // The land was built some frames ago: follow one whole turn from here.
+    bool sawTurn = false, sawSwap = false;
+    for (int i = 0; i < 60 * 7; ++i) {
+        run(1.0f / 60);
+        if (!duck->isEnabled() && !reverse->isEnabled()) sawTurn = true;
+        if (sawTurn && reverse->visible() && !duck->visible()) {
+            sawSwap = true;
+            EXPECT_TRUE(reverse->isEnabled());
+            EXPECT_FLOAT_EQ(reverse->scaleX(), 1);
+            break;
+        }
+    }
+    EXPECT_TRUE(sawTurn);
+    EXPECT_TRUE(sawSwap);
+
+    // Blink: eyes closed for a moment, twice within about 2.4 s.
+    int closings = 0;
+    bool wasClosed = false;
+    for (int i = 0; i < 60 * 2.4; ++i) {
+        run(1.0f / 60);
+        const bool closed = land->flowerEyeClose()->visible();
+        EXPECT_NE(closed, land->flowerEyeOpen()->visible());
+        if (closed && !wasClosed) ++closings;
+        wasClosed = closed;
+    }
+    EXPECT_GE(closings, 2);
+}
+
+TEST_F(LevelSelection, TheRatingButtonAsksAndRateNowOpensTheReviewPage) {
+    ASSERT_TRUE(start(OWDeviceKind::Tablet));
+    auto* scene = enterLand<DGLevelSelectionLandScene>(false);
+    ASSERT_NE(scene, nullptr);
+    Land* land = scene->layer();
+    run(1.2f);  // the button's pop-in
+    for (int button : {0, 1}) {
+        tapNode(itemOf(land, Land::kTagRateButton));
+        OWRunLoop::mainRunLoop()->runOnce(0);
+        const std::vector<UIAlertView*> alerts = UIAlertView::visibleAlerts();
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0]->title(), OWLocalizedString("LoveThisAppTitle"));
+        EXPECT_EQ(alerts[0]->buttonTitleAtIndex(1), OWLocalizedString("QuillhavenRateNow"));
+        if (button == 0) frame("tablet-rate");
+        alerts[0]->pressButton(button);
+        EXPECT_EQ(links().find(Quillhaven::reviewURL()) != std::string::npos, button == 1) << links();
+    }
+    // Nothing is stored: the rating prompt still counts this version unrated.
+    EXPECT_FALSE(OWUserDefaults::standardUserDefaults()->boolForKey(kQuillhavenRatedCurrentVersion));
+}
+
+TEST_F(LevelSelection, TheSecondLandShowsLocksOrStarsAndTipsUntilItOpens) {
+    ASSERT_TRUE(start(OWDeviceKind::Tablet));
+    auto* scene = enterLand<DGGreenValleyScene>(true);
+    ASSERT_NE(scene, nullptr);
+    DGGreenValleyLayer* valley = scene->layer();
+    ASSERT_TRUE(valley->isBuilt());
+    const CGPoint places[8] = {{179, 280}, {84, 479}, {394, 540}, {747, 495},
+                               {490, 437}, {934, 368}, {337, 204}, {854, 132}};
+    for (int n = 9; n <= 16; ++n) {
+        OWNode* menu = child(valley, n - 6);
+        ASSERT_NE(menu, nullptr) << n;
+        EXPECT_EQ(menu->position().x, places[n - 9].x) << n;
+        EXPECT_EQ(menu->position().y, places[n - 9].y) << n;
+        ASSERT_NE(valley->levelItem(n), nullptr) << n;
+        EXPECT_NE(child(valley->levelItem(n), DGGreenValleyLayer::kTagLock), nullptr) << n;
+    }
+    run(1.0f);
+    frame("tablet-second-land-fresh");
+    // Each tap on a locked level while level 9 is locked shows one more tip.
+    tapNode(valley->levelItem(12));
+    tapNode(valley->levelItem(9));
+    int tips = 0;
+    for (OWNode* n : owEach<OWNode>(valley->children())) tips += n->tag() == DGGreenValleyLayer::kTagTip;
+    EXPECT_EQ(tips, 2);
+    run(2.0f);
+    EXPECT_EQ(child(valley, DGGreenValleyLayer::kTagTip), nullptr);
+
+    // Back reaches the menu; the land's sheet goes.
+    tapNode(itemOf(valley, DGGreenValleyLayer::kTagBack));
+    DGMenuScene* menu = nullptr;
+    for (int i = 0; i < 120 && !menu; ++i) {
+        run(1.0f / 60);
+        menu = dynamic_cast<DGMenuScene*>(director->runningScene());
+    }
+    ASSERT_NE(menu, nullptr);
+    run(0.1f);
+    OWAutoreleasePool::drainCurrent();
+    EXPECT_EQ(OWSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("GreenValleyLevel9"), nullptr);
+    EXPECT_EQ(OWTextureCache::sharedTextureCache()->textureForKey("GreenValleyResiPad.png"), nullptr);
+}
+
+TEST_F(LevelSelection, AnOpenSecondLandShowsStarsAndStartsItsLevels) {
+    for (OWDeviceKind kind : {OWDeviceKind::Tablet, OWDeviceKind::PhoneHD}) {
+        ASSERT_TRUE(start(kind, [](DGUserProfileData* p) {
+            p->setLevelUnlockStatus(9);
+            p->setLevelUnlockStatus(10);
+            p->setStarCountAtLevel(9, 2);
+        }));
+        auto* scene = enterLand<DGGreenValleyScene>(true);
+        ASSERT_NE(scene, nullptr);
+        DGGreenValleyLayer* valley = scene->layer();
+        const float k = kind == OWDeviceKind::Tablet ? 2.0f : 1.0f;
+        DGMenuItemScale* nine = valley->levelItem(9);
+        ASSERT_NE(nine, nullptr);
+        const float h = nine->contentSize().height;
+        for (int i = 0; i < 3; ++i) {
+            OWNode* star = child(nine, DGGreenValleyLayer::kTagStarFirst + i);
+            ASSERT_NE(star, nullptr) << i;
+            EXPECT_TRUE(showsFrame(star, i < 2 ? "GVStarFull" : "GVStarBlank")) << i;
+            EXPECT_FLOAT_EQ(star->position().x, k * (17 * i + 8));
+            EXPECT_FLOAT_EQ(star->position().y, h - 74 * k);
+        }
+        EXPECT_EQ(child(valley->levelItem(10), DGGreenValleyLayer::kTagStarFirst), nullptr);  // stars -1
+        EXPECT_EQ(child(valley->levelItem(10), DGGreenValleyLayer::kTagLock), nullptr);
+        if (kind == OWDeviceKind::PhoneHD) EXPECT_EQ(child(valley, 3)->position().x, 82);
+        run(1.0f);
+        frame(kind == OWDeviceKind::Tablet ? "tablet-second-land-open" : "phone-hd-second-land-open");
+        // A locked level once the land is open only clicks.
+        tapNode(valley->levelItem(11));
+        EXPECT_EQ(child(valley, DGGreenValleyLayer::kTagTip), nullptr);
+        EXPECT_NE(said([&] { tapNode(nine); run(0.2f); }).find("lands: the stage of level 9 is not built yet"),
+                  std::string::npos);
+        EXPECT_EQ(valley->selectedLevelIndex(), 9);
+    }
+}
+
+}  // namespace
