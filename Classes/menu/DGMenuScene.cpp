@@ -370,15 +370,17 @@ void DGMenuLayer::scoreDialogCloseCallBack() {
 }
 
 void DGMenuLayer::openStoreSelectedCallback(OWObject*) {
-    // With the shop: freeze, pull the banner up when it is down, and hand the
-    // layer to the delegate's createShopStuff.
-    notBuiltYet("the shop of free hints");
+    DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get();
+    if (!app) return;
+    frozenCurrentStage();
+    closeTopBannerAction();
+    app->createShopStuff(this, sel(&DGMenuLayer::closeShopMenuCallback));
 }
 
 void DGMenuLayer::closeShopMenuCallback(OWObject*) {
     clickOnce();
     unfrozenCurrentStage();
-    // The delegate's exitShop:atPause: NO comes with the shop.
+    if (DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get()) app->exitShop(this, false);
 }
 
 void DGMenuLayer::openGiftBoxMenuCallback(OWObject*) {

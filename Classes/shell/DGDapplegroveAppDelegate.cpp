@@ -12,9 +12,12 @@
 #include <map>
 
 #include "DGQuickAlert.h"
+#include "DGShareConfigurator.h"
 #include "DGMenuScene.h"
 #include "DGUserProfileData.h"
 #include "DGUserProfileDoc.h"
+#include "OWLabelTTF.h"
+#include "OWMenuItem.h"
 #include "EAGLView.h"
 #include "OWAnalytics.h"
 #include "OWArray.h"
@@ -70,6 +73,8 @@ double monotonicSeconds() {
 DGDapplegroveAppDelegate* DGDapplegroveAppDelegate::get() {
     return dynamic_cast<DGDapplegroveAppDelegate*>(OWApplication::sharedApplication()->delegate());
 }
+
+DGDapplegroveAppDelegate::DGDapplegroveAppDelegate() = default;
 
 DGDapplegroveAppDelegate::~DGDapplegroveAppDelegate() {
     holdTextureArray_ = nullptr;
@@ -259,7 +264,9 @@ bool DGDapplegroveAppDelegate::applicationDidFinishLaunchingWithOptions(OWApplic
     OWTexture2D::setDefaultAlphaPixelFormat(kOWPixelFormatRGBA8888);
     step("pixel format");
 
-    // 14. The sharing package's configuration: not built yet.
+    // 14. The sharing client's configuration (the client keeps it).
+    OWShareClient::setSharedConfigurator(DGShareConfigurator::configurator());
+    step("share configuration");
 
     // 15. The profile.
     owRegisterArrayCoding();

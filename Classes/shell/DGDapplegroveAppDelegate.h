@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -20,9 +21,13 @@
 #include "OWObject.h"
 #include "OWPropertyList.h"
 #include "OWRemoteSprite.h"
+#include "OWSharing.h"
 #include "UIAlertView.h"
 
 class OWArray;
+class OWLabelTTF;
+class OWMenuItemSprite;
+class OWNode;
 class OWScene;
 class RootViewController;
 class UIWindow;
@@ -58,12 +63,15 @@ class DGDapplegroveAppDelegate : public OWObject,
                                  public OWApplicationDelegate,
                                  public RemoteSpriteProtocol,
                                  public UIAlertViewDelegate,
-                                 public OWAdBannerDelegate {
+                                 public OWAdBannerDelegate,
+                                 public OWSharerDelegate,
+                                 public OWMicroblogDataSendDelegate,
+                                 public OWMicroblogAuthorizationDelegate {
 public:
     // The shared application's delegate; nullptr before the application has one.
     static DGDapplegroveAppDelegate* get();
 
-    DGDapplegroveAppDelegate() = default;
+    DGDapplegroveAppDelegate();
     ~DGDapplegroveAppDelegate() override;
     std::string className() const override { return "DGDapplegroveAppDelegate"; }
 
@@ -136,6 +144,61 @@ public:
     static constexpr int32_t kRemoteAlertTag = 1;
     // Where the large banner's picture is saved, under the library folder.
     static constexpr const char* kTopBannerImagePath = "/Private Documents/TopBannerImage.png";
+
+
+    // ---- The shop of free hints and the sharing glue (DGDapplegroveAppDelegateShop.cpp) ----
+    // The overlay, built on `parent`; its back button calls `closeSelector` on the parent.
+    void createShopStuff(OWNode* parent, OWSelectorCallFuncN closeSelector);
+    // Removes the overlay (the colour layer too unless `atPause`) and the shop's sheet.
+    void exitShop(OWNode* parent, bool atPause);
+    // Touch of the title bar's menus, the scroll view and the menus in it.
+    void enableShopInterface(bool enabled);
+    // The offers.
+    void freeItemRateCallback(OWObject* sender);
+    void freeItem2Callback(OWObject* sender);
+    void freeItem3Callback(OWObject* sender);
+    void freeItem4Callback(OWObject* sender);
+    void freeItemGotoAppCallback(OWObject* sender);
+    // The help panel.
+    void whatsAppMenuCallback(OWObject* sender);
+    void closeWhatsAppHelpCallback(OWObject* sender);
+    // The microblog offers: the posting screen of m_currentShareType, and the one-time follow.
+    void handleMicroblogShare(owSeconds dt);
+    void presentMicroblogShare(int32_t platform);
+    void followWeibo(owSeconds dt);
+    // A URL handed back to the application: the Facebook login's go to the sharing client.
+    bool handleOpenURL(const std::string& url);
+    // The sharing client's and the microblog service's reports.
+    void sharerFinishedSending(OWSharer* sharer) override;
+    void microblogWillSendPost() override;
+    void microblogDidSendPost(OWObject* viewController, int32_t status, int32_t platform) override;
+    std::string microblogPrivateMessageInvitationText() override;
+    bool microblogShouldShowAccountInfo(int32_t platform) override;
+    std::map<std::string, std::string> microblogAccountInfo(int32_t platform) override;
+    bool microblogPrivateMessageInvitationEnabled(int32_t platform) override { return platform == 1; }
+    bool microblogTopicsEnabled(int32_t) override { return true; }
+    bool microblogMentionsEnabled(int32_t) override { return true; }
+    bool microblogEmoticonsEnabled(int32_t) override { return true; }
+    bool microblogPrivateMessagesEnabled(int32_t) override { return false; }
+    bool microblogTextLengthCheckEnabled(int32_t) override { return false; }
+    OWNode* shopParent() const { return m_shopParent; }
+    OWLabelTTF* ownLabelNumber() const { return m_ownLabelNumber.get(); }
+    OWMenuItemSprite* freeItemMenuSprite(int offer) const;
+    int32_t currentShareType() const { return m_currentShareType; }
+    // Tags of the overlay's nodes.
+    enum ShopTag : int32_t {
+        kShopTagBackground = 10000,
+        kShopTagTitleBar = 10001,
+        kShopTagScrollView = 10002,
+        kShopTagBatch = 10004,
+        kShopTagContent = 10005,
+        kShopTagHelp = 10007,
+        kShopTagHelpClose = 10008,
+    };
+    // The offers' one-time flags (user defaults).
+    static constexpr const char* kFreeBubbleKeys[6] = {"", "kGetFreeBubble1", "kGetFreeBubble2",
+                                                       "kGetFreeBubble3", "kGetFreeBubble4", "kGetFreeBubble5"};
+    static constexpr const char* kSinaWeiboFollowedKey = "kSinaWeiboFollowed";
 
     // n + 1 points of an ellipse of the given size around the centre, the last
     // repeating the first. Nothing when n + 1 < 1.
@@ -214,6 +277,22 @@ private:
     float retinaScaleSize_ = 0.0f;
     bool isChinese_ = false;
     int32_t shareCurrentItemType_ = 0;
+    // The shop: the parent is not retained (forgotten when the shop is left);
+    // the label and buttons are, so a share report that comes after the shop
+    // has gone still finds them.
+    OWNode* m_shopParent = nullptr;
+    OWRef<OWLabelTTF> m_ownLabelNumber;
+    OWRef<OWMenuItemSprite> m_freeItem1MenuSprite;
+    OWRef<OWMenuItemSprite> m_freeItem2MenuSprite;
+    OWRef<OWMenuItemSprite> m_freeItem3MenuSprite;
+    OWRef<OWMenuItemSprite> m_freeItem4MenuSprite;
+    OWRef<OWMenuItemSprite> m_freeItem5MenuSprite;
+    int32_t m_currentShareType = 0;
+    void grantFreeHints(int32_t n);
+    void showRewardAlert(const char* messageKey);
+    void setFreeBubbleFlag(int offer);
+    void disableFreeItem(int offer);
+    void startMicroblogShare(int32_t platform);
     bool isAdDisplay_ = false;
     bool isAdReceived_ = false;
     bool isAdDisplaying_ = false;

@@ -68,7 +68,7 @@ TEST_F(AppDelegate, StartUpRunsEveryBuiltStepInOrderAndLeavesTheGameReady) {
         "banner state",  "language",       "remote settings",  "user defaults",    "window",           "texture cache",
         "director",      "view controller", "gl view",         "alerts and package textures",
         "retina",        "orientation",    "animation interval",
-        "show window",   "pixel format",   "profile",          "stage state",      "support orientation",
+        "show window",   "pixel format",   "share configuration", "profile",          "stage state",      "support orientation",
         "sound manager", "switches",      "audio mode",     "badge hint",       "clear badge",      "cancel reminders",
         "weekly reminder", "battle state", "screen scale",     "texture hold",     "first scene",
         "analytics",     "rating prompt", "push registration", "banner"};

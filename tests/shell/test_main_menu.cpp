@@ -518,8 +518,7 @@ TEST_F(MainMenu, ScreensNotBuiltYetAreSaidSoAndChangeNothing) {
     const struct {
         CGPoint at;
         const char* says;
-    } cases[] = {{{211, 149}, "the multiplayer scene is not built yet"},
-                 {{368, 179}, "the shop of free hints is not built yet"}};
+    } cases[] = {{{211, 149}, "the multiplayer scene is not built yet"}};
     for (const auto& c : cases) {
         ::testing::internal::CaptureStderr();
         tap(c.at);

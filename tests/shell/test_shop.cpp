@@ -1,0 +1,427 @@
+// The shop of free hints over the launched game's main menu: its nodes and
+// tags, each offer's effect (link, one-time flag, hints, disabled button on
+// the next opening), posts that can never be sent and so never pay, the
+// sharing glue's reports, the help panel, and leaving. Frames of the shop on
+// a tablet and on phones are written as PNG files for a look.
+#include <gtest/gtest.h>
+
+#include <GLES/gl.h>
+#include <SDL2/SDL.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "DGMenuScene.h"
+#include "DGShareConfigurator.h"
+#include "DGWebService.h"
+#include "EAGLView.h"
+#include "OWDirectorIOS.h"
+#include "OWLabelTTF.h"
+#include "OWLocalizedStrings.h"
+#include "OWMenu.h"
+#include "OWMenuItem.h"
+#include "OWScheduler.h"
+#include "OWScrollView.h"
+#include "OWSettings.h"
+#include "OWSharing.h"
+#include "OWSpriteFrame.h"
+#include "OWTextureCache.h"
+#include "OWURLOpener.h"
+#include "SNAudioManager.h"
+#include "SimpleAudioEngine.h"
+#include "app_delegate_fixture.h"
+#include "ow_test_images.h"
+
+namespace {
+
+class AudioEnd : public ::testing::Environment {
+public:
+    void TearDown() override {
+        GameSoundManager::_resetShared();
+        SimpleAudioEngine::end();
+        SNAudioManager::end();
+    }
+};
+[[maybe_unused]] ::testing::Environment* const kAudioEnd = ::testing::AddGlobalTestEnvironment(new AudioEnd);
+
+using Tag = DGDapplegroveAppDelegate::ShopTag;
+
+class Shop : public DelegateLaunchTest {
+protected:
+    void SetUp() override {
+        DelegateLaunchTest::SetUp();
+        OWSettings::set(kOWSettingOpenURLLog, home + "/links.txt");
+        OWSettings::set(DGWebService::kHostSetting, "stats.test.invalid");
+    }
+    void TearDown() override {
+        DelegateLaunchTest::TearDown();
+        OWSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
+        OWTextureCache::sharedTextureCache()->removeAllTextures();
+        OWSettings::clear(kOWSettingOpenURLLog);
+        OWSettings::clear(DGWebService::kHostSetting);
+    }
+
+    // Launches the game (Chinese or not) and brings the menu to rest.
+    DGMenuLayer* start(OWDeviceKind kind = OWDeviceKind::Tablet, bool chinese = false) {
+        quit();
+        OWSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
+        OWTextureCache::sharedTextureCache()->removeAllTextures();
+        relaunchStores();
+        OWPlistValue languages = OWPlistValue::array();
+        languages.append(OWPlistValue::string(chinese ? "zh-Hans" : "en"));
+        OWUserDefaults::standardUserDefaults()->setObject(languages, "AppleLanguages");
+        OWUserDefaults::standardUserDefaults()->synchronize();
+        launch(kind);
+        director = dynamic_cast<OWDirectorIOS*>(OWDirector::currentDirector());
+        if (!director) return nullptr;
+        director->drawScene();
+        OWApplication* app = OWApplication::sharedApplication();
+        app->setTouchView(director->openGLView());
+        app->becomeActive();
+        OWRunLoop::mainRunLoop()->setEventHandler([app](const SDL_Event& e) { app->handleEvent(e); });
+        auto* scene = dynamic_cast<DGMenuScene*>(director->runningScene());
+        if (!scene) return nullptr;
+        run(5.5f);
+        return scene->layer();
+    }
+
+    static void run(float seconds) {
+        for (float t = 0; t < seconds; t += 1.0f / 60) OWScheduler::sharedScheduler()->tick(1.0f / 60);
+    }
+
+    // A tap through the window at a point in GL points.
+    void tapGL(CGPoint at) {
+        EAGLView* view = director->openGLView();
+        CGPoint ui = director->convertToUI(at);
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(SDL_GetWindowFromID(view->windowID()), &ww, &wh);
+        const float k = ww > 0 ? static_cast<float>(ww) / view->bounds().size.width : 1.0f;
+        ui = CGPointMake(ui.x * k, ui.y * k);
+        SDL_Event e{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button = SDL_MouseButtonEvent{SDL_MOUSEBUTTONDOWN, 0, view->windowID(), 0, SDL_BUTTON_LEFT, SDL_PRESSED, 1, 0,
+                                        static_cast<int>(ui.x), static_cast<int>(ui.y)};
+        SDL_Event u = e;
+        u.type = u.button.type = SDL_MOUSEBUTTONUP;
+        u.button.state = SDL_RELEASED;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+        ASSERT_EQ(SDL_PushEvent(&u), 1);
+        OWRunLoop::mainRunLoop()->runOnce();
+    }
+    // A tap on the middle of a node as the player sees it.
+    void tapNode(OWNode* node) {
+        ASSERT_NE(node, nullptr);
+        const CGSize s = node->contentSize();
+        tapGL(node->convertToWorldSpace(CGPointMake(s.width / 2, s.height / 2)));
+    }
+    // The menu's Store button.
+    void openShop(DGMenuLayer* menu) {
+        OWNode* store = menu->getChildByTag(DGMenuLayer::kTagStore);
+        ASSERT_NE(store, nullptr);
+        ASSERT_FALSE(store->children()->count() == 0);
+        tapNode(dynamic_cast<OWNode*>(store->children()->objectAtIndex(0)));
+        run(0.1f);
+    }
+
+    std::string frame(const std::string& name) {
+        director->drawScene();
+        const CGSize px = director->winSizeInPixels();
+        const int w = static_cast<int>(px.width), h = static_cast<int>(px.height);
+        std::vector<uint8_t> raw(static_cast<size_t>(w) * h * 4), top(raw.size());
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+        const size_t row = static_cast<size_t>(w) * 4;
+        for (int y = 0; y < h; ++y) std::copy_n(raw.begin() + (h - 1 - y) * row, row, top.begin() + y * row);
+        const std::string path = owtest::scratchDir("shop_" + name) + "/" + name + ".png";
+        EXPECT_TRUE(owtest::writePNG(path, w, h, top, false));
+        return path;
+    }
+
+    std::string links() const {
+        std::ifstream in(home + "/links.txt");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    int32_t hints() { return profile(delegate.get())->vipHintCount(); }
+    static bool flag(const char* key) { return OWUserDefaults::standardUserDefaults()->boolForKey(key); }
+
+    // The one alert on screen (title, message), dismissed.
+    static std::pair<std::string, std::string> takeAlert() {
+        auto alerts = UIAlertView::visibleAlerts();
+        if (alerts.size() != 1) return {"<" + std::to_string(alerts.size()) + " alerts>", ""};
+        auto said = std::make_pair(alerts[0]->title(), alerts[0]->message());
+        alerts[0]->dismissWithClickedButtonIndex(0, false);
+        return said;
+    }
+
+    OWDirectorIOS* director = nullptr;
+};
+
+TEST_F(Shop, OpensFromTheStoreButtonWithItsNodesAndTheBackButtonLeavesIt) {
+    DGMenuLayer* menu = start();
+    ASSERT_NE(menu, nullptr);
+    profile(delegate.get())->setVipHintCount(7);
+    openShop(menu);
+    EXPECT_TRUE(menu->isFrozen());
+    EXPECT_EQ(delegate->shopParent(), menu);
+    const struct {
+        int32_t tag, z;
+    } nodes[] = {{Tag::kShopTagBackground, 99}, {Tag::kShopTagBatch, 2}, {Tag::kShopTagTitleBar, 100},
+                 {Tag::kShopTagScrollView, 99}};
+    for (const auto& n : nodes) {
+        OWNode* node = menu->getChildByTag(n.tag);
+        ASSERT_NE(node, nullptr) << n.tag;
+        EXPECT_EQ(node->zOrder(), n.z) << n.tag;
+    }
+    auto* scroll = dynamic_cast<OWScrollView*>(menu->getChildByTag(Tag::kShopTagScrollView));
+    ASSERT_NE(scroll, nullptr);
+    OWNode* content = scroll->container()->getChildByTag(Tag::kShopTagContent);
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(scroll->minZoomScale(), 1.0f);
+    EXPECT_EQ(scroll->maxZoomScale(), 1.0f);
+    OWNode* bar = menu->getChildByTag(Tag::kShopTagTitleBar);
+    EXPECT_EQ(bar->positionInPixels().y, 768);
+    EXPECT_EQ(scroll->viewSize().height, 768 - bar->contentSizeInPixels().height);
+    ASSERT_NE(delegate->ownLabelNumber(), nullptr);
+    EXPECT_EQ(delegate->ownLabelNumber()->string(), "7");
+    for (int offer = 2; offer <= 5; ++offer) {
+        OWMenuItemSprite* item = delegate->freeItemMenuSprite(offer);
+        ASSERT_NE(item, nullptr) << offer;
+        EXPECT_TRUE(item->isEnabled()) << offer;
+        EXPECT_EQ(item->parent()->parent(), content) << offer;  // menus under the content take scrolling
+    }
+    EXPECT_EQ(delegate->freeItemMenuSprite(1), nullptr);
+    // Each offer sits below the one before, all centred.
+    float lastY = 1e9f;
+    for (int offer = 2; offer <= 5; ++offer) {
+        const CGPoint at = delegate->freeItemMenuSprite(offer)->parent()->position();
+        EXPECT_LT(at.y, lastY) << offer;
+        EXPECT_EQ(at.x, content->contentSize().width / 2) << offer;
+        lastY = at.y;
+    }
+    EXPECT_NE(OWSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("freeBubble2"), nullptr);
+    frame("tablet");
+
+    // The back button: the menu thaws and every node of the shop goes.
+    OWMenu* back = nullptr;
+    for (OWNode* child : owEach<OWNode>(bar->children()))
+        if (auto* m = dynamic_cast<OWMenu*>(child)) back = m;
+    ASSERT_NE(back, nullptr);
+    tapNode(dynamic_cast<OWNode*>(back->children()->objectAtIndex(0)));
+    run(0.1f);
+    for (const auto& n : nodes) EXPECT_EQ(menu->getChildByTag(n.tag), nullptr) << n.tag;
+    EXPECT_FALSE(menu->isFrozen());
+    EXPECT_EQ(OWSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("freeBubble2"), nullptr);
+    EXPECT_EQ(delegate->shopParent(), nullptr);
+    frame("tablet-after");
+}
+
+TEST_F(Shop, PhonesCoverTheScreenAndPlaceTheTitleBarAtTheTopOfTheLayout) {
+    for (OWDeviceKind kind : {OWDeviceKind::PhoneHD, OWDeviceKind::Phone}) {
+        SCOPED_TRACE(UIDevice::nameOfDeviceKind(kind));
+        DGMenuLayer* menu = start(kind);
+        ASSERT_NE(menu, nullptr);
+        openShop(menu);
+        OWNode* bar = menu->getChildByTag(Tag::kShopTagTitleBar);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->positionInPixels().x, 28);
+        EXPECT_EQ(bar->positionInPixels().y, 680);
+        OWNode* background = menu->getChildByTag(Tag::kShopTagBackground);
+        ASSERT_NE(background, nullptr);
+        EXPECT_FLOAT_EQ(background->positionInPixels().x, -64.8026f);
+        frame(kind == OWDeviceKind::PhoneHD ? "phone-hd" : "phone");
+    }
+}
+
+TEST_F(Shop, PageOffersPayOnceAndTheirButtonsStayDisabled) {
+    DGMenuLayer* menu = start();
+    ASSERT_NE(menu, nullptr);
+    profile(delegate.get())->setVipHintCount(1);
+    openShop(menu);
+
+    // Offer 3 (the maker's Facebook page) and offer 5 (another product), by taps.
+    const struct {
+        int offer;
+        int32_t gain;
+        const char* message;
+        const char* link;
+    } cases[] = {{3, 3, "GotFreeHints1", "https://www.facebook.com/mirthcove"},
+                 {5, 2, "GotFreeHints2",
+                  "http://stats.test.invalid/statisticsurl/redirect.php?device=iPad&product=DapplegrovePlus&type="}};
+    int32_t expected = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offer);
+        OWMenuItemSprite* item = delegate->freeItemMenuSprite(c.offer);
+        tapNode(item);
+        expected += c.gain;
+        EXPECT_EQ(hints(), expected);
+        EXPECT_EQ(delegate->ownLabelNumber()->string(), std::to_string(expected));
+        EXPECT_TRUE(flag(DGDapplegroveAppDelegate::kFreeBubbleKeys[c.offer]));
+        EXPECT_FALSE(item->isEnabled());
+        EXPECT_NE(links().find(c.link), std::string::npos) << links();
+        const auto alert = takeAlert();
+        EXPECT_EQ(alert.first, OWLocalizedString("Congratulations"));
+        EXPECT_EQ(alert.second, OWLocalizedString(c.message));
+        // A second tap on the disabled button pays nothing.
+        tapNode(item);
+        EXPECT_EQ(hints(), expected);
+        EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
+    }
+    EXPECT_NE(links().find("&lan=en"), std::string::npos) << links();
+
+    // The rating offer (no button in this shop).
+    delegate->freeItemRateCallback(nullptr);
+    expected += 3;
+    EXPECT_EQ(hints(), expected);
+    EXPECT_TRUE(flag("kGetFreeBubble1"));
+    EXPECT_NE(links().find(Quillhaven::reviewURL()), std::string::npos) << links();
+    EXPECT_EQ(takeAlert().second, OWLocalizedString("GotFreeHints1"));
+
+    // Saved in the profile: the next launch has them, and the next shop shows
+    // offers 3 and 5 disabled from the start, 2 and 4 still open.
+    delegate->closeWhatsAppHelpCallback(nullptr);  // harmless without the panel
+    menu = start();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(hints(), expected);
+    openShop(menu);
+    EXPECT_TRUE(delegate->freeItemMenuSprite(2)->isEnabled());
+    EXPECT_FALSE(delegate->freeItemMenuSprite(3)->isEnabled());
+    EXPECT_TRUE(delegate->freeItemMenuSprite(4)->isEnabled());
+    EXPECT_FALSE(delegate->freeItemMenuSprite(5)->isEnabled());
+    EXPECT_EQ(delegate->ownLabelNumber()->string(), std::to_string(expected));
+    frame("tablet-rewarded");
+}
+
+TEST_F(Shop, PostsAreNeverSentSoTheyNeverPay) {
+    for (bool chinese : {false, true}) {
+        SCOPED_TRACE(chinese ? "Chinese" : "other");
+        DGMenuLayer* menu = start(OWDeviceKind::Tablet, chinese);
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(delegate->isChinese(), chinese);
+        profile(delegate.get())->setVipHintCount(4);
+        openShop(menu);
+        const int32_t sharesBefore = OWShareClient::shareAttempts();
+        const int32_t screensBefore = OWMicroblogService::postScreenRequests();
+        const std::vector<int> offers = chinese ? std::vector<int>{2, 3, 4} : std::vector<int>{2, 4};
+        for (int offer : offers) {
+            ::testing::internal::CaptureStderr();
+            tapNode(delegate->freeItemMenuSprite(offer));
+            run(0.05f);  // the microblog start comes 0.01 s later
+            const std::string said = ::testing::internal::GetCapturedStderr();
+            EXPECT_NE(said.find("nothing was posted"), std::string::npos) << said;
+            EXPECT_TRUE(delegate->freeItemMenuSprite(offer)->isEnabled()) << offer;
+            EXPECT_FALSE(flag(DGDapplegroveAppDelegate::kFreeBubbleKeys[offer])) << offer;
+            EXPECT_FALSE(OWShareClient::isActivityIndicatorShown()) << offer;
+            EXPECT_TRUE(UIAlertView::visibleAlerts().empty()) << offer;
+        }
+        EXPECT_EQ(hints(), 4);
+        if (chinese) {
+            EXPECT_EQ(OWMicroblogService::postScreenRequests() - screensBefore, 3);
+            EXPECT_EQ(delegate->currentShareType(), 2);
+        } else {
+            EXPECT_EQ(OWShareClient::shareAttempts() - sharesBefore, 2);
+            EXPECT_EQ(delegate->shareCurrentItemType(), 2);
+        }
+        EXPECT_EQ(links(), "");  // no page opened either
+        // No account to follow: the follow is tried again after the next post.
+        delegate->followWeibo(0);
+        EXPECT_FALSE(flag(DGDapplegroveAppDelegate::kSinaWeiboFollowedKey));
+    }
+}
+
+TEST_F(Shop, TheSharingReportsPayAsTheirOffersSay) {
+    // The stand-in never sends these reports; the delegate still answers them
+    // as a sharing client would need.
+    DGMenuLayer* menu = start();
+    ASSERT_NE(menu, nullptr);
+    profile(delegate.get())->setVipHintCount(0);
+    openShop(menu);
+    const struct {
+        int32_t itemType;
+        int offer;  // 0: none
+        int32_t hints;
+    } finished[] = {{0, 0, 0}, {1, 2, 3}, {2, 4, 6}};
+    for (const auto& f : finished) {
+        delegate->setShareCurrentItemType(f.itemType);
+        delegate->sharerFinishedSending(nullptr);
+        EXPECT_EQ(hints(), f.hints) << f.itemType;
+        if (f.offer) {
+            EXPECT_TRUE(flag(DGDapplegroveAppDelegate::kFreeBubbleKeys[f.offer]));
+            EXPECT_FALSE(delegate->freeItemMenuSprite(f.offer)->isEnabled());
+            EXPECT_EQ(takeAlert().second, OWLocalizedString("GotFreeHints1"));
+        }
+    }
+    // A microblog post on platform 1 pays offer 3; one outside 0-2 pays without a flag.
+    delegate->microblogDidSendPost(nullptr, 0, 1);
+    EXPECT_EQ(hints(), 9);
+    EXPECT_TRUE(flag("kGetFreeBubble3"));
+    EXPECT_FALSE(delegate->freeItemMenuSprite(3)->isEnabled());
+    takeAlert();
+    delegate->microblogDidSendPost(nullptr, 0, 7);
+    EXPECT_EQ(hints(), 12);
+    takeAlert();
+    run(0.6f);  // the follow: no account here, so nothing is set
+    EXPECT_FALSE(flag(DGDapplegroveAppDelegate::kSinaWeiboFollowedKey));
+
+    // The microblog service's questions.
+    EXPECT_EQ(delegate->microblogPrivateMessageInvitationText(), "私信邀请！");
+    EXPECT_TRUE(delegate->microblogShouldShowAccountInfo(0));
+    EXPECT_FALSE(delegate->microblogShouldShowAccountInfo(2));
+    EXPECT_EQ(delegate->microblogAccountInfo(1).at("uid"), "Mirthcove");
+    EXPECT_EQ(delegate->microblogAccountInfo(0).at("name"), "新浪微博");
+    EXPECT_TRUE(delegate->microblogAccountInfo(2).empty());
+    EXPECT_TRUE(delegate->microblogPrivateMessageInvitationEnabled(1));
+    EXPECT_FALSE(delegate->microblogPrivateMessageInvitationEnabled(0));
+
+    // URLs handed back: the configured Facebook scheme goes to the client (which has no session).
+    ASSERT_NE(OWShareClient::sharedConfigurator(), nullptr);
+    EXPECT_EQ(OWShareClient::sharedConfigurator()->className(), "DGShareConfigurator");
+    const std::string fb = std::string("fb") + DGShareConfigurator::kFacebookAppId + "paid://authorize#token=x";
+    EXPECT_FALSE(delegate->handleOpenURL(fb));
+    EXPECT_TRUE(delegate->handleOpenURL("fb123://authorize"));
+    EXPECT_TRUE(delegate->handleOpenURL("dapplegrove://open"));
+}
+
+TEST_F(Shop, TheHelpPanelHoldsTheShopUntilClosedAndLeavingAtPauseKeepsTheBackground) {
+    DGMenuLayer* menu = start();
+    ASSERT_NE(menu, nullptr);
+    openShop(menu);
+    auto* scroll = dynamic_cast<OWScrollView*>(menu->getChildByTag(Tag::kShopTagScrollView));
+    ASSERT_NE(scroll, nullptr);
+    OWMenu* offerMenu = dynamic_cast<OWMenu*>(delegate->freeItemMenuSprite(3)->parent());
+    ASSERT_NE(offerMenu, nullptr);
+    delegate->whatsAppMenuCallback(nullptr);
+    ASSERT_NE(menu->getChildByTag(Tag::kShopTagHelp), nullptr);
+    OWNode* close = menu->getChildByTag(Tag::kShopTagHelpClose);
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(menu->getChildByTag(Tag::kShopTagHelp)->zOrder(), 103);
+    EXPECT_EQ(close->zOrder(), 104);
+    EXPECT_FALSE(scroll->isTouchEnabled());
+    EXPECT_FALSE(offerMenu->isTouchEnabled());
+    // While the panel shows, a tap on an offer does nothing.
+    tapNode(delegate->freeItemMenuSprite(3));
+    EXPECT_FALSE(flag("kGetFreeBubble3"));
+    frame("tablet-help");
+    tapNode(dynamic_cast<OWNode*>(close->children()->objectAtIndex(0)));
+    EXPECT_EQ(menu->getChildByTag(Tag::kShopTagHelp), nullptr);
+    EXPECT_EQ(menu->getChildByTag(Tag::kShopTagHelpClose), nullptr);
+    EXPECT_TRUE(scroll->isTouchEnabled());
+    EXPECT_TRUE(offerMenu->isTouchEnabled());
+
+    // Left as from the pause menu: the background stays.
+    delegate->exitShop(menu, true);
+    EXPECT_NE(menu->getChildByTag(Tag::kShopTagBackground), nullptr);
+    for (int32_t tag : {Tag::kShopTagBatch, Tag::kShopTagTitleBar, Tag::kShopTagScrollView})
+        EXPECT_EQ(menu->getChildByTag(tag), nullptr) << tag;
+    // A shop built again on that parent keeps the one background.
+    delegate->createShopStuff(menu, nullptr);
+    EXPECT_NE(menu->getChildByTag(Tag::kShopTagTitleBar), nullptr);
+    int backgrounds = 0;
+    for (OWNode* child : owEach<OWNode>(menu->children())) backgrounds += child->tag() == Tag::kShopTagBackground;
+    EXPECT_EQ(backgrounds, 1);
+    delegate->exitShop(menu, false);
+    EXPECT_EQ(menu->getChildByTag(Tag::kShopTagBackground), nullptr);
+}
+
+}  // namespace
