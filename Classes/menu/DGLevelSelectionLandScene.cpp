@@ -515,7 +515,7 @@ void DGLevelSelectionLandLayer::openTimeSpotLockedDialog() {
     if (!ok) return;
     ok->setScale(scale);
     const float h = dialog->contentSizeInPixels().height * scale;
-    if (OWMenu* menu = DGLand::addItemMenu(this, ok, CGPointMake(at.x, at.y - h * 0.28f), 7, kTagLockedDialogOk)) {
+    if (OWMenu* menu = DGLand::addItemMenu(this, ok, CGPointMake(at.x, at.y - h * 0.47f), 7, kTagLockedDialogOk)) {
         menu->setOpacity(0);
         menu->runAction(OWFadeIn::actionWithDuration(0.1));
     }

@@ -32,6 +32,7 @@
 #include "Quillhaven.h"
 #include "RootViewController.h"
 #include "SNAudioManager.h"
+#include "SNLongAudioSource.h"
 #include "SimpleAudioEngine.h"
 #include "app_delegate_fixture.h"
 #include "ow_test_images.h"
@@ -527,6 +528,60 @@ TEST_F(LevelSelection, TheRatingButtonAsksAndRateNowOpensTheReviewPage) {
     }
     // Nothing is stored: the rating prompt still counts this version unrated.
     EXPECT_FALSE(OWUserDefaults::standardUserDefaults()->boolForKey(kQuillhavenRatedCurrentVersion));
+}
+
+TEST_F(LevelSelection, ARatingAlertLeftUpOutlivesTheLandWithoutCallingIt) {
+    ASSERT_TRUE(start(OWDeviceKind::Tablet));
+    auto* scene = enterLand<DGLevelSelectionLandScene>(false);
+    ASSERT_NE(scene, nullptr);
+    run(1.2f);
+    tapNode(itemOf(scene->layer(), Land::kTagRateButton));
+    OWRunLoop::mainRunLoop()->runOnce(0);
+    ASSERT_EQ(UIAlertView::visibleAlerts().size(), 1u);
+    // The land goes while the alert stays up (alerts are not part of a scene).
+    director->replaceScene(OWScene::node());
+    run(0.1f);
+    OWAutoreleasePool::drainCurrent();
+    const std::vector<UIAlertView*> alerts = UIAlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->delegate(), nullptr);
+    alerts[0]->pressButton(1);
+    EXPECT_EQ(links(), "");
+}
+
+// The file on the music channel, and whether it plays.
+std::string musicFile() {
+    SNAudioManager* audio = SimpleAudioEngine::audioManager();
+    SNLongAudioSource* music = audio ? audio->backgroundMusic() : nullptr;
+    if (!music || !SimpleAudioEngine::sharedEngine()->isBackgroundMusicPlaying()) return "none";
+    const std::string path = music->audioSourceFilePath();
+    return path.substr(path.find_last_of('/') + 1);
+}
+
+TEST_F(LevelSelection, EachLandPlaysItsMusicAndBackStopsIt) {
+    for (bool second : {false, true}) {
+        ASSERT_TRUE(start(OWDeviceKind::Tablet));
+        ASSERT_TRUE(delegate->isGameMusicOn());
+        // The menu's land button stops the music that plays (here an earlier
+        // test's, the audio engine outlives launches); the land starts its own.
+        OWNode* layer = nullptr;
+        if (second) {
+            auto* scene = enterLand<DGGreenValleyScene>(true);
+            ASSERT_NE(scene, nullptr);
+            EXPECT_EQ(musicFile(), DGGreenValleyLayer::kMusic);
+            layer = scene->layer();
+            tapNode(itemOf(layer, DGGreenValleyLayer::kTagBack));
+        } else {
+            auto* scene = enterLand<DGLevelSelectionLandScene>(false);
+            ASSERT_NE(scene, nullptr);
+            EXPECT_EQ(musicFile(), Land::kMusic);
+            layer = scene->layer();
+            tapNode(itemOf(layer, Land::kTagBack));
+            run(0.15f);
+        }
+        // The land's music stopped, so the menu made on the way back starts its own.
+        EXPECT_EQ(musicFile(), kDGSoundTable[0]) << second;
+    }
 }
 
 TEST_F(LevelSelection, TheSecondLandShowsLocksOrStarsAndTipsUntilItOpens) {
