@@ -25,10 +25,7 @@
 
 namespace {
 
-template <class T>
-OWSelectorCallFuncN sel(void (T::*m)(OWObject*)) {
-    return static_cast<OWSelectorCallFuncN>(m);
-}
+using DGLand::sel;
 
 constexpr OWSelector kReplaceToSpotScene = static_cast<OWSelector>(&DGGreenValleyLayer::ReplaceToSpotScene);
 

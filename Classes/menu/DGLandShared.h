@@ -15,6 +15,20 @@ class SimpleAudioEngine;
 
 namespace DGLand {
 
+// A layer's member function as the engine's callback types.
+template <class T>
+OWSelectorCallFuncN sel(void (T::*m)(OWObject*)) {
+    return static_cast<OWSelectorCallFuncN>(m);
+}
+template <class T>
+OWSelectorCallFunc call(void (T::*m)()) {
+    return static_cast<OWSelectorCallFunc>(m);
+}
+template <class T>
+OWSelector timer(void (T::*m)(owSeconds)) {
+    return static_cast<OWSelector>(m);
+}
+
 // The colour every land screen fades through.
 inline constexpr unsigned char kFadeGrey = 32;
 

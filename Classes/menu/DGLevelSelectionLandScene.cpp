@@ -31,18 +31,9 @@
 
 namespace {
 
-template <class T>
-OWSelectorCallFuncN sel(void (T::*m)(OWObject*)) {
-    return static_cast<OWSelectorCallFuncN>(m);
-}
-template <class T>
-OWSelectorCallFunc call(void (T::*m)()) {
-    return static_cast<OWSelectorCallFunc>(m);
-}
-template <class T>
-OWSelector timer(void (T::*m)(owSeconds)) {
-    return static_cast<OWSelector>(m);
-}
+using DGLand::call;
+using DGLand::sel;
+using DGLand::timer;
 
 // The tag of the locked dialog's fade-out, so that a second close does nothing.
 constexpr int32_t kFadeOutActionTag = 0x10C4;

@@ -121,6 +121,19 @@ protected:
         return scene;
     }
 
+    // Waits (at most 2 s) for the menu to be the running scene, then lets the
+    // land go: answers whether the menu came.
+    bool backOnTheMenu() {
+        bool menu = false;
+        for (int i = 0; i < 120 && !menu; ++i) {
+            run(1.0f / 60);
+            menu = dynamic_cast<DGMenuScene*>(director->runningScene()) != nullptr;
+        }
+        run(0.1f);
+        OWAutoreleasePool::drainCurrent();
+        return menu;
+    }
+
     // A tap at a menu layout point (tablet pixels).
     void menuTap(CGPoint layout) {
         if (UIDevice::currentDevice()->isTablet()) return tap(layout);
@@ -453,14 +466,7 @@ TEST_F(LevelSelection, BackReachesTheMenuAndTheSheetsArePurged) {
     ASSERT_NE(frames->spriteFrameByName("TimeChallengeLocked.png"), nullptr);
     tapNode(itemOf(land, Land::kTagBack));
     EXPECT_FALSE(land->isTouchEnabled());
-    DGMenuScene* menu = nullptr;
-    for (int i = 0; i < 120 && !menu; ++i) {
-        run(1.0f / 60);
-        menu = dynamic_cast<DGMenuScene*>(director->runningScene());
-    }
-    ASSERT_NE(menu, nullptr);
-    run(0.1f);
-    OWAutoreleasePool::drainCurrent();
+    ASSERT_TRUE(backOnTheMenu());
     EXPECT_EQ(frames->spriteFrameByName("Carrot.png"), nullptr);
     EXPECT_EQ(frames->spriteFrameByName("TimeChallengeLocked.png"), nullptr);
     OWTextureCache* textures = OWTextureCache::sharedTextureCache();
@@ -613,14 +619,7 @@ TEST_F(LevelSelection, TheSecondLandShowsLocksOrStarsAndTipsUntilItOpens) {
 
     // Back reaches the menu; the land's sheet goes.
     tapNode(itemOf(valley, DGGreenValleyLayer::kTagBack));
-    DGMenuScene* menu = nullptr;
-    for (int i = 0; i < 120 && !menu; ++i) {
-        run(1.0f / 60);
-        menu = dynamic_cast<DGMenuScene*>(director->runningScene());
-    }
-    ASSERT_NE(menu, nullptr);
-    run(0.1f);
-    OWAutoreleasePool::drainCurrent();
+    ASSERT_TRUE(backOnTheMenu());
     EXPECT_EQ(OWSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("GreenValleyLevel9"), nullptr);
     EXPECT_EQ(OWTextureCache::sharedTextureCache()->textureForKey("GreenValleyResiPad.png"), nullptr);
 }
