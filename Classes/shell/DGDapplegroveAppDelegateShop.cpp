@@ -148,8 +148,10 @@ void DGDapplegroveAppDelegate::createShopStuff(OWNode* parent, OWSelectorCallFun
     }
     parent->addChild(titleBar, 100, kShopTagTitleBar);
     const CGSize bar = titleBar->contentSize();
+    // A phone shows 960 layout pixels of the bar's width.
+    const float barRight = tablet ? bar.width : std::min(bar.width, 960 * u);
     if (OWSprite* title = frameSprite("shopTitle")) {
-        title->setPosition(CGPointMake(bar.width / 2, bar.height - title->contentSize().height / 2 - 6 * u));
+        title->setPosition(CGPointMake(barRight / 2, bar.height - title->contentSize().height / 2 - 6 * u));
         titleBar->addChild(title, 1);
     }
 
@@ -186,8 +188,6 @@ void DGDapplegroveAppDelegate::createShopStuff(OWNode* parent, OWSelectorCallFun
     const int32_t hints = profileDoc() && profileDoc()->data() ? profileDoc()->data()->vipHintCount() : 0;
     const float fontSize = tablet || retina == 0.5f ? 34.0f : 17.0f;
     m_ownLabelNumber = OWLabelTTF::labelWithString(std::to_string(hints), "Helvetica-Bold", fontSize);
-    // A phone shows 960 layout pixels of the bar's width.
-    const float barRight = tablet ? bar.width : std::min(bar.width, 960 * u);
     const float labelX = barRight - (isChinese_ ? 70.0f : 90.0f) * u;
     const float rowY = bar.height / 2;
     if (OWSprite* caption = frameSprite("OwnSpotHintTitle")) {
