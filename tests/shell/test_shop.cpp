@@ -108,6 +108,43 @@ protected:
         ASSERT_EQ(SDL_PushEvent(&u), 1);
         OWRunLoop::mainRunLoop()->runOnce();
     }
+    // A drag through the window from one GL point to another, in steps.
+    void dragGL(CGPoint from, CGPoint to, int steps = 8) {
+        EAGLView* view = director->openGLView();
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(SDL_GetWindowFromID(view->windowID()), &ww, &wh);
+        const float k = ww > 0 ? static_cast<float>(ww) / view->bounds().size.width : 1.0f;
+        auto ui = [&](CGPoint gl) {
+            const CGPoint p = director->convertToUI(gl);
+            return CGPointMake(p.x * k, p.y * k);
+        };
+        const CGPoint a = ui(from);
+        SDL_Event e{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button = SDL_MouseButtonEvent{SDL_MOUSEBUTTONDOWN, 0, view->windowID(), 0, SDL_BUTTON_LEFT, SDL_PRESSED, 1, 0,
+                                        static_cast<int>(a.x), static_cast<int>(a.y)};
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+        OWRunLoop::mainRunLoop()->runOnce();
+        for (int i = 1; i <= steps; ++i) {
+            const CGPoint p = ui(CGPointMake(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps));
+            SDL_Event m{};
+            m.type = SDL_MOUSEMOTION;
+            m.motion.windowID = view->windowID();
+            m.motion.state = SDL_BUTTON_LMASK;
+            m.motion.x = static_cast<int>(p.x);
+            m.motion.y = static_cast<int>(p.y);
+            ASSERT_EQ(SDL_PushEvent(&m), 1);
+            OWRunLoop::mainRunLoop()->runOnce();
+        }
+        const CGPoint z = ui(to);
+        SDL_Event u = e;
+        u.type = u.button.type = SDL_MOUSEBUTTONUP;
+        u.button.state = SDL_RELEASED;
+        u.button.x = static_cast<int>(z.x);
+        u.button.y = static_cast<int>(z.y);
+        ASSERT_EQ(SDL_PushEvent(&u), 1);
+        OWRunLoop::mainRunLoop()->runOnce();
+    }
     // A tap on the middle of a node as the player sees it.
     void tapNode(OWNode* node) {
         ASSERT_NE(node, nullptr);
@@ -232,6 +269,33 @@ TEST_F(Shop, PhonesCoverTheScreenAndPlaceTheTitleBarAtTheTopOfTheLayout) {
         EXPECT_FLOAT_EQ(background->positionInPixels().x, -64.8026f);
         frame(kind == OWDeviceKind::PhoneHD ? "phone-hd" : "phone");
     }
+}
+
+TEST_F(Shop, OnAPhoneADragOverAnOfferScrollsTheOffersWithoutTakingIt) {
+    DGMenuLayer* menu = start(OWDeviceKind::Phone);
+    ASSERT_NE(menu, nullptr);
+    profile(delegate.get())->setVipHintCount(0);
+    openShop(menu);
+    auto* scroll = dynamic_cast<OWScrollView*>(menu->getChildByTag(Tag::kShopTagScrollView));
+    ASSERT_NE(scroll, nullptr);
+    OWMenuItemSprite* offer3 = delegate->freeItemMenuSprite(3);
+    OWMenuItemSprite* offer5 = delegate->freeItemMenuSprite(5);
+    const CGSize s = offer5->contentSize();
+    // The last offer starts partly below the screen.
+    EXPECT_LT(offer5->convertToWorldSpace(CGPointZero).y, 0);
+    const float before = scroll->contentOffset().y;
+    const CGPoint from = offer3->convertToWorldSpace(CGPointMake(s.width / 2, s.height / 2));
+    dragGL(from, CGPointMake(from.x, from.y + 60));
+    run(1.0f);
+    EXPECT_GT(scroll->contentOffset().y, before);
+    EXPECT_GE(offer5->convertToWorldSpace(CGPointZero).y, 0);
+    EXPECT_FALSE(flag("kGetFreeBubble3"));
+    EXPECT_EQ(hints(), 0);
+    frame("phone-scrolled");
+    // A tap on the offer now in full view takes it.
+    tapNode(offer5);
+    EXPECT_EQ(hints(), 2);
+    takeAlert();
 }
 
 TEST_F(Shop, PageOffersPayOnceAndTheirButtonsStayDisabled) {
