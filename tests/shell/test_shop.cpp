@@ -5,152 +5,45 @@
 // a tablet and on phones are written as PNG files for a look.
 #include <gtest/gtest.h>
 
-#include <GLES/gl.h>
-#include <SDL2/SDL.h>
-
-#include <fstream>
-#include <sstream>
-
-#include "DGMenuScene.h"
 #include "DGShareConfigurator.h"
 #include "DGWebService.h"
-#include "EAGLView.h"
-#include "OWDirectorIOS.h"
 #include "OWLabelTTF.h"
 #include "OWLocalizedStrings.h"
 #include "OWMenu.h"
 #include "OWMenuItem.h"
-#include "OWScheduler.h"
 #include "OWScrollView.h"
 #include "OWSettings.h"
 #include "OWSharing.h"
 #include "OWSpriteFrame.h"
-#include "OWTextureCache.h"
-#include "OWURLOpener.h"
-#include "SNAudioManager.h"
-#include "SimpleAudioEngine.h"
-#include "app_delegate_fixture.h"
-#include "ow_test_images.h"
+#include "launched_menu_fixture.h"
 
 namespace {
 
-class AudioEnd : public ::testing::Environment {
-public:
-    void TearDown() override {
-        GameSoundManager::_resetShared();
-        SimpleAudioEngine::end();
-        SNAudioManager::end();
-    }
-};
-[[maybe_unused]] ::testing::Environment* const kAudioEnd = ::testing::AddGlobalTestEnvironment(new AudioEnd);
-
 using Tag = DGDapplegroveAppDelegate::ShopTag;
 
-class Shop : public DelegateLaunchTest {
+class Shop : public dgtest::LaunchedMenuTest {
 protected:
     void SetUp() override {
-        DelegateLaunchTest::SetUp();
-        OWSettings::set(kOWSettingOpenURLLog, home + "/links.txt");
+        LaunchedMenuTest::SetUp();
         OWSettings::set(DGWebService::kHostSetting, "stats.test.invalid");
     }
     void TearDown() override {
-        DelegateLaunchTest::TearDown();
-        OWSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
-        OWTextureCache::sharedTextureCache()->removeAllTextures();
-        OWSettings::clear(kOWSettingOpenURLLog);
+        LaunchedMenuTest::TearDown();
         OWSettings::clear(DGWebService::kHostSetting);
     }
 
     // Launches the game (Chinese or not) and brings the menu to rest.
     DGMenuLayer* start(OWDeviceKind kind = OWDeviceKind::Tablet, bool chinese = false) {
-        quit();
-        OWSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
-        OWTextureCache::sharedTextureCache()->removeAllTextures();
-        relaunchStores();
-        OWPlistValue languages = OWPlistValue::array();
-        languages.append(OWPlistValue::string(chinese ? "zh-Hans" : "en"));
-        OWUserDefaults::standardUserDefaults()->setObject(languages, "AppleLanguages");
-        OWUserDefaults::standardUserDefaults()->synchronize();
-        launch(kind);
-        director = dynamic_cast<OWDirectorIOS*>(OWDirector::currentDirector());
-        if (!director) return nullptr;
-        director->drawScene();
-        OWApplication* app = OWApplication::sharedApplication();
-        app->setTouchView(director->openGLView());
-        app->becomeActive();
-        OWRunLoop::mainRunLoop()->setEventHandler([app](const SDL_Event& e) { app->handleEvent(e); });
-        auto* scene = dynamic_cast<DGMenuScene*>(director->runningScene());
-        if (!scene) return nullptr;
+        DGMenuLayer* menu = startOnMenu(kind, [chinese] {
+            OWPlistValue languages = OWPlistValue::array();
+            languages.append(OWPlistValue::string(chinese ? "zh-Hans" : "en"));
+            OWUserDefaults::standardUserDefaults()->setObject(languages, "AppleLanguages");
+            OWUserDefaults::standardUserDefaults()->synchronize();
+        });
         run(5.5f);
-        return scene->layer();
+        return menu;
     }
 
-    static void run(float seconds) {
-        for (float t = 0; t < seconds; t += 1.0f / 60) OWScheduler::sharedScheduler()->tick(1.0f / 60);
-    }
-
-    // A tap through the window at a point in GL points.
-    void tapGL(CGPoint at) {
-        EAGLView* view = director->openGLView();
-        CGPoint ui = director->convertToUI(at);
-        int ww = 0, wh = 0;
-        SDL_GetWindowSize(SDL_GetWindowFromID(view->windowID()), &ww, &wh);
-        const float k = ww > 0 ? static_cast<float>(ww) / view->bounds().size.width : 1.0f;
-        ui = CGPointMake(ui.x * k, ui.y * k);
-        SDL_Event e{};
-        e.type = SDL_MOUSEBUTTONDOWN;
-        e.button = SDL_MouseButtonEvent{SDL_MOUSEBUTTONDOWN, 0, view->windowID(), 0, SDL_BUTTON_LEFT, SDL_PRESSED, 1, 0,
-                                        static_cast<int>(ui.x), static_cast<int>(ui.y)};
-        SDL_Event u = e;
-        u.type = u.button.type = SDL_MOUSEBUTTONUP;
-        u.button.state = SDL_RELEASED;
-        ASSERT_EQ(SDL_PushEvent(&e), 1);
-        ASSERT_EQ(SDL_PushEvent(&u), 1);
-        OWRunLoop::mainRunLoop()->runOnce();
-    }
-    // A drag through the window from one GL point to another, in steps.
-    void dragGL(CGPoint from, CGPoint to, int steps = 8) {
-        EAGLView* view = director->openGLView();
-        int ww = 0, wh = 0;
-        SDL_GetWindowSize(SDL_GetWindowFromID(view->windowID()), &ww, &wh);
-        const float k = ww > 0 ? static_cast<float>(ww) / view->bounds().size.width : 1.0f;
-        auto ui = [&](CGPoint gl) {
-            const CGPoint p = director->convertToUI(gl);
-            return CGPointMake(p.x * k, p.y * k);
-        };
-        const CGPoint a = ui(from);
-        SDL_Event e{};
-        e.type = SDL_MOUSEBUTTONDOWN;
-        e.button = SDL_MouseButtonEvent{SDL_MOUSEBUTTONDOWN, 0, view->windowID(), 0, SDL_BUTTON_LEFT, SDL_PRESSED, 1, 0,
-                                        static_cast<int>(a.x), static_cast<int>(a.y)};
-        ASSERT_EQ(SDL_PushEvent(&e), 1);
-        OWRunLoop::mainRunLoop()->runOnce();
-        for (int i = 1; i <= steps; ++i) {
-            const CGPoint p = ui(CGPointMake(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps));
-            SDL_Event m{};
-            m.type = SDL_MOUSEMOTION;
-            m.motion.windowID = view->windowID();
-            m.motion.state = SDL_BUTTON_LMASK;
-            m.motion.x = static_cast<int>(p.x);
-            m.motion.y = static_cast<int>(p.y);
-            ASSERT_EQ(SDL_PushEvent(&m), 1);
-            OWRunLoop::mainRunLoop()->runOnce();
-        }
-        const CGPoint z = ui(to);
-        SDL_Event u = e;
-        u.type = u.button.type = SDL_MOUSEBUTTONUP;
-        u.button.state = SDL_RELEASED;
-        u.button.x = static_cast<int>(z.x);
-        u.button.y = static_cast<int>(z.y);
-        ASSERT_EQ(SDL_PushEvent(&u), 1);
-        OWRunLoop::mainRunLoop()->runOnce();
-    }
-    // A tap on the middle of a node as the player sees it.
-    void tapNode(OWNode* node) {
-        ASSERT_NE(node, nullptr);
-        const CGSize s = node->contentSize();
-        tapGL(node->convertToWorldSpace(CGPointMake(s.width / 2, s.height / 2)));
-    }
     // The menu's Store button.
     void openShop(DGMenuLayer* menu) {
         OWNode* store = menu->getChildByTag(DGMenuLayer::kTagStore);
@@ -160,25 +53,7 @@ protected:
         run(0.1f);
     }
 
-    std::string frame(const std::string& name) {
-        director->drawScene();
-        const CGSize px = director->winSizeInPixels();
-        const int w = static_cast<int>(px.width), h = static_cast<int>(px.height);
-        std::vector<uint8_t> raw(static_cast<size_t>(w) * h * 4), top(raw.size());
-        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
-        const size_t row = static_cast<size_t>(w) * 4;
-        for (int y = 0; y < h; ++y) std::copy_n(raw.begin() + (h - 1 - y) * row, row, top.begin() + y * row);
-        const std::string path = owtest::scratchDir("shop_" + name) + "/" + name + ".png";
-        EXPECT_TRUE(owtest::writePNG(path, w, h, top, false));
-        return path;
-    }
-
-    std::string links() const {
-        std::ifstream in(home + "/links.txt");
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string frame(const std::string& name) { return LaunchedMenuTest::frame("shop", name); }
 
     int32_t hints() { return profile(delegate.get())->vipHintCount(); }
     static bool flag(const char* key) { return OWUserDefaults::standardUserDefaults()->boolForKey(key); }
@@ -191,8 +66,6 @@ protected:
         alerts[0]->dismissWithClickedButtonIndex(0, false);
         return said;
     }
-
-    OWDirectorIOS* director = nullptr;
 };
 
 TEST_F(Shop, OpensFromTheStoreButtonWithItsNodesAndTheBackButtonLeavesIt) {
@@ -285,7 +158,7 @@ TEST_F(Shop, OnAPhoneADragOverAnOfferScrollsTheOffersWithoutTakingIt) {
     EXPECT_LT(offer5->convertToWorldSpace(CGPointZero).y, 0);
     const float before = scroll->contentOffset().y;
     const CGPoint from = offer3->convertToWorldSpace(CGPointMake(s.width / 2, s.height / 2));
-    dragGL(from, CGPointMake(from.x, from.y + 60));
+    dragGL(from, CGPointMake(from.x, from.y + 60), 8);
     run(1.0f);
     EXPECT_GT(scroll->contentOffset().y, before);
     EXPECT_GE(offer5->convertToWorldSpace(CGPointZero).y, 0);

@@ -1,0 +1,163 @@
+// A test fixture for screens reached from the launched game's main menu:
+// launches the delegate (DelegateLaunchTest) with links sent to a file, makes
+// window input reach the application, and drives the window (taps, drags,
+// time) and reads frames back as PNG files. The audio engine is ended before
+// the program exits, so that no audio thread meets OpenAL's clean-up at exit.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <GLES/gl.h>
+#include <SDL2/SDL.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DGMenuScene.h"
+#include "EAGLView.h"
+#include "OWDirectorIOS.h"
+#include "OWScheduler.h"
+#include "OWSettings.h"
+#include "OWSpriteFrame.h"
+#include "OWTextureCache.h"
+#include "OWURLOpener.h"
+#include "SNAudioManager.h"
+#include "SimpleAudioEngine.h"
+#include "app_delegate_fixture.h"
+#include "ow_test_images.h"
+
+namespace dgtest {
+
+class AudioEndAtExit : public ::testing::Environment {
+public:
+    void TearDown() override {
+        GameSoundManager::_resetShared();
+        SimpleAudioEngine::end();
+        SNAudioManager::end();
+    }
+};
+[[maybe_unused]] inline ::testing::Environment* const kAudioEndAtExit =
+    ::testing::AddGlobalTestEnvironment(new AudioEndAtExit);
+
+class LaunchedMenuTest : public DelegateLaunchTest {
+protected:
+    void SetUp() override {
+        DelegateLaunchTest::SetUp();
+        OWSettings::set(kOWSettingOpenURLLog, home + "/links.txt");
+    }
+    void TearDown() override {
+        DelegateLaunchTest::TearDown();
+        forgetCaches();
+        OWSettings::clear(kOWSettingOpenURLLog);
+    }
+
+    // Textures and frames of an earlier launch belong to a GL context that
+    // has gone; a new launch must not find them.
+    static void forgetCaches() {
+        OWSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
+        OWTextureCache::sharedTextureCache()->removeAllTextures();
+    }
+
+    // Launches the game (after `beforeLaunch`, which may seed the stores) and
+    // answers the main menu, with window input reaching the application.
+    template <class BeforeLaunch>
+    DGMenuLayer* startOnMenu(OWDeviceKind kind, BeforeLaunch beforeLaunch) {
+        quit();
+        forgetCaches();
+        relaunchStores();
+        beforeLaunch();
+        launch(kind);
+        director = dynamic_cast<OWDirectorIOS*>(OWDirector::currentDirector());
+        if (!director) return nullptr;
+        director->drawScene();
+        OWApplication* app = OWApplication::sharedApplication();
+        app->setTouchView(director->openGLView());
+        app->becomeActive();
+        OWRunLoop::mainRunLoop()->setEventHandler([app](const SDL_Event& e) { app->handleEvent(e); });
+        auto* scene = dynamic_cast<DGMenuScene*>(director->runningScene());
+        return scene ? scene->layer() : nullptr;
+    }
+
+    // Time passes in steps of 1/60 s.
+    static void run(float seconds) {
+        for (float t = 0; t < seconds; t += 1.0f / 60) OWScheduler::sharedScheduler()->tick(1.0f / 60);
+    }
+
+    // A GL point as a mouse position in the window (which may count pixels).
+    CGPoint mouseAt(CGPoint gl) const {
+        EAGLView* view = director->openGLView();
+        const CGPoint ui = director->convertToUI(gl);
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(SDL_GetWindowFromID(view->windowID()), &ww, &wh);
+        const float k = ww > 0 ? static_cast<float>(ww) / view->bounds().size.width : 1.0f;
+        return CGPointMake(ui.x * k, ui.y * k);
+    }
+
+    // The finger goes down at `from`, moves to `to` in `steps` steps (none:
+    // a tap) and lifts there, through the window.
+    void dragGL(CGPoint from, CGPoint to, int steps) {
+        const uint32_t window = director->openGLView()->windowID();
+        const CGPoint a = mouseAt(from);
+        SDL_Event e{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button = SDL_MouseButtonEvent{SDL_MOUSEBUTTONDOWN, 0, window, 0, SDL_BUTTON_LEFT, SDL_PRESSED, 1, 0,
+                                        static_cast<int>(a.x), static_cast<int>(a.y)};
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+        for (int i = 1; i <= steps; ++i) {
+            OWRunLoop::mainRunLoop()->runOnce();
+            const CGPoint p =
+                mouseAt(CGPointMake(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps));
+            SDL_Event m{};
+            m.type = SDL_MOUSEMOTION;
+            m.motion.windowID = window;
+            m.motion.state = SDL_BUTTON_LMASK;
+            m.motion.x = static_cast<int>(p.x);
+            m.motion.y = static_cast<int>(p.y);
+            ASSERT_EQ(SDL_PushEvent(&m), 1);
+        }
+        const CGPoint z = mouseAt(to);
+        SDL_Event u = e;
+        u.type = u.button.type = SDL_MOUSEBUTTONUP;
+        u.button.state = SDL_RELEASED;
+        u.button.x = static_cast<int>(z.x);
+        u.button.y = static_cast<int>(z.y);
+        ASSERT_EQ(SDL_PushEvent(&u), 1);
+        OWRunLoop::mainRunLoop()->runOnce();
+    }
+    void tapGL(CGPoint at) { dragGL(at, at, 0); }
+    // A tap on the middle of a node as the player sees it.
+    void tapNode(OWNode* node) {
+        ASSERT_NE(node, nullptr);
+        const CGSize s = node->contentSize();
+        tapGL(node->convertToWorldSpace(CGPointMake(s.width / 2, s.height / 2)));
+    }
+
+    // Draws a frame and writes it as NAME.png in a scratch folder named after
+    // `group` and NAME; answers the file's path.
+    std::string frame(const std::string& group, const std::string& name) {
+        director->drawScene();
+        const CGSize px = director->winSizeInPixels();
+        const int w = static_cast<int>(px.width), h = static_cast<int>(px.height);
+        std::vector<uint8_t> raw(static_cast<size_t>(w) * h * 4), top(raw.size());
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+        const size_t row = static_cast<size_t>(w) * 4;
+        for (int y = 0; y < h; ++y) std::copy_n(raw.begin() + (h - 1 - y) * row, row, top.begin() + y * row);
+        const std::string path = owtest::scratchDir(group + "_" + name) + "/" + name + ".png";
+        EXPECT_TRUE(owtest::writePNG(path, w, h, top, false));
+        return path;
+    }
+
+    // The links opened so far, one a line.
+    std::string links() const {
+        std::ifstream in(home + "/links.txt");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    OWDirectorIOS* director = nullptr;
+};
+
+}  // namespace dgtest
