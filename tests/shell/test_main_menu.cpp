@@ -35,62 +35,17 @@
 #include "RootViewController.h"
 #include "SNAudioManager.h"
 #include "SimpleAudioEngine.h"
-#include "app_delegate_fixture.h"
+#include "launched_menu_fixture.h"
 #include "ow_test_images.h"
 
 namespace {
 
-// The menu starts the music: the audio engine is ended before the program
-// exits, so that no audio thread meets OpenAL's own clean-up at exit.
-class AudioEnd : public ::testing::Environment {
-public:
-    void TearDown() override {
-        GameSoundManager::_resetShared();
-        SimpleAudioEngine::end();
-        SNAudioManager::end();
-    }
-};
-[[maybe_unused]] ::testing::Environment* const kAudioEnd = ::testing::AddGlobalTestEnvironment(new AudioEnd);
-
-class MainMenu : public DelegateLaunchTest {
+class MainMenu : public dgtest::LaunchedMenuTest {
 protected:
-    void SetUp() override {
-        DelegateLaunchTest::SetUp();
-        OWSettings::set(kOWSettingOpenURLLog, home + "/links.txt");
-    }
-    void TearDown() override {
-        DelegateLaunchTest::TearDown();
-        forgetCaches();
-        OWSettings::clear(kOWSettingOpenURLLog);
-    }
-
-    // Textures and frames of an earlier launch belong to a GL context that
-    // has gone; a new launch must not find them.
-    static void forgetCaches() {
-        OWSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
-        OWTextureCache::sharedTextureCache()->removeAllTextures();
-    }
-
     // Launches the game and makes the menu the running scene, with window
     // input reaching the application.
     DGMenuLayer* start(OWDeviceKind kind = OWDeviceKind::Tablet) {
-        quit();
-        forgetCaches();
-        launch(kind);
-        director = dynamic_cast<OWDirectorIOS*>(OWDirector::currentDirector());
-        if (!director) return nullptr;
-        director->drawScene();
-        OWApplication* app = OWApplication::sharedApplication();
-        app->setTouchView(director->openGLView());
-        app->becomeActive();
-        OWRunLoop::mainRunLoop()->setEventHandler([app](const SDL_Event& e) { app->handleEvent(e); });
-        auto* scene = dynamic_cast<DGMenuScene*>(director->runningScene());
-        return scene ? scene->layer() : nullptr;
-    }
-
-    // Time passes in steps of 1/60 s.
-    static void run(float seconds) {
-        for (float t = 0; t < seconds; t += 1.0f / 60) OWScheduler::sharedScheduler()->tick(1.0f / 60);
+        return startOnMenu(kind, [] {});
     }
 
     // A layout point (tablet pixels) as a GL point of this screen.
@@ -102,52 +57,12 @@ protected:
     // A tap through the window: down at one layout point, up at another.
     void tap(CGPoint layoutDown, CGPoint layoutUp = CGPointMake(-1e6f, 0)) {
         if (layoutUp.x == -1e6f) layoutUp = layoutDown;
-        EAGLView* view = director->openGLView();
-        CGPoint down = director->convertToUI(gl(layoutDown)), up = director->convertToUI(gl(layoutUp));
-        // Mouse positions are in window units, which may be pixels.
-        int ww = 0, wh = 0;
-        SDL_GetWindowSize(SDL_GetWindowFromID(view->windowID()), &ww, &wh);
-        const float k = ww > 0 ? static_cast<float>(ww) / view->bounds().size.width : 1.0f;
-        down = CGPointMake(down.x * k, down.y * k);
-        up = CGPointMake(up.x * k, up.y * k);
-        SDL_Event e{};
-        e.type = SDL_MOUSEBUTTONDOWN;
-        e.button = SDL_MouseButtonEvent{SDL_MOUSEBUTTONDOWN, 0, view->windowID(), 0, SDL_BUTTON_LEFT, SDL_PRESSED, 1, 0,
-                                        static_cast<int>(down.x), static_cast<int>(down.y)};
-        SDL_Event u = e;
-        u.type = u.button.type = SDL_MOUSEBUTTONUP;
-        u.button.state = SDL_RELEASED;
-        u.button.x = static_cast<int>(up.x);
-        u.button.y = static_cast<int>(up.y);
-        ASSERT_EQ(SDL_PushEvent(&e), 1);
-        ASSERT_EQ(SDL_PushEvent(&u), 1);
-        OWRunLoop::mainRunLoop()->runOnce();
+        dragGL(gl(layoutDown), gl(layoutUp), 0);
     }
 
-    // Draws a frame and writes it as NAME.png; answers the file's path.
-    std::string frame(const std::string& name) {
-        director->drawScene();
-        const CGSize px = director->winSizeInPixels();
-        const int w = static_cast<int>(px.width), h = static_cast<int>(px.height);
-        std::vector<uint8_t> raw(static_cast<size_t>(w) * h * 4), top(raw.size());
-        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
-        const size_t row = static_cast<size_t>(w) * 4;
-        for (int y = 0; y < h; ++y) std::copy_n(raw.begin() + (h - 1 - y) * row, row, top.begin() + y * row);
-        const std::string path = owtest::scratchDir("main-menu_" + name) + "/" + name + ".png";
-        EXPECT_TRUE(owtest::writePNG(path, w, h, top, false));
-        return path;
-    }
-
-    std::string links() const {
-        std::ifstream in(home + "/links.txt");
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string frame(const std::string& name) { return LaunchedMenuTest::frame("main-menu", name); }
 
     static OWMenu* menuOf(OWNode* parent, int32_t tag) { return dynamic_cast<OWMenu*>(parent->getChildByTag(tag)); }
-
-    OWDirectorIOS* director = nullptr;
 };
 
 TEST_F(MainMenu, FirstShowingOnATabletRunsTheIntroAndEndsWithEverythingInPlace) {
