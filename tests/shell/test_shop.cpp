@@ -238,6 +238,7 @@ TEST_F(Shop, PostsAreNeverSentSoTheyNeverPay) {
         EXPECT_EQ(delegate->isChinese(), chinese);
         profile(delegate.get())->setVipHintCount(4);
         openShop(menu);
+        if (chinese) frame("tablet-zh");
         const int32_t sharesBefore = OWShareClient::shareAttempts();
         const int32_t screensBefore = OWMicroblogService::postScreenRequests();
         const std::vector<int> offers = chinese ? std::vector<int>{2, 3, 4} : std::vector<int>{2, 4};
