@@ -34,59 +34,21 @@
 #include "SNAudioManager.h"
 #include "SNLongAudioSource.h"
 #include "SimpleAudioEngine.h"
-#include "app_delegate_fixture.h"
+#include "launched_menu_fixture.h"
 #include "ow_test_images.h"
 
 namespace {
 
-// The lands start music: the audio engine is ended before the program
-// exits, so that no audio thread meets OpenAL's own clean-up at exit.
-class AudioEnd : public ::testing::Environment {
-public:
-    void TearDown() override {
-        GameSoundManager::_resetShared();
-        SimpleAudioEngine::end();
-        SNAudioManager::end();
-    }
-};
-[[maybe_unused]] ::testing::Environment* const kAudioEnd = ::testing::AddGlobalTestEnvironment(new AudioEnd);
-
 using Land = DGLevelSelectionLandLayer;
 
-class LevelSelection : public DelegateLaunchTest {
+class LevelSelection : public dgtest::LaunchedMenuTest {
 protected:
-    void SetUp() override {
-        DelegateLaunchTest::SetUp();
-        OWSettings::set(kOWSettingOpenURLLog, home + "/links.txt");
-    }
-    void TearDown() override {
-        DelegateLaunchTest::TearDown();
-        forgetCaches();
-        OWSettings::clear(kOWSettingOpenURLLog);
-    }
-
-    // Textures and frames of an earlier launch belong to a GL context that
-    // has gone; a new launch must not find them.
-    static void forgetCaches() {
-        OWSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
-        OWTextureCache::sharedTextureCache()->removeAllTextures();
-    }
-
     // Launches the game on the main menu with window input reaching the
     // application; `profileSetUp` then changes the profile.
     bool start(OWDeviceKind kind, const std::function<void(DGUserProfileData*)>& profileSetUp = nullptr) {
-        quit();
-        forgetCaches();
-        launch(kind);
-        director = dynamic_cast<OWDirectorIOS*>(OWDirector::currentDirector());
-        if (!director) return false;
-        director->drawScene();
-        OWApplication* app = OWApplication::sharedApplication();
-        app->setTouchView(director->openGLView());
-        app->becomeActive();
-        OWRunLoop::mainRunLoop()->setEventHandler([app](const SDL_Event& e) { app->handleEvent(e); });
+        if (!startOnMenu(kind, [] {})) return false;
         if (profileSetUp) profileSetUp(profile(delegate.get()));
-        return dynamic_cast<DGMenuScene*>(director->runningScene()) != nullptr;
+        return true;
     }
 
     // Time passes in frames of 1/60 s: timers, actions, transitions, and the
@@ -142,45 +104,9 @@ protected:
 
     // A tap through the window at a GL point: down there, up at `upAt`.
     void tap(CGPoint glDown, CGPoint glUp = CGPointMake(-1e6f, 0)) {
-        if (glUp.x == -1e6f) glUp = glDown;
-        EAGLView* view = director->openGLView();
-        CGPoint down = director->convertToUI(glDown), up = director->convertToUI(glUp);
-        int ww = 0, wh = 0;
-        SDL_GetWindowSize(SDL_GetWindowFromID(view->windowID()), &ww, &wh);
-        const float k = ww > 0 ? static_cast<float>(ww) / view->bounds().size.width : 1.0f;
-        SDL_Event e{};
-        e.type = SDL_MOUSEBUTTONDOWN;
-        e.button = SDL_MouseButtonEvent{SDL_MOUSEBUTTONDOWN, 0, view->windowID(), 0, SDL_BUTTON_LEFT, SDL_PRESSED, 1, 0,
-                                        static_cast<int>(down.x * k), static_cast<int>(down.y * k)};
-        SDL_Event u = e;
-        u.type = u.button.type = SDL_MOUSEBUTTONUP;
-        u.button.state = SDL_RELEASED;
-        u.button.x = static_cast<int>(up.x * k);
-        u.button.y = static_cast<int>(up.y * k);
-        ASSERT_EQ(SDL_PushEvent(&e), 1);
-        ASSERT_EQ(SDL_PushEvent(&u), 1);
-        OWRunLoop::mainRunLoop()->runOnce();
+        dragGL(glDown, glUp.x == -1e6f ? glDown : glUp, glUp.x == -1e6f ? 0 : 1);
     }
-
-    // A tap on the middle of a node.
-    void tapNode(OWNode* node) {
-        ASSERT_NE(node, nullptr);
-        const CGSize s = node->contentSize();
-        tap(node->convertToWorldSpace(CGPointMake(s.width / 2, s.height / 2)));
-    }
-
-    // Draws a frame and writes it as NAME.png.
-    void frame(const std::string& name) {
-        director->drawScene();
-        const CGSize px = director->winSizeInPixels();
-        const int w = static_cast<int>(px.width), h = static_cast<int>(px.height);
-        std::vector<uint8_t> raw(static_cast<size_t>(w) * h * 4), top(raw.size());
-        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
-        const size_t row = static_cast<size_t>(w) * 4;
-        for (int y = 0; y < h; ++y) std::copy_n(raw.begin() + (h - 1 - y) * row, row, top.begin() + y * row);
-        EXPECT_TRUE(owtest::writePNG(owtest::scratchDir("level-selection_" + name) + "/" + name + ".png", w, h, top,
-                                     false));
-    }
+    void frame(const std::string& name) { LaunchedMenuTest::frame("level-selection", name); }
 
     // What the lands say on stderr while `act` runs.
     template <class F>
@@ -188,13 +114,6 @@ protected:
         ::testing::internal::CaptureStderr();
         act();
         return ::testing::internal::GetCapturedStderr();
-    }
-
-    std::string links() const {
-        std::ifstream in(home + "/links.txt");
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
     }
 
     static OWNode* child(OWNode* parent, int tag) { return parent ? parent->getChildByTag(tag) : nullptr; }
@@ -212,7 +131,6 @@ protected:
         return CGPointMake(entry.x + wh.width / 2 - u, entry.y - wh.height / 2 - v);
     }
 
-    OWDirectorIOS* director = nullptr;
 };
 
 // Nodes of a score board: its stars' frame names, its score text and its bunny.
