@@ -162,7 +162,10 @@ bool panel(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
     RGB tc = colourOf(e, "colour", pal::sun);
     if (!text.empty() && !note.empty()) {
         lettering(cr, text, w * 0.1, h * 0.08, w * 0.8, std::min(h * 0.22, 60.0), tc);
-        lettering(cr, note, w * 0.1, h * 0.36, w * 0.8, h * 0.5, pal::white, pal::ink, 0.12);
+        // Light paper and sky take dark ink; wood and dark panels white letters with a rim.
+        const bool light = tone == "paper" || tone == "sky" || tone == "leaf";
+        if (light) lettering(cr, note, w * 0.1, h * 0.36, w * 0.8, h * 0.5, pal::ink, pal::cream, 0.06);
+        else lettering(cr, note, w * 0.1, h * 0.36, w * 0.8, h * 0.5, pal::white, pal::ink, 0.12);
     } else if (!text.empty()) {
         lettering(cr, text, w * 0.1, h * 0.1, w * 0.8, std::min(h * 0.8, std::max(h * 0.3, 40.0)), tc);
     }
