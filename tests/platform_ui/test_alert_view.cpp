@@ -79,7 +79,8 @@ protected:
 
 TEST_F(AlertTest, AShownAlertTakesEveryTouchAndATapOnAButtonTellsTheDelegateOnce) {
     Answers answers;
-    UIAlertView* alert = UIAlertView::alertWithTitle("Congratulations", "You got one free hint.", &answers, "Cancel", {"OK"});
+    // Held here: a dismissed alert is let go by the alert list.
+    OWRef<UIAlertView> alert(UIAlertView::alertWithTitle("Congratulations", "You got one free hint.", &answers, "Cancel", {"OK"}));
     alert->setTag(5);
     alert->show();
     EXPECT_TRUE(alert->isVisible());
@@ -98,14 +99,15 @@ TEST_F(AlertTest, AShownAlertTakesEveryTouchAndATapOnAButtonTellsTheDelegateOnce
 
     tap(centre(alert->buttonFrame(1)));
     ASSERT_EQ(answers.seen.size(), 1u);
-    EXPECT_EQ(answers.seen[0].first->tag(), 5);
+    EXPECT_EQ(answers.seen[0].first, alert.get());
+    EXPECT_EQ(alert->tag(), 5);
     EXPECT_EQ(answers.seen[0].second, 1);
-    EXPECT_FALSE(answers.seen[0].first->isVisible());
+    EXPECT_FALSE(alert->isVisible());
     EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
     EXPECT_EQ(screen_.director->notificationNode(), nullptr);
 
     // Closed: taps and keys reach the game again, and the delegate hears nothing more.
-    tap(centre(answers.seen[0].first->buttonFrame(1)));
+    tap(centre(alert->buttonFrame(1)));
     key(SDLK_ESCAPE);
     EXPECT_EQ(answers.seen.size(), 1u);
     EXPECT_EQ(claimer_->claimed, 1);

@@ -19,10 +19,30 @@
 #include "OWRunLoop.h"
 #include "OWUserDefaults.h"
 #include "Quillhaven.h"
+#include "SNAudioManager.h"
+#include "SimpleAudioEngine.h"
 #include "UIAlertView.h"
 #include "UIDevice.h"
 #include "UILocalNotification.h"
 #include "owTypes.h"
+
+// A launched game plays music: the audio engine is ended before the program
+// exits (as the game's own main does), so that no audio thread meets OpenAL's
+// clean-up at exit.
+namespace dgtest {
+class AudioEndAtExit : public ::testing::Environment {
+public:
+    void TearDown() override {
+        GameSoundManager::sharedManager()->waitForSetup();
+        GameSoundManager::_resetShared();
+        SimpleAudioEngine::end();
+        SNAudioManager::end();
+    }
+};
+[[maybe_unused]] inline ::testing::Environment* const kAudioEndAtExit =
+    ::testing::AddGlobalTestEnvironment(new AudioEndAtExit);
+
+}  // namespace dgtest
 
 class DelegateLaunchTest : public ::testing::Test {
 protected:

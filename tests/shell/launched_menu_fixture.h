@@ -1,8 +1,7 @@
 // A test fixture for screens reached from the launched game's main menu:
 // launches the delegate (DelegateLaunchTest) with links sent to a file, makes
 // window input reach the application, and drives the window (taps, drags,
-// time) and reads frames back as PNG files. The audio engine is ended before
-// the program exits, so that no audio thread meets OpenAL's clean-up at exit.
+// time) and reads frames back as PNG files.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -29,17 +28,6 @@
 #include "ow_test_images.h"
 
 namespace dgtest {
-
-class AudioEndAtExit : public ::testing::Environment {
-public:
-    void TearDown() override {
-        GameSoundManager::_resetShared();
-        SimpleAudioEngine::end();
-        SNAudioManager::end();
-    }
-};
-[[maybe_unused]] inline ::testing::Environment* const kAudioEndAtExit =
-    ::testing::AddGlobalTestEnvironment(new AudioEndAtExit);
 
 class LaunchedMenuTest : public DelegateLaunchTest {
 protected:

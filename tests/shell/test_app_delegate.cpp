@@ -420,16 +420,4 @@ TEST(WallClockWatch, AJumpOfMoreThanAMinuteIsATimeChange) {
     }
 }
 
-// Launches build the audio manager; it is ended before the process exits, so
-// that no OpenAL device is left mixing while the library cleans up.
-class AudioTeardown : public ::testing::Environment {
-public:
-    void TearDown() override {
-        GameSoundManager::sharedManager()->waitForSetup();
-        SimpleAudioEngine::end();
-        SNAudioManager::end();
-    }
-};
-const auto* const kAudioTeardown = ::testing::AddGlobalTestEnvironment(new AudioTeardown);
-
 }  // namespace
