@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ArtStyle.h"
+
 namespace dgl {
 
 namespace {
@@ -85,14 +87,8 @@ void fillOnly(cairo_t* cr, Rgb c, double a = 1) {
     cairo_fill(cr);
 }
 
-void ellipse(cairo_t* cr, double cx, double cy, double rx, double ry) {
-    cairo_save(cr);
-    cairo_translate(cr, cx, cy);
-    cairo_scale(cr, rx, ry);
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
-    cairo_restore(cr);
-}
+// Ellipses come from the art's shapes (an empty one draws nothing).
+using dgb::art::ellipse;
 
 void circle(cairo_t* cr, double cx, double cy, double r) {
     cairo_new_sub_path(cr);
