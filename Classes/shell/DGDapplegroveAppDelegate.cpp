@@ -14,6 +14,7 @@
 #include "DGQuickAlert.h"
 #include "DGShareConfigurator.h"
 #include "DGMenuScene.h"
+#include "DGMenuSceneMakers.h"
 #include "DGUserProfileData.h"
 #include "DGUserProfileDoc.h"
 #include "OWLabelTTF.h"
@@ -338,7 +339,9 @@ bool DGDapplegroveAppDelegate::applicationDidFinishLaunchingWithOptions(OWApplic
     isSpotStageEnterSpotStage_ = false;
     step("texture hold");
 
-    // 29. The first scene: the main menu.
+    // 29. The first scene: the main menu (the scenes the stage reaches by
+    // name are registered first).
+    DGRegisterMenuScenes();
     director->runWithScene(DGMenuScene::node());
     step("first scene");
 
