@@ -1,0 +1,247 @@
+#include "DGStageTables.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "DGRandom.h"
+
+namespace DGStage {
+
+namespace {
+
+struct LevelRow {
+    int32_t normal;
+    int32_t boss;
+    float seconds;
+    std::array<uint8_t, kDifficultyPicks> difficulty;
+};
+
+// Levels 1-16.
+constexpr LevelRow kLevels[kLevelCount] = {
+    {5, 1, 120.0f, {1, 1, 1, 1, 1}},  {5, 1, 120.0f, {1, 1, 1, 1, 2}},  {8, 1, 120.0f, {1, 1, 1, 2, 2}},
+    {8, 1, 120.0f, {1, 1, 2, 2, 2}},  {10, 1, 120.0f, {1, 2, 2, 2, 3}}, {10, 1, 120.0f, {2, 2, 2, 3, 3}},
+    {12, 1, 120.0f, {2, 2, 3, 3, 3}}, {12, 1, 120.0f, {2, 3, 3, 3, 3}}, {5, 0, 120.0f, {1, 2, 2, 3, 3}},
+    {5, 0, 120.0f, {1, 2, 2, 3, 3}},  {5, 0, 120.0f, {1, 2, 2, 3, 3}},  {5, 0, 120.0f, {1, 2, 2, 3, 3}},
+    {5, 0, 120.0f, {1, 2, 2, 3, 3}},  {5, 0, 120.0f, {1, 2, 2, 3, 3}},  {5, 0, 120.0f, {1, 2, 2, 3, 3}},
+    {5, 0, 120.0f, {1, 2, 2, 3, 3}},
+};
+
+constexpr std::array<uint8_t, kDifficultyPicks> kNoRow = {0, 0, 0, 0, 0};
+
+const LevelRow* row(int32_t level) { return level >= 1 && level <= kLevelCount ? &kLevels[level - 1] : nullptr; }
+
+constexpr LayerPair kLayerPairs[kLayerPairCount] = {
+    {"DGStageBaseLayer", "DGStageRubLayer"},
+    {"DGStageBaseLayer", "DGStagePopLayer"},
+    {"DGStageBaseLayer", "DGStageBounceBallLayer"},
+    {"DGStageBaseLayer", "DGStageMirrorLayer"},
+    {"DGStageBaseLayer", "DGStageSearchlightLayer"},
+    {"DGStagePanelLayer", "DGStagePanelLayer"},
+    {"DGStageBaseLayer", "DGStageJigSawLayer"},
+    {"DGStageBaseLayer", "DGStageMatchLayer"},
+    {"DGStageBaseLayer", "DGStageBaseLayer"},
+};
+
+constexpr Window kWindowsLevel2[] = {{1, 3}};
+constexpr Window kWindowsLevel3[] = {{1, 3}, {4, 6}};
+constexpr Window kWindowsLevel5[] = {{0, 2}, {3, 5}, {6, 8}};
+constexpr Window kWindowsLevel7[] = {{0, 2}, {3, 5}, {6, 8}, {9, 11}};
+
+constexpr int32_t kSequenceWindow = 100;
+// A kind draw gives up on chance after this many repeats and takes the
+// first free kind.
+constexpr int kKindDrawLimit = 256;
+
+}  // namespace
+
+bool isPlayType(int32_t type) { return type >= kClassic && type <= kEndless; }
+
+int32_t worldOfLevel(int32_t level) {
+    if (level >= 0 && level <= kLevelsPerWorld) return 1;
+    if (level > kLevelsPerWorld && level <= kLevelCount) return 2;
+    return 0;
+}
+
+int32_t differencesPerPicture(int32_t type) {
+    switch (type) {
+        case kZen: return 10;
+        case kTimeBomb:
+        case kBattle:
+        case kTimeSpot: return 1;
+        default: return 5;
+    }
+}
+
+bool acceptsLevel(int32_t type, int32_t level) {
+    switch (type) {
+        case kClassic: return level >= 1 && level <= kLevelCount;
+        case kZen:
+        case kBoss: return level >= 1 && level <= kLevelsPerWorld;
+        case kEndless: return level == 1;
+        case kTimeBomb:
+        case kBattle:
+        case kTimeSpot: return level == 0;
+        default: return false;
+    }
+}
+
+int32_t normalPictureCount(int32_t level) { return row(level) ? row(level)->normal : 0; }
+int32_t bossPictureCount(int32_t level) { return row(level) ? row(level)->boss : 0; }
+float secondsPerPicture(int32_t level) { return row(level) ? row(level)->seconds : 0.0f; }
+const std::array<uint8_t, kDifficultyPicks>& difficultyRow(int32_t level) {
+    return row(level) ? row(level)->difficulty : kNoRow;
+}
+
+int32_t sequenceLength(int32_t type, int32_t world) {
+    switch (type) {
+        case kClassic: {
+            if (world != 1 && world != 2) return 0;
+            int32_t total = 0;
+            const int32_t first = world == 1 ? 1 : kLevelsPerWorld + 1;
+            for (int32_t l = first; l < first + kLevelsPerWorld; ++l) total += normalPictureCount(l) + bossPictureCount(l);
+            return total;
+        }
+        case kTimeBomb:
+        case kTimeSpot:
+        case kEndless: return 120;
+        case kBoss: return 8;
+        default: return 0;
+    }
+}
+
+std::vector<uint32_t> makePictureSequence(int32_t type, int32_t level) {
+    std::vector<uint32_t> sequence;
+    const int32_t world = worldOfLevel(level);
+    if (world == 2) {
+        for (uint32_t n = 101; n <= 140; ++n) sequence.push_back(n);
+        return sequence;
+    }
+    if (world != 1) return sequence;
+    const int32_t length = sequenceLength(type, world);
+    sequence.reserve(static_cast<size_t>(std::max(length, 1)));
+    size_t windowStart = 0;
+    size_t windowEnd = static_cast<size_t>(std::min(length, kSequenceWindow));
+    do {
+        const uint32_t r = DGRandom::next() % kSequenceWindow + 1;
+        if (std::find(sequence.begin() + static_cast<std::ptrdiff_t>(windowStart), sequence.end(), r) == sequence.end())
+            sequence.push_back(r);
+        if (sequence.size() == windowEnd && static_cast<int32_t>(windowEnd) < length) {
+            windowStart = windowEnd;
+            windowEnd = static_cast<size_t>(std::min<int32_t>(static_cast<int32_t>(windowEnd) + kSequenceWindow, length));
+        }
+    } while (static_cast<int32_t>(sequence.size()) < length);
+    return sequence;
+}
+
+int32_t stageBaseIndex(int32_t level) {
+    const int32_t first = worldOfLevel(level) == 2 ? kLevelsPerWorld + 1 : 1;
+    int32_t base = 0;
+    for (int32_t l = first; l < level; ++l) base += normalPictureCount(l) + bossPictureCount(l);
+    return base;
+}
+
+int32_t runBaseIndex(int32_t type, int32_t level) { return type == kClassic ? stageBaseIndex(level) : 0; }
+
+std::string packagePath(int32_t number) { return "/LevelPackage/Level/DG" + std::to_string(number) + ".dat"; }
+std::string zenPackagePath(int32_t level) {
+    return "/LevelPackage/Level/ZenSpot/DG" + std::to_string(level) + ".dat";
+}
+
+// ------------------------------------------------------------ picture layers
+
+const LayerPair& layerPair(int32_t kind) {
+    return kind >= 0 && kind < kLayerPairCount ? kLayerPairs[kind] : kLayerPairs[kPlainPair];
+}
+
+std::span<const Window> miniGameWindows(int32_t level) {
+    switch (level) {
+        case 2: return kWindowsLevel2;
+        case 3:
+        case 4: return kWindowsLevel3;
+        case 5:
+        case 6: return kWindowsLevel5;
+        case 7:
+        case 8: return kWindowsLevel7;
+        default: return {};
+    }
+}
+
+const Window* windowOf(int32_t level, int32_t picture) {
+    for (const Window& w : miniGameWindows(level))
+        if (picture >= w.floor && picture <= w.ceiling) return &w;
+    return nullptr;
+}
+
+int32_t firstMiniGameKind(int32_t level) {
+    switch (level) {
+        case 6: return 1;
+        case 7: return 2;
+        case 8: return 3;
+        default: return 0;
+    }
+}
+
+int32_t lastMiniGameKind(int32_t level) { return level - 2; }
+
+int32_t drawMiniGameKind(int32_t level, std::span<const int32_t> used) {
+    const int32_t first = firstMiniGameKind(level);
+    const int32_t span = lastMiniGameKind(level) - first + 1;
+    if (span < 1) return -1;
+    auto isUsed = [&](int32_t k) { return std::find(used.begin(), used.end(), k) != used.end(); };
+    int32_t firstFree = -1;
+    for (int32_t k = first; k < first + span && firstFree < 0; ++k)
+        if (!isUsed(k)) firstFree = k;
+    if (firstFree < 0) return -1;
+    for (int i = 0; i < kKindDrawLimit; ++i) {
+        const int32_t k = first + static_cast<int32_t>(DGRandom::next() % static_cast<uint32_t>(span));
+        if (!isUsed(k)) return k;
+    }
+    return firstFree;
+}
+
+namespace {
+
+// The side's class within a window [floor, ceiling] of a normal picture.
+LayerChoice windowChoice(int32_t level, const Window& w, int32_t picture, int32_t savedKind, int32_t side,
+                         MiniGamePlan& plan) {
+    LayerChoice choice{layerClass(kPlainPair, side)};
+    if (savedKind == -1) {
+        if (!plan.windowChosen) {
+            plan.chosenPicture = w.floor + static_cast<int32_t>(DGRandom::next() % static_cast<uint32_t>(w.ceiling - w.floor + 1));
+            plan.windowChosen = true;
+            const int32_t kind = drawMiniGameKind(level, plan.used);
+            if (kind < 0)
+                std::fprintf(stderr, "stage: level %d has no mini-game kind left for pictures %d-%d\n", level, w.floor,
+                             w.ceiling);
+            else
+                plan.used.push_back(kind);
+        }
+        if (picture == plan.chosenPicture && !plan.used.empty()) {
+            choice.className = layerClass(plan.used.back(), side);
+            if (side == 0) return choice;
+            choice.storeKind = plan.used.back();
+        }
+    } else if (!plan.windowChosen) {
+        plan.used.push_back(savedKind);
+        choice.className = layerClass(savedKind, side);
+        if (side == 0) return choice;
+        plan.windowChosen = true;
+    }
+    if (side == 1 && picture == w.ceiling) plan.windowChosen = false;
+    return choice;
+}
+
+}  // namespace
+
+LayerChoice chooseLayerClass(int32_t type, int32_t level, int32_t modelStatus, int32_t picture, int32_t savedKind,
+                             int32_t side, MiniGamePlan& plan) {
+    if ((type == kClassic && modelStatus == 2) || type == kBoss) {
+        if (level >= 1 && level <= kLevelsPerWorld) return {layerClass(level - 1, side)};
+        return {layerClass(kPlainPair, side)};
+    }
+    if (type == kClassic && modelStatus == 1)
+        if (const Window* w = windowOf(level, picture)) return windowChoice(level, *w, picture, savedKind, side, plan);
+    return {layerClass(kPlainPair, side)};
+}
+
+}  // namespace DGStage

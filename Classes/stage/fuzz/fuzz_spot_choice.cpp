@@ -1,0 +1,43 @@
+// Any bytes the package parser accepts go through the spot choice of every
+// play type: it must answer (chosen or refused) without looping or reading
+// outside the record, and what it answers must be playable.
+#include <cstdint>
+#include <cstdlib>
+#include <set>
+
+#include "DGLevelPackage.h"
+#include "DGRandom.h"
+#include "DGSpotChoice.h"
+#include "DGStageTables.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    const uint8_t seed = data[0];
+    DGBytes bytes(data + 1, data + size);
+    DGPackage package;
+    if (!dgParsePackage(bytes, package)) return 0;
+    dgSpotLevelData record;
+    dgFillRecord(package, "/LevelPackage/Level/DG1.dat", record);
+    record.filled = true;
+    struct Run {
+        int32_t type, level;
+    };
+    for (Run run : {Run{DGStage::kClassic, 1 + seed % 16}, Run{DGStage::kZen, 1}, Run{DGStage::kTimeBomb, 0},
+                    Run{DGStage::kBattle, 0}, Run{DGStage::kEndless, 1}, Run{DGStage::kBoss, 1 + seed % 8}}) {
+        DGRandom::seed(seed);
+        const int32_t d = DGStage::differencesPerPicture(run.type);
+        const DGStage::SpotChoice c = DGStage::chooseSpots(record, run.type, run.level, d);
+        if (!c.ok) continue;
+        if (static_cast<int32_t>(c.chosen.size()) != d) abort();
+        if (std::set<int32_t>(c.chosen.begin(), c.chosen.end()).size() != c.chosen.size()) abort();
+        for (const DGStage::SpotShow& s : c.shows) {
+            if (s.bindIndex < 1 || s.bindIndex > static_cast<int32_t>(record.groups.size())) abort();
+            const size_t n = record.groups[s.bindIndex - 1].images.size();
+            if (static_cast<size_t>(s.leftImage) >= n || static_cast<size_t>(s.rightImage) >= n) abort();
+            if (s.kind == DGStage::SpotShow::Change && s.leftImage == s.rightImage) abort();
+        }
+    }
+    const DGStage::SpotChoice given = DGStage::chooseSpots(record, DGStage::kBattle, 0, 1, seed);
+    if (given.ok && given.chosen.front() != seed) abort();
+    return 0;
+}

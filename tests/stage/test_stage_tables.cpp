@@ -1,0 +1,205 @@
+// The stage's tables: which pictures a run plays and where each level starts,
+// the packages they name, the levels and play types the stage refuses, and
+// the mini-game windows with their kind draw.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "DGRandom.h"
+#include "DGStageTables.h"
+
+using namespace DGStage;
+
+namespace {
+
+struct RunCase {
+    int32_t type, level;
+    size_t length;       // picture sequence of the run
+    int32_t base;        // the run's first entry in it
+    int32_t world;
+    int32_t differences;
+};
+
+const RunCase kRuns[] = {
+    {kClassic, 1, 78, 0, 1, 5},   {kClassic, 2, 78, 6, 1, 5},    {kClassic, 3, 78, 12, 1, 5},
+    {kClassic, 8, 78, 65, 1, 5},  {kClassic, 9, 40, 0, 2, 5},    {kClassic, 10, 40, 5, 2, 5},
+    {kClassic, 16, 40, 35, 2, 5}, {kTimeBomb, 0, 120, 0, 1, 1},  {kTimeSpot, 0, 120, 0, 1, 1},
+    {kEndless, 1, 120, 0, 1, 5},  {kBoss, 4, 8, 0, 1, 5},        {kZen, 3, 1, 0, 1, 10},
+    {kBattle, 0, 1, 0, 1, 1},
+};
+
+}  // namespace
+
+TEST(StageTables, EachRunHasItsSequenceLengthBaseIndexWorldAndDifferences) {
+    for (const RunCase& c : kRuns) {
+        SCOPED_TRACE("type " + std::to_string(c.type) + " level " + std::to_string(c.level));
+        DGRandom::seed(7);
+        EXPECT_TRUE(acceptsLevel(c.type, c.level));
+        EXPECT_EQ(makePictureSequence(c.type, c.level).size(), c.length);
+        EXPECT_EQ(runBaseIndex(c.type, c.level), c.base);
+        EXPECT_EQ(worldOfLevel(c.level), c.world);
+        EXPECT_EQ(differencesPerPicture(c.type), c.differences);
+    }
+}
+
+TEST(StageTables, LevelPicturesLieWhereTheBaseIndexSays) {
+    // Level 3: its normal pictures are entries 12-19, its boss picture 20;
+    // level 8's boss picture is the last of world 1.
+    EXPECT_EQ(stageBaseIndex(3) + normalPictureCount(3), 20);
+    EXPECT_EQ(stageBaseIndex(8) + normalPictureCount(8), sequenceLength(kClassic, 1) - 1);
+    // World 2 has no boss pictures: level 10 plays packages 106-110.
+    const std::vector<uint32_t> world2 = makePictureSequence(kClassic, 10);
+    std::vector<std::string> paths;
+    for (int32_t k = 0; k < normalPictureCount(10) + bossPictureCount(10); ++k)
+        paths.push_back(packagePath(static_cast<int32_t>(world2.at(stageBaseIndex(10) + k))));
+    EXPECT_EQ(paths, (std::vector<std::string>{"/LevelPackage/Level/DG106.dat", "/LevelPackage/Level/DG107.dat",
+                                               "/LevelPackage/Level/DG108.dat", "/LevelPackage/Level/DG109.dat",
+                                               "/LevelPackage/Level/DG110.dat"}));
+    EXPECT_EQ(zenPackagePath(3), "/LevelPackage/Level/ZenSpot/DG3.dat");
+}
+
+TEST(StageTables, WorldOneSequencesDrawDistinctNumbersPerWindowOfHundred) {
+    for (uint64_t seed : {1u, 2u, 99u, 12345u}) {
+        DGRandom::seed(seed);
+        const std::vector<uint32_t> run = makePictureSequence(kEndless, 1);
+        ASSERT_EQ(run.size(), 120u);
+        std::vector<uint32_t> first(run.begin(), run.begin() + 100);
+        std::sort(first.begin(), first.end());
+        for (uint32_t n = 1; n <= 100; ++n) EXPECT_EQ(first[n - 1], n) << "seed " << seed;
+        const std::set<uint32_t> rest(run.begin() + 100, run.end());
+        EXPECT_EQ(rest.size(), 20u) << "the second window repeats a number";
+        EXPECT_GE(*rest.begin(), 1u);
+        EXPECT_LE(*rest.rbegin(), 100u);
+
+        const std::vector<uint32_t> classic = makePictureSequence(kClassic, 4);
+        EXPECT_EQ(std::set<uint32_t>(classic.begin(), classic.end()).size(), 78u);
+    }
+}
+
+TEST(StageTables, OnlyTheCallersLevelsAndPlayTypesAreAccepted) {
+    struct Refused {
+        int32_t type, level;
+    };
+    for (Refused r : {Refused{kClassic, 0}, Refused{kClassic, 17}, Refused{kClassic, -3}, Refused{kZen, 0},
+                      Refused{kZen, 9}, Refused{kBoss, 9}, Refused{kEndless, 2}, Refused{kTimeBomb, 4},
+                      Refused{0, 1}, Refused{8, 1}, Refused{-1, 0}}) {
+        EXPECT_FALSE(acceptsLevel(r.type, r.level)) << r.type << "/" << r.level;
+    }
+    EXPECT_EQ(worldOfLevel(17), 0);
+    EXPECT_TRUE(makePictureSequence(kClassic, 17).empty());
+}
+
+TEST(StageTables, DifficultyRowsAndLevelTables) {
+    EXPECT_EQ(difficultyRow(2), (std::array<uint8_t, 5>{1, 1, 1, 1, 2}));
+    EXPECT_EQ(difficultyRow(8), (std::array<uint8_t, 5>{2, 3, 3, 3, 3}));
+    EXPECT_EQ(difficultyRow(13), (std::array<uint8_t, 5>{1, 2, 2, 3, 3}));
+    EXPECT_EQ(difficultyRow(0), (std::array<uint8_t, 5>{}));
+    EXPECT_EQ(secondsPerPicture(5), 120.0f);
+    EXPECT_EQ(sequenceLength(kClassic, 1), 78);
+    EXPECT_EQ(sequenceLength(kClassic, 2), 40);
+}
+
+// ------------------------------------------------------------ mini-games
+
+namespace {
+
+// Builds every normal picture of a Classic level in order, then its boss
+// picture, and answers the (left, right) classes of each.
+struct LevelRun {
+    std::vector<std::pair<std::string, std::string>> classes;
+    std::vector<int32_t> stored;  // per picture: the kind stored for it, -1 none
+    MiniGamePlan plan;
+};
+
+LevelRun playLevel(int32_t level, int32_t savedKindAtStart = -1, int32_t firstPicture = 0) {
+    LevelRun run;
+    int32_t saved = savedKindAtStart;
+    for (int32_t p = firstPicture; p < normalPictureCount(level); ++p) {
+        const LayerChoice left = chooseLayerClass(kClassic, level, 1, p, saved, 0, run.plan);
+        const LayerChoice right = chooseLayerClass(kClassic, level, 1, p, saved, 1, run.plan);
+        run.classes.emplace_back(left.className, right.className);
+        run.stored.push_back(right.storeKind);
+        saved = -1;  // a completed picture clears the level's unfinished mini-game
+    }
+    const LayerChoice left = chooseLayerClass(kClassic, level, 2, 0, -1, 0, run.plan);
+    const LayerChoice right = chooseLayerClass(kClassic, level, 2, 0, -1, 1, run.plan);
+    run.classes.emplace_back(left.className, right.className);
+    return run;
+}
+
+bool isMiniGame(const std::pair<std::string, std::string>& c) {
+    return c.first != "DGStageBaseLayer" || c.second != "DGStageBaseLayer";
+}
+
+}  // namespace
+
+TEST(StageMiniGames, LevelFiveHasOneMiniGamePerWindowWithDistinctKindsAndTheSearchlightBoss) {
+    for (uint64_t seed = 1; seed <= 200; ++seed) {
+        DGRandom::seed(seed);
+        const LevelRun run = playLevel(5);
+        std::set<int32_t> kinds;
+        for (const Window& w : miniGameWindows(5)) {
+            int found = 0;
+            for (int32_t p = w.floor; p <= w.ceiling; ++p) {
+                if (!isMiniGame(run.classes[p])) continue;
+                ++found;
+                const int32_t kind = run.stored[p];
+                ASSERT_GE(kind, 0);
+                ASSERT_LE(kind, 3);
+                EXPECT_EQ(run.classes[p].second, layerPair(kind).right);
+                kinds.insert(kind);
+            }
+            EXPECT_EQ(found, 1) << "seed " << seed << " window " << w.floor;
+        }
+        EXPECT_EQ(kinds.size(), 3u) << "seed " << seed;
+        EXPECT_FALSE(isMiniGame(run.classes[9]));  // outside every window
+        EXPECT_EQ(run.classes.back(), std::make_pair(std::string("DGStageBaseLayer"), std::string("DGStageSearchlightLayer")));
+    }
+}
+
+TEST(StageMiniGames, EachLevelDrawsOnlyItsKinds) {
+    struct Range {
+        int32_t level, first, last;
+        size_t windows;
+    };
+    for (Range r : {Range{1, 0, -1, 0}, Range{2, 0, 0, 1}, Range{3, 0, 1, 2}, Range{4, 0, 2, 2}, Range{6, 1, 4, 3},
+                    Range{7, 2, 5, 4}, Range{8, 3, 6, 4}, Range{12, 0, -1, 0}}) {
+        SCOPED_TRACE("level " + std::to_string(r.level));
+        EXPECT_EQ(miniGameWindows(r.level).size(), r.windows);
+        for (uint64_t seed = 1; seed <= 50; ++seed) {
+            DGRandom::seed(seed);
+            const LevelRun run = playLevel(r.level);
+            EXPECT_EQ(run.plan.used.size(), r.windows);
+            EXPECT_EQ(std::set<int32_t>(run.plan.used.begin(), run.plan.used.end()).size(), r.windows);
+            for (int32_t k : run.plan.used) {
+                EXPECT_GE(k, r.first);
+                EXPECT_LE(k, r.last);
+            }
+        }
+    }
+    const int32_t all[] = {3, 4, 5, 6};
+    EXPECT_EQ(drawMiniGameKind(8, all), -1);
+}
+
+TEST(StageMiniGames, AnUnfinishedMiniGamePictureComesBackWithTheSameKind) {
+    // Level 3 left on picture 5 (window 4-6) during the balloons (kind 1).
+    DGRandom::seed(3);
+    const LevelRun run = playLevel(3, 1, 5);
+    EXPECT_EQ(run.classes[0], std::make_pair(std::string("DGStageBaseLayer"), std::string("DGStagePopLayer")));
+    EXPECT_FALSE(isMiniGame(run.classes[1]));  // picture 6: the window has its mini-game
+    EXPECT_EQ(run.stored[0], -1);              // the kind is stored already
+    EXPECT_EQ(run.plan.used.front(), 1);
+}
+
+TEST(StageMiniGames, PlayTypesWithoutWindowsUseTheirPairs) {
+    MiniGamePlan plan;
+    EXPECT_STREQ(chooseLayerClass(kBoss, 6, 2, 0, -1, 0, plan).className, "DGStagePanelLayer");
+    EXPECT_STREQ(chooseLayerClass(kBoss, 6, 2, 0, -1, 1, plan).className, "DGStagePanelLayer");
+    EXPECT_STREQ(chooseLayerClass(kClassic, 7, 2, 0, -1, 1, plan).className, "DGStageJigSawLayer");
+    for (int32_t type : {kZen, kTimeBomb, kBattle, kTimeSpot, kEndless})
+        EXPECT_STREQ(chooseLayerClass(type, 0, 1, 2, -1, 1, plan).className, "DGStageBaseLayer");
+    EXPECT_TRUE(plan.used.empty());
+}
