@@ -59,6 +59,13 @@ protected:
         launch(kind);
         director = dynamic_cast<OWDirectorIOS*>(OWDirector::currentDirector());
         if (!director) return nullptr;
+        // Time passes only through `run`: a frame the run loop draws on its
+        // own (while a tap is delivered) sees no time go by, however slow
+        // the machine is.
+        director->setWallClock([](owWallTime& t) {
+            t = owWallTime{};
+            return true;
+        });
         director->drawScene();
         OWApplication* app = OWApplication::sharedApplication();
         app->setTouchView(director->openGLView());

@@ -76,7 +76,10 @@ protected:
             run(1.0f / 60);
             scene = dynamic_cast<Scene*>(director->runningScene());
         }
+        // The land builds when its sheet arrives from the loader thread: wait
+        // for the loader, not for the clock, so a busy machine changes nothing.
         for (int i = 0; i < 600 && scene && !scene->layer()->isBuilt(); ++i) {
+            OWTextureCache::sharedTextureCache()->waitForLoaders();
             OWRunLoop::mainRunLoop()->runOnce(0.01);
             run(1.0f / 60);
         }
