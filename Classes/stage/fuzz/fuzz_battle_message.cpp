@@ -1,0 +1,89 @@
+// The other racing copy's messages. Mode 0 reads the bytes as one message: a
+// message that decodes writes back the same bytes. Mode 1 reads them as a
+// stream of messages (a length byte before each) fed through the codec and
+// the state rules of a small model of the receiving stage, which must stay
+// in its battle states and never take a message its state does not expect.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "DGBattleMessage.h"
+
+namespace {
+
+void oneMessage(const uint8_t* data, std::size_t size) {
+    DGBattleMessage m;
+    std::string reason;
+    if (!DGBattleMessage::decode(data, size, m, reason)) {
+        if (reason.empty()) __builtin_trap();
+        return;
+    }
+    const std::vector<uint8_t> again = m.encode();
+    if (again.size() != size || std::memcmp(again.data(), data, size) != 0) __builtin_trap();
+}
+
+bool isBattleState(int32_t s) { return (s >= 0 && s <= 6) || s == kDGBattleStateOver; }
+
+void stream(const uint8_t* data, std::size_t size) {
+    DGBattleFacts f;
+    f.ownRandom = 1000;
+    f.state = kDGBattleStateHandshake;
+    for (std::size_t at = 0; at < size;) {
+        const std::size_t len = data[at++];
+        const std::size_t take = len < size - at ? len : size - at;
+        DGBattleMessage m;
+        std::string reason;
+        const bool ok = DGBattleMessage::decode(data + at, take, m, reason);
+        at += take;
+        if (!ok) return;  // the battle closes
+        const DGBattleVerdict v = dgJudgeBattleMessage(m, f, reason);
+        if (v == DGBattleVerdict::Close) return;
+        if (v == DGBattleVerdict::Ignore) continue;
+        switch (m.type) {
+        case DGBattleMessageType::RandomNumber:
+            if (f.rolesKnown) __builtin_trap();
+            if (m.random == f.ownRandom) {
+                ++f.tiesSoFar;
+                if (f.tiesSoFar > kDGBattleMaxTies) __builtin_trap();
+            } else {
+                f.rolesKnown = true;
+                f.isPlayer1 = f.ownRandom > m.random;
+                f.state = kDGBattleStateRolesKnown;
+                if (f.isPlayer1) f.sequenceReceived = true, f.state = kDGBattleStateLoading;
+            }
+            break;
+        case DGBattleMessageType::StageSequence:
+            if (f.isPlayer1 || f.sequenceReceived) __builtin_trap();
+            f.sequenceReceived = true;
+            f.state = kDGBattleStateLoading;
+            break;
+        case DGBattleMessageType::GameActive: f.activeReceived = true; f.state = kDGBattleStatePlaying; break;
+        case DGBattleMessageType::SpotIndex:
+            if (m.stageIndex != f.expectedStageIndex || f.isPlayer1) __builtin_trap();
+            if (f.expectedStageIndex < kDGBattleSequenceLength - 1) ++f.expectedStageIndex;
+            break;
+        case DGBattleMessageType::WaitForPlayer: f.state = kDGBattleStateOpponentPaused; break;
+        case DGBattleMessageType::ContinueToPlayer: f.state = kDGBattleStatePlaying; break;
+        case DGBattleMessageType::BattleOver: f.state = kDGBattleStateOver; break;
+        case DGBattleMessageType::AgreeToReplay:
+            f.state = kDGBattleStateRolesKnown;
+            f.sequenceReceived = f.isPlayer1;
+            f.activeReceived = false;
+            f.expectedStageIndex = 0;
+            break;
+        case DGBattleMessageType::CloseCurrentBattle: return;
+        default: break;
+        }
+        if (!isBattleState(f.state)) __builtin_trap();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    if (size == 0 || size > 4096) return 0;
+    if (data[0] & 1) stream(data + 1, size - 1);
+    else oneMessage(data + 1, size - 1);
+    return 0;
+}
