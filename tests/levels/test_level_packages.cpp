@@ -1,7 +1,10 @@
 // The level packages that the build makes into the bundle: each passes the
 // package checker for the play types that draw from it, every difference
 // can be seen, spots that are not in play leave no visible patch, every
-// picture is another, and the generator gives the same bytes again.
+// difference is fair (its changed area within its difficulty's bounds, its
+// contrast clear, its colours natural, no thing changed twice, no change
+// repeated), the pictures of a land are unlike one another, and the
+// generator gives the same bytes again.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,10 +12,13 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
+#include <sstream>
 
 #include "DGLevelPackage.h"
 #include "DGLevelPackageCheck.h"
+#include "Fairness.h"
 #include "Levels.h"
 
 namespace fs = std::filesystem;
@@ -147,4 +153,179 @@ TEST(LevelPackages, TheGeneratorGivesTheSameBytesAgain) {
         DGBytes built((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
         EXPECT_TRUE(first == built) << "the build made other bytes";
     }
+}
+
+namespace {
+
+std::vector<std::string> notesOf(const dgl::PackageSpec& s) {
+    std::ifstream f(fs::path(DG_LEVELS_DIR) / dgl::notesPath(s.file));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(f, line);) lines.push_back(line);
+    return lines;
+}
+
+std::optional<dgl::Thing> thingNamed(const std::string& name) {
+    for (int t = 0; t < static_cast<int>(dgl::Thing::Count); ++t)
+        if (name == dgl::thingName(static_cast<dgl::Thing>(t))) return static_cast<dgl::Thing>(t);
+    return std::nullopt;
+}
+
+std::string percent(double share) {
+    std::ostringstream o;
+    o.precision(3);
+    o << share * 100 << "%";
+    return o.str();
+}
+
+}  // namespace
+
+TEST(LevelFairness, ChangedAreaAndContrastAreMeasuredPerceptually) {
+    // Two 8 x 8 looks: a square of `over` on `ground`, `changed` pixels of it.
+    struct Case {
+        const char* what;
+        uint32_t ground, over;
+        int changed;
+        bool counted;     // the changed pixels count as changed
+        bool clear;       // and their contrast reaches the floor
+    };
+    const Case cases[] = {
+        {"the same picture", 0x8BCB55, 0x8BCB55, 16, false, false},
+        {"encoder noise", 0x8BCB55, 0x8DC957, 16, false, false},
+        {"a mint crystal on mint grass", 0x9ADBA8, 0x7AF2B6, 16, true, false},
+        {"a red roof on green", 0x8BCB55, 0xC8412E, 16, true, true},
+        {"a white sheep on green", 0x8BCB55, 0xFFFFFF, 9, true, true},
+        {"a haystack of another straw on straw", 0xE8C45A, 0xDDB04A, 16, false, false},
+        {"a pink lotus on pale pink", 0xF5C6DC, 0xF7A6C8, 12, true, false},
+        {"a navy boat on blue water", 0x58A8E0, 0x3A6EB8, 12, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> a(8 * 8 * 4), b;
+        for (size_t i = 0; i < a.size(); i += 4) {
+            a[i] = c.ground >> 16 & 255, a[i + 1] = c.ground >> 8 & 255, a[i + 2] = c.ground & 255, a[i + 3] = 255;
+        }
+        b = a;
+        for (int i = 0; i < c.changed; ++i) {
+            b[i * 4] = c.over >> 16 & 255, b[i * 4 + 1] = c.over >> 8 & 255, b[i * 4 + 2] = c.over & 255;
+        }
+        dgl::DiffFigures f = dgl::compareLooks(dgl::rgbaView(a.data(), 8, 8), dgl::rgbaView(b.data(), 8, 8));
+        EXPECT_EQ(f.area, c.counted ? c.changed : 0);
+        EXPECT_EQ(f.contrast >= dgl::kContrastFloor, c.clear) << "ΔE " << f.contrast;
+    }
+}
+
+TEST(LevelPackages, EveryDifferenceChangesAFairAreaClearly) {
+    for (const auto& s : dgl::allPackages()) {
+        const DGDecodedPackage& p = decoded().at(s.file);
+        ASSERT_TRUE(p.picture.ok) << s.file;
+        for (size_t gi = 0; gi < p.package.groups.size(); ++gi) {
+            const DGPackageGroup& g = p.package.groups[gi];
+            const auto& images = p.images[gi];
+            const std::string where = s.file + " difference " + std::to_string(g.groupId);
+            ASSERT_TRUE(g.difficulty >= 1 && g.difficulty <= 3) << where;
+            ASSERT_FALSE(images.empty()) << where;
+            for (const auto& im : images) ASSERT_TRUE(im.ok) << where << ": " << im.problem;
+            const dgl::AreaBounds bounds = dgl::kAreaBounds[g.difficulty];
+            auto judge = [&](const dgl::DiffFigures& f, const std::string& looks) {
+                EXPECT_GE(f.share(), bounds.low) << where << " (" << looks << ", difficulty " << int(g.difficulty)
+                                                 << "): changes " << f.area << " pixels, " << percent(f.share())
+                                                 << " of the picture, below " << percent(bounds.low);
+                EXPECT_LE(f.share(), bounds.high) << where << " (" << looks << ", difficulty " << int(g.difficulty)
+                                                  << "): changes " << f.area << " pixels, " << percent(f.share())
+                                                  << " of the picture, above " << percent(bounds.high);
+                EXPECT_GE(f.contrast, dgl::kContrastFloor)
+                    << where << " (" << looks << "): mean ΔE " << f.contrast << " of the changed pixels";
+            };
+            const int w = static_cast<int>(images[0].width), h = static_cast<int>(images[0].height);
+            const int x = static_cast<int>(g.images[0].x);
+            const int y = static_cast<int>(kDGPictureHeight) - static_cast<int>(g.images[0].y) - h;
+            ASSERT_TRUE(x >= 0 && y >= 0 && x + w <= dgl::kWidth && y + h <= dgl::kHeight) << where;
+            if (g.kind == 0) {
+                dgl::PixelView under = dgl::crop(dgl::rgbaView(p.picture.rgba.data(), dgl::kWidth, dgl::kHeight), x, y, w, h);
+                judge(dgl::compareLooks(dgl::rgbaView(images[0].rgba.data(), w, h), under), "the thing and the picture");
+                continue;
+            }
+            for (size_t m = 0; m < images.size(); ++m) {
+                const auto& a = images[m];
+                const auto& b = images[(m + 1) % images.size()];
+                ASSERT_TRUE(a.width == b.width && a.height == b.height) << where;
+                judge(dgl::compareLooks(dgl::rgbaView(a.rgba.data(), w, h), dgl::rgbaView(b.rgba.data(), w, h)),
+                      "images " + std::to_string(m) + " and " + std::to_string((m + 1) % images.size()));
+            }
+        }
+    }
+}
+
+TEST(LevelPackages, ChangesKeepNaturalColoursAndNeitherThingsNorChangesRepeat) {
+    for (const auto& s : dgl::allPackages()) {
+        const DGDecodedPackage& p = decoded().at(s.file);
+        const auto lines = notesOf(s);
+        ASSERT_FALSE(lines.empty()) << s.file << ": no notes";
+        EXPECT_EQ(lines[0], std::string("scene ") + dgl::sceneKindName(s.kind)) << s.file;
+        std::map<int, dgl::DifferenceNote> notes;
+        for (size_t i = 1; i < lines.size(); ++i) {
+            dgl::DifferenceNote n;
+            ASSERT_TRUE(dgl::parseNote(lines[i], n)) << s.file << ": " << lines[i];
+            notes[n.groupId] = n;
+        }
+        ASSERT_EQ(notes.size(), p.package.groups.size()) << s.file;
+        std::map<int, int> exclusive;
+        for (const auto& g : p.package.groups) exclusive[g.groupId] = g.exclusiveWith;
+        std::map<int, int> changedBy;                 // item -> group
+        std::map<std::string, int> changeOfKind;      // "thing change" -> group
+        for (const auto& g : p.package.groups) {
+            ASSERT_TRUE(notes.count(g.groupId)) << s.file << " difference " << g.groupId;
+            const dgl::DifferenceNote& n = notes[g.groupId];
+            const std::string where = s.file + " difference " + std::to_string(g.groupId) + " (" + n.change + " " + n.thing + ")";
+            EXPECT_EQ(n.change == "remove", g.kind == 0) << where;
+            auto thing = thingNamed(n.thing);
+            ASSERT_TRUE(thing) << where;
+            if (n.change == "recolour") {
+                EXPECT_EQ(n.colours.size(), g.images.size()) << where;
+                const auto& natural = dgl::naturalColours(*thing, n.slot);
+                for (uint32_t c : n.colours) {
+                    char hex[8];
+                    std::snprintf(hex, sizeof hex, "%06x", c);
+                    EXPECT_NE(std::find(natural.begin(), natural.end(), c), natural.end())
+                        << where << ": " << hex << " is no natural colour of a " << n.thing;
+                }
+            }
+            if (auto [it, fresh] = changedBy.emplace(n.item, g.groupId); !fresh)
+                EXPECT_TRUE(exclusive[g.groupId] == it->second && exclusive[it->second] == g.groupId)
+                    << where << ": the thing is changed by difference " << it->second << " too";
+            if (auto [it, fresh] = changeOfKind.emplace(n.thing + " " + n.change, g.groupId); !fresh)
+                ADD_FAILURE() << where << ": difference " << it->second << " is the same change on the same kind of thing";
+        }
+    }
+}
+
+TEST(LevelPackages, PicturesOfALandDifferInKindOrLayout) {
+    // Each picture shrunk to blocks of 16 x 16 pixels; two pictures of a land
+    // must differ by this mean channel difference at least (two renders of
+    // one layout differ by the encoder's noise, about 1).
+    constexpr double kLeastDistance = 5.0;
+    constexpr int kBlock = 16, kCols = dgl::kWidth / kBlock, kRows = dgl::kHeight / kBlock;
+    std::map<dgl::Mood, std::vector<std::pair<std::string, std::vector<double>>>> lands;
+    std::map<dgl::Mood, std::set<dgl::SceneKind>> kinds;
+    for (const auto& s : dgl::allPackages()) {
+        const DGDecodedImage& pic = decoded().at(s.file).picture;
+        ASSERT_TRUE(pic.ok) << s.file;
+        std::vector<double> small(kCols * kRows * 3, 0.0);
+        for (int j = 0; j < kRows * kBlock; ++j)
+            for (int i = 0; i < kCols * kBlock; ++i)
+                for (int k = 0; k < 3; ++k)
+                    small[((j / kBlock) * kCols + i / kBlock) * 3 + k] +=
+                        pic.rgba[(static_cast<size_t>(j) * pic.width + i) * 4 + k] / double(kBlock * kBlock);
+        lands[s.mood].emplace_back(s.file, std::move(small));
+        kinds[s.mood].insert(s.kind);
+    }
+    for (const auto& [mood, kindsOfLand] : kinds) EXPECT_EQ(kindsOfLand.size(), dgl::sceneKinds(mood).size());
+    for (const auto& [mood, pictures] : lands)
+        for (size_t a = 0; a < pictures.size(); ++a)
+            for (size_t b = a + 1; b < pictures.size(); ++b) {
+                double sum = 0;
+                for (size_t k = 0; k < pictures[a].second.size(); ++k) sum += std::abs(pictures[a].second[k] - pictures[b].second[k]);
+                double distance = sum / pictures[a].second.size();
+                EXPECT_GE(distance, kLeastDistance) << pictures[a].first << " and " << pictures[b].first << " look alike";
+            }
 }

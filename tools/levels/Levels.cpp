@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 
 #include "DGLevelPackage.h"
+#include "Fairness.h"
 
 namespace dgl {
 
@@ -18,6 +20,16 @@ namespace {
 // shows it when the spot is not in play.
 enum class What { Remove, Recolour, Part, Flip };
 
+const char* whatName(What w) {
+    switch (w) {
+    case What::Remove: return "remove";
+    case What::Recolour: return "recolour";
+    case What::Part: return "part";
+    case What::Flip: return "flip";
+    }
+    return "?";
+}
+
 struct Change {
     int item = 0;
     What what = What::Remove;
@@ -26,8 +38,8 @@ struct Change {
     int images = 2;
     // Measured on the candidate renders:
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // changed pixels, half-open
-    long strong = 0;                      // pixels that changed clearly
     long sum = 0;                         // sum of all pixel differences
+    unsigned fits = 0;                    // bit d: the change suits difficulty d
     int difficulty = 0;
 };
 
@@ -41,7 +53,7 @@ struct Rect {
 void applyImage(const Change& c, int k, Item& it) {
     it.hidden = false;
     switch (c.what) {
-    case What::Remove: it.hidden = false; break;
+    case What::Remove: break;
     case What::Recolour:
         if (k > 0) it.c[c.slot] = c.colours[k - 1];
         break;
@@ -66,6 +78,7 @@ struct Surface {
     int stride() const { return cairo_image_surface_get_stride(s); }
     int width() const { return cairo_image_surface_get_width(s); }
     int height() const { return cairo_image_surface_get_height(s); }
+    PixelView view() const { return cairoView(data(), stride(), width(), height()); }
 };
 
 // Sum of channel differences of one pixel (0..765).
@@ -73,15 +86,18 @@ inline int pixelDiff(const uint8_t* a, const uint8_t* b) {
     return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
 }
 
-constexpr int kStrongDiff = 90;     // a pixel that changed clearly
 constexpr double kMeanFloor = 5.0;  // mean channel difference over a spot image, 0..255
 constexpr int kMaxSide = 176;       // largest spot image side
+// The generator keeps inside the bounds by these margins, for the encoder.
+constexpr double kLowMargin = 1.15, kHighMargin = 0.85, kContrastMargin = 6;
 
-int difficultyOf(long strong) {
-    if (strong >= 1300) return 1;
-    if (strong >= 330) return 2;
-    if (strong >= 60) return 3;
-    return 0;
+unsigned fitsOf(const DiffFigures& f) {
+    unsigned fits = 0;
+    if (f.contrast < kContrastFloor + kContrastMargin) return 0;
+    for (int d = 1; d <= 3; ++d)
+        if (f.share() >= kAreaBounds[d].low * kLowMargin && f.share() <= kAreaBounds[d].high * kHighMargin)
+            fits |= 1u << d;
+    return fits;
 }
 
 // Renders both looks of the change around its item and measures them.
@@ -98,7 +114,7 @@ bool measure(const Scene& sc, const std::vector<Item>& items, Change& c) {
     else applyImage(c, 1, z[c.item]);
     Surface sa(renderRegion(sc, a, x, y, w, h)), sz(renderRegion(sc, z, x, y, w, h));
     int minX = w, minY = h, maxX = -1, maxY = -1;
-    long strong = 0, sum = 0;
+    long sum = 0;
     for (int j = 0; j < h; ++j) {
         const uint8_t* ra = sa.data() + j * sa.stride();
         const uint8_t* rz = sz.data() + j * sz.stride();
@@ -108,15 +124,24 @@ bool measure(const Scene& sc, const std::vector<Item>& items, Change& c) {
             sum += d;
             minX = std::min(minX, i), maxX = std::max(maxX, i);
             minY = std::min(minY, j), maxY = std::max(maxY, j);
-            if (d >= kStrongDiff) ++strong;
         }
     }
     if (maxX < 0) return false;
     c.x0 = x + minX, c.y0 = y + minY, c.x1 = x + maxX + 1, c.y1 = y + maxY + 1;
-    c.strong = strong;
     c.sum = sum;
-    c.difficulty = difficultyOf(strong);
-    return c.difficulty != 0;
+    c.fits = fitsOf(compareLooks(sa.view(), sz.view()));
+    if (c.what == What::Recolour && c.images == 3) {
+        // The third look must be as fair against both others.
+        std::vector<Item> t = items;
+        applyImage(c, 2, t[c.item]);
+        Surface st(renderRegion(sc, t, x, y, w, h));
+        c.fits &= fitsOf(compareLooks(sz.view(), st.view())) & fitsOf(compareLooks(st.view(), sa.view()));
+        if (!c.fits) {
+            c.images = 2;
+            c.fits = fitsOf(compareLooks(sa.view(), sz.view()));
+        }
+    }
+    return c.fits != 0;
 }
 
 // The spot image's rectangle: the changed pixels grown to the JPEG grid.
@@ -151,6 +176,20 @@ bool encodeJpeg(const Surface& s, DGBytes& out) {
     return rc == 0;
 }
 
+// Decodes as the game does, into RGBA.
+bool decodeJpeg(const DGBytes& in, std::vector<uint8_t>& rgba, int& w, int& h) {
+    tjhandle tj = tjInitDecompress();
+    if (!tj) return false;
+    int sub = 0, space = 0;
+    bool ok = tjDecompressHeader3(tj, in.data(), in.size(), &w, &h, &sub, &space) == 0;
+    if (ok) {
+        rgba.assign(static_cast<size_t>(w) * h * 4, 0);
+        ok = tjDecompress2(tj, in.data(), in.size(), rgba.data(), w, w * 4, h, TJPF_RGBA, TJFLAG_ACCURATEDCT) == 0;
+    }
+    tjDestroy(tj);
+    return ok;
+}
+
 uint64_t seedOf(const PackageSpec& spec, int attempt) {
     uint64_t h = 1469598103934665603ull;
     for (char ch : spec.file) h = (h ^ static_cast<uint8_t>(ch)) * 1099511628211ull;
@@ -158,6 +197,7 @@ uint64_t seedOf(const PackageSpec& spec, int attempt) {
 }
 
 struct Chosen {
+    int candidate = 0;  // index in the candidate list
     Change change;
     Rect rect;
     uint8_t kind = 0;
@@ -184,25 +224,22 @@ std::vector<Change> candidates(const Scene& sc, Rng& rng) {
             Item third = it;
             third.c[k] = r.colours[0];
             r.colours[1] = otherColour(third, k, rng);
-            auto far = [](Rgb a, Rgb b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 0.6; };
-            bool distinct = far(it.c[k], r.colours[1]) && far(r.colours[0], r.colours[1]);
+            bool distinct = hexOf(r.colours[1]) != hexOf(it.c[k]) && hexOf(r.colours[1]) != hexOf(r.colours[0]);
             r.images = distinct && rng.chance(0.35) ? 3 : 2;
-            mine.push_back(r);
+            if (hexOf(r.colours[0]) != hexOf(it.c[k])) mine.push_back(r);
         }
         std::vector<int> bits;
         for (int b = 0; b < 32; ++b)
             if ((info.parts >> b) & 1u) bits.push_back(b);
-        if (!bits.empty()) {
-            // Two parts at most, so that a thing with many parts does not crowd out the others.
-            for (int n = 0; n < 2 && !bits.empty(); ++n) {
-                int at = rng.below(static_cast<int>(bits.size()));
-                Change p;
-                p.item = i;
-                p.what = What::Part;
-                p.slot = bits[at];
-                bits.erase(bits.begin() + at);
-                mine.push_back(p);
-            }
+        // Two parts at most, so that a thing with many parts does not crowd out the others.
+        for (int n = 0; n < 2 && !bits.empty(); ++n) {
+            int at = rng.below(static_cast<int>(bits.size()));
+            Change p;
+            p.item = i;
+            p.what = What::Part;
+            p.slot = bits[at];
+            bits.erase(bits.begin() + at);
+            mine.push_back(p);
         }
         if (info.flips) {
             Change f;
@@ -217,18 +254,30 @@ std::vector<Change> candidates(const Scene& sc, Rng& rng) {
     return all;
 }
 
-bool choose(const Scene& sc, const std::vector<Change>& all, bool zen, Rng& rng, std::vector<Chosen>& out) {
+// The kind of change on the kind of thing: no two differences of a picture share it.
+int changeKey(const Scene& sc, const Change& c) {
+    return static_cast<int>(sc.items[c.item].type) * 8 + static_cast<int>(c.what);
+}
+
+// `least`: how many of each difficulty a land's package needs (Zen: how many in all).
+bool choose(const Scene& sc, const std::vector<Change>& all, const std::vector<bool>& banned, bool zen, int least,
+            std::vector<Chosen>& out) {
+    out.clear();
     const int perDifficulty = zen ? 99 : 7;
     const int total = zen ? 20 : 21;
     int have[4] = {0, 0, 0, 0};
-    std::vector<int> perThing(static_cast<int>(Thing::Count), 0);
     std::vector<bool> used(sc.items.size(), false);
-    for (int pass = 0; pass < 2; ++pass) {
-        for (const Change& c : all) {
-            if (static_cast<int>(out.size()) >= total) break;
-            if (used[c.item] || have[c.difficulty] >= perDifficulty) continue;
-            // First pass: a mix of things; second pass fills what is left.
-            if (pass == 0 && perThing[static_cast<int>(sc.items[c.item].type)] >= 2) continue;
+    std::vector<bool> keys(static_cast<int>(Thing::Count) * 8, false);
+    // The big changes are the rarest, the small ones the most common: they
+    // choose in that order, first up to the least that each difficulty
+    // needs, then the rest.
+    for (int pass = 0; pass < 6; ++pass) {
+        const int d = pass % 3 + 1;
+        const int cap = pass < 3 ? (zen ? 7 : least) : perDifficulty;
+        for (int i = 0; i < static_cast<int>(all.size()); ++i) {
+            const Change& c = all[i];
+            if (static_cast<int>(out.size()) >= total || have[d] >= cap) break;
+            if (!(c.fits >> d & 1u) || banned[i] || used[c.item] || keys[changeKey(sc, c)]) continue;
             Rect r = snapped(c);
             if (r.x1 - r.x0 > kMaxSide || r.y1 - r.y0 > kMaxSide) continue;
             if (c.sum < kMeanFloor * 1.2 * 3.0 * (r.x1 - r.x0) * (r.y1 - r.y0)) continue;
@@ -236,37 +285,47 @@ bool choose(const Scene& sc, const std::vector<Change>& all, bool zen, Rng& rng,
             for (const Chosen& o : out)
                 if (o.rect.meets(r)) free = false;
             if (!free) continue;
-            Chosen ch{c, r, static_cast<uint8_t>(c.what == What::Remove ? 0 : 1), -1};
+            Chosen ch{i, c, r, static_cast<uint8_t>(c.what == What::Remove ? 0 : 1), -1};
+            ch.change.difficulty = d;
             out.push_back(ch);
             used[c.item] = true;
-            ++have[c.difficulty];
-            ++perThing[static_cast<int>(sc.items[c.item].type)];
+            keys[changeKey(sc, c)] = true;
+            ++have[d];
         }
     }
     if (zen) {
-        if (out.size() < 14) return false;
+        if (static_cast<int>(out.size()) < least) return false;
     } else {
         for (int d = 1; d <= 3; ++d)
-            if (have[d] < 5) return false;
+            if (have[d] < least) return false;
     }
     // Two changes of one thing that share a rectangle: the stage shows at
     // most one of them, so they name each other.
     int pairs = 0;
     const size_t main = out.size();
     for (size_t g = 0; g < main && pairs < 2; ++g) {
-        if (out[g].kind != 0) continue;
-        for (const Change& c : all) {
-            if (c.item != out[g].change.item || c.what == What::Remove || !out[g].rect.holds(c)) continue;
+        // A pair takes its group out of the count that the least is met by.
+        if (out[g].kind != 0 || (!zen && have[out[g].change.difficulty] <= least)) continue;
+        for (int i = 0; i < static_cast<int>(all.size()); ++i) {
+            const Change& c = all[i];
+            if (banned[i] || c.item != out[g].change.item || c.what == What::Remove || !out[g].rect.holds(c) ||
+                keys[changeKey(sc, c)])
+                continue;
+            int d = 0;
+            for (int k = 1; k <= 3; ++k)
+                if (c.fits >> k & 1u) d = k;
             const Rect& r = out[g].rect;
             if (c.sum < kMeanFloor * 1.2 * 3.0 * (r.x1 - r.x0) * (r.y1 - r.y0)) continue;
-            Chosen ch{c, out[g].rect, 1, static_cast<int>(g)};
+            Chosen ch{i, c, out[g].rect, 1, static_cast<int>(g)};
+            ch.change.difficulty = d;
             out[g].partner = static_cast<int>(out.size());
+            --have[out[g].change.difficulty];
             out.push_back(ch);
+            keys[changeKey(sc, c)] = true;
             ++pairs;
             break;
         }
     }
-    (void)rng;
     return true;
 }
 
@@ -274,122 +333,223 @@ bool choose(const Scene& sc, const std::vector<Change>& all, bool zen, Rng& rng,
 
 std::vector<PackageSpec> allPackages() {
     std::vector<PackageSpec> v;
-    for (int n = 1; n <= 140; ++n)
-        v.push_back({"Level/DG" + std::to_string(n) + ".dat", n <= 100 ? Mood::GreenForest : Mood::FantasyValley, n, false});
-    for (int n = 1; n <= 8; ++n) v.push_back({"Level/ZenSpot/DG" + std::to_string(n) + ".dat", Mood::Zen, n, true});
+    for (int n = 1; n <= 140; ++n) {
+        const Mood mood = n <= 100 ? Mood::GreenForest : Mood::FantasyValley;
+        const auto kinds = sceneKinds(mood);
+        const int inLand = n <= 100 ? n - 1 : n - 101;
+        v.push_back({"Level/DG" + std::to_string(n) + ".dat", mood, kinds[inLand % kinds.size()], n, false});
+    }
+    const auto zen = sceneKinds(Mood::Zen);
+    for (int n = 1; n <= 8; ++n)
+        v.push_back({"Level/ZenSpot/DG" + std::to_string(n) + ".dat", Mood::Zen, zen[(n - 1) % zen.size()], n, true});
     return v;
 }
 
+std::string notesPath(const std::string& packageFile) {
+    std::string p = packageFile;
+    if (p.size() > 4 && p.compare(p.size() - 4, 4, ".dat") == 0) p.resize(p.size() - 4);
+    return p + ".notes";
+}
+
+std::string formatNote(const DifferenceNote& n) {
+    std::string thing = n.thing;
+    std::replace(thing.begin(), thing.end(), ' ', '-');
+    std::string line = std::to_string(n.groupId) + " " + thing + " " + n.change + " " + std::to_string(n.item) + " " +
+                       std::to_string(n.slot);
+    for (uint32_t c : n.colours) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%06x", c & 0xFFFFFFu);
+        line += std::string(" ") + hex;
+    }
+    return line;
+}
+
+bool parseNote(const std::string& line, DifferenceNote& n) {
+    std::istringstream in(line);
+    n = DifferenceNote{};
+    if (!(in >> n.groupId >> n.thing >> n.change >> n.item >> n.slot)) return false;
+    std::replace(n.thing.begin(), n.thing.end(), '-', ' ');
+    std::string hex;
+    while (in >> hex) {
+        if (hex.size() != 6 || hex.find_first_not_of("0123456789abcdef") != std::string::npos) return false;
+        n.colours.push_back(static_cast<uint32_t>(std::stoul(hex, nullptr, 16)));
+    }
+    return true;
+}
+
+namespace {
+
+// The figures of every pair of looks that the two sides can show.
+bool fair(const Chosen& c, const std::vector<std::vector<uint8_t>>& looks, int w, int h, const std::vector<uint8_t>& picture) {
+    const int d = c.change.difficulty;
+    auto within = [&](const DiffFigures& f) {
+        return f.share() >= kAreaBounds[d].low && f.share() <= kAreaBounds[d].high && f.contrast >= kContrastFloor;
+    };
+    if (c.kind == 0) {
+        PixelView pic = crop(rgbaView(picture.data(), kWidth, kHeight), c.rect.x0, c.rect.y0, w, h);
+        return within(compareLooks(rgbaView(looks[0].data(), w, h), pic));
+    }
+    const size_t n = looks.size();
+    for (size_t m = 0; m < n; ++m)
+        if (!within(compareLooks(rgbaView(looks[m].data(), w, h), rgbaView(looks[(m + 1) % n].data(), w, h)))) return false;
+    return true;
+}
+
+cairo_surface_t* thumbnail(const Scene& sc, int& w, int& h) {
+    w = kWidth / 4, h = kHeight / 4;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t* cr = cairo_create(s);
+    cairo_scale(cr, static_cast<double>(w) / kWidth, static_cast<double>(h) / kHeight);
+    drawScene(cr, sc, sc.items);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    return s;
+}
+
+}  // namespace
+
 bool makePackage(const PackageSpec& spec, const DGAssetKey& key, DGBytes& out, PackageStats* stats, std::string* error) {
+    const bool debug = std::getenv("DGL_DEBUG") != nullptr;
     for (int attempt = 0; attempt < 12; ++attempt) {
-        Scene sc = makeScene(spec.mood, seedOf(spec, attempt));
+        Scene sc = makeScene(spec.mood, spec.kind, seedOf(spec, attempt));
         Rng rng(seedOf(spec, attempt) ^ 0xC0FFEE);
         std::vector<Change> all = candidates(sc, rng);
-        std::vector<Chosen> chosen;
-        bool ok = choose(sc, all, spec.zen, rng, chosen);
-        if (std::getenv("DGL_DEBUG")) {
-            int cd[4] = {0, 0, 0, 0}, hd[4] = {0, 0, 0, 0};
-            for (const auto& c : all) ++cd[c.difficulty];
-            for (const auto& c : chosen) ++hd[c.change.difficulty];
-            std::fprintf(stderr, "%s try %d: %zu items, candidates %d/%d/%d, chosen %d/%d/%d\n", spec.file.c_str(), attempt,
-                         sc.items.size(), cd[1], cd[2], cd[3], hd[1], hd[2], hd[3]);
-        }
-        if (!ok) continue;
-
-        // The picture: every thing that a removal group brings is left out.
-        std::vector<Item> base = sc.items;
-        for (const Chosen& c : chosen)
-            if (c.kind == 0) base[c.change.item].hidden = true;
-        Surface picture(renderRegion(sc, base, 0, 0, kWidth, kHeight));
-
-        // Order of the groups in the file, and their ids.
-        std::vector<int> order(chosen.size());
-        for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
-        for (size_t i = order.size(); i > 1; --i) std::swap(order[i - 1], order[rng.below(static_cast<int>(i))]);
-        std::vector<int> idOf(chosen.size());
-        for (size_t pos = 0; pos < order.size(); ++pos) idOf[order[pos]] = static_cast<int>(pos) + 1;
-
-        std::vector<DGBytes> files;  // the writer's spans point here
-        files.reserve(1 + chosen.size() * 3);
-        DGPackage p;
-        files.emplace_back();
-        if (!encodeJpeg(picture, files.back())) {
-            if (error) *error = "cannot encode the picture";
-            return false;
-        }
-        p.picture.name = "picture.jpg";
-        p.picture.data = files.back();
-        PackageStats st;
-        bool visible = true;
-        for (int idx : order) {
-            const Chosen& c = chosen[idx];
-            DGPackageGroup g;
-            g.difficulty = static_cast<uint8_t>(c.change.difficulty);
-            g.groupId = static_cast<uint16_t>(idOf[idx]);
-            g.kind = c.kind;
-            int other = c.partner;
-            if (other < 0)
-                for (size_t j = 0; j < chosen.size(); ++j)
-                    if (chosen[j].partner == idx) other = static_cast<int>(j);
-            g.exclusiveWith = other >= 0 ? static_cast<uint8_t>(idOf[other]) : 0;
-            int n = c.kind == 0 ? 1 : c.change.images;
-            const Rect& r = c.rect;
-            std::vector<std::unique_ptr<Surface>> looks;
-            for (int k = 0; k < n; ++k) {
-                std::vector<Item> items = base;
-                applyImage(c.change, k, items[c.change.item]);
-                looks.push_back(std::make_unique<Surface>(renderRegion(sc, items, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0)));
+        std::vector<bool> banned(all.size(), false);
+        for (int round = 0; round < 6; ++round) {
+            std::vector<Chosen> chosen;
+            // The first land's Endless draws any difficulty five times; the
+            // second land's levels ask for two of a difficulty at most.
+            const int least = spec.zen ? 14 : spec.mood == Mood::GreenForest ? 5 : 4;
+            bool ok = choose(sc, all, banned, spec.zen, least, chosen);
+            if (debug) {
+                int cd[4] = {0, 0, 0, 0}, hd[4] = {0, 0, 0, 0};
+                for (const auto& c : all)
+                    for (int d = 1; d <= 3; ++d) cd[d] += c.fits >> d & 1u;
+                for (const auto& c : chosen) ++hd[c.change.difficulty];
+                std::fprintf(stderr, "%s try %d.%d (%s): %zu items, candidates %d/%d/%d, chosen %d/%d/%d\n",
+                             spec.file.c_str(), attempt, round, sceneKindName(sc.kind), sc.items.size(), cd[1], cd[2],
+                             cd[3], hd[1], hd[2], hd[3]);
             }
-            // What the two sides can show must differ enough to be seen; a
-            // third colour too close to another is left out.
-            auto seen = [&](int count) {
-                if (c.kind == 0) {
-                    Surface under(renderRegion(sc, base, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0));
-                    return meanDiff(*looks[0], under) >= kMeanFloor;
+            if (!ok) break;
+
+            // The picture: every thing that a removal group brings is left out.
+            std::vector<Item> base = sc.items;
+            for (const Chosen& c : chosen)
+                if (c.kind == 0) base[c.change.item].hidden = true;
+            Surface picture(renderRegion(sc, base, 0, 0, kWidth, kHeight));
+
+            // Order of the groups in the file, and their ids.
+            std::vector<int> order(chosen.size());
+            for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+            for (size_t i = order.size(); i > 1; --i) std::swap(order[i - 1], order[rng.below(static_cast<int>(i))]);
+            std::vector<int> idOf(chosen.size());
+            for (size_t pos = 0; pos < order.size(); ++pos) idOf[order[pos]] = static_cast<int>(pos) + 1;
+
+            std::vector<DGBytes> files;  // the writer's spans point here
+            files.reserve(1 + chosen.size() * 3);
+            DGPackage p;
+            files.emplace_back();
+            std::vector<uint8_t> pictureRgba;
+            int pw = 0, ph = 0;
+            if (!encodeJpeg(picture, files.back()) || !decodeJpeg(files.back(), pictureRgba, pw, ph)) {
+                if (error) *error = "cannot encode the picture";
+                return false;
+            }
+            p.picture.name = "picture.jpg";
+            p.picture.data = files.back();
+            PackageStats st;
+            bool visible = true;
+            for (int idx : order) {
+                const Chosen& c = chosen[idx];
+                DGPackageGroup g;
+                g.difficulty = static_cast<uint8_t>(c.change.difficulty);
+                g.groupId = static_cast<uint16_t>(idOf[idx]);
+                g.kind = c.kind;
+                int other = c.partner;
+                if (other < 0)
+                    for (size_t j = 0; j < chosen.size(); ++j)
+                        if (chosen[j].partner == idx) other = static_cast<int>(j);
+                g.exclusiveWith = other >= 0 ? static_cast<uint8_t>(idOf[other]) : 0;
+                int n = c.kind == 0 ? 1 : c.change.images;
+                const Rect& r = c.rect;
+                const int w = r.x1 - r.x0, h = r.y1 - r.y0;
+                std::vector<std::unique_ptr<Surface>> looks;
+                for (int k = 0; k < n; ++k) {
+                    std::vector<Item> items = base;
+                    applyImage(c.change, k, items[c.change.item]);
+                    looks.push_back(std::make_unique<Surface>(renderRegion(sc, items, r.x0, r.y0, w, h)));
                 }
-                for (int k = 0; k < count; ++k)
-                    if (meanDiff(*looks[k], *looks[(k + 1) % count]) < kMeanFloor) return false;
-                return true;
-            };
-            if (n == 3 && !seen(3)) n = 2;
-            if (!seen(n)) {
-                visible = false;
-                if (std::getenv("DGL_DEBUG"))
-                    std::fprintf(stderr, "  invisible: %s change %d\n", thingName(sc.items[c.change.item].type),
-                                 static_cast<int>(c.change.what));
-            }
-            for (int k = 0; k < n; ++k) {
-                files.emplace_back();
-                if (!encodeJpeg(*looks[k], files.back())) {
-                    if (error) *error = "cannot encode a spot image";
-                    return false;
+                // What the two sides can show must differ enough to be seen.
+                auto seen = [&](int count) {
+                    if (c.kind == 0) {
+                        Surface under(renderRegion(sc, base, r.x0, r.y0, w, h));
+                        return meanDiff(*looks[0], under) >= kMeanFloor;
+                    }
+                    for (int k = 0; k < count; ++k)
+                        if (meanDiff(*looks[k], *looks[(k + 1) % count]) < kMeanFloor) return false;
+                    return true;
+                };
+                if (n == 3 && !seen(3)) n = 2;
+                std::vector<std::vector<uint8_t>> decoded(n);
+                for (int k = 0; k < n; ++k) {
+                    files.emplace_back();
+                    int dw = 0, dh = 0;
+                    if (!encodeJpeg(*looks[k], files.back()) || !decodeJpeg(files.back(), decoded[k], dw, dh)) {
+                        if (error) *error = "cannot encode a spot image";
+                        return false;
+                    }
+                    char name[24];
+                    std::snprintf(name, sizeof name, "s%02d_%d.jpg", idOf[idx], k);
+                    DGPackageImage im;
+                    im.name = name;
+                    im.data = files.back();
+                    im.x = static_cast<float>(r.x0);
+                    im.y = static_cast<float>(kHeight - r.y1);
+                    g.images.push_back(im);
                 }
-                char name[24];
-                std::snprintf(name, sizeof name, "s%02d_%d.jpg", idOf[idx], k);
-                DGPackageImage im;
-                im.name = name;
-                im.data = files.back();
-                im.x = static_cast<float>(r.x0);
-                im.y = static_cast<float>(kHeight - r.y1);
-                g.images.push_back(im);
+                if (!seen(n) || !fair(c, decoded, w, h, pictureRgba)) {
+                    visible = false;
+                    banned[c.candidate] = true;
+                    if (debug)
+                        std::fprintf(stderr, "  unfair: %s %s\n", thingName(sc.items[c.change.item].type),
+                                     whatName(c.change.what));
+                }
+                DifferenceNote note;
+                note.groupId = idOf[idx];
+                note.thing = thingName(sc.items[c.change.item].type);
+                note.change = c.kind == 0 ? whatName(What::Remove) : whatName(c.change.what);
+                note.item = c.change.item;
+                note.slot = c.change.slot;
+                if (c.change.what == What::Recolour && c.kind != 0) {
+                    note.colours.push_back(hexOf(sc.items[c.change.item].c[c.change.slot]));
+                    for (int k = 1; k < n; ++k) note.colours.push_back(hexOf(c.change.colours[k - 1]));
+                }
+                st.notes += formatNote(note) + "\n";
+                ++st.groups;
+                ++st.perDifficulty[g.difficulty];
+                st.kindZero += c.kind == 0;
+                st.pairs += c.partner >= 0 && c.kind == 0;
+                p.groups.push_back(std::move(g));
             }
-            ++st.groups;
-            ++st.perDifficulty[g.difficulty];
-            st.kindZero += c.kind == 0;
-            st.pairs += c.partner >= 0 && c.kind == 0;
-            p.groups.push_back(std::move(g));
+            if (!visible) continue;
+            std::string err;
+            if (!dgWritePackage(p, key, out, &err)) {
+                if (error) *error = err;
+                return false;
+            }
+            st.bytes = out.size();
+            st.notes = std::string("scene ") + sceneKindName(sc.kind) + "\n" + st.notes;
+            if (stats) {
+                int tw = 0, th = 0;
+                Surface t(thumbnail(sc, tw, th));
+                st.thumbWidth = tw, st.thumbHeight = th, st.thumbStride = t.stride();
+                st.thumb.assign(t.data(), t.data() + static_cast<size_t>(t.stride()) * th);
+                *stats = std::move(st);
+            }
+            return true;
         }
-        if (!visible) continue;
-        std::string err;
-        if (!dgWritePackage(p, key, out, &err)) {
-            if (error) *error = err;
-            return false;
-        }
-        st.bytes = out.size();
-        if (stats) *stats = st;
-        return true;
     }
-    if (error) *error = spec.file + ": no scene gave enough differences";
+    if (error) *error = spec.file + ": no scene gave enough fair differences";
     return false;
 }
 

@@ -1,10 +1,13 @@
 // dglevels: makes every level package of the game into a folder.
 //
-//   dglevels --out DIR [--jobs N] [--only Level/DG7.dat]... [--force]
+//   dglevels --out DIR [--contact DIR] [--jobs N] [--only Level/DG7.dat]... [--force]
 //
 // Packages go to DIR/Level/DG1.dat .. DG140.dat and DIR/Level/ZenSpot/DG1.dat
 // .. DG8.dat, encrypted with the asset key ($DG_ASSET_KEY when it holds 32
-// bytes, else the built-in key). The folder keeps a fingerprint of this
+// bytes, else the built-in key), each with its notes beside it (DG7.notes:
+// what each difference is, for the tests). With --contact, contact pages go
+// to that folder: one per land and one per kind of scene, every scene as a
+// thumbnail, so that their variety can be judged in one look. The folder keeps a fingerprint of this
 // program and the key: when both are unchanged and every package is there,
 // nothing is made again. Files whose bytes are unchanged are not rewritten.
 #include <algorithm>
@@ -19,6 +22,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <cairo.h>
 
 #include "Levels.h"
 
@@ -63,21 +68,91 @@ std::string fingerprint(const DGAssetKey& key) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: dglevels --out DIR [--jobs N] [--only Level/DGn.dat]... [--force]\n");
+    std::fprintf(stderr, "usage: dglevels --out DIR [--contact DIR] [--jobs N] [--only Level/DGn.dat]... [--force]\n");
     return 2;
+}
+
+struct Thumb {
+    std::string label;
+    const dgl::PackageStats* stats;
+};
+
+// A page of thumbnails in rows, each labelled with its package.
+bool writeContactPage(const fs::path& path, const std::string& title, const std::vector<Thumb>& thumbs) {
+    if (thumbs.empty()) return true;
+    const int tw = thumbs[0].stats->thumbWidth, th = thumbs[0].stats->thumbHeight, gap = 6, head = 28;
+    const int columns = std::min<int>(10, static_cast<int>(thumbs.size()));
+    const int rows = (static_cast<int>(thumbs.size()) + columns - 1) / columns;
+    const int w = gap + columns * (tw + gap), h = head + rows * (th + gap + 14) + gap;
+    cairo_surface_t* page = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t* cr = cairo_create(page);
+    cairo_set_source_rgb(cr, 0.16, 0.16, 0.18);
+    cairo_paint(cr);
+    cairo_select_font_face(cr, "sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_font_size(cr, 16);
+    cairo_move_to(cr, gap, 20);
+    cairo_show_text(cr, title.c_str());
+    cairo_set_font_size(cr, 11);
+    for (size_t i = 0; i < thumbs.size(); ++i) {
+        const auto& st = *thumbs[i].stats;
+        const int x = gap + static_cast<int>(i % columns) * (tw + gap);
+        const int y = head + static_cast<int>(i / columns) * (th + gap + 14);
+        cairo_surface_t* t = cairo_image_surface_create_for_data(const_cast<uint8_t*>(st.thumb.data()), CAIRO_FORMAT_RGB24,
+                                                                 st.thumbWidth, st.thumbHeight, st.thumbStride);
+        cairo_set_source_surface(cr, t, x, y);
+        cairo_paint(cr);
+        cairo_surface_destroy(t);
+        cairo_set_source_rgb(cr, 0.9, 0.9, 0.9);
+        cairo_move_to(cr, x, y + th + 12);
+        cairo_show_text(cr, thumbs[i].label.c_str());
+    }
+    cairo_destroy(cr);
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    bool ok = cairo_surface_write_to_png(page, path.string().c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(page);
+    return ok;
+}
+
+// The pages: one per land, one per kind of scene.
+bool writeContactPages(const fs::path& dir, const std::vector<dgl::PackageSpec>& specs,
+                       const std::vector<dgl::PackageStats>& stats) {
+    const std::pair<dgl::Mood, const char*> lands[] = {
+        {dgl::Mood::GreenForest, "first land"}, {dgl::Mood::FantasyValley, "second land"}, {dgl::Mood::Zen, "zen gardens"}};
+    bool ok = true;
+    for (const auto& [mood, name] : lands) {
+        std::vector<Thumb> land;
+        for (size_t i = 0; i < specs.size(); ++i)
+            if (specs[i].mood == mood) land.push_back({specs[i].file.substr(specs[i].file.rfind('/') + 1), &stats[i]});
+        std::string file = name;
+        std::replace(file.begin(), file.end(), ' ', '-');
+        ok = writeContactPage(dir / ("land-" + file + ".png"), name, land) && ok;
+        for (dgl::SceneKind kind : dgl::sceneKinds(mood)) {
+            std::vector<Thumb> same;
+            for (size_t i = 0; i < specs.size(); ++i)
+                if (specs[i].mood == mood && specs[i].kind == kind)
+                    same.push_back({specs[i].file.substr(specs[i].file.rfind('/') + 1), &stats[i]});
+            std::string k = dgl::sceneKindName(kind);
+            std::replace(k.begin(), k.end(), ' ', '-');
+            ok = writeContactPage(dir / ("kind-" + k + ".png"), std::string(name) + ": " + dgl::sceneKindName(kind), same) && ok;
+        }
+    }
+    return ok;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string outDir;
+    std::string outDir, contactDir;
     unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
     std::vector<std::string> only;
     bool force = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if ((a == "--out" || a == "--jobs" || a == "--only") && i + 1 >= argc) return usage();
+        if ((a == "--out" || a == "--jobs" || a == "--only" || a == "--contact") && i + 1 >= argc) return usage();
         if (a == "--out") outDir = argv[++i];
+        else if (a == "--contact") contactDir = argv[++i];
         else if (a == "--jobs") jobs = static_cast<unsigned>(std::max(1, std::atoi(argv[++i])));
         else if (a == "--only") only.push_back(argv[++i]);
         else if (a == "--force") force = true;
@@ -97,7 +172,9 @@ int main(int argc, char** argv) {
     if (!force && only.empty() && !print.empty()) {
         DGBytes old;
         bool same = readAll(printPath.string(), old) && std::string(old.begin(), old.end()) == print;
-        for (const auto& s : specs) same = same && fs::exists(fs::path(outDir) / s.file);
+        for (const auto& s : specs)
+            same = same && fs::exists(fs::path(outDir) / s.file) && fs::exists(fs::path(outDir) / dgl::notesPath(s.file));
+        if (!contactDir.empty()) same = same && fs::exists(fs::path(contactDir) / "land-first-land.png");
         if (same) {
             std::printf("dglevels: %zu packages up to date\n", specs.size());
             return 0;
@@ -107,14 +184,17 @@ int main(int argc, char** argv) {
     std::atomic<size_t> next{0};
     std::atomic<int> failures{0}, rewritten{0};
     std::mutex printLock;
+    std::vector<dgl::PackageStats> stats(specs.size());
     auto work = [&] {
         for (size_t i = next++; i < specs.size(); i = next++) {
             DGBytes bytes;
-            dgl::PackageStats st;
+            dgl::PackageStats& st = stats[i];
             std::string err;
-            bool changed = false;
+            bool changed = false, notesChanged = false;
             bool ok = dgl::makePackage(specs[i], key, bytes, &st, &err);
-            if (ok && !writeIfChanged(fs::path(outDir) / specs[i].file, bytes, changed)) {
+            if (ok && (!writeIfChanged(fs::path(outDir) / specs[i].file, bytes, changed) ||
+                       !writeIfChanged(fs::path(outDir) / dgl::notesPath(specs[i].file),
+                                       DGBytes(st.notes.begin(), st.notes.end()), notesChanged))) {
                 ok = false;
                 err = "cannot write " + specs[i].file;
             }
@@ -136,6 +216,10 @@ int main(int argc, char** argv) {
     work();
     for (auto& t : pool) t.join();
     if (failures) return 1;
+    if (!contactDir.empty() && only.empty() && !writeContactPages(contactDir, specs, stats)) {
+        std::fprintf(stderr, "dglevels: cannot write the contact pages to %s\n", contactDir.c_str());
+        return 1;
+    }
     bool changed = false;
     if (only.empty() && !print.empty())
         writeIfChanged(printPath, DGBytes(print.begin(), print.end()), changed);
