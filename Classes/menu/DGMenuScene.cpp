@@ -12,6 +12,7 @@
 #include "DGLandShared.h"
 #include "DGLevelSelectionLandScene.h"
 #include "DGMenuItemScale.h"
+#include "DGMultiplayerScene.h"
 #include "DGUserProfileData.h"
 #include "DGUserProfileDoc.h"
 #include "DGWebService.h"
@@ -296,9 +297,10 @@ void DGMenuLayer::back2MainScene(OWObject* sender) {
 
 // ================================================================ Multiplayer, Score, Store, gift box
 
-void DGMenuLayer::menuMultiPlayerSelectedCallback(OWObject*) {
-    // The fade to the multiplayer scene (1 s through (32, 32, 32), music on) comes with that scene.
-    notBuiltYet("the multiplayer scene");
+void DGMenuLayer::menuMultiPlayerSelectedCallback(OWObject* sender) {
+    if (auto* item = dynamic_cast<OWMenuItem*>(sender)) item->setIsEnabled(false);
+    // The music goes on into the two-player menu.
+    DGLand::fadeTo(DGMultiplayerScene::node(), 1.0f);
 }
 
 void DGMenuLayer::menuScoreSelectedCallback(OWObject*) {

@@ -4,6 +4,7 @@
 #include "DGGreenValleyScene.h"
 #include "DGLevelSelectionLandScene.h"
 #include "DGMenuScene.h"
+#include "DGMultiplayerScene.h"
 #include "DGSceneRegistry.h"
 
 void DGRegisterMenuScenes() {
@@ -12,5 +13,7 @@ void DGRegisterMenuScenes() {
                                    [](const DGSceneArgs&) -> OWScene* { return DGLevelSelectionLandScene::node(); });
     DGSceneRegistry::registerScene(kDGSceneSecondLand,
                                    [](const DGSceneArgs&) -> OWScene* { return DGGreenValleyScene::node(); });
+    DGSceneRegistry::registerScene(kDGSceneMultiplayer,
+                                   [](const DGSceneArgs&) -> OWScene* { return DGMultiplayerScene::node(); });
     DGSceneRegistry::registerScene(kDGSceneHub, [](const DGSceneArgs&) -> OWScene* { return AppHubScene::scene(); });
 }
