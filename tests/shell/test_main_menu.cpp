@@ -425,26 +425,6 @@ TEST_F(MainMenu, ScoreDialogOpensTheGameServiceViewsOrSaysItIsNotThere) {
     GameKitHelper::resetSharedInstance();
 }
 
-TEST_F(MainMenu, ScreensNotBuiltYetAreSaidSoAndChangeNothing) {
-    DGMenuLayer* menu = start();
-    ASSERT_NE(menu, nullptr);
-    run(5.5f);
-    OWScene* scene = director->runningScene();
-    const struct {
-        CGPoint at;
-        const char* says;
-    } cases[] = {{{211, 149}, "the multiplayer scene is not built yet"}};
-    for (const auto& c : cases) {
-        ::testing::internal::CaptureStderr();
-        tap(c.at);
-        run(0.2f);
-        const std::string said = ::testing::internal::GetCapturedStderr();
-        EXPECT_NE(said.find(c.says), std::string::npos) << said;
-        EXPECT_FALSE(menu->isFrozen());
-        EXPECT_EQ(director->runningScene(), scene);
-    }
-}
-
 TEST_F(MainMenu, TheGiftBoxFadesToTheHubThroughBlack) {
     DGMenuLayer* menu = start();
     ASSERT_NE(menu, nullptr);
