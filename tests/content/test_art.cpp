@@ -172,7 +172,7 @@ TEST(Art, AnimationFramesMove) {
         {"BattleOnlineStageRes.plist", "BigBunnyRun%d.png", 1, 9},
         {"StageFrameRes.plist", "spotCircle%d.png", 1, 3},
         {"BounceBall.plist", "BounceBall%d.png", 1, 5},
-        {"ExplodeBunnyRes.plist", "Explode%d.png", 1, 3},
+        {"BombExplodeRes.plist", "Explode%d.png", 1, 3},
         {"StageFrameRes.plist", "BugWalk%d.png", 1, 2},
         {"WaitingLoadRes.plist", "waitingLoad%d", 1, 12},
     };

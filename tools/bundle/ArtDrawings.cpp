@@ -14,8 +14,8 @@
 //   art-bug      frame=1|2              a ladybird walking
 //   art-balloon  colour=    art-bomb frame= red=1    art-ball frame=    art-explode frame=
 //   art-spinner  frame= frames=           the loading wheel, one step of its turn
-//   art-bar      part=bg|front colour=    art-line colour=   art-stamp text= colour=
-//   art-circle   frame= frames= colour=   a ring drawn round a found spot, growing
+//   art-bar      part=bg|front colour=    art-line colour=   art-stamp text= colour= inset=
+//   art-circle   frame= frames= colour=   a ring drawn round a found spot (whole without frame=)
 //   art-woodframe part=top|bottom|left|right|center|titlebg
 //   art-card     group= item=             a memory card with its picture
 //   art-page     text= note= colour=      a help or tutorial page
@@ -799,7 +799,9 @@ bool stamp(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
     roundRect(cr, -w * 0.38, -h * 0.31, w * 0.76, h * 0.62, s * 0.1);
     cairo_set_line_width(cr, lw * 0.4);
     cairo_stroke(cr);
-    lettering(cr, e.arg("text"), -w * 0.36, -h * 0.26, w * 0.72, h * 0.52, c, darker(c, 0.5), 0.08);
+    // inset= keeps that part of the width free at the left for a badge laid over the stamp.
+    const double inset = std::clamp(e.num("inset", 0), 0.0, 0.6) * w;
+    lettering(cr, e.arg("text"), -w * 0.36 + inset, -h * 0.26, w * 0.72 - inset, h * 0.52, c, darker(c, 0.5), 0.08);
     cairo_restore(cr);
     return true;
 }

@@ -85,4 +85,6 @@ void icon(cairo_t* cr, const std::string& name, double x, double y, double w, do
 namespace dgb {
 // Registers the art's drawing steps ("art-button", "art-title"...) by name.
 void registerArtDrawings();
+// Registers the stage's own drawing steps (StageArt.cpp).
+void registerStageArtDrawings();
 }  // namespace dgb

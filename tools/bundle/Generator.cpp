@@ -134,6 +134,7 @@ void registerBuiltins() {
         registerMaker("image/draw", makeDrawnImage);
         registerMaker("sheet/pack", makeSheet);
         registerArtDrawings();
+        registerStageArtDrawings();
     });
 }
 

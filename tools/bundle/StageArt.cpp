@@ -1,0 +1,169 @@
+// The stage's own drawing steps, in the shared style (ArtStyle.h):
+//
+//   art-shutter       part=top|bottom   one half of the shutter that closes over a
+//                                       solved jigsaw (each half as high as half the picture)
+//   art-tutorial      step=1|2|3        a tutorial page's picture: two pictures and
+//                                       what the page teaches on them
+//   art-blast-screen                    the whole screen after the Time Bomb went off
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "ArtStyle.h"
+#include "Drawing.h"
+
+namespace dgb {
+
+namespace {
+
+using namespace art;
+
+bool shutter(cairo_t* cr, double w, double h, const Entry& e, std::string* error) {
+    const std::string part = e.arg("part");
+    if (part != "top" && part != "bottom") return fail(error, "a shutter's part is top or bottom, not \"" + part + "\"");
+    const bool top = part == "top";
+    // Wooden slats across the whole half, the meeting edge a darker rail.
+    const int slats = 5;
+    const double rail = h * 0.1, slat = (h - rail) / slats;
+    const double y0 = top ? 0 : rail;
+    for (int i = 0; i < slats; ++i) woodBoard(cr, 0, y0 + i * slat, w, slat, slat * 0.2);
+    cairo_rectangle(cr, 0, top ? h - rail : 0, w, rail);
+    body(cr, pal::woodDark, top ? h - rail : 0, top ? h : rail, std::max(1.0, rail * 0.12));
+    // A word on a cream plate near the meeting edge: what the closed shutter says.
+    const double pw = w * 0.7, ph = slat * 1.3;
+    const double py = top ? h - rail - ph - slat * 0.25 : rail + slat * 0.25;
+    roundRect(cr, (w - pw) / 2, py, pw, ph, ph * 0.3);
+    body(cr, pal::cream, py, py + ph, std::max(1.0, ph * 0.05));
+    lettering(cr, top ? "Solved!" : "Now spot it!", (w - pw) / 2 + pw * 0.08, py + ph * 0.14, pw * 0.84, ph * 0.72,
+              top ? pal::sun : pal::carrot);
+    return true;
+}
+
+// One small garden picture of the tutorial; `other` draws the right picture,
+// whose flower has another colour and whose cloud is missing.
+void gardenPicture(cairo_t* cr, double x, double y, double w, double h, bool other) {
+    cairo_save(cr);
+    roundRect(cr, x, y, w, h, w * 0.04);
+    cairo_clip_preserve(cr);
+    cairo_pattern_t* p = cairo_pattern_create_linear(0, y, 0, y + h);
+    cairo_pattern_add_color_stop_rgb(p, 0, 0.45, 0.75, 0.97);
+    cairo_pattern_add_color_stop_rgb(p, 0.6, 0.85, 0.95, 1.0);
+    cairo_pattern_add_color_stop_rgb(p, 0.61, pal::grass.r, pal::grass.g, pal::grass.b);
+    cairo_pattern_add_color_stop_rgb(p, 1, pal::grassDark.r, pal::grassDark.g, pal::grassDark.b);
+    cairo_set_source(cr, p);
+    cairo_fill(cr);
+    cairo_pattern_destroy(p);
+    ellipse(cr, x + w * 0.78, y + h * 0.14, w * 0.1, w * 0.1);
+    body(cr, pal::sun, y + h * 0.06, y + h * 0.22, 2);
+    if (!other) cloud(cr, x + w * 0.1, y + h * 0.1, w * 0.4, h * 0.12);
+    // A tree and a flower on the meadow.
+    cairo_rectangle(cr, x + w * 0.22, y + h * 0.42, w * 0.07, h * 0.28);
+    body(cr, pal::wood, y + h * 0.42, y + h * 0.7, 2);
+    ellipse(cr, x + w * 0.255, y + h * 0.38, w * 0.17, h * 0.12);
+    body(cr, pal::leaf, y + h * 0.26, y + h * 0.5, 2);
+    flower(cr, x + w * 0.68, y + h * 0.74, w * 0.09, other ? pal::blue : pal::red);
+    carrot(cr, x + w * 0.4, y + h * 0.88, w * 0.16, 0.4);
+    cairo_restore(cr);
+    roundRect(cr, x, y, w, h, w * 0.04);
+    outline(cr, std::max(2.0, w * 0.015));
+}
+
+void ring(cairo_t* cr, double cx, double cy, double r, RGB c) {
+    ellipse(cr, cx, cy, r, r);
+    cairo_set_line_width(cr, r * 0.22);
+    set(cr, pal::white);
+    cairo_stroke_preserve(cr);
+    cairo_set_line_width(cr, r * 0.14);
+    set(cr, c);
+    cairo_stroke(cr);
+}
+
+bool tutorial(cairo_t* cr, double w, double h, const Entry& e, std::string* error) {
+    const int step = static_cast<int>(e.num("step", 0));
+    if (step < 1 || step > 3) return fail(error, "a tutorial step is 1, 2 or 3");
+    // The page: a soft sky over a meadow, as wide as the screen.
+    cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, h);
+    cairo_pattern_add_color_stop_rgb(p, 0, 0.62, 0.84, 0.98);
+    cairo_pattern_add_color_stop_rgb(p, 0.8, 0.9, 0.97, 1.0);
+    cairo_pattern_add_color_stop_rgb(p, 0.81, 0.55, 0.8, 0.35);
+    cairo_pattern_add_color_stop_rgb(p, 1, 0.4, 0.66, 0.24);
+    cairo_set_source(cr, p);
+    cairo_paint(cr);
+    cairo_pattern_destroy(p);
+    // Two pictures with the stage's proportions side by side.
+    const double ph = h * 0.84, pw = ph * 485.0 / 655.0, gap = w * 0.05;
+    const double lx = (w - 2 * pw - gap) / 2, rx = lx + pw + gap, py = h * 0.08;
+    gardenPicture(cr, lx, py, pw, ph, false);
+    gardenPicture(cr, rx, py, pw, ph, true);
+    const double fx = pw * 0.68, fy = py + ph * 0.74, fr = pw * 0.16;
+    if (step == 1) {
+        // The difference found: a ring on both pictures where the finger tapped.
+        ring(cr, lx + fx, fy, fr, pal::red);
+        ring(cr, rx + fx, fy, fr, pal::red);
+        icon(cr, "hand", rx + fx + fr * 0.2, fy + fr * 0.1, fr * 1.4, fr * 1.4, pal::cream);
+    } else if (step == 2) {
+        // The hint button at the corner shows one difference.
+        const double b = h * 0.2, bx = w - b * 1.3, by = h - b * 1.2;
+        ellipse(cr, bx + b / 2, by + b / 2, b / 2, b / 2);
+        body(cr, pal::sun, by, by + b, 3);
+        icon(cr, "help", bx + b * 0.2, by + b * 0.2, b * 0.6, b * 0.6, pal::ink);
+        cairo_move_to(cr, bx, by + b * 0.3);
+        cairo_curve_to(cr, bx - w * 0.06, by - h * 0.05, rx + fx + fr * 2, fy - fr, rx + fx + fr * 1.1, fy - fr * 0.4);
+        cairo_set_line_width(cr, 6);
+        set(cr, pal::sun);
+        cairo_stroke(cr);
+        ring(cr, rx + fx, fy, fr, pal::blue);
+    } else {
+        // A wrong tap on the sun: a cross, and the clock loses five seconds.
+        const double sx = rx + pw * 0.78, sy = py + ph * 0.14, s = pw * 0.22;
+        icon(cr, "miss", sx - s / 2, sy - s / 2, s, s, pal::red);
+        const double tw = w * 0.22, th = h * 0.09, tx = w - tw - w * 0.02, ty = h - th * 2.2;
+        icon(cr, "watch", tx - th * 1.3, ty - th * 0.15, th * 1.3, th * 1.3, pal::blue);
+        lettering(cr, "-5", tx, ty - th * 0.1, tw, th * 1.2, pal::red);
+    }
+    return true;
+}
+
+bool blastScreen(cairo_t* cr, double w, double h, const Entry&, std::string*) {
+    // A smoky sunset sky, a scorched meadow, and the singed bunny in the middle.
+    cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, h);
+    cairo_pattern_add_color_stop_rgb(p, 0, 0.36, 0.2, 0.24);
+    cairo_pattern_add_color_stop_rgb(p, 0.5, 0.95, 0.55, 0.25);
+    cairo_pattern_add_color_stop_rgb(p, 0.72, 1.0, 0.8, 0.45);
+    cairo_pattern_add_color_stop_rgb(p, 0.73, 0.38, 0.42, 0.2);
+    cairo_pattern_add_color_stop_rgb(p, 1, 0.22, 0.22, 0.12);
+    cairo_set_source(cr, p);
+    cairo_paint(cr);
+    cairo_pattern_destroy(p);
+    for (int i = 0; i < 7; ++i) {
+        const double cx = w * (0.05 + 0.14 * i), cy = h * (0.1 + 0.08 * ((i * 3) % 4));
+        cloud(cr, cx - w * 0.09, cy, w * 0.2, h * 0.1);
+        set(cr, RGB{0.25, 0.22, 0.24}, 0.35);
+        ellipse(cr, cx, cy + h * 0.05, w * 0.09, h * 0.045);
+        cairo_fill(cr);
+    }
+    // The crater the bunny sits in.
+    ellipse(cr, w * 0.5, h * 0.73, w * 0.26, h * 0.06);
+    set(cr, RGB{0.12, 0.1, 0.08}, 0.75);
+    cairo_fill(cr);
+    const double bs = h * 0.5;
+    bunny(cr, w * 0.5 - bs * 0.45, h * 0.73 - bs, bs * 0.9, bs, "sad", 0);
+    for (int i = 0; i < 9; ++i) {
+        ellipse(cr, w * 0.5 + std::cos(i * 2.1) * bs * 0.3, h * 0.73 - bs * (0.25 + 0.06 * (i % 4)), bs * 0.04, bs * 0.03);
+        set(cr, RGB{0.2, 0.2, 0.2}, 0.7);
+        cairo_fill(cr);
+    }
+    for (int i = 0; i < 3; ++i) star(cr, w * 0.5 + (i - 1) * bs * 0.22, h * 0.73 - bs * 1.02, bs * 0.05, true);
+    lettering(cr, "Boom! The bomb went off", w * 0.12, h * 0.03, w * 0.76, h * 0.11, pal::carrot);
+    return true;
+}
+
+}  // namespace
+
+void registerStageArtDrawings() {
+    registerDrawing("art-shutter", shutter);
+    registerDrawing("art-tutorial", tutorial);
+    registerDrawing("art-blast-screen", blastScreen);
+}
+
+}  // namespace dgb
