@@ -164,6 +164,9 @@ TEST(StageArt, PicturesMeetTheSizesTheLayoutNeeds) {
         {"BlackBgColor.png", "TutorialRes_iPhone.plist", phoneLayoutW / 4, 768 / 4.0, "the phone's screen at scale 4"},
         {"ZenSpotBlueColor.png", "", 1024 / 4.0, 768 / 4.0, "the tablet's screen at scale 4"},
         {"ZenSpotPurpleColor.png", "", 1024 / 4.0, 768 / 4.0, "the tablet's screen at scale 4"},
+        // On phones the frame's additions cover the margins beside the scaled layout.
+        {"WoodenFrameAddLeft.png", "StageFrameRes_iPhoneAdd.plist", (phoneLayoutW - 1024) / 2, 768, "the phone's margin"},
+        {"WoodenFrameAddRight.png", "StageFrameRes_iPhoneAdd.plist", (phoneLayoutW - 1024) / 2, 768, "the phone's margin"},
         // The lost screen's picture fills the screen from its corner.
         {"ExplodeBunny.png", "ExplodeBunnyRes.plist", 1024, 768, "the screen"},
     };
