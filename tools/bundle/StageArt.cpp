@@ -7,6 +7,7 @@
 //   art-blast-screen                    the whole screen after the Time Bomb went off
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <string>
 
 #include "ArtStyle.h"
@@ -17,6 +18,22 @@ namespace dgb {
 namespace {
 
 using namespace art;
+
+struct Stop {
+    double at;
+    RGB c;
+};
+
+// Fills the current path (or the whole surface when there is none) with
+// colour bands from y0 down to y1.
+void bands(cairo_t* cr, double y0, double y1, std::initializer_list<Stop> stops, bool keepPath = false) {
+    cairo_pattern_t* p = cairo_pattern_create_linear(0, y0, 0, y1);
+    for (const Stop& s : stops) cairo_pattern_add_color_stop_rgb(p, s.at, s.c.r, s.c.g, s.c.b);
+    cairo_set_source(cr, p);
+    if (keepPath) cairo_fill(cr);
+    else cairo_paint(cr);
+    cairo_pattern_destroy(p);
+}
 
 bool shutter(cairo_t* cr, double w, double h, const Entry& e, std::string* error) {
     const std::string part = e.arg("part");
@@ -45,14 +62,7 @@ void gardenPicture(cairo_t* cr, double x, double y, double w, double h, bool oth
     cairo_save(cr);
     roundRect(cr, x, y, w, h, w * 0.04);
     cairo_clip_preserve(cr);
-    cairo_pattern_t* p = cairo_pattern_create_linear(0, y, 0, y + h);
-    cairo_pattern_add_color_stop_rgb(p, 0, 0.45, 0.75, 0.97);
-    cairo_pattern_add_color_stop_rgb(p, 0.6, 0.85, 0.95, 1.0);
-    cairo_pattern_add_color_stop_rgb(p, 0.61, pal::grass.r, pal::grass.g, pal::grass.b);
-    cairo_pattern_add_color_stop_rgb(p, 1, pal::grassDark.r, pal::grassDark.g, pal::grassDark.b);
-    cairo_set_source(cr, p);
-    cairo_fill(cr);
-    cairo_pattern_destroy(p);
+    bands(cr, y, y + h, {{0, {0.45, 0.75, 0.97}}, {0.6, {0.85, 0.95, 1.0}}, {0.61, pal::grass}, {1, pal::grassDark}}, true);
     ellipse(cr, x + w * 0.78, y + h * 0.14, w * 0.1, w * 0.1);
     body(cr, pal::sun, y + h * 0.06, y + h * 0.22, 2);
     if (!other) cloud(cr, x + w * 0.1, y + h * 0.1, w * 0.4, h * 0.12);
@@ -82,14 +92,7 @@ bool tutorial(cairo_t* cr, double w, double h, const Entry& e, std::string* erro
     const int step = static_cast<int>(e.num("step", 0));
     if (step < 1 || step > 3) return fail(error, "a tutorial step is 1, 2 or 3");
     // The page: a soft sky over a meadow, as wide as the screen.
-    cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, h);
-    cairo_pattern_add_color_stop_rgb(p, 0, 0.62, 0.84, 0.98);
-    cairo_pattern_add_color_stop_rgb(p, 0.8, 0.9, 0.97, 1.0);
-    cairo_pattern_add_color_stop_rgb(p, 0.81, 0.55, 0.8, 0.35);
-    cairo_pattern_add_color_stop_rgb(p, 1, 0.4, 0.66, 0.24);
-    cairo_set_source(cr, p);
-    cairo_paint(cr);
-    cairo_pattern_destroy(p);
+    bands(cr, 0, h, {{0, {0.62, 0.84, 0.98}}, {0.8, {0.9, 0.97, 1.0}}, {0.81, {0.55, 0.8, 0.35}}, {1, {0.4, 0.66, 0.24}}});
     // Two pictures with the stage's proportions side by side.
     const double ph = h * 0.84, pw = ph * 485.0 / 655.0, gap = w * 0.05;
     const double lx = (w - 2 * pw - gap) / 2, rx = lx + pw + gap, py = h * 0.08;
@@ -126,15 +129,8 @@ bool tutorial(cairo_t* cr, double w, double h, const Entry& e, std::string* erro
 
 bool blastScreen(cairo_t* cr, double w, double h, const Entry&, std::string*) {
     // A smoky sunset sky, a scorched meadow, and the singed bunny in the middle.
-    cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, h);
-    cairo_pattern_add_color_stop_rgb(p, 0, 0.36, 0.2, 0.24);
-    cairo_pattern_add_color_stop_rgb(p, 0.5, 0.95, 0.55, 0.25);
-    cairo_pattern_add_color_stop_rgb(p, 0.72, 1.0, 0.8, 0.45);
-    cairo_pattern_add_color_stop_rgb(p, 0.73, 0.38, 0.42, 0.2);
-    cairo_pattern_add_color_stop_rgb(p, 1, 0.22, 0.22, 0.12);
-    cairo_set_source(cr, p);
-    cairo_paint(cr);
-    cairo_pattern_destroy(p);
+    bands(cr, 0, h,
+          {{0, {0.36, 0.2, 0.24}}, {0.5, {0.95, 0.55, 0.25}}, {0.72, {1.0, 0.8, 0.45}}, {0.73, {0.38, 0.42, 0.2}}, {1, {0.22, 0.22, 0.12}}});
     for (int i = 0; i < 7; ++i) {
         const double cx = w * (0.05 + 0.14 * i), cy = h * (0.1 + 0.08 * ((i * 3) % 4));
         cloud(cr, cx - w * 0.09, cy, w * 0.2, h * 0.1);
