@@ -183,8 +183,32 @@ TEST(StageArt, PicturesMeetTheSizesTheLayoutNeeds) {
             EXPECT_EQ(sheet->num("hdscale", 2), 1);
         }
     }
-    // Each shutter half is no higher than half the picture either: they meet, not overlap.
-    EXPECT_LE(entry("SpotNowTop.png", "SpotNowRes.plist")->height, std::ceil(pictureH / 2));
+    // And what must stay small: each shutter half meets the other rather than
+    // overlapping it; rows of indicators stand apart, in the frame's top bar
+    // (the bunnies hang from 757 pixels, the bar's foot is at 710).
+    struct Most {
+        const char* name;
+        const char* sheet;
+        double maxW, maxH;   // 0: no limit
+        const char* rule;
+    };
+    const Most most[] = {
+        {"SpotNowTop.png", "SpotNowRes.plist", pictureW, std::ceil(pictureH / 2), "half the picture"},
+        {"BunnyFail.png", "StageFrameRes.plist", 37, 757 - 710, "bunnies 37 pixels apart in the top bar"},
+        {"BunnySuccess.png", "StageFrameRes.plist", 37, 757 - 710, "bunnies 37 pixels apart in the top bar"},
+        {"MissIconGray.png", "StageFrameRes.plist", 37, 0, "miss icons 37 pixels apart"},
+        {"Lotus.png", "StageFrameRes.plist", 60, 0, "lotus flowers 60 pixels apart"},
+        {"LotusLeaves.png", "StageFrameRes.plist", 60, 0, "lotus leaves 60 pixels apart"},
+    };
+    for (const Most& m : most) {
+        SCOPED_TRACE(std::string(m.name) + ": " + m.rule);
+        const dgb::Entry* e = entry(m.name, m.sheet);
+        ASSERT_NE(e, nullptr);
+        EXPECT_LE(e->width, m.maxW);
+        if (m.maxH > 0) {
+            EXPECT_LE(e->height, m.maxH);
+        }
+    }
     // The menus' backdrops on phones: the plain file under a layer scaled 0.5
     // on a 480-point screen, the "-hd" file at its points on a 960-pixel one.
     for (const char* name : {"ZenSpotBlueColor.png", "ZenSpotPurpleColor.png"}) {
