@@ -185,7 +185,8 @@ TEST(StageArt, PicturesMeetTheSizesTheLayoutNeeds) {
     }
     // And what must stay small: each shutter half meets the other rather than
     // overlapping it; rows of indicators stand apart, in the frame's top bar
-    // (the bunnies hang from 757 pixels, the bar's foot is at 710).
+    // (the bunnies hang from 757 pixels, the bar's foot is at 710); banners
+    // show whole.
     struct Most {
         const char* name;
         const char* sheet;
@@ -199,6 +200,10 @@ TEST(StageArt, PicturesMeetTheSizesTheLayoutNeeds) {
         {"MissIconGray.png", "StageFrameRes.plist", 37, 0, "miss icons 37 pixels apart"},
         {"Lotus.png", "StageFrameRes.plist", 60, 0, "lotus flowers 60 pixels apart"},
         {"LotusLeaves.png", "StageFrameRes.plist", 60, 0, "lotus leaves 60 pixels apart"},
+        // The mini-game banner slides 116 pixels into view; its tip sits centred at (96, 37) on it.
+        {"BossLayerTipBg.png", "StageFrameRes.plist", 1024, 116, "the banner's slide"},
+        {"BossLayerTipRub.png", "StageFrameRes.plist", 2 * 96, 2 * 37, "inside the banner"},
+        {"BossLayerTipPannel.png", "StageFrameRes.plist", 2 * 96, 2 * 37, "inside the banner"},
     };
     for (const Most& m : most) {
         SCOPED_TRACE(std::string(m.name) + ": " + m.rule);

@@ -5,6 +5,10 @@
 //   art-tutorial      step=1|2|3        a tutorial page's picture: two pictures and
 //                                       what the page teaches on them
 //   art-blast-screen                    the whole screen after the Time Bomb went off
+//   art-trick-banner  text=             the banner that slides down over a mini-game
+//                                       picture: the tip's plate sits at its left, the
+//                                       words at its right, both in its lower part,
+//                                       which a phone shows
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
@@ -154,12 +158,20 @@ bool blastScreen(cairo_t* cr, double w, double h, const Entry&, std::string*) {
     return true;
 }
 
+bool trickBanner(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
+    woodBoard(cr, 0, 0, w, h, h * 0.18);
+    const double band = std::min(h, 66.0);
+    lettering(cr, e.arg("text"), 200, h - band + band * 0.12, w - 216, band * 0.7, pal::sun);
+    return true;
+}
+
 }  // namespace
 
 void registerStageArtDrawings() {
     registerDrawing("art-shutter", shutter);
     registerDrawing("art-tutorial", tutorial);
     registerDrawing("art-blast-screen", blastScreen);
+    registerDrawing("art-trick-banner", trickBanner);
 }
 
 }  // namespace dgb
