@@ -9,6 +9,7 @@
 #include "DGMenuScene.h"
 #include "DGUserProfileData.h"
 #include "DGUserProfileDoc.h"
+#include "DGZenAndBossSpotMenuScene.h"
 #include "GameSoundManager.h"
 #include "OWActionEase.h"
 #include "OWActionInstant.h"
@@ -546,23 +547,33 @@ void DGLevelSelectionLandLayer::owTouchesEnded(const UITouchSet& touches, UIEven
         timeChallengeLockedOkCallback(nullptr);
 }
 
-void DGLevelSelectionLandLayer::menuZenSpotCallback(OWObject*) {
-    // With the Zen menu: the lotus off, touch off, the music stopped and a
-    // 1 s fade to it.
-    DGLand::notBuiltYet("the Zen menu");
+void DGLevelSelectionLandLayer::menuZenSpotCallback(OWObject* sender) {
+    disableSender(sender);
+    setIsTouchEnabled(false);
+    DGLand::stopMusic(_simpleAudioEngine);
+    DGLand::fadeTo(DGZenAndBossSpotMenuScene::initWithType(1), 1.0f);
 }
 
 void DGLevelSelectionLandLayer::menuBossSpotCallback(OWObject*) {
-    // With the Boss menu: both ducks and the title stopped, touch off, the
-    // music stopped and a 1 s fade to it.
-    DGLand::notBuiltYet("the Boss menu");
+    // Both ducks and the title stand still.
+    stopTitleScaleAction();
+    for (DGMenuItemScale* duck : {_bossSpotMenuItem, _bossSpotMenuItemReverse})
+        if (duck) duck->stopAllActions();
+    if (_bossSpotTitleSprite) {
+        _bossSpotTitleSprite->stopAllActions();
+        _bossSpotTitleSprite->setScale(1.0f);
+    }
+    setIsTouchEnabled(false);
+    DGLand::stopMusic(_simpleAudioEngine);
+    DGLand::fadeTo(DGZenAndBossSpotMenuScene::initWithType(2), 1.0f);
 }
 
-void DGLevelSelectionLandLayer::enterEndlessSceneCallback(OWObject*) {
+void DGLevelSelectionLandLayer::enterEndlessSceneCallback(OWObject* sender) {
+    disableSender(sender);
+    setIsTouchEnabled(false);
     DGLand::click(_simpleAudioEngine);
-    // With the Endless menu: the road off, touch off and a 1 s fade to it,
-    // the music going on.
-    DGLand::notBuiltYet("the Endless menu");
+    // The music goes on into the Endless menu.
+    DGLand::fadeTo(DGEndlessScene::node(), 1.0f);
 }
 
 void DGLevelSelectionLandLayer::endlessSpotTipMenuSceneCallback(OWObject*) {

@@ -316,19 +316,16 @@ TEST_F(LevelSelection, ProgressShowsStarsScoresTheBunnyOnItsTrackAndTheArrow) {
     run(1.0f);
     frame("tablet-progress");
 
-    // Open modes say their screens are not built; the land stays.
+    // Time Spot says its screen is not built; the land stays.
     auto firstItem = [&](int tag) { return itemOf(land, tag); };
     EXPECT_NE(said([&] { tapNode(firstItem(Land::kTagTimeSpot)); }).find("lands: Time Spot is not built yet"),
               std::string::npos);
     EXPECT_EQ(child(land, Land::kTagLockedDialog), nullptr);
-    EXPECT_NE(said([&] { tapNode(firstItem(Land::kTagEndlessRoad)); }).find("lands: the Endless menu is not built yet"),
-              std::string::npos);
-    EXPECT_EQ(child(land, Land::kTagEndlessTip), nullptr);
-    EXPECT_NE(said([&] { tapNode(firstItem(Land::kTagZen)); }).find("lands: the Zen menu is not built yet"),
-              std::string::npos);
-    EXPECT_NE(said([&] { tapNode(land->bossSpotMenuItem()); }).find("lands: the Boss menu is not built yet"),
-              std::string::npos);
     EXPECT_EQ(director->runningScene(), scene);
+    // The open Endless road leads to its menu, not to the locked road's tip
+    // (the mode menus' own tests follow the lotus, the duck and the road).
+    tapNode(firstItem(Land::kTagEndlessRoad));
+    EXPECT_EQ(child(land, Land::kTagEndlessTip), nullptr);
 }
 
 TEST_F(LevelSelection, AFinishedLandPointsAtTheEndlessRoad) {

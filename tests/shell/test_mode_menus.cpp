@@ -1,0 +1,250 @@
+// The first land's side-mode menus in the launched game: the Zen and Boss
+// menus (eight pages with icons, locks and best times, the lock tip, starting
+// a level, the page kept by Back) and the Endless menu (its best score, its
+// start and Back), and the land's lotus, duck and road that open them. Frames
+// are written as PNG files for a look.
+#include <gtest/gtest.h>
+
+#include "DGLevelSelectionLandScene.h"
+#include "DGSceneRegistry.h"
+#include "DGZenAndBossSpotMenuScene.h"
+#include "OWLabelBMFont.h"
+#include "OWMenu.h"
+#include "OWMenuItem.h"
+#include "launched_menu_fixture.h"
+
+namespace {
+
+using ZB = DGZenAndBossSpotMenuLayer;
+using Endless = DGEndlessLayer;
+
+class ModeMenus : public dgtest::LaunchedMenuTest {
+protected:
+    void SetUp() override {
+        LaunchedMenuTest::SetUp();
+        asked = {-1, -1};
+    }
+
+    // Launches on the menu with the profile changed by `setUp`.
+    bool start(OWDeviceKind kind, const std::function<void(DGUserProfileData*)>& setUp = nullptr) {
+        if (!startOnMenu(kind, [] {})) return false;
+        if (setUp) setUp(profile(delegate.get()));
+        // A stage asked for is recorded, not made.
+        DGSceneRegistry::registerScene(kDGSceneSpotStage, [this](const DGSceneArgs& a) -> OWScene* {
+            asked = a;
+            return OWScene::node();
+        });
+        return true;
+    }
+
+    // Frames of 1/60 s with the main thread's tasks.
+    void frames(float seconds) {
+        for (float t = 0; t < seconds; t += 1.0f / 60) {
+            OWRunLoop::mainRunLoop()->runOnce(0);
+            OWScheduler::sharedScheduler()->tick(1.0f / 60);
+            director->drawScene();
+        }
+    }
+
+    // Shows a scene and waits for its layer to build.
+    template <class Scene, class Built>
+    Scene* show(Scene* scene, Built built) {
+        director->replaceScene(scene);
+        director->drawScene();
+        for (int i = 0; i < 600 && !built(scene); ++i) {
+            OWTextureCache::sharedTextureCache()->waitForLoaders();
+            frames(1.0f / 60);
+        }
+        frames(0.5f);
+        return built(scene) ? scene : nullptr;
+    }
+    ZB* zenOrBoss(int type) {
+        auto* s = show(DGZenAndBossSpotMenuScene::initWithType(type),
+                       [](DGZenAndBossSpotMenuScene* sc) { return sc->layer()->isBuilt(); });
+        return s ? s->layer() : nullptr;
+    }
+    Endless* endless() {
+        auto* s = show(DGEndlessScene::node(), [](DGEndlessScene* sc) { return sc->layer()->isBuilt(); });
+        return s ? s->layer() : nullptr;
+    }
+
+    // Waits through a fade for a running scene of type T.
+    template <class T>
+    T* waitFor() {
+        for (int i = 0; i < 180; ++i) {
+            if (auto* s = dynamic_cast<T*>(director->runningScene())) return s;
+            frames(1.0f / 60);
+        }
+        return nullptr;
+    }
+
+    static OWNode* child(OWNode* parent, int tag) { return parent ? parent->getChildByTag(tag) : nullptr; }
+    static OWMenuItem* itemOf(OWNode* parent, int tag) {
+        OWNode* menu = child(parent, tag);
+        if (!menu || !menu->children() || menu->children()->count() == 0) return nullptr;
+        return dynamic_cast<OWMenuItem*>(menu->children()->objectAtIndex(0));
+    }
+    static std::string labelOf(OWNode* frame) {
+        auto* label = dynamic_cast<OWLabelBMFont*>(child(frame, ZB::kPageTagBestLabel));
+        return label ? label->string() : "";
+    }
+
+    DGSceneArgs asked{-1, -1};
+};
+
+TEST_F(ModeMenus, TheZenMenuShowsLocksBestTimesAndStartsAnOpenLevel) {
+    ASSERT_TRUE(start(OWDeviceKind::Tablet, [](DGUserProfileData* p) {
+        p->setZenOrBossSpotLocked(1, 1);
+        p->setZenOrBossSpotLocked(2, 1);
+        p->setZenOrBossSpotLocked(4, 1);
+        p->setZenSpotBestTime(2.05f, 1);  // 125 s
+        p->setZenSpotBestTime(1.00f, 2);  // 60 s
+        p->setZenSpotCurrentPage(2);
+    }));
+    ZB* zen = zenOrBoss(1);
+    ASSERT_NE(zen, nullptr);
+    EXPECT_EQ(zen->logoCount(), 22);
+    ASSERT_NE(child(zen, ZB::kTagTitleTip), nullptr);
+    EXPECT_EQ(child(zen, ZB::kTagTitleTip)->positionInPixels().x, 165);
+    EXPECT_EQ(child(zen, ZB::kTagTitleTip)->positionInPixels().y, 714);
+    EXPECT_EQ(child(zen, ZB::kTagBack)->positionInPixels().x, 133);
+    ASSERT_NE(zen->scrollLayer(), nullptr);
+    EXPECT_EQ(zen->scrollLayer()->totalScreens(), 8);
+    EXPECT_EQ(zen->scrollLayer()->currentScreen(), 2);
+
+    const struct {
+        int n;
+        bool locked;
+        const char* best;  // "" for no frame
+    } pages[] = {{1, false, "2:05"}, {2, false, "1:00"}, {3, true, ""}, {4, false, ""}, {8, true, ""}};
+    for (const auto& p : pages) {
+        OWNode* board = child(zen->page(p.n), ZB::kPageTagBackground);
+        ASSERT_NE(board, nullptr) << p.n;
+        EXPECT_EQ(child(board, ZB::kPageTagLock) != nullptr, p.locked) << p.n;
+        OWNode* frame = child(board, ZB::kPageTagBestFrame);
+        EXPECT_EQ(frame != nullptr, *p.best != 0) << p.n;
+        if (frame) EXPECT_EQ(labelOf(frame), p.best) << p.n;
+    }
+    frame("mode-menus", "tablet-zen");
+
+    // A locked page: the lock tip with that level's number, nothing starts.
+    zen->iconSelectedCallback(3);
+    EXPECT_NE(child(zen, ZB::kTagLockTip), nullptr);
+    frames(0.3f);
+    frame("mode-menus", "tablet-zen-lock-tip");
+    frames(2.0f);
+    EXPECT_EQ(child(zen, ZB::kTagLockTip), nullptr);
+    EXPECT_EQ(asked.level, -1);
+
+    // An open page: the stage of that level in Zen, the page shown saved.
+    zen->iconSelectedCallback(2);
+    frames(0.1f);
+    EXPECT_EQ(asked.level, 2);
+    EXPECT_EQ(asked.playType, 2);
+    EXPECT_EQ(profile(delegate.get())->zenSpotCurrentPage(), 2);
+}
+
+TEST_F(ModeMenus, TheBossMenuPlacesSecsAfterTheBestAndBackKeepsThePage) {
+    for (const auto& c : std::vector<std::pair<int, float>>{{9, 14}, {10, 27}, {99, 32}, {105, 43}, {110, 38}})
+        EXPECT_EQ(ZB::bossSecondsOffset(c.first), c.second) << c.first;
+    ASSERT_TRUE(start(OWDeviceKind::PhoneHD, [](DGUserProfileData* p) {
+        for (int n = 1; n <= 3; ++n) p->setZenOrBossSpotLocked(n, 2);
+        p->setBossSpotBestTime(105, 1);
+        p->setBossSpotBestTime(9, 2);
+        p->setBossSpotCurrentPage(1);
+    }));
+    ZB* boss = zenOrBoss(2);
+    ASSERT_NE(boss, nullptr);
+    EXPECT_FLOAT_EQ(boss->scale(), 1.0f);
+    EXPECT_FLOAT_EQ(child(boss, ZB::kTagTitleTip)->scale(), 1.2f);
+    for (const auto& c : std::vector<std::pair<int, float>>{{1, 79 + 43}, {2, 79 + 14}}) {
+        OWNode* frame = child(child(boss->page(c.first), ZB::kPageTagIcon), ZB::kPageTagBestFrame);
+        ASSERT_NE(frame, nullptr) << c.first;
+        ASSERT_NE(child(frame, ZB::kPageTagSecTitle), nullptr);
+        EXPECT_FLOAT_EQ(child(frame, ZB::kPageTagSecTitle)->positionInPixels().x, c.second);
+    }
+    EXPECT_EQ(child(child(boss->page(3), ZB::kPageTagIcon), ZB::kPageTagBestFrame), nullptr);
+    frame("mode-menus", "phone-hd-boss");
+
+    // Back keeps the page shown; the next visit opens on it.
+    boss->scrollLayer()->moveToPage(3, 0.3f);
+    frames(0.5f);
+    itemOf(boss, ZB::kTagBack)->activate();
+    EXPECT_NE(waitFor<DGLevelSelectionLandScene>(), nullptr);
+    EXPECT_EQ(profile(delegate.get())->bossSpotCurrentPage(), 3);
+    ZB* again = zenOrBoss(2);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->scrollLayer()->currentScreen(), 3);
+}
+
+TEST_F(ModeMenus, TheEndlessMenuShowsItsBestOnlyAboveZeroAndStartsEndless) {
+    ASSERT_TRUE(start(OWDeviceKind::Tablet));
+    Endless* none = endless();
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(child(none, Endless::kTagBestLabel), nullptr);
+    EXPECT_EQ(child(none, Endless::kTagBestTitle), nullptr);
+
+    profile(delegate.get())->setEndlessSpotBestScore(1234);
+    Endless* best = endless();
+    ASSERT_NE(best, nullptr);
+    auto* label = dynamic_cast<OWLabelBMFont*>(child(best, Endless::kTagBestLabel));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->string(), "1234");
+    EXPECT_NE(child(best, Endless::kTagBestTitle), nullptr);
+    EXPECT_EQ(child(best, Endless::kTagEndless)->positionInPixels().x, 547);
+    frame("mode-menus", "tablet-endless");
+    OWMenuItem* go = itemOf(best, Endless::kTagEndless);
+    ASSERT_NE(go, nullptr);
+    go->activate();
+    EXPECT_FALSE(go->isEnabled());
+    frames(0.1f);
+    EXPECT_EQ(asked.level, 1);
+    EXPECT_EQ(asked.playType, 7);
+}
+
+TEST_F(ModeMenus, PhonesScaleTheEndlessLayoutAndCentreIt) {
+    for (OWDeviceKind kind : {OWDeviceKind::Phone, OWDeviceKind::PhoneHD}) {
+        ASSERT_TRUE(start(kind, [](DGUserProfileData* p) { p->setEndlessSpotBestScore(88); }));
+        Endless* e = endless();
+        ASSERT_NE(e, nullptr);
+        const float x = kind == OWDeviceKind::Phone ? 0.5f : 1.0f;
+        EXPECT_FLOAT_EQ(e->scale(), 0.93f * x);
+        const CGSize win = director->winSizeInPixels();
+        EXPECT_NEAR(e->positionInPixels().x, (win.width - 952.32f * x) / 2, 0.01);
+        EXPECT_NEAR(e->positionInPixels().y, (win.height - 714.24f * x) / 2, 0.01);
+        frame("mode-menus", kind == OWDeviceKind::Phone ? "phone-endless" : "phone-hd-endless");
+        ZB* zen = zenOrBoss(1);
+        ASSERT_NE(zen, nullptr);
+        frame("mode-menus", kind == OWDeviceKind::Phone ? "phone-zen" : "phone-hd-zen");
+    }
+}
+
+TEST_F(ModeMenus, TheLandsLotusDuckAndRoadOpenTheirMenus) {
+    ASSERT_TRUE(start(OWDeviceKind::Tablet, [](DGUserProfileData* p) {
+        p->unlockAllLevel();
+        p->setIsEndlessSpotLock(false);
+    }));
+    const struct {
+        int tag;
+        int type;  // 1 Zen, 2 Boss, 0 Endless
+    } cases[] = {{DGLevelSelectionLandLayer::kTagZen, 1},
+                 {DGLevelSelectionLandLayer::kTagBoss, 2},
+                 {DGLevelSelectionLandLayer::kTagEndlessRoad, 0}};
+    for (const auto& c : cases) {
+        auto* land = show(DGLevelSelectionLandScene::node(),
+                          [](DGLevelSelectionLandScene* s) { return s->layer()->isBuilt(); });
+        ASSERT_NE(land, nullptr);
+        OWMenuItem* item = itemOf(land->layer(), c.tag);
+        ASSERT_NE(item, nullptr) << c.tag;
+        item->activate();
+        if (c.type == 0) {
+            EXPECT_NE(waitFor<DGEndlessScene>(), nullptr);
+        } else {
+            auto* menu = waitFor<DGZenAndBossSpotMenuScene>();
+            ASSERT_NE(menu, nullptr) << c.tag;
+            EXPECT_EQ(menu->layer()->sceneType(), c.type);
+        }
+    }
+}
+
+}  // namespace
