@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <sstream>
 
 #include "DGLevelPackage.h"
 #include "Fairness.h"
@@ -343,38 +342,6 @@ std::vector<PackageSpec> allPackages() {
     for (int n = 1; n <= 8; ++n)
         v.push_back({"Level/ZenSpot/DG" + std::to_string(n) + ".dat", Mood::Zen, zen[(n - 1) % zen.size()], n, true});
     return v;
-}
-
-std::string notesPath(const std::string& packageFile) {
-    std::string p = packageFile;
-    if (p.size() > 4 && p.compare(p.size() - 4, 4, ".dat") == 0) p.resize(p.size() - 4);
-    return p + ".notes";
-}
-
-std::string formatNote(const DifferenceNote& n) {
-    std::string thing = n.thing;
-    std::replace(thing.begin(), thing.end(), ' ', '-');
-    std::string line = std::to_string(n.groupId) + " " + thing + " " + n.change + " " + std::to_string(n.item) + " " +
-                       std::to_string(n.slot);
-    for (uint32_t c : n.colours) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "%06x", c & 0xFFFFFFu);
-        line += std::string(" ") + hex;
-    }
-    return line;
-}
-
-bool parseNote(const std::string& line, DifferenceNote& n) {
-    std::istringstream in(line);
-    n = DifferenceNote{};
-    if (!(in >> n.groupId >> n.thing >> n.change >> n.item >> n.slot)) return false;
-    std::replace(n.thing.begin(), n.thing.end(), '-', ' ');
-    std::string hex;
-    while (in >> hex) {
-        if (hex.size() != 6 || hex.find_first_not_of("0123456789abcdef") != std::string::npos) return false;
-        n.colours.push_back(static_cast<uint32_t>(std::stoul(hex, nullptr, 16)));
-    }
-    return true;
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DGCipher.h"
+#include "Notes.h"
 #include "Scene.h"
 
 namespace dgl {
@@ -30,29 +31,13 @@ struct PackageStats {
     int perDifficulty[4] = {0, 0, 0, 0};
     int kindZero = 0, pairs = 0;
     size_t bytes = 0;
-    // What each difference is, a line per group (see `DifferenceNote`).
+    // What the scene is and each difference, a line each (see Notes.h).
     std::string notes;
     // The whole scene, every thing in it, at a quarter of its size (RGB24).
     std::vector<uint8_t> thumb;
     int thumbWidth = 0, thumbHeight = 0, thumbStride = 0;
 };
 
-// One line of the notes: "<id> <thing> <change> <item> <colour>..." with the
-// change one of "remove", "recolour", "part", "flip", the item the thing's
-// index in its scene and, for a recolour, the slot's colour in each image
-// as six hex digits.
-struct DifferenceNote {
-    int groupId = 0;
-    std::string thing, change;
-    int item = -1;
-    std::vector<uint32_t> colours;
-    int slot = 0;
-};
-std::string formatNote(const DifferenceNote& n);
-bool parseNote(const std::string& line, DifferenceNote& n);
-
-// The notes file of a package, beside it in the generator's folder.
-std::string notesPath(const std::string& packageFile);
 
 // Makes one package's bytes. Same spec and key, same bytes. False with
 // `error` when the scene cannot give enough differences (never for the

@@ -141,16 +141,16 @@ const Plan& planOf(SceneKind k) {
         {225, 260, Daytime::Noon, {Weather::Clear, Weather::Cloudy}, Backdrop::CastleHill, Floor::Stripes, false, false,
          {0x6A5ACD, 0x5A6ED8}, {0xF8C8DC, 0xE8D0F8}, {0xB49ADC, 0xA6B8E8}, {0x6CC7B0, 0x7AC0C8}, {0x7AC8A8, 0x8AD0A0},
          {0x9ADBA8, 0xA8E0B8}, 0x6AD0E0,
-         {{T::Castle, 1, 1, 0.62, W::Peak}, {T::Cloud, 2, 3, 1.0, W::Sky, 3}, {T::Bird, 1, 3, 1.0, W::Sky},
+         {{T::Castle, 1, 1, 0.74, W::Peak}, {T::Cloud, 2, 3, 1.0, W::Sky, 3}, {T::Bird, 1, 3, 1.0, W::Sky},
           {T::Rainbow, 0, 1, 1.0, W::Sky}, {T::Balloon, 1, 2, 1.0, W::Sky}, {T::Pine, 2, 3, 1.2, W::Ground, 3},
           {T::MagicTree, 2, 3, 1.3, W::Ground, 2}, {T::Bush, 2, 3, 1.2, W::Ground, 3}, {T::Flower, 5, 8, 1.4, W::Near, 3},
           {T::Fence, 1, 2, 1.2, W::Ground, 2}, {T::Sheep, 1, 2, 1.2, W::Ground}, {T::Signpost, 1, 1, 1.2, W::Mid},
           {T::Lantern, 1, 2, 1.2, W::Ground, 2}, {T::Crystal, 1, 2, 1.3, W::Near}, {T::Mushroom, 2, 4, 1.4, W::Near},
           {T::Butterfly, 1, 3, 1.4, W::Near}}},
         // CrystalCave
-        {205, 240, Daytime::Dusk, {Weather::Clear, Weather::Misty}, Backdrop::Cliff, Floor::Moss, false, false,
-         {0x3A2E6A, 0x46307A}, {0xC890D0, 0xB8A0E0}, {0x7A6A9A, 0x8A70A0}, {0x6A5A8A, 0x705C90}, {0x5A8A8A, 0x5E9080},
-         {0x7AB89A, 0x80B4A0}, 0x6AD0E0,
+        {215, 245, Daytime::Dusk, {Weather::Clear, Weather::Clear}, Backdrop::Cliff, Floor::Moss, false, false,
+         {0x3A2E6A, 0x46307A}, {0xC890D0, 0xB8A0E0}, {0x9A8AB8, 0x9C88B0}, {0x7A5E8E, 0x6E5A92}, {0x4E8A7A, 0x568E74},
+         {0x6AAE8A, 0x72AC84}, 0x6AD0E0,
          {{T::Moon, 0, 1, 1.0, W::Sun}, {T::Star, 3, 6, 1.0, W::Sky}, {T::Crystal, 5, 8, 1.4, W::Cave},
           {T::Rock, 3, 5, 1.3, W::Ground, 3}, {T::Mushroom, 3, 5, 1.4, W::Near}, {T::Lantern, 2, 3, 1.2, W::Ground, 2},
           {T::Toadstool, 0, 1, 1.2, W::Mid}, {T::MagicTree, 1, 2, 1.3, W::Ground, 2}, {T::Bush, 1, 3, 1.2, W::Ground, 3},
@@ -523,6 +523,7 @@ Scene makeScene(Mood mood, SceneKind kind, uint64_t seed) {
                 it.variant = static_cast<uint8_t>(rng.below(r.variants));
                 if (!placeItem(sc, r, rng, it)) break;
                 it.flip = rng.chance(0.5);
+                it.lit = sc.time == Daytime::Night || sc.time == Daytime::Dusk;
                 colour(it, rng);
                 Box b = itemBox(it);
                 if (b.x0 < -10 || b.x1 > kWidth + 10 || b.y0 < 0 || b.y1 > kHeight + 4) continue;
@@ -938,7 +939,7 @@ void drawScene(cairo_t* cr, const Scene& sc, const std::vector<Item>& items) {
     Rng detail(sc.seed ^ 0x51A3);
     drawBackdrop(cr, sc, plan, detail);
     // Haze between the far land and the near: thicker in mist.
-    const double haze = sc.weather == Weather::Misty ? 0.55 : 0.18;
+    const double haze = sc.weather == Weather::Misty ? 0.55 : plan.backdrop == Backdrop::Cliff ? 0.06 : 0.18;
     if (plan.backdrop != Backdrop::Islands) {
         cairo_pattern_t* h = cairo_pattern_create_linear(0, sc.horizon - 120, 0, sc.horizon + 40);
         cairo_pattern_add_color_stop_rgba(h, 0, sc.skyBottom.r, sc.skyBottom.g, sc.skyBottom.b, 0);

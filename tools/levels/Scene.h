@@ -105,6 +105,7 @@ struct Item {
     bool flip = false;
     bool hidden = false;
     bool inWater = false;
+    bool lit = false;  // its windows lit (after dark)
 };
 
 // The bounding box an item may paint into (generous).

@@ -470,7 +470,7 @@ void drawThing(cairo_t* cr, const Item& it) {
             for (int row = 0; row < rows; ++row) {
                 double wx = w ? hw - 17 : -hw + 7, wy = -34 - row * 26;
                 rect(cr, wx, wy, 10, 10);
-                paint(cr, rgb(0xBFE6F5), lw);
+                paint(cr, it.lit ? rgb(0xFFE48A) : rgb(0xBFE6F5), lw);
                 cairo_move_to(cr, wx + 5, wy);
                 cairo_line_to(cr, wx + 5, wy + 10);
                 cairo_move_to(cr, wx, wy + 5);
