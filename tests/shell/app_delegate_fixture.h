@@ -17,6 +17,7 @@
 #include "OWApplication.h"
 #include "OWDirector.h"
 #include "OWRunLoop.h"
+#include "OWTextureCache.h"
 #include "OWUserDefaults.h"
 #include "Quillhaven.h"
 #include "SNAudioManager.h"
@@ -86,6 +87,9 @@ protected:
     }
 
     void quit() {
+        // A sheet still loading on the loader thread would meet a GL context
+        // that has gone.
+        OWTextureCache::sharedTextureCache()->waitForLoaders();
         GameSoundManager::sharedManager()->waitForSetup();
         EXPECT_TRUE(Quillhaven::waitForEntryCalls(30));  // the rating prompt's counts are written
         for (UIAlertView* a : UIAlertView::visibleAlerts()) a->dismissWithClickedButtonIndex(0, false);
