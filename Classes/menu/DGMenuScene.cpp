@@ -100,11 +100,10 @@ DGMenuLayer* DGMenuLayer::node() {
 bool DGMenuLayer::init() {
     if (!OWLayer::init()) return false;
     _retinaScaleSize = DGMenuLayout::retinaScaleSize();
-    // A score whose submission failed earlier is sent again by the game
-    // service's delegate (checkUnsubmitScore) once that delegate exists; the
-    // menu only asks whether the player is signed in.
-    if (GameKitHelper::sharedGameKitHelper()->isAuthenticated())
-        std::fprintf(stderr, "menu: resubmitting a failed score is not built yet\n");
+    // A score whose submission failed earlier is sent again.
+    if (DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get();
+        app && GameKitHelper::sharedGameKitHelper()->isAuthenticated())
+        app->checkUnsubmitScore();
     setIsTouchEnabled(true);
     _isMenuBoardOpen = false;
 

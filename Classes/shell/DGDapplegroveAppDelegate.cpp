@@ -33,6 +33,7 @@
 #include "OWUserDefaults.h"
 #include "Quillhaven.h"
 #include "RootViewController.h"
+#include "GameKitHelper.h"
 #include "GameSoundManager.h"
 #include "SNAudioManager.h"
 #include "SimpleAudioEngine.h"
@@ -323,7 +324,9 @@ bool DGDapplegroveAppDelegate::applicationDidFinishLaunchingWithOptions(OWApplic
     if (!defaults->boolForKey(kNoLocalNotificationKey)) scheduleWeeklyReminder();
     step("weekly reminder");
 
-    // 25. The game service's delegate: not built yet.
+    // 25. The game service's delegate (sign-in starts when the application becomes active).
+    GameKitHelper::sharedGameKitHelper()->setDelegate(this);
+    step("game service delegate");
 
     // 26.
     spotStageScene_ = nullptr;
@@ -395,7 +398,7 @@ void DGDapplegroveAppDelegate::applicationWillResignActive(OWApplication*) {
 
 void DGDapplegroveAppDelegate::applicationDidBecomeActive(OWApplication*) {
     if (OWDirector* director = OWDirector::currentDirector()) director->resume();
-    // Game-service sign-in comes with its own part.
+    authenticateWithGameService();
     pauseSceneIfNeed();
     if (!isAdDisplaying_) hiddeniAd();
 }
@@ -426,6 +429,11 @@ void DGDapplegroveAppDelegate::applicationWillTerminate(OWApplication*) {
     // No alert can be drawn once the window is gone.
     dgSetQuickAlertPresenter(nullptr);
     OWEncryptedTextureCache::setHoldTextureArrayProvider(nullptr);
+    // Nothing the game service finishes later reaches a delegate that has
+    // ended. The wrapper lets go of it, so it is held to the end of this call.
+    OWRef<DGDapplegroveAppDelegate> keep(this);
+    if (GameKitHelper* helper = GameKitHelper::sharedGameKitHelper(); helper->delegate() == this)
+        helper->setDelegate(nullptr);
     OWDirector* director = OWDirector::currentDirector();
     if (director && window_) {
         if (EAGLView* glView = director->openGLView()) window_->removeSubview(glView);

@@ -15,6 +15,7 @@
 
 #include "CGGeometry.h"
 #include "DGRemoteSettings.h"
+#include "GameKitHelperProtocol.h"
 #include "OWAdBanner.h"
 #include "OWApplication.h"
 #include "OWHTTPClient.h"
@@ -61,6 +62,7 @@ struct DGRemoteState {
 
 class DGDapplegroveAppDelegate : public OWObject,
                                  public OWApplicationDelegate,
+                                 public GameKitHelperProtocol,
                                  public RemoteSpriteProtocol,
                                  public UIAlertViewDelegate,
                                  public OWAdBannerDelegate,
@@ -145,6 +147,34 @@ public:
     // Where the large banner's picture is saved, under the library folder.
     static constexpr const char* kTopBannerImagePath = "/Private Documents/TopBannerImage.png";
 
+
+    // ---- The game service's delegate (DGDapplegroveAppDelegateGameService.cpp) ----
+    // Sign-in, once the service is there: each time the application becomes active.
+    void authenticateWithGameService();
+    // Sends the total again when the last submission failed ("LeaderboardsSubmitStatus").
+    void checkUnsubmitScore();
+    static constexpr const char* kLeaderboardsSubmitStatusKey = "LeaderboardsSubmitStatus";
+    void onLocalPlayerAuthenticationChanged() override;
+    void onFriendListReceived(const std::vector<std::string>* friends) override;
+    void onPlayerInfoReceived(OWArray* players) override;
+    void onScoresSubmitted(bool success) override;
+    void onScoresReceived(OWArray* scores) override;
+    void onAchievementReported(GKAchievement* achievement) override;
+    void onAchievementsLoaded(const GKAchievementMap& achievements) override;
+    void onResetAchievements(bool success) override;
+    void onMatchFound(GKMatch* match) override;
+    void onPlayersAddedToMatch(bool success) override;
+    void onReceivedMatchmakingActivity(int32_t activity) override;
+    void onPlayerConnected(const std::string& playerID) override;
+    void onPlayerDisconnected(const std::string& playerID) override;
+    void onStartMatch() override;
+    void onReceivedData(const std::vector<uint8_t>& data, const std::string& playerID) override;
+    void onMatchmakingViewDismissed() override;
+    void onMatchmakingViewError() override;
+    void onLeaderboardViewDismissed() override;
+    void onAchievementsViewDismissed() override;
+    void displayConnectingGameCenterWithWaitingTime(int32_t seconds, const std::string& text,
+                                                    bool isDigitalAnim) override;
 
     // ---- The shop of free hints and the sharing glue (DGDapplegroveAppDelegateShop.cpp) ----
     // The overlay, built on `parent`; its back button calls `closeSelector` on the parent.

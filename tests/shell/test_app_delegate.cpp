@@ -70,7 +70,7 @@ TEST_F(AppDelegate, StartUpRunsEveryBuiltStepInOrderAndLeavesTheGameReady) {
         "retina",        "orientation",    "animation interval",
         "show window",   "pixel format",   "share configuration", "profile",          "stage state",      "support orientation",
         "sound manager", "switches",      "audio mode",     "badge hint",       "clear badge",      "cancel reminders",
-        "weekly reminder", "battle state", "screen scale",     "texture hold",     "first scene",
+        "weekly reminder", "game service delegate", "battle state", "screen scale",     "texture hold",     "first scene",
         "analytics",     "rating prompt", "push registration", "banner"};
     EXPECT_EQ(d->startupSteps(), expected);
 

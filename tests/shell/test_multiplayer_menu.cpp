@@ -136,6 +136,12 @@ TEST_F(MultiplayerMenu, TheRaceStartAnswersEveryPressWithTheMatchmakerOrAnAlert)
     tapNode(item(layer, Layer::kTagBattle));
     run(0.2f);
     GameKitHelper* helper = GameKitHelper::sharedGameKitHelper();
+    // The game signed in when it became active: signed out here, with sign-in off for now.
+    auto* embedded = dynamic_cast<DGEmbeddedGameService*>(helper->service());
+    ASSERT_NE(embedded, nullptr);
+    for (int i = 0; i < 20; ++i) OWRunLoop::mainRunLoop()->runOnce(0.01);  // the sign-in's own completion
+    embedded->setSignInEnabled(false);
+    embedded->signOut();
 
     // Available, not signed in: "check your connection", every time.
     ASSERT_TRUE(helper->isGameCenterAvailable());
@@ -147,6 +153,7 @@ TEST_F(MultiplayerMenu, TheRaceStartAnswersEveryPressWithTheMatchmakerOrAnAlert)
     }
 
     // Signed in: the matchmaker opens over the tip panel.
+    embedded->setSignInEnabled(true);
     helper->authenticateLocalPlayer();
     for (int i = 0; i < 60 && !helper->isAuthenticated(); ++i) OWRunLoop::mainRunLoop()->runOnce(0.01);
     ASSERT_TRUE(helper->isAuthenticated());

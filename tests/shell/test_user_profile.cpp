@@ -24,37 +24,14 @@
 #include "OWPropertyList.h"
 #include "UIDevice.h"
 #include "bplist_reader.h"
+#include "profile_file_reader.h"
 
 namespace {
 
-std::vector<uint8_t> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-// AES-256-ECB with PKCS#7 straight through OpenSSL, independent of the game's cipher code.
-std::vector<uint8_t> ecb(const std::vector<uint8_t>& in, bool encrypt) {
-    const DGAssetKey key = assetKey();
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    std::vector<uint8_t> out(in.size() + 32);
-    int n = 0, tail = 0;
-    bool ok = EVP_CipherInit_ex(ctx, EVP_aes_256_ecb(), nullptr, key.data(), nullptr, encrypt ? 1 : 0) == 1 &&
-              EVP_CipherUpdate(ctx, out.data(), &n, in.data(), static_cast<int>(in.size())) == 1 &&
-              EVP_CipherFinal_ex(ctx, out.data() + n, &tail) == 1;
-    EVP_CIPHER_CTX_free(ctx);
-    if (!ok) return {};
-    out.resize(static_cast<size_t>(n + tail));
-    return out;
-}
-
-int32_t le32(const std::vector<uint8_t>& b, size_t at) {
-    return static_cast<int32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24);
-}
+using dgtest::ecb;
+using dgtest::le32;
+using dgtest::readFile;
+using dgtest::writeFile;
 
 std::vector<dgLevelStatus> levels(int count, int stars) {
     std::vector<dgLevelStatus> out;
