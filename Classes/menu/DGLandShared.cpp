@@ -3,9 +3,11 @@
 #include <cstdio>
 
 #include "DGDapplegroveAppDelegate.h"
+#include "DGSpotStageScene.h"
 #include "GameSoundManager.h"
 #include "OWDirector.h"
 #include "OWMenu.h"
+#include "OWAnalytics.h"
 #include "OWMenuItem.h"
 #include "OWScene.h"
 #include "OWTransition.h"
@@ -31,6 +33,15 @@ void stopMusic(SimpleAudioEngine* engine) {
 
 void click(SimpleAudioEngine* engine) {
     SimpleAudioEngineGame::playEffectEx(engine, kDGSoundTable[1], 1.0f, 0.0f, 0.5f);
+}
+
+bool openStage(SimpleAudioEngine* engine, int32_t level, int32_t playType, const std::string& event) {
+    stopMusic(engine);
+    DGSpotStageScene* stage = DGSpotStageScene::initWithLevelIndex(level, playType);
+    if (!stage) return false;
+    fadeTo(stage, 1.0f);
+    OWAnalytics::sharedAnalytics()->logEvent(event);
+    return true;
 }
 
 void notBuiltYet(const std::string& what) { std::fprintf(stderr, "lands: %s is not built yet\n", what.c_str()); }

@@ -2,6 +2,7 @@
 // music stop, the click, and the line said for a screen that is not built yet.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "CGGeometry.h"
@@ -38,6 +39,10 @@ void fadeTo(OWScene* next, float seconds);
 void stopMusic(SimpleAudioEngine* engine);
 // The click (sound-table entry 1) at gain 0.5.
 void click(SimpleAudioEngine* engine);
+// Opens the stage of a level and play type: the music stops, a 1 s fade
+// through (32, 32, 32), then the analytics event. False, with nothing
+// changed but the music, when the stage does not play that level.
+bool openStage(SimpleAudioEngine* engine, int32_t level, int32_t playType, const std::string& event);
 // One line on stderr: "lands: WHAT is not built yet".
 void notBuiltYet(const std::string& what);
 // A menu of one item at a point in pixels, added to the parent.

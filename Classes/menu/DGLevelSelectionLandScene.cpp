@@ -5,6 +5,7 @@
 #include "DGBirdExSprite.h"
 #include "DGDapplegroveAppDelegate.h"
 #include "DGLandShared.h"
+#include "DGStageHost.h"
 #include "DGMenuItemScale.h"
 #include "DGMenuScene.h"
 #include "DGUserProfileData.h"
@@ -447,10 +448,7 @@ void DGLevelSelectionLandLayer::selectedCarrotCallback(OWObject* sender) {
 
 void DGLevelSelectionLandLayer::ReplaceToSpotScene(owSeconds) {
     unschedule(timer(&DGLevelSelectionLandLayer::ReplaceToSpotScene));
-    // With the stage: the music stops, a 1 s fade to the Classic stage of
-    // the level, and the "Classic Spot" event. Until then the land stays as
-    // it was, its button usable again.
-    DGLand::notBuiltYet("the stage of level " + std::to_string(_selectedLevelIndex));
+    if (DGLand::openStage(_simpleAudioEngine, _selectedLevelIndex, kDGPlayTypeClassic, "Classic Spot")) return;
     if (DGMenuItemScale* item = levelItem(_selectedLevelIndex)) item->setIsEnabled(true);
 }
 

@@ -66,18 +66,18 @@ SpotChoice chooseSpots(const dgSpotLevelData& record, int32_t type, int32_t leve
             const dgStageData& spot = spots[s];
             int32_t required = 0;  // 0: any difficulty
             switch (type) {
-                case kEndless: {
+                case kDGPlayTypeEndless: {
                     const uint32_t r = DGRandom::next();
                     if (contains(out.chosen, i)) continue;
                     required = static_cast<int32_t>(r % 3 + 1);
                     break;
                 }
-                case kClassic:
-                case kBoss:
+                case kDGPlayTypeClassic:
+                case kDGPlayTypeBoss:
                     if (contains(out.chosen, i)) continue;
                     required = picks < kDifficultyPicks ? row[picks] : 0;
                     break;
-                case kZen:
+                case kDGPlayTypeZen:
                     if (contains(out.chosen, i)) continue;
                     break;
                 default:  // Time Bomb, two players, Time Spot
@@ -87,7 +87,7 @@ SpotChoice chooseSpots(const dgSpotLevelData& record, int32_t type, int32_t leve
             }
             if (!spotIsUsable(spot)) continue;
             if (required != 0 && spot.difficulty != required) continue;
-            if (type != kTimeBomb && type != kBattle && type != kTimeSpot && excludedBy(spot, out.chosen, record))
+            if (type != kDGPlayTypeTimeBomb && type != kDGPlayTypeBattle && type != kDGPlayTypeTimeSpot && excludedBy(spot, out.chosen, record))
                 continue;
             out.chosen.push_back(i);
             ++picks;

@@ -54,7 +54,7 @@ constexpr int kKindDrawLimit = 256;
 
 }  // namespace
 
-bool isPlayType(int32_t type) { return type >= kClassic && type <= kEndless; }
+bool isPlayType(int32_t type) { return type >= kDGPlayTypeClassic && type <= kDGPlayTypeEndless; }
 
 int32_t worldOfLevel(int32_t level) {
     if (level >= 0 && level <= kLevelsPerWorld) return 1;
@@ -64,23 +64,23 @@ int32_t worldOfLevel(int32_t level) {
 
 int32_t differencesPerPicture(int32_t type) {
     switch (type) {
-        case kZen: return 10;
-        case kTimeBomb:
-        case kBattle:
-        case kTimeSpot: return 1;
+        case kDGPlayTypeZen: return 10;
+        case kDGPlayTypeTimeBomb:
+        case kDGPlayTypeBattle:
+        case kDGPlayTypeTimeSpot: return 1;
         default: return 5;
     }
 }
 
 bool acceptsLevel(int32_t type, int32_t level) {
     switch (type) {
-        case kClassic: return level >= 1 && level <= kLevelCount;
-        case kZen:
-        case kBoss: return level >= 1 && level <= kLevelsPerWorld;
-        case kEndless: return level == 1;
-        case kTimeBomb:
-        case kBattle:
-        case kTimeSpot: return level == 0;
+        case kDGPlayTypeClassic: return level >= 1 && level <= kLevelCount;
+        case kDGPlayTypeZen:
+        case kDGPlayTypeBoss: return level >= 1 && level <= kLevelsPerWorld;
+        case kDGPlayTypeEndless: return level == 1;
+        case kDGPlayTypeTimeBomb:
+        case kDGPlayTypeBattle:
+        case kDGPlayTypeTimeSpot: return level == 0;
         default: return false;
     }
 }
@@ -94,17 +94,17 @@ const std::array<uint8_t, kDifficultyPicks>& difficultyRow(int32_t level) {
 
 int32_t sequenceLength(int32_t type, int32_t world) {
     switch (type) {
-        case kClassic: {
+        case kDGPlayTypeClassic: {
             if (world != 1 && world != 2) return 0;
             int32_t total = 0;
             const int32_t first = world == 1 ? 1 : kLevelsPerWorld + 1;
             for (int32_t l = first; l < first + kLevelsPerWorld; ++l) total += normalPictureCount(l) + bossPictureCount(l);
             return total;
         }
-        case kTimeBomb:
-        case kTimeSpot:
-        case kEndless: return 120;
-        case kBoss: return 8;
+        case kDGPlayTypeTimeBomb:
+        case kDGPlayTypeTimeSpot:
+        case kDGPlayTypeEndless: return 120;
+        case kDGPlayTypeBoss: return 8;
         default: return 0;
     }
 }
@@ -140,7 +140,7 @@ int32_t stageBaseIndex(int32_t level) {
     return base;
 }
 
-int32_t runBaseIndex(int32_t type, int32_t level) { return type == kClassic ? stageBaseIndex(level) : 0; }
+int32_t runBaseIndex(int32_t type, int32_t level) { return type == kDGPlayTypeClassic ? stageBaseIndex(level) : 0; }
 
 std::string packagePath(int32_t number) { return "/LevelPackage/Level/DG" + std::to_string(number) + ".dat"; }
 std::string zenPackagePath(int32_t level) {
@@ -235,11 +235,11 @@ LayerChoice windowChoice(int32_t level, const Window& w, int32_t picture, int32_
 
 LayerChoice chooseLayerClass(int32_t type, int32_t level, int32_t modelStatus, int32_t picture, int32_t savedKind,
                              int32_t side, MiniGamePlan& plan) {
-    if ((type == kClassic && modelStatus == 2) || type == kBoss) {
+    if ((type == kDGPlayTypeClassic && modelStatus == 2) || type == kDGPlayTypeBoss) {
         if (level >= 1 && level <= kLevelsPerWorld) return {layerClass(level - 1, side)};
         return {layerClass(kPlainPair, side)};
     }
-    if (type == kClassic && modelStatus == 1)
+    if (type == kDGPlayTypeClassic && modelStatus == 1)
         if (const Window* w = windowOf(level, picture)) return windowChoice(level, *w, picture, savedKind, side, plan);
     return {layerClass(kPlainPair, side)};
 }

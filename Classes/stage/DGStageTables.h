@@ -13,18 +13,9 @@
 #include <string>
 #include <vector>
 
-namespace DGStage {
+#include "DGStageHost.h"  // DGPlayType
 
-// Play types, as the menus pass them to the stage scene.
-enum PlayType : int32_t {
-    kClassic = 1,
-    kZen = 2,
-    kTimeBomb = 3,
-    kBattle = 4,  // two players over the game service
-    kTimeSpot = 5,
-    kBoss = 6,
-    kEndless = 7,
-};
+namespace DGStage {
 
 inline constexpr int32_t kLevelCount = 16;
 inline constexpr int32_t kLevelsPerWorld = 8;

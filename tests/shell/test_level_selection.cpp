@@ -17,6 +17,9 @@
 #include "DGLevelSelectionLandScene.h"
 #include "DGMenuItemScale.h"
 #include "DGMenuScene.h"
+#include "DGSpotStageLayer.h"
+#include "DGSpotStageScene.h"
+#include "OWAnalytics.h"
 #include "EAGLView.h"
 #include "OWArray.h"
 #include "OWDirectorIOS.h"
@@ -97,6 +100,22 @@ protected:
         run(0.1f);
         OWAutoreleasePool::drainCurrent();
         return menu;
+    }
+
+    // Waits (at most 2 s) for the stage a level opened: answers it, or nullptr.
+    DGSpotStageScene* stageOpened() {
+        for (int i = 0; i < 120; ++i) {
+            run(1.0f / 60);
+            if (auto* stage = dynamic_cast<DGSpotStageScene*>(director->runningScene())) return stage;
+        }
+        return nullptr;
+    }
+    // Taps a level's button and answers whether its Classic stage opened.
+    bool opensClassicStage(OWNode* item, int level) {
+        tapNode(item);
+        DGSpotStageScene* stage = stageOpened();
+        return stage && stage->layer() && stage->layer()->currentLevelIndex() == level &&
+               stage->layer()->gameType() == kDGPlayTypeClassic;
     }
 
     // A tap at a menu layout point (tablet pixels).
@@ -208,12 +227,8 @@ TEST_F(LevelSelection, ANewProfileOnATabletShowsLevelOneOpenTheRestLockedAndTheM
     run(1.0f);
     frame("tablet-fresh");
 
-    // A locked level does nothing; the open one says the stage is not built.
+    // A locked level does nothing.
     EXPECT_EQ(said([&] { tapNode(land->levelItem(2)); run(0.2f); }), "");
-    EXPECT_NE(said([&] { tapNode(land->levelItem(1)); run(0.2f); }).find("lands: the stage of level 1 is not built yet"),
-              std::string::npos);
-    EXPECT_EQ(land->selectedLevelIndex(), 1);
-    EXPECT_TRUE(land->levelItem(1)->isEnabled());
     EXPECT_EQ(director->runningScene(), scene);
 
     // The locked Endless road shows its tip once, however often it is tapped.
@@ -227,6 +242,14 @@ TEST_F(LevelSelection, ANewProfileOnATabletShowsLevelOneOpenTheRestLockedAndTheM
     EXPECT_EQ(child(land, Land::kTagEndlessTip), tip);
     run(2.2f);
     EXPECT_EQ(child(land, Land::kTagEndlessTip), nullptr);
+
+    // The open level starts its Classic stage through the fade and logs the event.
+    std::remove(OWAnalytics::logPath().c_str());
+    EXPECT_TRUE(opensClassicStage(land->levelItem(1), 1));
+    std::ifstream events(OWAnalytics::logPath());
+    std::stringstream text;
+    text << events.rdbuf();
+    EXPECT_NE(text.str().find("Classic Spot"), std::string::npos);
 }
 
 TEST_F(LevelSelection, TheTimeSpotLockedDialogHoldsTheLevelsUntilItsButtonOrATapOutside) {
@@ -261,7 +284,7 @@ TEST_F(LevelSelection, TheTimeSpotLockedDialogHoldsTheLevelsUntilItsButtonOrATap
         EXPECT_EQ(child(land, Land::kTagLockedDialogOk), nullptr) << round;
         EXPECT_TRUE(land->levelItem(1)->isEnabled()) << round;
     }
-    EXPECT_NE(said([&] { tapNode(land->levelItem(1)); run(0.2f); }).find("stage of level 1"), std::string::npos);
+    EXPECT_TRUE(opensClassicStage(land->levelItem(1), 1));
 }
 
 TEST_F(LevelSelection, ProgressShowsStarsScoresTheBunnyOnItsTrackAndTheArrow) {
@@ -368,7 +391,7 @@ TEST_F(LevelSelection, PhonesScaleTheLayerAndUseThePhonePlaces) {
         run(1.0f);
         frame(hd ? "phone-hd" : "phone");
         // Taps reach the scaled layer's buttons.
-        EXPECT_NE(said([&] { tapNode(land->levelItem(2)); run(0.2f); }).find("stage of level 2"), std::string::npos);
+        EXPECT_TRUE(opensClassicStage(land->levelItem(2), 2));
     }
 }
 
@@ -571,9 +594,7 @@ TEST_F(LevelSelection, AnOpenSecondLandShowsStarsAndStartsItsLevels) {
         // A locked level once the land is open only clicks.
         tapNode(valley->levelItem(11));
         EXPECT_EQ(child(valley, DGGreenValleyLayer::kTagTip), nullptr);
-        EXPECT_NE(said([&] { tapNode(nine); run(0.2f); }).find("lands: the stage of level 9 is not built yet"),
-                  std::string::npos);
-        EXPECT_EQ(valley->selectedLevelIndex(), 9);
+        EXPECT_TRUE(opensClassicStage(nine, 9));
     }
 }
 

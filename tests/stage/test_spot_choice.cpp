@@ -54,7 +54,7 @@ TEST(SpotChoice, ClassicPicksFollowTheLevelsDifficultyRow) {
     const dgSpotLevelData record = package({{1, 1}, {1, 2}, {2, 3}, {2, 4}, {2, 5}, {2, 6}, {3, 7}, {3, 8}});
     for (uint64_t seed = 1; seed <= 100; ++seed) {
         DGRandom::seed(seed);
-        const SpotChoice c = chooseSpots(record, kClassic, 5, 5);
+        const SpotChoice c = chooseSpots(record, kDGPlayTypeClassic, 5, 5);
         ASSERT_TRUE(c.ok) << c.problem;
         ASSERT_EQ(c.chosen.size(), 5u);
         std::vector<int> difficulties;
@@ -78,7 +78,7 @@ TEST(SpotChoice, KindZeroShowsOnTheLeftAboutOnceInFive) {
     int left = 0, shown = 0;
     for (uint64_t seed = 1; seed <= 1000; ++seed) {
         DGRandom::seed(seed);
-        const SpotChoice c = chooseSpots(record, kClassic, 1, 5);
+        const SpotChoice c = chooseSpots(record, kDGPlayTypeClassic, 1, 5);
         ASSERT_TRUE(c.ok) << c.problem;
         const SpotShow* s = showOf(c, 3);
         ASSERT_NE(s, nullptr);
@@ -99,7 +99,7 @@ TEST(SpotChoice, ExclusivityKeepsNamedSpotsApart) {
     const dgSpotLevelData record = package({{1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {2, 6, 1}, {2, 7, 8}, {2, 8, 7}});
     for (uint64_t seed = 1; seed <= 50; ++seed) {
         DGRandom::seed(seed);
-        const SpotChoice c = chooseSpots(record, kClassic, 1, 5);
+        const SpotChoice c = chooseSpots(record, kDGPlayTypeClassic, 1, 5);
         ASSERT_TRUE(c.ok) << c.problem;
         EXPECT_EQ(showOf(c, 6), nullptr);
         ASSERT_NE(showOf(c, 7), nullptr);
@@ -110,7 +110,7 @@ TEST(SpotChoice, ExclusivityKeepsNamedSpotsApart) {
     const dgSpotLevelData zen = package({{1, 1, 2}, {2, 2, 1}, {1, 3}, {1, 4}});
     for (uint64_t seed = 1; seed <= 200; ++seed) {
         DGRandom::seed(seed);
-        const SpotChoice c = chooseSpots(zen, kZen, 1, 3);
+        const SpotChoice c = chooseSpots(zen, kDGPlayTypeZen, 1, 3);
         ASSERT_TRUE(c.ok) << c.problem;
         const bool one = std::count(c.chosen.begin(), c.chosen.end(), 1) > 0;
         const bool two = std::count(c.chosen.begin(), c.chosen.end(), 2) > 0;
@@ -123,18 +123,18 @@ TEST(SpotChoice, ExclusivityKeepsNamedSpotsApart) {
 
 TEST(SpotChoice, SingleDifferenceModesTakeDifficultyOneAndEndlessAnyRequiredOne) {
     const dgSpotLevelData record = package({{2, 1}, {3, 2}, {1, 3}, {2, 4}});
-    for (int32_t type : {kTimeBomb, kTimeSpot, kBattle}) {
+    for (int32_t type : {kDGPlayTypeTimeBomb, kDGPlayTypeTimeSpot, kDGPlayTypeBattle}) {
         DGRandom::seed(11);
         const SpotChoice c = chooseSpots(record, type, 0, 1);
         ASSERT_TRUE(c.ok) << c.problem;
         EXPECT_EQ(c.chosen, std::vector<int32_t>{3});
     }
     DGRandom::seed(5);
-    const SpotChoice endless = chooseSpots(record, kEndless, 1, 4);
+    const SpotChoice endless = chooseSpots(record, kDGPlayTypeEndless, 1, 4);
     ASSERT_TRUE(endless.ok) << endless.problem;
     EXPECT_EQ(std::set<int32_t>(endless.chosen.begin(), endless.chosen.end()), (std::set<int32_t>{1, 2, 3, 4}));
     // The second player takes the first player's spot.
-    const SpotChoice second = chooseSpots(record, kBattle, 0, 1, 2);
+    const SpotChoice second = chooseSpots(record, kDGPlayTypeBattle, 0, 1, 2);
     ASSERT_TRUE(second.ok);
     EXPECT_EQ(second.chosen, std::vector<int32_t>{2});
 }
@@ -149,15 +149,15 @@ TEST(SpotChoice, PackagesThatCannotBePlayedAreRefusedNotRetriedForEver) {
     dgSpotLevelData unfilled = package({{1, 1}});
     unfilled.filled = false;
     const Case cases[] = {
-        {"no spots", package({}), kClassic, 1, 5, {}},
-        {"an unread package", unfilled, kZen, 1, 1, {}},
-        {"a changing spot with one image", package({{1, 1, 0, 1, 1}}), kTimeBomb, 0, 1, {}},
-        {"spots without images", package({{1, 1, 0, 0, 0}, {1, 2, 0, 1, 0}}), kTimeSpot, 0, 1, {}},
-        {"no difficulty 3 for level 5", package({{1, 1}, {2, 2}, {2, 3}, {2, 4}, {2, 5}}), kClassic, 5, 5, {}},
-        {"too few spots for Zen", package({{1, 1}, {1, 2}}), kZen, 1, 10, {}},
-        {"no difficulty 1", package({{2, 1}}), kBattle, 0, 1, {}},
-        {"the other player's spot outside", package({{1, 1}}), kBattle, 0, 1, 2},
-        {"the other player's spot unusable", package({{1, 1, 0, 1, 1}}), kBattle, 0, 1, 1},
+        {"no spots", package({}), kDGPlayTypeClassic, 1, 5, {}},
+        {"an unread package", unfilled, kDGPlayTypeZen, 1, 1, {}},
+        {"a changing spot with one image", package({{1, 1, 0, 1, 1}}), kDGPlayTypeTimeBomb, 0, 1, {}},
+        {"spots without images", package({{1, 1, 0, 0, 0}, {1, 2, 0, 1, 0}}), kDGPlayTypeTimeSpot, 0, 1, {}},
+        {"no difficulty 3 for level 5", package({{1, 1}, {2, 2}, {2, 3}, {2, 4}, {2, 5}}), kDGPlayTypeClassic, 5, 5, {}},
+        {"too few spots for Zen", package({{1, 1}, {1, 2}}), kDGPlayTypeZen, 1, 10, {}},
+        {"no difficulty 1", package({{2, 1}}), kDGPlayTypeBattle, 0, 1, {}},
+        {"the other player's spot outside", package({{1, 1}}), kDGPlayTypeBattle, 0, 1, 2},
+        {"the other player's spot unusable", package({{1, 1, 0, 1, 1}}), kDGPlayTypeBattle, 0, 1, 1},
     };
     for (const Case& c : cases) {
         DGRandom::seed(1);
@@ -167,7 +167,7 @@ TEST(SpotChoice, PackagesThatCannotBePlayedAreRefusedNotRetriedForEver) {
     }
     // A spot with too few images is skipped and the others still play.
     DGRandom::seed(2);
-    const SpotChoice skipped = chooseSpots(package({{1, 1, 0, 1, 1}, {1, 2}}), kTimeBomb, 0, 1);
+    const SpotChoice skipped = chooseSpots(package({{1, 1, 0, 1, 1}, {1, 2}}), kDGPlayTypeTimeBomb, 0, 1);
     ASSERT_TRUE(skipped.ok) << skipped.problem;
     EXPECT_EQ(skipped.chosen, std::vector<int32_t>{2});
 }

@@ -24,11 +24,11 @@ struct RunCase {
 };
 
 const RunCase kRuns[] = {
-    {kClassic, 1, 78, 0, 1, 5},   {kClassic, 2, 78, 6, 1, 5},    {kClassic, 3, 78, 12, 1, 5},
-    {kClassic, 8, 78, 65, 1, 5},  {kClassic, 9, 40, 0, 2, 5},    {kClassic, 10, 40, 5, 2, 5},
-    {kClassic, 16, 40, 35, 2, 5}, {kTimeBomb, 0, 120, 0, 1, 1},  {kTimeSpot, 0, 120, 0, 1, 1},
-    {kEndless, 1, 120, 0, 1, 5},  {kBoss, 4, 8, 0, 1, 5},        {kZen, 3, 1, 0, 1, 10},
-    {kBattle, 0, 1, 0, 1, 1},
+    {kDGPlayTypeClassic, 1, 78, 0, 1, 5},   {kDGPlayTypeClassic, 2, 78, 6, 1, 5},    {kDGPlayTypeClassic, 3, 78, 12, 1, 5},
+    {kDGPlayTypeClassic, 8, 78, 65, 1, 5},  {kDGPlayTypeClassic, 9, 40, 0, 2, 5},    {kDGPlayTypeClassic, 10, 40, 5, 2, 5},
+    {kDGPlayTypeClassic, 16, 40, 35, 2, 5}, {kDGPlayTypeTimeBomb, 0, 120, 0, 1, 1},  {kDGPlayTypeTimeSpot, 0, 120, 0, 1, 1},
+    {kDGPlayTypeEndless, 1, 120, 0, 1, 5},  {kDGPlayTypeBoss, 4, 8, 0, 1, 5},        {kDGPlayTypeZen, 3, 1, 0, 1, 10},
+    {kDGPlayTypeBattle, 0, 1, 0, 1, 1},
 };
 
 }  // namespace
@@ -49,9 +49,9 @@ TEST(StageTables, LevelPicturesLieWhereTheBaseIndexSays) {
     // Level 3: its normal pictures are entries 12-19, its boss picture 20;
     // level 8's boss picture is the last of world 1.
     EXPECT_EQ(stageBaseIndex(3) + normalPictureCount(3), 20);
-    EXPECT_EQ(stageBaseIndex(8) + normalPictureCount(8), sequenceLength(kClassic, 1) - 1);
+    EXPECT_EQ(stageBaseIndex(8) + normalPictureCount(8), sequenceLength(kDGPlayTypeClassic, 1) - 1);
     // World 2 has no boss pictures: level 10 plays packages 106-110.
-    const std::vector<uint32_t> world2 = makePictureSequence(kClassic, 10);
+    const std::vector<uint32_t> world2 = makePictureSequence(kDGPlayTypeClassic, 10);
     std::vector<std::string> paths;
     for (int32_t k = 0; k < normalPictureCount(10) + bossPictureCount(10); ++k)
         paths.push_back(packagePath(static_cast<int32_t>(world2.at(stageBaseIndex(10) + k))));
@@ -64,7 +64,7 @@ TEST(StageTables, LevelPicturesLieWhereTheBaseIndexSays) {
 TEST(StageTables, WorldOneSequencesDrawDistinctNumbersPerWindowOfHundred) {
     for (uint64_t seed : {1u, 2u, 99u, 12345u}) {
         DGRandom::seed(seed);
-        const std::vector<uint32_t> run = makePictureSequence(kEndless, 1);
+        const std::vector<uint32_t> run = makePictureSequence(kDGPlayTypeEndless, 1);
         ASSERT_EQ(run.size(), 120u);
         std::vector<uint32_t> first(run.begin(), run.begin() + 100);
         std::sort(first.begin(), first.end());
@@ -74,7 +74,7 @@ TEST(StageTables, WorldOneSequencesDrawDistinctNumbersPerWindowOfHundred) {
         EXPECT_GE(*rest.begin(), 1u);
         EXPECT_LE(*rest.rbegin(), 100u);
 
-        const std::vector<uint32_t> classic = makePictureSequence(kClassic, 4);
+        const std::vector<uint32_t> classic = makePictureSequence(kDGPlayTypeClassic, 4);
         EXPECT_EQ(std::set<uint32_t>(classic.begin(), classic.end()).size(), 78u);
     }
 }
@@ -83,13 +83,13 @@ TEST(StageTables, OnlyTheCallersLevelsAndPlayTypesAreAccepted) {
     struct Refused {
         int32_t type, level;
     };
-    for (Refused r : {Refused{kClassic, 0}, Refused{kClassic, 17}, Refused{kClassic, -3}, Refused{kZen, 0},
-                      Refused{kZen, 9}, Refused{kBoss, 9}, Refused{kEndless, 2}, Refused{kTimeBomb, 4},
+    for (Refused r : {Refused{kDGPlayTypeClassic, 0}, Refused{kDGPlayTypeClassic, 17}, Refused{kDGPlayTypeClassic, -3}, Refused{kDGPlayTypeZen, 0},
+                      Refused{kDGPlayTypeZen, 9}, Refused{kDGPlayTypeBoss, 9}, Refused{kDGPlayTypeEndless, 2}, Refused{kDGPlayTypeTimeBomb, 4},
                       Refused{0, 1}, Refused{8, 1}, Refused{-1, 0}}) {
         EXPECT_FALSE(acceptsLevel(r.type, r.level)) << r.type << "/" << r.level;
     }
     EXPECT_EQ(worldOfLevel(17), 0);
-    EXPECT_TRUE(makePictureSequence(kClassic, 17).empty());
+    EXPECT_TRUE(makePictureSequence(kDGPlayTypeClassic, 17).empty());
 }
 
 TEST(StageTables, DifficultyRowsAndLevelTables) {
@@ -98,8 +98,8 @@ TEST(StageTables, DifficultyRowsAndLevelTables) {
     EXPECT_EQ(difficultyRow(13), (std::array<uint8_t, 5>{1, 2, 2, 3, 3}));
     EXPECT_EQ(difficultyRow(0), (std::array<uint8_t, 5>{}));
     EXPECT_EQ(secondsPerPicture(5), 120.0f);
-    EXPECT_EQ(sequenceLength(kClassic, 1), 78);
-    EXPECT_EQ(sequenceLength(kClassic, 2), 40);
+    EXPECT_EQ(sequenceLength(kDGPlayTypeClassic, 1), 78);
+    EXPECT_EQ(sequenceLength(kDGPlayTypeClassic, 2), 40);
 }
 
 // ------------------------------------------------------------ mini-games
@@ -118,14 +118,14 @@ LevelRun playLevel(int32_t level, int32_t savedKindAtStart = -1, int32_t firstPi
     LevelRun run;
     int32_t saved = savedKindAtStart;
     for (int32_t p = firstPicture; p < normalPictureCount(level); ++p) {
-        const LayerChoice left = chooseLayerClass(kClassic, level, 1, p, saved, 0, run.plan);
-        const LayerChoice right = chooseLayerClass(kClassic, level, 1, p, saved, 1, run.plan);
+        const LayerChoice left = chooseLayerClass(kDGPlayTypeClassic, level, 1, p, saved, 0, run.plan);
+        const LayerChoice right = chooseLayerClass(kDGPlayTypeClassic, level, 1, p, saved, 1, run.plan);
         run.classes.emplace_back(left.className, right.className);
         run.stored.push_back(right.storeKind);
         saved = -1;  // a completed picture clears the level's unfinished mini-game
     }
-    const LayerChoice left = chooseLayerClass(kClassic, level, 2, 0, -1, 0, run.plan);
-    const LayerChoice right = chooseLayerClass(kClassic, level, 2, 0, -1, 1, run.plan);
+    const LayerChoice left = chooseLayerClass(kDGPlayTypeClassic, level, 2, 0, -1, 0, run.plan);
+    const LayerChoice right = chooseLayerClass(kDGPlayTypeClassic, level, 2, 0, -1, 1, run.plan);
     run.classes.emplace_back(left.className, right.className);
     return run;
 }
@@ -196,10 +196,10 @@ TEST(StageMiniGames, AnUnfinishedMiniGamePictureComesBackWithTheSameKind) {
 
 TEST(StageMiniGames, PlayTypesWithoutWindowsUseTheirPairs) {
     MiniGamePlan plan;
-    EXPECT_STREQ(chooseLayerClass(kBoss, 6, 2, 0, -1, 0, plan).className, "DGStagePanelLayer");
-    EXPECT_STREQ(chooseLayerClass(kBoss, 6, 2, 0, -1, 1, plan).className, "DGStagePanelLayer");
-    EXPECT_STREQ(chooseLayerClass(kClassic, 7, 2, 0, -1, 1, plan).className, "DGStageJigSawLayer");
-    for (int32_t type : {kZen, kTimeBomb, kBattle, kTimeSpot, kEndless})
+    EXPECT_STREQ(chooseLayerClass(kDGPlayTypeBoss, 6, 2, 0, -1, 0, plan).className, "DGStagePanelLayer");
+    EXPECT_STREQ(chooseLayerClass(kDGPlayTypeBoss, 6, 2, 0, -1, 1, plan).className, "DGStagePanelLayer");
+    EXPECT_STREQ(chooseLayerClass(kDGPlayTypeClassic, 7, 2, 0, -1, 1, plan).className, "DGStageJigSawLayer");
+    for (int32_t type : {kDGPlayTypeZen, kDGPlayTypeTimeBomb, kDGPlayTypeBattle, kDGPlayTypeTimeSpot, kDGPlayTypeEndless})
         EXPECT_STREQ(chooseLayerClass(type, 0, 1, 2, -1, 1, plan).className, "DGStageBaseLayer");
     EXPECT_TRUE(plan.used.empty());
 }

@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     struct Run {
         int32_t type, level;
     };
-    for (Run run : {Run{DGStage::kClassic, 1 + seed % 16}, Run{DGStage::kZen, 1}, Run{DGStage::kTimeBomb, 0},
-                    Run{DGStage::kBattle, 0}, Run{DGStage::kEndless, 1}, Run{DGStage::kBoss, 1 + seed % 8}}) {
+    for (Run run : {Run{kDGPlayTypeClassic, 1 + seed % 16}, Run{kDGPlayTypeZen, 1}, Run{kDGPlayTypeTimeBomb, 0},
+                    Run{kDGPlayTypeBattle, 0}, Run{kDGPlayTypeEndless, 1}, Run{kDGPlayTypeBoss, 1 + seed % 8}}) {
         DGRandom::seed(seed);
         const int32_t d = DGStage::differencesPerPicture(run.type);
         const DGStage::SpotChoice c = DGStage::chooseSpots(record, run.type, run.level, d);
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (s.kind == DGStage::SpotShow::Change && s.leftImage == s.rightImage) abort();
         }
     }
-    const DGStage::SpotChoice given = DGStage::chooseSpots(record, DGStage::kBattle, 0, 1, seed);
+    const DGStage::SpotChoice given = DGStage::chooseSpots(record, kDGPlayTypeBattle, 0, 1, seed);
     if (given.ok && given.chosen.front() != seed) abort();
     return 0;
 }

@@ -1,0 +1,392 @@
+// The spot stage: one layer that plays every play type (Classic levels, Zen,
+// Time Bomb, two players, Time Spot, Boss and Endless). This header is the
+// layer's one declaration: its fields, play types, stage status, model
+// status and node tags. Its operations are spread over the files
+// DGSpotStageLayer<Concern>.cpp by concern: Setup (creation, frame, HUD,
+// tear-down) and Data (sequences, package loads, spot choice, picture start)
+// so far.
+//
+// The layer is laid out in tablet pixels (a 1024 x 768 landscape area,
+// positions set in pixels); on phones the scene scales it down.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CGGeometry.h"
+#include "DGLevelPackage.h"
+#include "DGStageHost.h"
+#include "DGStageTables.h"
+#include "OWLayer.h"
+#include "OWObject.h"
+
+class DGDigitalWithStroke;
+class DGMenuItemScale;
+class DGUserProfileDoc;
+class DGUserProfileData;
+class OWAction;
+class OWArray;
+class OWLabelBMFont;
+class OWLabelTTF;
+class OWNode;
+class OWSprite;
+class OWSpriteBatchNode;
+class OWTexture2D;
+class SNSoundSource;
+
+// Model status: which kind of picture is played.
+enum DGModelStatus : int32_t {
+    kModelNormalPicture = 1,
+    kModelBossPicture = 2,
+};
+
+class DGSpotStageLayer : public OWLayer, public DGStageHost {
+public:
+    // Node tags of the layer's own children and of its batch nodes' children.
+    enum Tag : int32_t {
+        kTagBatch = 2,
+        kTagBatchPhone = 3,
+        kTagResumePlay = 19,
+        kTagResumeReplay = 20,
+        kTagResumeBack = 21,
+        kTagResumeBunny = 22,
+        kTagResumeSlash = 28,
+        kTagResumeTitle = 29,
+        kTagResumePicture = 30,
+        kTagResumeTotal = 31,
+        kTagResumeBossLevel = 32,
+        kTagFirstLeft = kDGLeftSpotLayerTag,
+        kTagFirstRight = kDGRightSpotLayerTag,
+        kTagNextLeft = kDGNextLeftSpotLayerTag,
+        kTagNextRight = kDGNextRightSpotLayerTag,
+        kTagFrameTop = 37,
+        kTagMiniGameTip = 38,
+        kTagFrameBottom = 39,
+        kTagFrameLeft = 40,  // tablet frame left; phone frame left in the phone batch node
+        kTagPhoneAddLeft = 41,
+        kTagFrameCenter = 42,
+        kTagFrameRight = 43,  // tablet frame right; phone frame right in the phone batch node
+        kTagPhoneAddRight = 44,
+        kTagSixtySecondsTip = 46,
+        kTagGo = 47,
+        kTagPause = 49,
+        kTagCamera = 50,
+        kTagCarrotIcon = 58,
+        kTagScoreLabel = 59,
+        kTagTitleBackground = 60,
+        kTagLevelIcon = 64,
+        kTagLevelTitle = 66,
+        kTagLevelDigit = 69,
+        kTagTimeModeTitle = 70,  // Time Bomb or Time Spot
+        kTagZenTitle = 72,
+        kTagEndlessTitle = 73,
+        kTagBossTitle = 74,
+        kTagMissesTitle = 75,
+        kTagWatch = 76,
+        kTagMinutesText = 77,
+        kTagZenClock = 78,
+        kTagTimeBomb = 81,
+        kTagLeafFirst = 84,  // 84-87
+        kTagBossContinue = 122,
+        kTagBossTipText = 123,
+        kTagBossIntroTitle = 125,
+        kTagBigCarrot = 162,
+        kTagBestTitle = 163,
+        kTagPicturesDone = 164,
+        kTagBestShadowFront = 165,
+        kTagBestShadowBack = 166,
+        kTagSecsTitle = 167,
+        kTagBunnyFound = 200,     // 200-204
+        kTagBunnyNotFound = 300,  // 300-304
+        kTagMissGrey = 600,       // 600 + i
+        kTagMissColour = 700,     // 700 + i
+        kTagLotusFlower = 800,    // 800-809
+        kTagLotusLeaves = 900,    // 900-909
+    };
+    // The scene holds the layer at z 1 with this tag.
+    static constexpr int32_t kTagInScene = 1;
+
+    // The stage of a level and play type; nullptr (with a log line) for a
+    // play type or level the stage does not play.
+    static DGSpotStageLayer* initWithLevelIndex(int32_t level, int32_t type);
+    bool initWithLevelIndexWithType(int32_t level, int32_t type);
+    ~DGSpotStageLayer() override;
+    // The tear-down: releases the stage's holds and sound source and unloads
+    // every sheet the stage may have loaded, then the director's cached data.
+    void cleanup() override;
+    std::string className() const override { return "DGSpotStageLayer"; }
+
+    // ---------------------------------------------------------- accessors (and the picture layers' host)
+    int32_t currentLeftSpotLayerTag() const override { return _currentLeftSpotLayerTag; }
+    int32_t currentRightSpotLayerTag() const override { return _currentRightSpotLayerTag; }
+    int32_t stageStatus() const override { return _stageStatus; }
+    int32_t gameType() const override { return _gameType; }
+    bool isFrozen() const override { return _isFrozen; }
+    int32_t socialNetworksType() const { return _socialNetworksType; }
+    int32_t socialStuffType() const { return _socialStuffType; }
+    int32_t selectedSpotIndex() const override { return _selectedSpotIndex; }
+    void setSelectedSpotIndex(int32_t v) override { _selectedSpotIndex = v; }
+    int32_t spotSelectType() const { return _spotSelectType; }
+    void setSpotSelectType(int32_t v) override { _spotSelectType = v; }
+    bool atomSpotAlready() const override { return _atomSpotAlready; }
+    void setAtomSpotAlready(bool v) override { _atomSpotAlready = v; }
+    int32_t pauseType() const { return _pauseType; }
+    void setPauseType(int32_t v) { _pauseType = v; }
+
+    // ---------------------------------------------------------- set-up and HUD (Setup)
+    // Texture callbacks: the frame sheet and the phone additions have arrived.
+    void loadStageFrameAsync(OWObject* texture);
+    void loadStageFrameAsync_iPhoneAdd(OWObject* texture);
+    // A background texture load whose answer nothing needs.
+    void loadResDoNothingResAsync(OWObject* texture);
+    void loadClassicOrBossSpotStuff();
+    void loadSpotAndEndlessTitleStuff();
+    void setBossSpotBestTimeStuffVisible(bool visible);
+    void addBunnyIndicatorSprite(const std::string& frame, float x, float y, int32_t tag);
+    void resetIconSpriteWithVisible(int32_t firstShown, int32_t firstHidden, int32_t count, OWNode* parent);
+    void fadeoutThenCallbackWith(OWSelectorCallFuncN selector, int32_t tag);
+
+    // ---------------------------------------------------------- stage data (Data)
+    void createRandomPictureIndex();
+    int32_t getStageBaseIndex(int32_t level) const;
+    // Starts the background load of a package; `selector` is called back on
+    // the main thread.
+    void loadStageRes(const std::string& path, OWSelectorCallFunc selector);
+    void loadLevelResAsyncCallback();
+    void loadStageResAsyncCallback();
+    void loadSpotImageStuff();
+    void loadSpotImageatLeftPoint(CGPoint left, CGPoint right);
+    bool isSpotIndexArrayIncudeExclusive(uint8_t key, const std::vector<int32_t>& array) const;
+    // The class name of side 0 (left) or 1 (right) of the picture being built.
+    std::string getStageLayerClass(int32_t side);
+    std::string getCurrentStageLayerClassFromFloor(int32_t floor, int32_t ceiling, int32_t side);
+    void cleanupLeftSpotLayerTag(int32_t left, int32_t right);
+    void stageDataInitAndBegin();
+    void handleMaskPanel(float distance, CGPoint direction, int32_t panelTag) override;
+
+    // ---------------------------------------------------------- the host's play hooks
+    // The game clock, the find marks and the miss count belong to the
+    // in-play flow and to taps; until those are built they do nothing.
+    void updateTimer(owSeconds seconds) override;
+    void displayRedCircle(DGSpotItemObject* item, int32_t action) override;
+    void handleClickErrorIfNeed() override;
+
+    // ---------------------------------------------------------- for tests and the other stage files
+    int32_t currentLevelIndex() const { return _currentLevelIndex; }
+    int32_t gameWorldType() const { return m_gameWorldType; }
+    int32_t gameModelStatus() const { return _gameModelStatus; }
+    int32_t currentStageIndex() const { return _currentStageIndex; }
+    int32_t stageBaseIndex() const { return _stageBaseIndex; }
+    const std::vector<uint32_t>& pictureIndexArray() const { return _pictureIndexArray; }
+    const std::vector<int32_t>& spotIndexArray() const { return _spotIndexArray; }
+    const std::vector<int32_t>& intervalBossUsedArray() const { return _intervalBossUsedArray; }
+    float retinaScaleSize() const { return _retinaScaleSize; }
+    int32_t strokeSizeUniversal() const { return _strokeSizeUniversal; }
+    float universalBunnyInveral() const { return _universalBunnyInveral; }
+    OWSpriteBatchNode* spotStageBatchNode() const { return _spotStageBatchNode; }
+    // Loads started and not yet called back.
+    size_t pendingLoads() const { return _pendingLoads.size(); }
+    // The package path of the picture at `_stageBaseIndex + _currentStageIndex`.
+    std::string currentPicturePath() const;
+
+private:
+    // One background package load: its own record, filled by the loader
+    // thread and read only after the callback, tagged with the load it
+    // belongs to. Loads are answered in the order they were asked.
+    struct PendingLoad {
+        uint64_t generation = 0;
+        std::unique_ptr<dgSpotLevelData> record;
+        OWSelectorCallFunc selector = nullptr;
+    };
+    // The loader's callback: takes the oldest pending load and hands it to
+    // its selector when it is the newest load of a stage still running.
+    void packageLoaded();
+    // Leaves the stage for the screen the player came from after a failure
+    // the player cannot get past (a sheet or a package that did not load),
+    // with the game's error alert when `alert` is set.
+    void leaveAfterFailure(const std::string& why, bool alert);
+    // A sprite of a frame of the shared cache; nullptr (logged with the
+    // sheet) when the frame is missing.
+    OWSprite* frameSprite(const std::string& frame, const char* sheet) const;
+    // Adds a sheet's frames; false (logged) when its texture did not load.
+    bool addSheet(const std::string& plist, const std::string& probeFrame);
+    // A frame-built piece of the HUD placed in pixels in the parent; nothing
+    // (logged) when the frame is missing.
+    OWSprite* addFramePiece(const std::string& frame, const char* sheet, CGPoint pixels, CGPoint anchor,
+                            OWNode* parent, int32_t z, int32_t tag, bool fadeIn = false);
+    void buildFrame();
+    void buildLeaves();
+    void buildButtons();
+    void buildPlayTypeHud();
+    void buildZenHud();
+    void buildMissIcons(int32_t count);
+    void resetBunnyIndicators();
+    float bunnyScale(OWNode* bunny) const;
+    static bool isTablet();
+    DGUserProfileData* profile() const;
+    const char* playTypeSheet() const;
+    // The class of a side of the picture being built, moving the level's
+    // mini-game plan on (the left side is asked first).
+    DGStage::LayerChoice layerChoice(int32_t side);
+    // Makes one picture layer with its picture sprite (`_bgSprite[side]`).
+    void buildPictureSide(int32_t side, const std::string& className, CGPoint offset, int32_t tag);
+
+    // ----- per device
+    float _universalBunnyInveral = 33;
+    float _universalMoveOffset = 1;
+    float _retinaScaleSize = 1;
+    int32_t _strokeSizeUniversal = 5;
+
+    // ----- mode and identity
+    int32_t _gameType = 0;
+    int32_t _currentLevelIndex = 0;
+    int32_t m_gameWorldType = 0;
+    int32_t _gameModelStatus = kModelNormalPicture;
+    int32_t _stageStatus = kDGStageStatusCreated;
+    DGUserProfileDoc* _userProfileDoc = nullptr;  // not owned
+    int32_t _SpotImageLibraryStartPoint = 0;
+    bool m_isNeedDisplayAds = false;
+
+    // ----- pictures and spots
+    // The record of the package being handed to the layers (the oldest
+    // pending load's while its callback runs); none otherwise.
+    dgSpotLevelData* _spotStageData = nullptr;
+    std::vector<int32_t> _spotIndexArray;
+    std::vector<uint32_t> _pictureIndexArray;
+    int32_t _stageBaseIndex = 0;
+    int32_t _currentStageIndex = 0;
+    int32_t _stageIntervalBossIndex = 0;
+    bool _ifStageIntervalBossSet = false;
+    std::vector<int32_t> _intervalBossUsedArray;
+    int32_t _selectedSpotIndex = 0;
+    int32_t _spotSelectType = 0;
+    int32_t _currentLeftSpotLayerTag = 0, _currentRightSpotLayerTag = 0;
+    int32_t _prepareLeftSpotLayerTag = 0, _prepareRightSpotLayerTag = 0;
+    OWSprite* _bgSprite[2] = {nullptr, nullptr};  // children of the picture layers
+
+    // ----- flow flags
+    bool _hasBeenHandledPause = false;
+    bool _hasBeenHandledStageLoad = false;
+    bool _hasBeenEnterSpotStageNow = false;
+    bool _transitionAnimOver = true;
+    bool _initStageAtPauseMode = false;
+    bool _hasFinishTimeSpotMiniDelay = true;
+    bool _isNormalAllMissionsCompleted = true;
+    bool _isTimeSpotFirstUnlocked = false;
+    bool _isLeavesClosed = false;
+    bool _isFrozen = false;
+    bool _isStageInitOver = false;
+    int32_t _pauseType = 1;
+
+    // ----- HUD nodes (children of the layer or its batch nodes; not owned)
+    OWSpriteBatchNode* _spotStageBatchNode = nullptr;
+    OWSpriteBatchNode* _spotStageBatchNode_iPhone = nullptr;
+    OWSpriteBatchNode* _tutorialBatchNode = nullptr;
+    OWLabelBMFont* _scoreLabel = nullptr;
+    OWSprite* _levelIndicatorSprite = nullptr;
+    OWSprite* _currentStageIndicatorSprite = nullptr;
+    OWSprite* _slashIndicatorSprite = nullptr;
+    OWSprite* _totalStageIndicatorSprite = nullptr;
+    DGDigitalWithStroke* _spotHelpCountLabel = nullptr;
+    DGMenuItemScale* _spotHintSprite = nullptr;
+    OWSprite* _bugWalkSprite = nullptr;
+    OWSprite* _progressBarFrontSprite = nullptr;
+    OWRef<OWAction> _bugWalkingAction;
+    OWLabelBMFont* _timerLabel = nullptr;
+    OWLabelBMFont* _stageIndexInTimeAndEndlessSpot = nullptr;
+    DGDigitalWithStroke* _yourCarrotsLayer = nullptr;
+    DGDigitalWithStroke* _timeLeftLayer = nullptr;
+    DGDigitalWithStroke* _hintLeftLayer = nullptr;
+    OWNode* _bigCarrotLeftByScore = nullptr;
+    OWSprite* _congratulationsTitle = nullptr;
+    OWLabelTTF* _warningTextLabel = nullptr;
+    std::string _warningTextString;
+    OWRef<SNSoundSource> _countScoreSoundSource;
+    std::string _currentHelpImageName;
+
+    // ----- score and time
+    int32_t _currentLevelCarrotScore = 0;
+    int32_t _originLevelCarrotScore = 0;
+    int32_t _timeLeft = 0;
+    int32_t _timeLeftOrigin = 0;
+    float _timeLeftDecreaseOffset = 0;
+    int32_t _hintLeft = 0;
+    int32_t _hintLeftOrigin = 0;
+    float _timer = 0;
+    int32_t _currentStageTime = 0;
+    CGRect _timerBarRect{}, _originalTimerBarRect{};
+    float _timerChangeVal = 0, _resetTimerBarUnit = 0;
+    bool _isResetTimeBarRunning = false;
+    bool _timeBombColorChanged = false;
+    int32_t _timerBase10 = 0, _timerBombExplodeTimeLimit = 0, _timerBombRedTimeLimit = 0;
+    float _zenSpotCurrentTime = 0;
+    int32_t _spotMissesCount = 0;
+    int32_t _timeSpotTotalSeconds = 0;
+    float _60SecsTipTime = 0, _switchStageInterval = 0;
+    int32_t _timeSpotCheckDifficultImage = 0;
+    int32_t _timeAndEndlessSpotCurrentScore = 0;
+    int32_t _endlessSpotTotalSeconds = 0;
+    float _extentTotalTime = 0, _currentExtendTime = 0, _originalBarWidth = 0;
+    CGPoint _originalBugPos{};
+    float _unitExtendTime = 0;
+    bool _isExtendTimeWorking = false;
+    bool _isEndlessSpotStageOver = false;
+
+    // ----- results and achievements
+    int32_t _spotDifferencesCount = 0;
+    int32_t _battleOnlineWinCount = 0;
+    int32_t _continousePassStageCount = 0;
+    bool _isCurrentStageUseHintSpot = false;
+    int32_t _currentStarCount = 0, _starDisplayIndex = 0;
+    bool _isDisplayNewRecord = false, _isDisplayZenSpotUnlock = false, _isDisplayBossSpotUnlock = false,
+         _isDisplayFantasyValleyUnlock = false;
+
+    // ----- tutorial
+    bool _isTutorialDisplay = false;
+    DGMenuItemScale* _tutorialPlayMenuItem = nullptr;
+    DGMenuItemScale* _tutorialBackMenuItem = nullptr;
+    int32_t _currentTutorialIndex = 0;
+
+    // ----- two players
+    struct SequenceMessage {
+        int32_t type = 0;
+        int32_t pictures[30] = {};
+    };
+    int32_t _battleOnlineGameState = 0;
+    bool _receivedRandom = false;
+    uint32_t _battleOnlineRandom = 0, _receieveRandom = 0;
+    int32_t _battleOnlineCurrentSpotIndex = 0;
+    bool _isPlayer1 = false;
+    SequenceMessage _stageSequenceMessage;
+    bool _hasBeenDisplayPreparingGameForSecs = false, _isBattleOnlineStageResLoaded = false,
+         _isWaitingForPlayerStuffLoaded = false, _hasBeenReceiveActive = false, _hasBeenDisplayBattleOverDialog = false;
+    int32_t _waitingForPlayerCount = 0, _waitingForPlayerTotalTime = 0;
+    int32_t _foundSpotCountInBattleOnline = 0, _opponentFoundSpotCountInBattleOnline = 0;
+    bool _atomSpotAlready = false;
+    std::string _otherPlayerID;
+    int32_t _countWinDigital = 0, _countLoseDigital = 0, _missesWarningDigital = 0;
+    OWRef<OWArray> _disruptItems;
+    float _timerBase1 = 0;
+    int32_t _disruptItemType = 0;
+    bool _disruptTinyIconDisplayed = false, _disruptItemEffected = false, _hasBeenPressReplay = false,
+         _hasBeenReceivedSpotIndex = false, _hasBeenReceivedSequence = false, _hasBeenReceivedOpponentReplay = false,
+         _hasBeenDisplayWarningDialog = false, _opponentHasBeenReceivedMyMsg = false, _hasBeenUsedDisruptItem = false,
+         _isBattleOnlineWin = false, _shouldHandleFoundSpotBeforeGetSpotIndex = false;
+    float _checkUnresponseTime = 0, _totalDisrupptedTime = 0;
+
+    // ----- social posting
+    OWRef<OWObject> _screenshotIimage;
+    int32_t _socialStuffType = 0, _socialNetworksType = 0;
+    int32_t m_currentShareType = 0;
+
+    // ----- package loads (each load its own record; see PendingLoad)
+    std::deque<PendingLoad> _pendingLoads;
+    uint64_t _loadGeneration = 0;
+    // The stage is leaving after a failure (it leaves once).
+    bool _leaving = false;
+    bool _tornDown = false;
+    bool _counted = false;  // counted among the live stages
+};

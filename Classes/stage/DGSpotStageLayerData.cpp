@@ -1,0 +1,381 @@
+// The stage's data: the picture sequence, the package loads and their
+// callbacks, the spot choice laid on the two picture layers, the layer class
+// of each side, and the start of each picture's play.
+#include <cstdio>
+
+#include "DGDapplegroveAppDelegate.h"
+#include "DGSceneRegistry.h"
+#include "DGSpotChoice.h"
+#include "DGSpotStageLayer.h"
+// The picture layers are built alongside the stage; until they are on main
+// the stage builds its frame, HUD and data and shows no pictures.
+#if __has_include("DGStageBaseLayer.h")
+#define DG_STAGE_HAS_PICTURE_LAYERS 1
+#include "DGSpotItemObject.h"
+#include "DGStageBaseLayer.h"
+#else
+#define DG_STAGE_HAS_PICTURE_LAYERS 0
+#endif
+#include "DGUserProfileData.h"
+#include "DGUserProfileDoc.h"
+#include "OWArray.h"
+#include "OWEncryptedTextureCache.h"
+#include "OWLabelBMFont.h"
+#include "OWSprite.h"
+#include "OWTexture2D.h"
+#include "UIDevice.h"
+
+namespace {
+
+constexpr int32_t kHoldCapacity = 35;
+const CGSize kPictureSize = {kDGPictureWidth, kDGPictureHeight};
+
+template <class T>
+OWSelectorCallFunc call(void (T::*m)()) {
+    return static_cast<OWSelectorCallFunc>(m);
+}
+
+OWTexture2D* textureOf(const char* key) {
+    return key[0] ? OWTextureCache::sharedTextureCache()->textureForKey(key) : nullptr;
+}
+
+}  // namespace
+
+// ================================================================ sequences and paths
+
+void DGSpotStageLayer::createRandomPictureIndex() {
+    _pictureIndexArray = DGStage::makePictureSequence(_gameType, _currentLevelIndex);
+}
+
+int32_t DGSpotStageLayer::getStageBaseIndex(int32_t level) const { return DGStage::stageBaseIndex(level); }
+
+std::string DGSpotStageLayer::currentPicturePath() const {
+    int32_t at = _stageBaseIndex + _currentStageIndex;
+    // A Classic level's boss picture follows its normal pictures.
+    if (_gameType == kDGPlayTypeClassic && _gameModelStatus == kModelBossPicture)
+        at = _stageBaseIndex + DGStage::normalPictureCount(_currentLevelIndex);
+    if (at < 0 || at >= static_cast<int32_t>(_pictureIndexArray.size())) return {};
+    return DGStage::packagePath(static_cast<int32_t>(_pictureIndexArray[at]) + _SpotImageLibraryStartPoint);
+}
+
+// ================================================================ package loads
+
+void DGSpotStageLayer::loadStageRes(const std::string& path, OWSelectorCallFunc selector) {
+    if (path.empty()) {
+        leaveAfterFailure("no picture to load at entry " + std::to_string(_stageBaseIndex + _currentStageIndex), true);
+        return;
+    }
+    // Each load gets a record of its own: the loader fills it on its thread
+    // while the stage may start another load or leave.
+    PendingLoad load;
+    load.generation = ++_loadGeneration;
+    load.record = std::make_unique<dgSpotLevelData>();
+    load.selector = selector;
+    dgSpotLevelData* record = load.record.get();
+    _pendingLoads.push_back(std::move(load));
+    _stageStatus = kDGStageStatusLoading;
+    _hasBeenHandledStageLoad = false;
+    if (DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get())
+        app->setHoldTextureArray(OWArray::arrayWithCapacity(kHoldCapacity));
+    OWEncryptedTextureCache::sharedTextureCache()->addEncImageAsync(path, record, this,
+                                                                    call(&DGSpotStageLayer::packageLoaded));
+}
+
+void DGSpotStageLayer::packageLoaded() {
+    // The loader answers in the order it was asked.
+    if (_pendingLoads.empty()) return;
+    PendingLoad load = std::move(_pendingLoads.front());
+    _pendingLoads.pop_front();
+    if (load.generation != _loadGeneration) return;  // a newer load replaced it
+    if (!isRunning() || _tornDown || _leaving) return;  // the stage has gone
+    if (!load.record->filled) {
+        // The loader has shown its alert already.
+        leaveAfterFailure("the picture's package could not be read", false);
+        return;
+    }
+    _spotStageData = load.record.get();
+    if (load.selector) (this->*load.selector)();
+    _spotStageData = nullptr;
+}
+
+void DGSpotStageLayer::loadLevelResAsyncCallback() {
+    _stageStatus = kDGStageStatusReady;
+    DGUserProfileData* data = profile();
+    switch (_gameType) {
+        case kDGPlayTypeClassic: {
+            if (_currentLevelIndex == 1 || _currentLevelIndex == 3 || _currentLevelIndex == 5 ||
+                _currentLevelIndex == 7)
+                _continousePassStageCount = 0;
+            _currentLevelCarrotScore = data ? data->getScoreProgressAtLevel(_currentLevelIndex) : 0;
+            _timeLeftOrigin = 0;
+            _ifStageIntervalBossSet = false;
+            _intervalBossUsedArray.clear();
+            _timeLeft = data ? data->getRemainingTimeProgressAtLevel(_currentLevelIndex) : 0;
+            if (_scoreLabel) _scoreLabel->setString(std::to_string(_currentLevelCarrotScore));
+            // The in-play flow shows the title ("BossTitle.png" with the boss
+            // count on a boss picture, else "StageTitle.png" with the picture
+            // count) and then builds the layers; until it is built the
+            // layers are built here.
+            loadSpotImageStuff();
+            _hintLeft = 0;
+            // The hint button and its number come with taps and hints.
+            break;
+        }
+        case kDGPlayTypeZen:
+            _hintLeft = 0;
+            _spotMissesCount = 0;
+            _timer = 0;
+            if (_timerLabel) _timerLabel->setString("0");
+            resetIconSpriteWithVisible(kTagMissGrey, kTagMissColour, UIDevice::currentDevice()->isTablet() ? 3 : 5,
+                                       _spotStageBatchNode);
+            resetIconSpriteWithVisible(kTagLotusLeaves, kTagLotusFlower, 10, this);
+            loadSpotImageStuff();
+            break;
+        case kDGPlayTypeTimeBomb:
+            loadSpotImageStuff();
+            // The bomb layer (tag 81) comes with Time Bomb.
+            break;
+        case kDGPlayTypeBattle: loadSpotImageStuff(); break;
+        case kDGPlayTypeTimeSpot:
+            _hintLeft = 0;
+            // Time Spot's first picture starts its clock once Time Spot is built.
+            loadSpotImageStuff();
+            break;
+        case kDGPlayTypeBoss:
+            _hintLeft = 0;
+            _timer = 0;
+            resetBunnyIndicators();
+            loadSpotImageStuff();
+            break;
+        case kDGPlayTypeEndless:
+            _isExtendTimeWorking = false;
+            _endlessSpotTotalSeconds = 120;
+            resetBunnyIndicators();
+            _hintLeft = 0;
+            loadSpotImageStuff();
+            break;
+        default: break;
+    }
+    // Every play type but the match and Time Spot then starts the "Go"
+    // intro, which opens the leaves and begins play.
+}
+
+void DGSpotStageLayer::loadSpotImageStuff() {
+    _currentLeftSpotLayerTag = kDGLeftSpotLayerTag;
+    _currentRightSpotLayerTag = kDGRightSpotLayerTag;
+    _prepareLeftSpotLayerTag = kDGNextLeftSpotLayerTag;
+    _prepareRightSpotLayerTag = kDGNextRightSpotLayerTag;
+    loadSpotImageatLeftPoint(CGPointMake(20, 65), CGPointMake(521, 65));
+}
+
+void DGSpotStageLayer::loadStageResAsyncCallback() {
+    if (_hasBeenHandledStageLoad) return;
+    std::swap(_currentLeftSpotLayerTag, _prepareLeftSpotLayerTag);
+    std::swap(_currentRightSpotLayerTag, _prepareRightSpotLayerTag);
+    loadSpotImageatLeftPoint(CGPointMake(20, 1375), CGPointMake(521, -1245));
+    _hasBeenHandledStageLoad = true;
+    _stageStatus = kDGStageStatusReady;
+}
+
+// ================================================================ building the pictures
+
+bool DGSpotStageLayer::isSpotIndexArrayIncudeExclusive(uint8_t key, const std::vector<int32_t>& array) const {
+    return _spotStageData && DGStage::includesExclusive(key, array, *_spotStageData);
+}
+
+void DGSpotStageLayer::loadSpotImageatLeftPoint(CGPoint left, CGPoint right) {
+    const dgSpotLevelData* record = _spotStageData;
+    if (!record) return;
+    OWTexture2D* picture = textureOf(record->textureKey);
+    if (!picture) {
+        leaveAfterFailure(std::string("the picture ") + record->textureKey + " is not in the texture cache", true);
+        return;
+    }
+    // The classes of the two sides (the left side is asked first). What the
+    // right side asks to store is stored once the picture is built.
+    const std::string leftClass = layerChoice(0).className;
+    const DGStage::LayerChoice rightChoice = layerChoice(1);
+    const std::string rightClass = rightChoice.className;
+    const int32_t storeKind = rightChoice.storeKind;
+
+    // The spots of this playing; a package that cannot give them builds nothing.
+    const int32_t differences = DGStage::differencesPerPicture(_gameType);
+    std::optional<int32_t> given;
+    if (_gameType == kDGPlayTypeBattle && !_isPlayer1) given = _battleOnlineCurrentSpotIndex;
+    DGStage::SpotChoice choice = DGStage::chooseSpots(*record, _gameType, _currentLevelIndex, differences, given);
+    // Every image of a drawn spot must be in the cache.
+    for (const DGStage::SpotShow& show : choice.shows) {
+        const dgStageData& spot = record->groups[show.bindIndex - 1];
+        for (int32_t m : {show.leftImage, show.rightImage})
+            if (choice.ok && !textureOf(spot.images[m].textureKey)) {
+                choice.ok = false;
+                choice.problem = std::string("image ") + spot.images[m].textureKey + " is not in the texture cache";
+            }
+    }
+    if (!choice.ok) {
+        leaveAfterFailure("the picture's package is damaged: " + choice.problem, true);
+        return;
+    }
+    _spotIndexArray = choice.chosen;
+    if (_gameType == kDGPlayTypeBattle && _isPlayer1) {
+        _battleOnlineCurrentSpotIndex = choice.chosen.front();
+        _hasBeenReceivedSpotIndex = true;
+        // Sending the spot to the other player comes with the two-player stage.
+    }
+    if (storeKind >= 0) {
+        // A picture left unfinished comes back with the same mini-game.
+        if (DGUserProfileData* data = profile()) {
+            data->setLastBossLayerIndex(storeKind, _currentLevelIndex);
+            if (_userProfileDoc) _userProfileDoc->saveData();
+        }
+    }
+
+#if DG_STAGE_HAS_PICTURE_LAYERS
+    // The two picture layers.
+    buildPictureSide(0, leftClass, left, _currentLeftSpotLayerTag);
+    buildPictureSide(1, rightClass, right, _currentRightSpotLayerTag);
+    DGStageBaseLayer* const layers[2] = {dynamic_cast<DGStageBaseLayer*>(getChildByTag(_currentLeftSpotLayerTag)),
+                                         dynamic_cast<DGStageBaseLayer*>(getChildByTag(_currentRightSpotLayerTag))};
+
+    // Each drawn spot on both sides: unchosen spots identically, chosen ones
+    // as tappable items showing two different images (kind 0: one side only).
+    for (const DGStage::SpotShow& show : choice.shows) {
+        const dgStageData& spot = record->groups[show.bindIndex - 1];
+        for (int32_t side = 0; side < 2; ++side) {
+            const dgSpotImageData& image = spot.images[side == 0 ? show.leftImage : show.rightImage];
+            OWSprite* sprite = OWSprite::spriteWithTexture(textureOf(image.textureKey));
+            if (!sprite || !_bgSprite[side]) continue;
+            const CGPoint at = CGPointMake(image.x, image.y);
+            if (show.kind == DGStage::SpotShow::Same) {
+                sprite->setAnchorPoint(CGPointMake(0, 0));
+                sprite->setPositionInPixels(at);
+                _bgSprite[side]->addChild(sprite);
+                continue;
+            }
+            if (!(side == 0 ? show.leftVisible : show.rightVisible)) sprite->setOpacity(0);
+            // A find reaches the stage through the items' selector once taps
+            // and hints are built.
+            DGSpotItemObject* item =
+                DGSpotItemObject::initWithSpot(sprite, this, nullptr, nullptr, at, show.bindIndex);
+            if (!item || !layers[side]) continue;
+            layers[side]->addObject(item);
+            _bgSprite[side]->addChild(item);
+        }
+    }
+#else
+    (void)left;
+    (void)right;
+    std::fprintf(stderr, "stage: picture layers are not built yet; the picture is not shown\n");
+#endif
+    _spotStageData = nullptr;
+    // The jigsaw's second picture is set up with the jigsaw layer.
+    if (DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get()) app->setHoldTextureArray(nullptr);
+}
+
+#if DG_STAGE_HAS_PICTURE_LAYERS
+void DGSpotStageLayer::buildPictureSide(int32_t side, const std::string& className, CGPoint offset, int32_t tag) {
+    _bgSprite[side] = nullptr;
+    OWTexture2D* picture = _spotStageData ? textureOf(_spotStageData->textureKey) : nullptr;
+    OWSprite* sprite = picture ? OWSprite::spriteWithTexture(picture) : nullptr;
+    if (!sprite) return;
+    const CGSize px = sprite->contentSizeInPixels();
+    sprite->setPositionInPixels(CGPointMake(px.width / 2, px.height / 2));
+    DGStageBaseLayer* layer = DGSceneRegistry::makePictureLayer(className, kPictureSize, offset, sprite);
+    if (!layer) {
+        std::fprintf(stderr, "stage: no picture layer of class %s\n", className.c_str());
+        return;
+    }
+    _bgSprite[side] = sprite;
+    addChild(layer, 0, tag);
+}
+
+#else
+void DGSpotStageLayer::buildPictureSide(int32_t, const std::string&, CGPoint, int32_t) {}
+#endif
+
+DGStage::LayerChoice DGSpotStageLayer::layerChoice(int32_t side) {
+    DGStage::MiniGamePlan plan{_ifStageIntervalBossSet, _stageIntervalBossIndex, _intervalBossUsedArray};
+    DGUserProfileData* data = profile();
+    const int32_t saved = data ? data->getLastBossLayerIndex(_currentLevelIndex) : -1;
+    const DGStage::LayerChoice c = DGStage::chooseLayerClass(_gameType, _currentLevelIndex, _gameModelStatus,
+                                                             _currentStageIndex, saved, side, plan);
+    _ifStageIntervalBossSet = plan.windowChosen;
+    _stageIntervalBossIndex = plan.chosenPicture;
+    _intervalBossUsedArray = plan.used;
+    return c;
+}
+
+std::string DGSpotStageLayer::getStageLayerClass(int32_t side) {
+    const DGStage::LayerChoice c = layerChoice(side);
+    if (c.storeKind >= 0)
+        if (DGUserProfileData* data = profile()) {
+            data->setLastBossLayerIndex(c.storeKind, _currentLevelIndex);
+            if (_userProfileDoc) _userProfileDoc->saveData();
+        }
+    return c.className;
+}
+
+void DGSpotStageLayer::cleanupLeftSpotLayerTag(int32_t left, int32_t right) {
+    removeChildByTag(left, true);
+    removeChildByTag(right, true);
+    OWTextureCache::sharedTextureCache()->removeUnusedTextures();
+}
+
+// ================================================================ picture start
+
+#if DG_STAGE_HAS_PICTURE_LAYERS
+void DGSpotStageLayer::stageDataInitAndBegin() {
+    auto* l = dynamic_cast<DGStageBaseLayer*>(getChildByTag(_currentLeftSpotLayerTag));
+    auto* r = dynamic_cast<DGStageBaseLayer*>(getChildByTag(_currentRightSpotLayerTag));
+    if (!_hasBeenHandledPause || _initStageAtPauseMode) {
+        // A fresh start.
+        _selectedSpotIndex = -1;
+        switch (_gameType) {
+            case kDGPlayTypeClassic:
+                _isCurrentStageUseHintSpot = false;
+                _isDisplayFantasyValleyUnlock = false;
+                // The picture counter and the hint button (on unless the
+                // pause menu is up) come with the in-play flow and hints.
+                resetBunnyIndicators();
+                _timer = 0;
+                // The time bar refills, and a normal picture shows its
+                // mini-game tip, with the in-play flow and the intros.
+                break;
+            default:
+                // The other play types start their clocks with their own features.
+                break;
+        }
+        if (l) l->startSomeWorksIfNeed();
+        if (r) r->startSomeWorksIfNeed();
+    } else {
+        // A pause is being left: the hint button's place and number come
+        // with hints, each play type's clocks with its feature.
+        _stageStatus = kDGStageStatusPlaying;
+        if (l) l->resumeSomeWorksIfNeed();
+        if (r) r->resumeSomeWorksIfNeed();
+    }
+    if (_initStageAtPauseMode) {
+        _initStageAtPauseMode = false;
+        return;  // the timers start when the pause ends
+    }
+    _hasBeenHandledPause = false;
+    if (l) l->setIsTouchEnabled(true);
+    if (r) r->setIsTouchEnabled(true);
+    _isFrozen = false;
+    // The pause and camera buttons are enabled and the 1-second clock with
+    // the walking bug starts with the in-play flow.
+}
+
+#else
+void DGSpotStageLayer::stageDataInitAndBegin() {}
+#endif
+
+void DGSpotStageLayer::handleMaskPanel(float, CGPoint, int32_t) {
+    // The panels on both sides move together: the move is passed to the
+    // other side's panel layer (the right one for panel tag 1) once the
+    // panel layer is built.
+}
+
+void DGSpotStageLayer::updateTimer(owSeconds) {}
+void DGSpotStageLayer::displayRedCircle(DGSpotItemObject*, int32_t) {}
+void DGSpotStageLayer::handleClickErrorIfNeed() {}

@@ -1,0 +1,37 @@
+// The stage scene: holds the stage layer (z 1, tag 1) and, on phones, scales
+// the layer's 1024 x 768 tablet layout down to the screen's height, centred
+// across its width.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "CGGeometry.h"
+#include "OWScene.h"
+
+class DGSpotStageLayer;
+
+class DGSpotStageScene : public OWScene {
+public:
+    // The stage of a level and play type (1 Classic ... 7 Endless); nullptr,
+    // with a log line, for a play type or level the stage does not play.
+    static DGSpotStageScene* initWithLevelIndex(int32_t level, int32_t type);
+    bool initWithLevelIndexWithType(int32_t level, int32_t type);
+    ~DGSpotStageScene() override;
+    std::string className() const override { return "DGSpotStageScene"; }
+
+    DGSpotStageLayer* layer() const;
+
+    // Where the stage layer stands on a device: scale and position in
+    // pixels (anchor (0, 0) on phones).
+    struct Placement {
+        float scale;
+        CGPoint pixels;
+        bool anchoredAtOrigin;
+    };
+    static Placement placementFor(bool isTablet, float windowWidthInPixels);
+
+    // The application delegate's lifecycle and match messages reach the stage
+    // layer through the scene: the pause on return to the foreground, the
+    // save on resign, and the two-player messages come with those features.
+};
