@@ -99,8 +99,10 @@ void DGGreenValleyLayer::loadLevelSelectionResAsync(OWObject*) {
         OWSceneGame::createMenuButton("GreenValleyBackiPad.png", CGPointMake(97.3f, 94.3f),
                                       sel(&DGGreenValleyLayer::menuBackToMenuSceneCallback), this, kTagBack, 2, this, 0,
                                       nullptr, false, 1.0f, false);
-    else
-        OWSceneGame::createMenuButton("GreenValleyBack.png", CGPointMake(44, 34),
+    else  // in points, as the rest of this land: on every phone it sits whole in the corner
+        OWSceneGame::createMenuButton("GreenValleyBack.png",
+                                      CGPointMake(44 * OWDirector::sharedDirector()->contentScaleFactor(),
+                                                  34 * OWDirector::sharedDirector()->contentScaleFactor()),
                                       sel(&DGGreenValleyLayer::menuBackToMenuSceneCallback), this, kTagBack, 2, this, 0,
                                       nullptr, false, 1.0f, false);
     OWSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(tablet_ ? kTabletSheet : kPhoneSheet);

@@ -158,7 +158,7 @@ void DGLevelSelectionLandLayer::buildStaticParts() {
                                                             frameSprite("BackOn.png"), this,
                                                             sel(&DGLevelSelectionLandLayer::menuBackToMenuSceneCallback))) {
         back->setAnchorPoint(CGPointMake(0, 1));
-        DGLand::addItemMenu(this, back, layoutPoint(CGPointMake(12, 94), CGPointMake(12, 94)), 2, kTagBack);
+        DGLand::addItemMenu(this, back, layoutPoint(CGPointMake(12, 94), CGPointMake(12, 104)), 2, kTagBack);
     }
 
     // The Endless road, under the place the arrow points at once the land is done.
@@ -327,7 +327,7 @@ void DGLevelSelectionLandLayer::buildZen() {
         frameSprite("ZenSpot.png"), nullptr, this, sel(&DGLevelSelectionLandLayer::menuZenSpotCallback), "NewRecord.wav");
     if (!zen) return;
     zen->setAnchorPoint(CGPointMake(0.5f, 0.15f));
-    DGLand::addItemMenu(this, zen, layoutPoint(CGPointMake(150, 150), CGPointMake(200, 110)), 5, kTagZen);
+    DGLand::addItemMenu(this, zen, layoutPoint(CGPointMake(150, 150), CGPointMake(240, 80)), 5, kTagZen);
     const float dx = 16 / _retinaScaleSize;
     zen->runAction(OWRepeatForever::actionWithAction(static_cast<OWActionInterval*>(OWSequence::actions(
         OWEaseOut::actionWithAction(OWMoveBy::actionWithDuration(2.0, CGPointMake(dx, 0)), 1.2f),
@@ -480,6 +480,10 @@ void DGLevelSelectionLandLayer::setLevelMenusEnabled(bool enabled) {
     if (!_menuArray) return;
     for (OWObject* o : owEach<OWObject>(_menuArray))
         if (auto* item = dynamic_cast<OWMenuItem*>(o)) item->setIsEnabled(enabled);
+    // The locked levels' menus too: the dialog lies over some of them, and a
+    // tap on the dialog must not reach a level under it.
+    for (int32_t n = 1; n <= 8; ++n)
+        if (auto* menu = dynamic_cast<OWMenu*>(getChildByTag(n + 15))) menu->setIsTouchEnabled(enabled);
 }
 
 void DGLevelSelectionLandLayer::openTimeSpotLockedDialog() {
@@ -497,7 +501,8 @@ void DGLevelSelectionLandLayer::openTimeSpotLockedDialog() {
     dialog->setPositionInPixels(at);
     dialog->setOpacity(0);
     dialog->runAction(OWFadeIn::actionWithDuration(0.1));
-    addChild(dialog, 6, kTagLockedDialog);
+    // Above every level's pieces (a phone draws level 8's at z 7).
+    addChild(dialog, 8, kTagLockedDialog);
     DGMenuItemScale* ok =
         DGMenuItemScale::itemFromNormalSprite(frameSprite("TimeChallengeLockedOk.png"), nullptr, this,
                                               sel(&DGLevelSelectionLandLayer::timeChallengeLockedOkCallback),
@@ -505,7 +510,7 @@ void DGLevelSelectionLandLayer::openTimeSpotLockedDialog() {
     if (!ok) return;
     ok->setScale(scale);
     const float h = dialog->contentSizeInPixels().height * scale;
-    if (OWMenu* menu = DGLand::addItemMenu(this, ok, CGPointMake(at.x, at.y - h * 0.47f), 7, kTagLockedDialogOk)) {
+    if (OWMenu* menu = DGLand::addItemMenu(this, ok, CGPointMake(at.x, at.y - h * 0.3f), 9, kTagLockedDialogOk)) {
         menu->setOpacity(0);
         menu->runAction(OWFadeIn::actionWithDuration(0.1));
     }

@@ -122,7 +122,8 @@ bool DGMenuLayer::init() {
     } else {
         _sceneBatchNode = this;
         buildFinishedGarden();
-        for (int32_t tag : {kTagPlay, kTagMultiplayer, kTagScore, kTagStore}) createMainButton(tag);
+        // In the order the intro makes them, so that they stack alike.
+        for (int32_t tag : {kTagPlay, kTagStore, kTagScore, kTagMultiplayer}) createMainButton(tag);
         if (DGBirdExSprite* b = bird()) b->startDisplay();
         displayDapplegroveAndMenu(0);
     }
@@ -213,11 +214,11 @@ void DGMenuLayer::makeRightHandMenus() {
 
     OWSceneGame::createStageStuff("rightmask.png", CGPointMake(949, 127), CGPointMake(0, 1), 7, kTagRightMask, true,
                                   this, false, 0);
-    OWSceneGame::createStageStuff("menuboard.png", rightHandPoint(CGPointMake(957, 92.5f), CGPointMake(952, 114.5f)),
+    OWSceneGame::createStageStuff("menuboard.png", phonePoint(CGPointMake(957, 92.5f), CGPointMake(952, 114.5f)),
                                   CGPointMake(0, 1), 6, kTagLinkBoard, true, this, false, 0);
     if (!DGMenuLayout::isTablet())
         if (OWNode* board = getChildByTag(kTagLinkBoard)) board->setScale(1.1f);
-    OWSceneGame::createMenuButton("menu-icon.png", rightHandPoint(CGPointMake(959, 66), CGPointMake(939, 86)),
+    OWSceneGame::createMenuButton("menu-icon.png", phonePoint(CGPointMake(959, 66), CGPointMake(939, 86)),
                                   sel(&DGMenuLayer::menuBoardSelectedCallback), this, kTagLinkBoardButton, 8, this,
                                   0.3f, nullptr, true, 1.0f, true);
     if (frozen_)
@@ -434,7 +435,9 @@ void DGMenuLayer::menuBoardSelectedCallback(OWObject*) {
     setMenuEnabled(this, kTagLinkBoardButton, false);
     _isMenuBoardOpen = !_isMenuBoardOpen;
     OWNode* board = getChildByTag(kTagLinkBoard);
-    const float dx = DGMenuLayout::isTablet() ? 335.0f : (_retinaScaleSize == 1.0f ? 190.0f : 379.0f);
+    // Both phones show the same layout region (the layer is scaled), so the
+    // board slides alike on both.
+    const float dx = DGMenuLayout::isTablet() ? 335.0f : 190.0f;
     if (_isMenuBoardOpen) {
         SimpleAudioEngineGame::playEffectEx(_simpleAudioEngine, "MenuBoardOpen.caf", 1.0f, 0.0f, 0.5f);
         if (!board) return boardOpenedCallBack();
@@ -469,7 +472,7 @@ void DGMenuLayer::boardOpenedCallBack() {
         {"video-menu.png", kTagLinkVideo, sel(&DGMenuLayer::openVideoCallback)},
     };
     const float b = DGMenuLayout::isTablet() ? 1.0f : 1.1f;
-    const CGPoint start = rightHandPoint(CGPointMake(650.5f, 67), CGPointMake(604.5f, 87));
+    const CGPoint start = phonePoint(CGPointMake(650.5f, 67), CGPointMake(604.5f, 87));
     for (int i = 0; i < 6; ++i) {
         removeChildByTag(links[i].tag, true);
         OWSceneGame::createMenuButton(links[i].frame, CGPointMake(start.x + 50 * b * static_cast<float>(i), start.y),
@@ -655,6 +658,11 @@ void DGMenuLayer::openTopBannerCallback(OWObject*) {
 }
 
 void DGMenuLayer::setRightMenuEnable(bool enable) {
+    // Under an overlay they stay off and take this state at the thaw.
+    if (frozen_) {
+        rightMenusOnAtFreeze_ = enable;
+        return;
+    }
     for (int32_t tag : {kTagGiftApp, kTagMusicSwitch, kTagSoundSwitch}) setMenuEnabled(this, tag, enable);
 }
 
@@ -685,21 +693,33 @@ void DGMenuLayer::holdScreen(bool hold) {
         if (hold) actions->pauseTarget(n);
         else actions->resumeTarget(n);
     };
-    if (_sceneBatchNode)
+    // The rays and the title are looked up under the scenery's parent: on the
+    // first showing the title (a child of the layer) is not found there and
+    // swings on under an overlay.
+    if (_sceneBatchNode) {
         for (int32_t i = 0; i < 12; ++i) pauseOrResume(_sceneBatchNode->getChildByTag(kTagSunlightFirst + i));
-    pauseOrResume(getChildByTag(kTagTitle));
+        pauseOrResume(_sceneBatchNode->getChildByTag(kTagTitle));
+    }
     setMenusEnabled(!hold);
 }
 
+bool DGMenuLayer::isMenuTakingTaps(int32_t tag) const {
+    auto* layer = dynamic_cast<OWLayer*>(getChildByTag(tag));
+    return layer && layer->isTouchEnabled();
+}
+
 void DGMenuLayer::frozenCurrentStage() {
+    // The right-hand menus come back as they were (off while a banner pulled
+    // down by its tab covers them, on when it started down).
+    if (!frozen_) rightMenusOnAtFreeze_ = !getChildByTag(kTagGiftApp) || isMenuTakingTaps(kTagGiftApp);
     holdScreen(true);
     if (_isMenuBoardOpen) menuBoardSelectedCallback(nullptr);
 }
 
 void DGMenuLayer::unfrozenCurrentStage() {
+    const bool wasFrozen = frozen_;
     holdScreen(false);
-    // A banner that is down keeps the right-hand menus off.
-    if (m_isHugeBannerShow) setRightMenuEnable(false);
+    if (wasFrozen) setRightMenuEnable(rightMenusOnAtFreeze_);
 }
 
 void DGMenuLayer::owTouchesEnded(const UITouchSet& touches, UIEvent*) {

@@ -216,6 +216,7 @@ private:
     // Pauses (or resumes) the bird, the sunlight and the title, and turns the
     // entries off (or on).
     void holdScreen(bool hold);
+    bool isMenuTakingTaps(int32_t tag) const;
 
     float _retinaScaleSize = 1.0f;
     OWNode* _sceneBatchNode = nullptr;  // a child (or the layer itself)
@@ -227,6 +228,7 @@ private:
     int32_t _topBranchIndex = 0;
     int32_t _bottomBranchIndex = 0;
     bool frozen_ = false;
+    bool rightMenusOnAtFreeze_ = true;
 };
 
 class DGMenuScene : public OWScene {

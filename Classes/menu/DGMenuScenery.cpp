@@ -139,11 +139,14 @@ void DGMenuLayer::spriteSwingAction(OWNode* sprite, CGPoint point, owSeconds tim
 void DGMenuLayer::displayAnimalAnimation(owSeconds) {
     unschedule(static_cast<OWSelector>(&DGMenuLayer::displayAnimalAnimation));
     const bool isFrame = _sceneBatchNode != this;
+    // The jumps are layout pixels, as the places are; moves go in points.
+    const float cs = OWDirector::sharedDirector()->contentScaleFactor();
     for (const Animal& a : kAnimals) {
         OWSceneGame::createStageStuff(a.frame, a.start, CGPointMake(0, 1), a.z, a.tag, isFrame, _sceneBatchNode, true,
                                       0.1f);
         if (OWNode* s = _sceneBatchNode->getChildByTag(a.tag))
-            spriteJumpOutwithFirstPoint(s, a.first, 0.3, a.second, 0.9, a.delay, a.tag);
+            spriteJumpOutwithFirstPoint(s, CGPointMake(a.first.x / cs, a.first.y / cs), 0.3,
+                                        CGPointMake(a.second.x / cs, a.second.y / cs), 0.9, a.delay, a.tag);
     }
     createBranch();
 }

@@ -15,6 +15,7 @@
 
 #include "Generator.h"
 #include "Manifest.h"
+#include "Music.h"
 #include "OWFontRenderer.h"
 #include "OWImage.h"
 #include "OWLocalizedStrings.h"
@@ -275,6 +276,23 @@ TEST(Bundle, MusicPiecesAreWholeBarsAndDistinct) {
         EXPECT_LE(seconds(p), 40.0);
         EXPECT_TRUE(openings.insert(std::vector<int16_t>(p.samples.begin(), p.samples.begin() + 44100)).second);
     }
+}
+
+// Every piece plays at one loudness (within 1 dB), read back from the bundle
+// as the game decodes it: no screen's music jumps out louder than the menu's.
+TEST(Bundle, MusicPiecesShareOneLoudness) {
+    std::map<std::string, double> loudness;
+    for (const auto& e : manifest().entries) {
+        if (e.kind != "music") continue;
+        Pcm p = decode(e.name);
+        ASSERT_TRUE(p.ok) << e.name;
+        ASSERT_EQ(p.channels, 2) << e.name;
+        dgb::Buffer stereo(p.samples.size());
+        std::transform(p.samples.begin(), p.samples.end(), stereo.begin(), [](int16_t s) { return s / 32768.0f; });
+        loudness[e.name] = dgb::musicLoudnessDb(stereo, p.rate);
+    }
+    ASSERT_GT(loudness.size(), 1u);
+    for (const auto& [name, db] : loudness) EXPECT_NEAR(db, dgb::kMusicLoudnessDb, 1.0) << name;
 }
 
 // Both languages carry every key of the table with its exact text, as the

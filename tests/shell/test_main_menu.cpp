@@ -377,13 +377,70 @@ TEST_F(MainMenu, FreezingStopsTheSunlightTheTitleAndTheBirdUntilTheThaw) {
     const CGPoint birdAt = bird->position();
     run(0.7f);
     EXPECT_EQ(ray->rotation(), rotation);
-    EXPECT_EQ(title->position().y, titleY);
+    // The title is looked up under the scenery's parent: on the first showing
+    // it is not there (a child of the layer) and swings on.
+    EXPECT_NE(title->position().y, titleY);
     EXPECT_EQ(bird->position().x, birdAt.x);
     EXPECT_EQ(bird->position().y, birdAt.y);
     menu->unfrozenCurrentStage();
     run(0.7f);
     EXPECT_NE(ray->rotation(), rotation);
-    EXPECT_NE(title->position().y, titleY);
+
+    // A later showing: the scenery's parent is the layer, and the title stops too.
+    director->replaceScene(DGMenuScene::node());
+    director->drawScene();
+    menu = dynamic_cast<DGMenuScene*>(director->runningScene())->layer();
+    run(0.5f);
+    title = menu->getChildByTag(110);
+    ray = menu->getChildByTag(203);
+    menu->frozenCurrentStage();
+    const float laterY = title->position().y, laterRotation = ray->rotation();
+    run(0.7f);
+    EXPECT_EQ(title->position().y, laterY);
+    EXPECT_EQ(ray->rotation(), laterRotation);
+    menu->unfrozenCurrentStage();
+    run(0.7f);
+    EXPECT_NE(title->position().y, laterY);
+}
+
+// The right-hand menus (music, sound, gift app) come back from an overlay as
+// they were: on when the banner started down, off while the tab holds it
+// down; buttons made under an overlay wait for the thaw.
+TEST_F(MainMenu, TheThawGivesBackWhatTheFreezeTookAndNoMore) {
+    DGMenuLayer* menu = startOnMenu(OWDeviceKind::Tablet, [] {
+        OWUserDefaults::standardUserDefaults()->setBool(true, "kHugeBannerShow");
+    });
+    ASSERT_NE(menu, nullptr);
+    auto takesTaps = [&](int tag) {
+        auto* m = menuOf(menu, tag);
+        return m && m->isTouchEnabled();
+    };
+    // An overlay opened during the intro, before the buttons grow.
+    run(0.5f);
+    menu->frozenCurrentStage();
+    run(5.0f);
+    for (int tag : {300, 301, 302, 304, 22, 23, 24, 27}) {
+        ASSERT_NE(menu->getChildByTag(tag), nullptr) << tag;
+        EXPECT_FALSE(takesTaps(tag)) << tag;
+    }
+    menu->unfrozenCurrentStage();
+    for (int tag : {300, 301, 302, 304, 22, 23, 24, 27}) EXPECT_TRUE(takesTaps(tag)) << tag;
+    ASSERT_TRUE(menu->isHugeBannerShow());
+
+    // The tab pulls it up and down again: now the right-hand menus are off,
+    // and stay off across an overlay.
+    menu->showTopBanner(nullptr);
+    menu->showTopBanner(nullptr);
+    ASSERT_TRUE(menu->isHugeBannerShow());
+    EXPECT_FALSE(takesTaps(24));
+    menu->frozenCurrentStage();
+    menu->unfrozenCurrentStage();
+    for (int tag : {22, 23, 24}) EXPECT_FALSE(takesTaps(tag)) << tag;
+    // The store lifts the banner under the shop: they come back on.
+    menu->openStoreSelectedCallback(nullptr);
+    for (int tag : {22, 23, 24}) EXPECT_FALSE(takesTaps(tag)) << tag;
+    menu->closeShopMenuCallback(nullptr);
+    for (int tag : {22, 23, 24}) EXPECT_TRUE(takesTaps(tag)) << tag;
 }
 
 TEST_F(MainMenu, ScoreDialogOpensTheGameServiceViewsOrSaysItIsNotThere) {

@@ -167,7 +167,11 @@ bool panel(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
         if (light) lettering(cr, note, w * 0.1, h * 0.36, w * 0.8, h * 0.5, pal::ink, pal::cream, 0.06);
         else lettering(cr, note, w * 0.1, h * 0.36, w * 0.8, h * 0.5, pal::white, pal::ink, 0.12);
     } else if (!text.empty()) {
-        lettering(cr, text, w * 0.1, h * 0.1, w * 0.8, std::min(h * 0.8, std::max(h * 0.3, 40.0)), tc);
+        // `band`: the title keeps to that share of the height at the top (the
+        // panel's buttons are laid over the rest).
+        const double band = e.num("band", 0);
+        if (band > 0) lettering(cr, text, w * 0.15, h * 0.015, w * 0.7, h * band, tc);
+        else lettering(cr, text, w * 0.1, h * 0.1, w * 0.8, std::min(h * 0.8, std::max(h * 0.3, 40.0)), tc);
     }
     return true;
 }
@@ -896,8 +900,16 @@ bool page(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
     cairo_set_source(cr, p);
     cairo_paint(cr);
     cairo_pattern_destroy(p);
-    woodBoard(cr, w * 0.06, h * 0.06, w * 0.88, h * 0.7, std::min(w, h) * 0.05);
     RGB c = colourOf(e, "colour", pal::sun);
+    if (w > 3 * h) {
+        // A banner: the name large at the left, the words at the right.
+        woodBoard(cr, h * 0.08, h * 0.1, w - h * 0.16, h * 0.8, h * 0.2);
+        lettering(cr, e.arg("text"), h * 0.3, h * 0.18, w * 0.5, h * 0.64, c);
+        lettering(cr, e.arg("note"), w * 0.56, h * 0.26, w * 0.3, h * 0.48, pal::white, pal::ink, 0.1);
+        carrot(cr, w - h * 0.7, h * 0.5, h * 0.5, 0.5);
+        return true;
+    }
+    woodBoard(cr, w * 0.06, h * 0.06, w * 0.88, h * 0.7, std::min(w, h) * 0.05);
     lettering(cr, e.arg("text"), w * 0.12, h * 0.1, w * 0.76, h * 0.14, c);
     lettering(cr, e.arg("note"), w * 0.12, h * 0.28, w * 0.76, h * 0.42, pal::white, pal::ink, 0.1);
     bunny(cr, w * 0.72, h * 0.62, w * 0.24, h * 0.36, "happy", 0);

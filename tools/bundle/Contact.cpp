@@ -95,8 +95,8 @@ Bytes soundContactPage(const std::vector<SoundView>& sounds) {
     return png;
 }
 
-Bytes pictureContactPage(const std::string& title, const std::vector<PictureView>& pictures) {
-    const int tile = 200, margin = 10, head = 40, labelH = 18;
+Bytes pictureContactPage(const std::string& title, const std::vector<PictureView>& pictures, int tile) {
+    const int margin = 10, head = 40, labelH = 18;
     int cols = std::clamp(static_cast<int>(std::ceil(std::sqrt(static_cast<double>(pictures.size())))), 1, 8);
     int rows = static_cast<int>((pictures.size() + cols - 1) / cols);
     int W = std::max(480, cols * tile + (cols + 1) * margin);

@@ -24,7 +24,7 @@ struct PictureView {
 // One page of every sound's waveform, with its name, length and levels.
 Bytes soundContactPage(const std::vector<SoundView>& sounds);
 // One page of pictures (the images of a sheet, a font's page, textures) on a
-// checkerboard, each scaled to fit its tile and labelled.
-Bytes pictureContactPage(const std::string& title, const std::vector<PictureView>& pictures);
+// checkerboard, each scaled to fit its tile (`tile` pixels square) and labelled.
+Bytes pictureContactPage(const std::string& title, const std::vector<PictureView>& pictures, int tile = 200);
 
 }  // namespace dgb

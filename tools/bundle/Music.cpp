@@ -285,14 +285,43 @@ Buffer composePiece(const PieceSpec& p, int rate, uint64_t seed) {
         std::copy(twice.begin() + static_cast<std::ptrdiff_t>(total), twice.begin() + static_cast<std::ptrdiff_t>(2 * total), ch->begin());
     }
     Buffer out(total * 2);
-    float peak = 0;
-    for (std::size_t i = 0; i < total; ++i) peak = std::max({peak, std::fabs(mix.l[i]), std::fabs(mix.r[i])});
-    double g = peak > 0 ? 0.8 / peak : 1.0;
     for (std::size_t i = 0; i < total; ++i) {
-        out[2 * i] = static_cast<float>(mix.l[i] * g);
-        out[2 * i + 1] = static_cast<float>(mix.r[i] * g);
+        out[2 * i] = mix.l[i];
+        out[2 * i + 1] = mix.r[i];
+    }
+    // Every piece at one loudness, its rare peaks rounded off below full scale.
+    const double now = musicLoudnessDb(out, rate);
+    const double g = std::isfinite(now) ? std::pow(10.0, (kMusicLoudnessDb - now) / 20) : 1.0;
+    for (float& x : out) {
+        const double y = x * g, a = std::fabs(y);
+        const double knee = 0.85;
+        const double shaped = a <= knee ? a : knee + (1 - knee) * std::tanh((a - knee) / (1 - knee));
+        x = static_cast<float>(y < 0 ? -shaped : shaped);
     }
     return out;
+}
+
+double musicLoudnessDb(const Buffer& stereo, int rate) {
+    // Mean square of 400 ms blocks (both channels); blocks more than 10 dB
+    // below the mean of the audible ones are left out, so that rests and
+    // fades do not make a piece count as quiet.
+    const std::size_t block = static_cast<std::size_t>(std::max(1, rate * 2 / 5));
+    std::vector<double> energies;
+    for (std::size_t at = 0; at + 2 * block <= stereo.size(); at += 2 * block) {
+        double sum = 0;
+        for (std::size_t i = at; i < at + 2 * block; ++i) sum += static_cast<double>(stereo[i]) * stereo[i];
+        energies.push_back(sum / static_cast<double>(2 * block));
+    }
+    auto meanAbove = [&](double gate) {
+        double sum = 0;
+        std::size_t n = 0;
+        for (double e : energies)
+            if (e > gate) sum += e, ++n;
+        return n ? sum / static_cast<double>(n) : 0.0;
+    };
+    const double audible = meanAbove(1e-7);
+    const double gated = meanAbove(audible / 10);
+    return gated > 0 ? 10 * std::log10(gated) : -HUGE_VAL;
 }
 
 }  // namespace dgb

@@ -27,7 +27,14 @@ struct PieceSpec {
 // Reads a spec from a manifest entry's args: key=C|F#|Bb... mode=major|minor
 // tempo=N bars=N prog=1,6,4,5 lead=... drums=... bass=... tick=1 fuse=1 swing=x.
 bool pieceFromEntry(const Entry& e, PieceSpec& out, std::string* error);
-// Interleaved stereo samples; the length is exactly bars * 4 beats.
+// Interleaved stereo samples; the length is exactly bars * 4 beats. Every
+// piece comes out at kMusicLoudnessDb.
 Buffer composePiece(const PieceSpec& spec, int rate, uint64_t seed);
+
+// The loudness every piece is levelled to, and how it is measured: the mean
+// square of interleaved stereo samples (full scale 1.0) over 400 ms blocks,
+// quiet blocks gated out, in decibels.
+inline constexpr double kMusicLoudnessDb = -20.0;
+double musicLoudnessDb(const Buffer& stereo, int rate);
 
 }  // namespace dgb

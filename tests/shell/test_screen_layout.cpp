@@ -1,0 +1,324 @@
+// Every screen a player meets from the main menu, on a tablet, a phone and a
+// double-density phone, read from the node tree: every button and dialog lies
+// whole inside the window, no two buttons that take taps overlap, and nothing
+// is drawn over an open dialog. The double-density phone's intro leaves the
+// animals where the finished garden of later showings draws them. Each
+// screen is written as a PNG file and all of them onto one contact page in
+// the build folder (screens-contact/screens.png), so one picture shows them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include "AppHubScene.h"
+#include "Contact.h"
+#include "DGGameServiceOverlay.h"
+#include "DGGreenValleyScene.h"
+#include "DGLandShared.h"
+#include "DGLevelSelectionLandScene.h"
+#include "DGMenuGardenLayout.h"
+#include "DGMenuScene.h"
+#include "GameKitHelper.h"
+#include "OWMenu.h"
+#include "OWMenuItem.h"
+#include "OWScrollView.h"
+#include "OWSprite.h"
+#include "launched_menu_fixture.h"
+#include "ow_test_images.h"
+
+namespace {
+
+// A node's rectangle in window points (GL, y up), from its four corners.
+CGRect worldRect(OWNode* n) {
+    const CGSize s = n->contentSize();
+    const CGPoint c[4] = {n->convertToWorldSpace(CGPointZero), n->convertToWorldSpace(CGPointMake(s.width, 0)),
+                          n->convertToWorldSpace(CGPointMake(0, s.height)),
+                          n->convertToWorldSpace(CGPointMake(s.width, s.height))};
+    float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+    for (const CGPoint& p : c) {
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+    return CGRectMake(x0, y0, x1 - x0, y1 - y0);
+}
+
+// Overlap beyond a hair (antialiased edges may touch).
+bool overlaps(CGRect a, CGRect b) {
+    const float dx = std::min(a.origin.x + a.size.width, b.origin.x + b.size.width) - std::max(a.origin.x, b.origin.x);
+    const float dy = std::min(a.origin.y + a.size.height, b.origin.y + b.size.height) - std::max(a.origin.y, b.origin.y);
+    return dx > 1 && dy > 1;
+}
+
+bool inside(CGRect r, CGSize win) {
+    return r.origin.x >= -0.5f && r.origin.y >= -0.5f && r.origin.x + r.size.width <= win.width + 0.5f &&
+           r.origin.y + r.size.height <= win.height + 0.5f;
+}
+
+std::string describe(OWNode* n) {
+    std::ostringstream s;
+    s << n->className() << " tag " << n->tag();
+    if (OWNode* p = n->parent()) s << " in " << p->className() << " tag " << p->tag();
+    const CGRect r = worldRect(n);
+    s << " at (" << r.origin.x << ", " << r.origin.y << ") " << r.size.width << "x" << r.size.height;
+    return s.str();
+}
+
+// The drawn nodes in drawing order: children below zero, the node, the rest.
+struct Drawn {
+    OWNode* node;
+    bool inScroll;  // inside a scroll view (its view clips it)
+};
+void collect(OWNode* n, bool inScroll, std::vector<Drawn>& out) {
+    if (!n->visible()) return;
+    inScroll = inScroll || dynamic_cast<OWScrollView*>(n) != nullptr;
+    std::vector<OWNode*> kids;
+    if (OWArray* c = n->children())
+        for (OWNode* k : owEach<OWNode>(c)) kids.push_back(k);
+    std::stable_sort(kids.begin(), kids.end(), [](OWNode* a, OWNode* b) { return a->zOrder() < b->zOrder(); });
+    auto k = kids.begin();
+    for (; k != kids.end() && (*k)->zOrder() < 0; ++k) collect(*k, inScroll, out);
+    out.push_back({n, inScroll});
+    for (; k != kids.end(); ++k) collect(*k, inScroll, out);
+}
+
+bool isDescendant(OWNode* n, OWNode* of) {
+    for (OWNode* p = n; p; p = p->parent()) {
+        if (p == of) return true;
+    }
+    return false;
+}
+
+// A button takes taps: an item in a menu that takes touches.
+bool takesTaps(OWNode* n) {
+    auto* item = dynamic_cast<OWMenuItem*>(n);
+    auto* menu = item ? dynamic_cast<OWMenu*>(item->parent()) : nullptr;
+    return menu && menu->isTouchEnabled();
+}
+
+// What one screen must hold: its dialogs (nodes, or rectangles in window
+// points for the game-service views), and the dialogs' own buttons when
+// they are not the dialog's children.
+struct Screen {
+    std::vector<OWNode*> dialogs = {};
+    std::vector<CGRect> dialogRects = {};
+    std::vector<OWNode*> dialogParts = {};
+};
+
+class ScreenLayout : public dgtest::LaunchedMenuTest, public ::testing::WithParamInterface<OWDeviceKind> {
+protected:
+    static std::vector<dgb::PictureView>& pictures() {
+        static std::vector<dgb::PictureView> all;
+        return all;
+    }
+    static void TearDownTestSuite() {
+        const std::string dir = DG_SCREENS_CONTACT_DIR;
+        ::mkdir(dir.c_str(), 0755);
+        const dgb::Bytes page = dgb::pictureContactPage("Screens on tablet, phone and phone-hd", pictures(), 480);
+        std::ofstream(dir + "/screens.png", std::ios::binary).write(reinterpret_cast<const char*>(page.data()),
+                                                                     static_cast<std::streamsize>(page.size()));
+    }
+
+    static std::string deviceName(OWDeviceKind k) {
+        return k == OWDeviceKind::Tablet ? "tablet" : k == OWDeviceKind::PhoneHD ? "phone-hd" : "phone";
+    }
+
+    // Frames of 1/60 s: timers, actions, the main thread's tasks, drawing.
+    void step(float seconds) {
+        for (float t = 0; t < seconds; t += 1.0f / 60) {
+            OWRunLoop::mainRunLoop()->runOnce(0);
+            OWScheduler::sharedScheduler()->tick(1.0f / 60);
+            director->drawScene();
+        }
+    }
+
+    template <class Scene>
+    Scene* waitFor() {
+        Scene* s = nullptr;
+        for (int i = 0; i < 600 && !s; ++i) {
+            step(1.0f / 60);
+            s = dynamic_cast<Scene*>(director->runningScene());
+        }
+        return s;
+    }
+
+    // The land builds when its sheet arrives from the loader's thread.
+    template <class Layer>
+    void waitUntilBuilt(Layer* layer) {
+        for (int i = 0; i < 600 && !layer->isBuilt(); ++i) {
+            OWTextureCache::sharedTextureCache()->waitForLoaders();
+            OWRunLoop::mainRunLoop()->runOnce(0.01);
+            step(1.0f / 60);
+        }
+        ASSERT_TRUE(layer->isBuilt());
+    }
+
+    DGMenuLayer* menu() {
+        auto* s = dynamic_cast<DGMenuScene*>(director->runningScene());
+        return s ? s->layer() : nullptr;
+    }
+
+    // Checks the running screen and writes its picture.
+    void look(const std::string& name, const Screen& screen = {}) {
+        SCOPED_TRACE(name);
+        const CGSize win = director->winSize();
+        std::vector<Drawn> drawn;
+        collect(director->runningScene(), false, drawn);
+        std::vector<OWNode*> buttons;
+        for (const Drawn& d : drawn) {
+            if (!dynamic_cast<OWMenuItem*>(d.node)) continue;
+            const CGRect r = worldRect(d.node);
+            const bool offScreen = r.origin.x >= win.width || r.origin.y >= win.height ||
+                                   r.origin.x + r.size.width <= 0 || r.origin.y + r.size.height <= 0;
+            // A button wholly off screen is put away (the banner pulled up);
+            // one in a scroll view is clipped by the view.
+            if (!offScreen && !d.inScroll) {
+                EXPECT_TRUE(inside(r, win)) << "cut by the edge: " << describe(d.node);
+            }
+            if (takesTaps(d.node) && !offScreen) buttons.push_back(d.node);
+        }
+        for (size_t i = 0; i < buttons.size(); ++i)
+            for (size_t j = i + 1; j < buttons.size(); ++j)
+                EXPECT_FALSE(overlaps(worldRect(buttons[i]), worldRect(buttons[j])))
+                    << describe(buttons[i]) << " overlaps " << describe(buttons[j]);
+        for (OWNode* dialog : screen.dialogs) {
+            ASSERT_NE(dialog, nullptr);
+            const CGRect box = worldRect(dialog);
+            EXPECT_TRUE(inside(box, win)) << "dialog cut by the edge: " << describe(dialog);
+            size_t at = 0;
+            while (at < drawn.size() && drawn[at].node != dialog) ++at;
+            for (size_t k = at + 1; k < drawn.size(); ++k) {
+                OWNode* n = drawn[k].node;
+                if (isDescendant(n, dialog) || n->contentSize().width <= 0) continue;
+                if (std::any_of(screen.dialogParts.begin(), screen.dialogParts.end(),
+                                [&](OWNode* part) { return isDescendant(n, part); }))
+                    continue;
+                if (!dynamic_cast<OWMenuItem*>(n) && !dynamic_cast<OWSprite*>(n)) continue;
+                EXPECT_FALSE(overlaps(worldRect(n), box)) << "drawn over the dialog: " << describe(n);
+            }
+        }
+        for (const CGRect& r : screen.dialogRects) EXPECT_TRUE(inside(r, win)) << name << " view cut by the edge";
+        const std::string path = frame("screens", deviceName(GetParam()) + "-" + name);
+        std::ifstream in(path, std::ios::binary);
+        pictures().push_back({deviceName(GetParam()) + " " + name,
+                              dgb::Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())});
+    }
+
+    // The game service's view over the menu, then closed.
+    void lookAtServiceView(const std::string& name) {
+        auto* shown = dynamic_cast<DGOverlayViewController*>(GameKitHelper::sharedGameKitHelper()->presentedViewController());
+        ASSERT_NE(shown, nullptr);
+        ASSERT_NE(shown->overlay(), nullptr);
+        step(0.1f);
+        look(name, {{}, {shown->overlay()->panelFrame(), shown->overlay()->buttonFrame()}});
+        GameKitHelper::sharedGameKitHelper()->dismissModalViewController();
+    }
+};
+
+TEST_P(ScreenLayout, EveryScreenIsWholeOnScreenWithoutOverlapsOrAnythingOverItsDialogs) {
+    DGMenuLayer* m = startOnMenu(GetParam(), [] {});
+    ASSERT_NE(m, nullptr);
+    const float cs = director->contentScaleFactor();
+
+    // The intro, to its end.
+    step(6.0f);
+    look("menu-first");
+    // The animals end where the finished garden draws them (layout pixels).
+    for (const dgGarden::Animal& a : dgGarden::kAnimals) {
+        OWNode* animal = m->sceneBatchNode()->getChildByTag(a.tag);
+        ASSERT_NE(animal, nullptr) << a.frame;
+        const CGPoint end = dgGarden::animalEnd(a);
+        EXPECT_NEAR(animal->positionInPixels().x, end.x, 0.5f * cs) << a.frame;
+        EXPECT_NEAR(animal->positionInPixels().y, end.y, 0.5f * cs) << a.frame;
+    }
+
+    m->menuBoardSelectedCallback(nullptr);
+    step(0.8f);
+    look("menu-link-board");
+    m->aboutDialogCallback(nullptr);
+    step(0.4f);
+    look("menu-about", {{m->getChildByTag(DGMenuLayer::kTagAboutDialog)}});
+    m->fadeoutAboutDialog();
+    step(0.5f);
+
+    m->menuScoreSelectedCallback(nullptr);
+    step(0.4f);
+    look("menu-score", {{m->getChildByTag(DGMenuLayer::kTagScoreDialog)}});
+    m->menuLeaderboardsSelectedCallback(nullptr);
+    lookAtServiceView("leaderboard");
+    m->fadeoutScoreDialog();
+    step(0.5f);
+
+    m->openPlaySceneSelection();
+    step(0.5f);
+    look("menu-lands");
+    m->back2MainScene(nullptr);
+    step(0.2f);
+
+    m->openStoreSelectedCallback(nullptr);
+    step(0.5f);
+    look("shop");
+    m->closeShopMenuCallback(nullptr);
+    step(0.3f);
+
+    // The hub, and back to the menu's later showing.
+    m->openGiftBoxMenuCallback(nullptr);
+    auto* hub = waitFor<OWScene>();
+    ASSERT_NE(hub, nullptr);
+    step(1.0f);
+    look("hub");
+    AppHubScene* hubLayer = nullptr;
+    for (OWNode* n : owEach<OWNode>(director->runningScene()->children()))
+        if (auto* h = dynamic_cast<AppHubScene*>(n)) hubLayer = h;
+    ASSERT_NE(hubLayer, nullptr);
+    hubLayer->closeAppHubScene(nullptr);
+    step(1.0f);
+    m = menu();
+    ASSERT_NE(m, nullptr);
+    step(1.0f);
+    look("menu-later");
+
+
+    // Both lands.
+    m->selectGreenForestScene(nullptr);
+    auto* land = waitFor<DGLevelSelectionLandScene>();
+    ASSERT_NE(land, nullptr);
+    waitUntilBuilt(land->layer());
+    step(0.6f);
+    look("land-1");
+    land->layer()->timeChallengeCallback(nullptr);
+    step(0.3f);
+    look("land-1-time-spot-locked", {{land->layer()->getChildByTag(DGLevelSelectionLandLayer::kTagLockedDialog)},
+                                     {},
+                                     {land->layer()->getChildByTag(DGLevelSelectionLandLayer::kTagLockedDialogOk)}});
+    land->layer()->ReplaceToPreScene(0);
+    ASSERT_NE(waitFor<DGMenuScene>(), nullptr);
+    step(0.5f);
+    menu()->selectFantasyValleyScene(nullptr);
+    auto* valley = waitFor<DGGreenValleyScene>();
+    ASSERT_NE(valley, nullptr);
+    waitUntilBuilt(valley->layer());
+    step(0.6f);
+    look("land-2");
+
+    // The achievements view stops the menu's animations for good: last.
+    valley->layer()->menuBackToMenuSceneCallback(nullptr);
+    ASSERT_NE(waitFor<DGMenuScene>(), nullptr);
+    step(0.5f);
+    m = menu();
+    m->menuScoreSelectedCallback(nullptr);
+    step(0.4f);
+    m->menuArchievementsSelectedCallback(nullptr);
+    lookAtServiceView("achievements");
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, ScreenLayout,
+                         ::testing::Values(OWDeviceKind::Tablet, OWDeviceKind::Phone, OWDeviceKind::PhoneHD),
+                         [](const auto& info) {
+                             return info.param == OWDeviceKind::Tablet ? "Tablet"
+                                    : info.param == OWDeviceKind::PhoneHD ? "PhoneHD" : "Phone";
+                         });
+
+}  // namespace
