@@ -19,6 +19,7 @@
 #include "OWSprite.h"
 #include "OWSpriteBatchNode.h"
 #include "OWSpriteFrame.h"
+#include "OWLocalizedStrings.h"
 #include "OWTextureCache.h"
 #include "OWTransition.h"
 #include "OWURLOpener.h"
@@ -149,6 +150,7 @@ bool AppHubScene::init() {
     }
     buildTopBar();
     buildList();
+    showNothingToShowLine();
     return true;
 }
 
@@ -243,6 +245,21 @@ void AppHubScene::fill(const DGAppHubContent& content) {
         }
         for (const DGAppHubRow& row : object.rows) createAppHubList(row);
     }
+    showNothingToShowLine();
+}
+
+void AppHubScene::showNothingToShowLine() {
+    if (!m_hubLayerSprite) return;
+    m_hubLayerSprite->removeChildByTag(kTagNothingToShow, true);
+    if (m_appHubHeightIndex > 0) return;
+    // In the middle of the list's part that shows below the top bar.
+    const CGSize list = m_hubLayerSprite->contentSize();
+    const float shown = std::min(list.height, m_screenSize.height - topBarHeight_);
+    OWLabelTTF* line = OWLabelTTF::labelWithString(OWLocalizedString("HubNothingToShow"), "Helvetica", tablet_ ? 32 : 16);
+    if (!line) return;
+    line->setColor(owColor3B{110, 80, 50});
+    line->setPosition(CGPointMake(list.width / 2, list.height - shown / 2));
+    m_hubLayerSprite->addChild(line, 1, kTagNothingToShow);
 }
 
 void AppHubScene::showBanner(const DGAppHubBanner& banner) {
@@ -275,6 +292,7 @@ void AppHubScene::createAppHubList(const DGAppHubRow& row) {
     m_hubLayerSprite->removeChildByTag(kTagRowBase + n, true);
     m_hubLayerSprite->addChild(bg, 1, kTagRowBase + n);
     ++m_appHubHeightIndex;
+    m_hubLayerSprite->removeChildByTag(kTagNothingToShow, true);
 
     // 3. Icon.
     if (row.icon) {

@@ -44,6 +44,8 @@ public:
     static constexpr int32_t kTagRowIcon = 1;
     static constexpr int32_t kTagRowTitle = 2;
     static constexpr int32_t kTagRowMessage = 3;
+    // In the list while it has no rows: the line that says so.
+    static constexpr int32_t kTagNothingToShow = 3300;
 
     // A new scene holding a new hub.
     static OWScene* scene();
@@ -94,6 +96,7 @@ private:
     void buildList();
     void fill(const DGAppHubContent& content);
     void showBanner(const DGAppHubBanner& banner);
+    void showNothingToShowLine();
     static void playClick();
 
     CGSize m_screenSize;

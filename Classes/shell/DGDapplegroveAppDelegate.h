@@ -224,6 +224,7 @@ public:
         kShopTagContent = 10005,
         kShopTagHelp = 10007,
         kShopTagHelpClose = 10008,
+        kShopTagOfferWordsBase = 10010,  // + the offer's number: the words beside it
     };
     // The offers' one-time flags (user defaults).
     static constexpr const char* kFreeBubbleKeys[6] = {"", "kGetFreeBubble1", "kGetFreeBubble2",

@@ -235,13 +235,24 @@ void DGDapplegroveAppDelegate::createShopStuff(OWNode* parent, OWSelectorCallFun
     };
     CGSize offer4Size = CGSizeMake(110, 110);
     bool first = true;
+    // Each offer with the words that say what it does and pays, at its right
+    // (for a Chinese player the words name the microblogs).
     auto place = [&](OWMenuItemSprite* item, int number) -> bool {
         if (!item) return false;
-        const float h = item->contentSize().height;
-        y -= first ? h - 8 : h + 7;
+        const CGSize s = item->contentSize();
+        y -= first ? s.height - 8 : s.height + 7;
         first = false;
-        if (OWMenu* menu = menuOf(item, CGPointMake(area.width / 2, y))) content->addChild(menu, 2);
+        const float x = area.width / 2 - 170 * u;
+        if (OWMenu* menu = menuOf(item, CGPointMake(x, y))) content->addChild(menu, 2);
         if (defaults->boolForKey(kFreeBubbleKeys[number])) item->setIsEnabled(false);
+        char key[24];
+        std::snprintf(key, sizeof key, "ShopOffer%d", number);
+        if (OWLabelTTF* words = OWLabelTTF::labelWithString(OWLocalizedString(key), "Helvetica-Bold", 26 * u)) {
+            words->setColor(owColor3B{98, 64, 32});
+            words->setAnchorPoint(CGPointMake(0, 0.5f));
+            words->setPosition(CGPointMake(x + s.width / 2 + 24 * u, y));
+            content->addChild(words, 2, kShopTagOfferWordsBase + number);
+        }
         return true;
     };
     for (const Offer& o : offers) {

@@ -15,6 +15,7 @@
 
 #include "AppHubScene.h"
 #include "Contact.h"
+#include "DGDapplegroveAppDelegate.h"
 #include "DGGameServiceOverlay.h"
 #include "DGGreenValleyScene.h"
 #include "DGLandShared.h"
@@ -259,6 +260,16 @@ TEST_P(ScreenLayout, EveryScreenIsWholeOnScreenWithoutOverlapsOrAnythingOverItsD
 
     m->openStoreSelectedCallback(nullptr);
     step(0.5f);
+    // Each offer says what it does and pays.
+    OWNode* content = m->getChildByTag(DGDapplegroveAppDelegate::kShopTagScrollView);
+    ASSERT_NE(content, nullptr);
+    for (int offer = 2; offer <= 5; ++offer) {
+        std::vector<Drawn> all;
+        collect(content, true, all);
+        EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const Drawn& d) {
+            return d.node->tag() == DGDapplegroveAppDelegate::kShopTagOfferWordsBase + offer;
+        })) << "offer " << offer;
+    }
     look("shop");
     m->closeShopMenuCallback(nullptr);
     step(0.3f);
@@ -273,6 +284,9 @@ TEST_P(ScreenLayout, EveryScreenIsWholeOnScreenWithoutOverlapsOrAnythingOverItsD
     for (OWNode* n : owEach<OWNode>(director->runningScene()->children()))
         if (auto* h = dynamic_cast<AppHubScene*>(n)) hubLayer = h;
     ASSERT_NE(hubLayer, nullptr);
+    // Without a web host nothing comes: the list says so.
+    ASSERT_NE(hubLayer->hubLayerSprite(), nullptr);
+    EXPECT_NE(hubLayer->hubLayerSprite()->getChildByTag(AppHubScene::kTagNothingToShow), nullptr);
     hubLayer->closeAppHubScene(nullptr);
     step(1.0f);
     m = menu();

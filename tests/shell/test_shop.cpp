@@ -102,12 +102,20 @@ TEST_F(Shop, OpensFromTheStoreButtonWithItsNodesAndTheBackButtonLeavesIt) {
         EXPECT_EQ(item->parent()->parent(), content) << offer;  // menus under the content take scrolling
     }
     EXPECT_EQ(delegate->freeItemMenuSprite(1), nullptr);
-    // Each offer sits below the one before, all centred.
+    // Each offer sits below the one before, in one column left of the
+    // middle, with its words at its right.
     float lastY = 1e9f;
+    const float column = delegate->freeItemMenuSprite(2)->parent()->position().x;
+    EXPECT_LT(column, content->contentSize().width / 2);
     for (int offer = 2; offer <= 5; ++offer) {
-        const CGPoint at = delegate->freeItemMenuSprite(offer)->parent()->position();
+        OWMenuItemSprite* item = delegate->freeItemMenuSprite(offer);
+        const CGPoint at = item->parent()->position();
         EXPECT_LT(at.y, lastY) << offer;
-        EXPECT_EQ(at.x, content->contentSize().width / 2) << offer;
+        EXPECT_EQ(at.x, column) << offer;
+        OWNode* words = content->getChildByTag(DGDapplegroveAppDelegate::kShopTagOfferWordsBase + offer);
+        ASSERT_NE(words, nullptr) << offer;
+        EXPECT_GE(words->position().x, at.x + item->contentSize().width / 2) << offer;
+        EXPECT_EQ(words->position().y, at.y) << offer;
         lastY = at.y;
     }
     EXPECT_NE(OWSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("freeBubble2"), nullptr);

@@ -22,6 +22,7 @@
 //   art-fill     colour= alpha=           a plain colour
 //   art-level    n= lock=1 colour=        a level stone on the map
 //   art-finished-garden sheet=           the main menu's garden as its intro leaves it
+#include <array>
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -243,8 +244,38 @@ bool bunnyStep(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
     return true;
 }
 
+// A bird; `crest` (tuft, plume) and `tail` (long, fan) make looks a player
+// tells apart, drawn where bird() puts its head and tail.
 bool birdStep(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
-    bird(cr, 0, 0, w, h, phaseOf(e), colourOf(e, "colour", pal::blue));
+    const double phase = phaseOf(e), s = std::min(w, h), lw = std::max(0.7, s * 0.035);
+    const double cx = w * 0.5, cy = h * 0.55 + std::sin(phase * 2 * kPi) * h * 0.05;
+    const RGB c = colourOf(e, "colour", pal::blue), accent = colourOf(e, "accent", pal::sun);
+    const std::string tail = e.arg("tail"), crest = e.arg("crest");
+    if (tail == "long" || tail == "fan") {
+        const int feathers = tail == "fan" ? 5 : 2;
+        for (int i = 0; i < feathers; ++i) {
+            const double a = (tail == "fan" ? -0.9 + 0.45 * i : -0.25 + 0.3 * i);
+            cairo_save(cr);
+            cairo_translate(cr, cx - s * 0.36, cy - s * 0.04);
+            cairo_rotate(cr, kPi + a * 0.6);
+            ellipse(cr, s * 0.16, 0, s * 0.17, s * 0.05);
+            body(cr, i % 2 ? accent : darker(c, 0.1), -s * 0.05, s * 0.05, lw);
+            cairo_restore(cr);
+        }
+    }
+    bird(cr, 0, 0, w, h, phase, c);
+    if (crest == "tuft" || crest == "plume") {
+        const int feathers = crest == "plume" ? 3 : 2;
+        for (int i = 0; i < feathers; ++i) {
+            cairo_save(cr);
+            cairo_translate(cr, cx + s * 0.2 + i * s * 0.035, cy - s * 0.18);
+            cairo_rotate(cr, -kPi / 2 - 0.5 + 0.3 * i);
+            const double len = crest == "plume" ? s * 0.14 : s * 0.08;
+            ellipse(cr, len, 0, len, s * 0.035);
+            body(cr, accent, -s * 0.04, s * 0.04, lw * 0.8);
+            cairo_restore(cr);
+        }
+    }
     return true;
 }
 
@@ -437,24 +468,118 @@ bool scene(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
         }
         return true;
     }
-    if (part == "garden" || part == "valley" || part == "land1" || part == "land2") {
+    // A road through the levels in their order, from the places the land
+    // puts their buttons (layout pixels, y up; the art is drawn y down).
+    auto levelRoad = [&](const std::vector<std::array<double, 2>>& pts, double layoutW, double layoutH, RGB edge,
+                         RGB fill) {
+        const double kx = w / layoutW, ky = h / layoutH;
+        auto at = [&](std::size_t i) { return std::array<double, 2>{pts[i][0] * kx, h - pts[i][1] * ky}; };
+        cairo_move_to(cr, at(0)[0], at(0)[1]);
+        for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+            // Catmull-Rom through the places, as cubic pieces.
+            const auto p0 = at(i ? i - 1 : i), p1 = at(i), p2 = at(i + 1), p3 = at(i + 2 < pts.size() ? i + 2 : i + 1);
+            cairo_curve_to(cr, p1[0] + (p2[0] - p0[0]) / 6, p1[1] + (p2[1] - p0[1]) / 6, p2[0] - (p3[0] - p1[0]) / 6,
+                           p2[1] - (p3[1] - p1[1]) / 6, p2[0], p2[1]);
+        }
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_width(cr, std::min(w, h) * 0.05);
+        set(cr, edge, 0.7);
+        cairo_stroke_preserve(cr);
+        cairo_set_line_width(cr, std::min(w, h) * 0.036);
+        set(cr, fill);
+        cairo_stroke_preserve(cr);
+        const double dash[] = {std::min(w, h) * 0.02, std::min(w, h) * 0.03};
+        cairo_set_dash(cr, dash, 2, 0);
+        cairo_set_line_width(cr, std::min(w, h) * 0.006);
+        set(cr, darker(fill, 0.2));
+        cairo_stroke(cr);
+        cairo_set_dash(cr, nullptr, 0, 0);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    };
+    const bool phoneArt = w / h > 1.4;
+    if (part == "land2") {
+        // Fantasy Valley at dusk: a violet sky with stars, lilac mountains,
+        // castles on the hills, crystal trees and a glowing road.
+        cairo_pattern_t* sk = cairo_pattern_create_linear(0, 0, 0, h * 0.6);
+        cairo_pattern_add_color_stop_rgb(sk, 0, 0.25, 0.16, 0.45);
+        cairo_pattern_add_color_stop_rgb(sk, 1, 0.93, 0.62, 0.75);
+        cairo_set_source(cr, sk);
+        cairo_paint(cr);
+        cairo_pattern_destroy(sk);
+        for (int i = 0; i < 40; ++i) {
+            starPath(cr, w * rnd(seed, i + 300), h * 0.3 * rnd(seed, i + 340), std::min(w, h) * 0.008, std::min(w, h) * 0.003, 4);
+            set(cr, pal::white, 0.5 + 0.5 * rnd(seed, i + 380));
+            cairo_fill(cr);
+        }
+        ellipse(cr, w * 0.84, h * 0.1, h * 0.05, h * 0.05);
+        set(cr, RGB{1.0, 0.96, 0.82});
+        cairo_fill(cr);
+        hills(h * 0.3, RGB{0.55, 0.42, 0.72}, 4);
+        // Castles on the far hills.
+        for (int c = 0; c < 3; ++c) {
+            const double cx = w * (0.18 + 0.32 * c), base = h * (0.36 + 0.03 * (c % 2)), s = h * 0.09;
+            RGB stone = RGB{0.86, 0.8, 0.92};
+            for (int t = -1; t <= 1; ++t) {
+                const double tx = cx + t * s * 0.6, th = s * (t ? 0.9 : 1.3);
+                cairo_rectangle(cr, tx - s * 0.18, base - th, s * 0.36, th);
+                shade(cr, stone, base - th, base);
+                outline(cr, std::max(1.0, h * 0.002));
+                cairo_move_to(cr, tx - s * 0.26, base - th);
+                cairo_line_to(cr, tx, base - th - s * 0.45);
+                cairo_line_to(cr, tx + s * 0.26, base - th);
+                cairo_close_path(cr);
+                shade(cr, c == 1 ? pal::pink : pal::purple, base - th - s * 0.45, base - th);
+                outline(cr, std::max(1.0, h * 0.002));
+            }
+        }
+        hills(h * 0.5, RGB{0.52, 0.66, 0.78}, 5);
+        hills(h * 0.66, RGB{0.45, 0.58, 0.70}, 6);
+        if (phoneArt)
+            levelRoad({{82, 122}, {39, 208}, {187, 233}, {351, 214}, {227.5, 187}, {438, 159}, {153, 83}, {407, 48}}, 480,
+                      320, RGB{0.35, 0.22, 0.5}, RGB{0.98, 0.88, 1.0});
+        else
+            levelRoad({{179, 280}, {84, 479}, {394, 540}, {747, 495}, {490, 437}, {934, 368}, {337, 204}, {854, 132}}, 1024,
+                      768, RGB{0.35, 0.22, 0.5}, RGB{0.98, 0.88, 1.0});
+        // Crystal trees and mushrooms.
+        for (int i = 0; i < 10; ++i) {
+            const double tx = w * rnd(seed, i + 170), ty = h * (0.55 + rnd(seed, i + 180) * 0.4), s = h * 0.05;
+            if (i % 2) {
+                cairo_move_to(cr, tx, ty - s * 1.6);
+                cairo_line_to(cr, tx + s * 0.5, ty);
+                cairo_line_to(cr, tx - s * 0.5, ty);
+                cairo_close_path(cr);
+                shade(cr, RGB{0.55, 0.85, 0.95}, ty - s * 1.6, ty);
+                outline(cr, std::max(1.0, h * 0.002));
+            } else {
+                cairo_rectangle(cr, tx - s * 0.15, ty - s * 0.6, s * 0.3, s * 0.6);
+                shade(cr, pal::cream, ty - s * 0.6, ty);
+                outline(cr, std::max(1.0, h * 0.002));
+                cairo_arc(cr, tx, ty - s * 0.55, s * 0.55, kPi, 2 * kPi);
+                cairo_close_path(cr);
+                shade(cr, pal::red, ty - s * 1.1, ty - s * 0.55);
+                outline(cr, std::max(1.0, h * 0.002));
+            }
+        }
+        for (int i = 0; i < 24; ++i)
+            flower(cr, w * rnd(seed, i + 100), h * (0.72 + rnd(seed, i + 130) * 0.25), std::min(w, h) * 0.012,
+                   i % 2 ? pal::pink : RGB{0.75, 0.6, 1.0});
+        return true;
+    }
+    if (part == "garden" || part == "valley" || part == "land1") {
         skyFill(0, h * 0.5);
         for (int i = 0; i < 4; ++i) cloud(cr, w * (0.05 + 0.24 * i), h * (0.04 + rnd(seed, i) * 0.12), w * 0.16, h * 0.1);
         bool valley = part == "valley" || part == "land2";
         hills(h * 0.38, valley ? RGB{0.40, 0.62, 0.35} : RGB{0.55, 0.78, 0.40}, 1);
         hills(h * 0.5, valley ? RGB{0.30, 0.66, 0.30} : pal::grass, 2);
         hills(h * 0.68, valley ? pal::grassDark : darker(pal::grass, 0.1), 3);
-        if (part == "land1" || part == "land2") {
-            // The winding path from level to level.
-            cairo_move_to(cr, w * 0.04, h * 0.88);
-            cairo_curve_to(cr, w * 0.3, h * 0.6, w * 0.3, h * 0.95, w * 0.55, h * 0.72);
-            cairo_curve_to(cr, w * 0.75, h * 0.52, w * 0.7, h * 0.9, w * 0.96, h * 0.62);
-            cairo_set_line_width(cr, h * 0.07);
-            set(cr, pal::ink, 0.6);
-            cairo_stroke_preserve(cr);
-            cairo_set_line_width(cr, h * 0.055);
-            set(cr, RGB{0.93, 0.82, 0.56});
-            cairo_stroke(cr);
+        if (part == "land1") {
+            // The road from level 1 to level 8, at the carrots' feet.
+            if (phoneArt)
+                levelRoad({{367, 476}, {748, 482}, {615, 308}, {286, 336}, {116, 207}, {380, 187}, {406, 38}, {665, 48}},
+                          960, 640, pal::ink, RGB{0.93, 0.82, 0.56});
+            else
+                levelRoad({{365, 587}, {759, 612}, {631, 406}, {277, 436}, {84, 297}, {375, 272}, {402, 108}, {666, 118}},
+                          1024, 768, pal::ink, RGB{0.93, 0.82, 0.56});
         }
         for (int i = 0; i < 10; ++i) {
             double tx = w * rnd(seed, i + 70), ty = h * (0.45 + rnd(seed, i + 80) * 0.15);
