@@ -259,6 +259,8 @@ void OWUserDefaults::setObject(const OWPlistValue& value, const std::string& key
         return;
     }
     std::lock_guard<std::mutex> lock(mutex_);
+    // The same value again (same type too) changes nothing to write.
+    if (const OWPlistValue* old = values_.find(key); old && *old == value) return;
     values_.set(key, value);
     dirty_ = true;
 }

@@ -57,7 +57,8 @@ public:
     std::optional<OWPlistValue> arrayForKey(const std::string& key) const;
     std::optional<OWPlistValue> dictionaryForKey(const std::string& key) const;
 
-    // An empty value (OWPlistValue()) removes the key.
+    // An empty value (OWPlistValue()) removes the key. Setting the value a
+    // key already holds (same type and value) leaves the store unchanged.
     void setObject(const OWPlistValue& value, const std::string& key);
     void setObject(const std::string& value, const std::string& key);
     void setInteger(int64_t value, const std::string& key);

@@ -6,8 +6,8 @@
 // and a download button) and builds a row per entry when the answer comes.
 // Per entry it keeps, in the user defaults, the last version shown, the
 // entry's link and whether the player has opened it (the main menu badges
-// the gift box from them). The rows of the last good answer are kept too:
-// with no web host set, or when the request fails, the hub shows those.
+// the gift box from them). Nothing else is kept between openings: with no
+// web host set, or when the request fails, the list stays empty.
 //
 // The hub is laid out in points: phones use the plain sheets and pictures,
 // tablets the "-iPad" sheets and the "-hd" pictures, by name.

@@ -65,8 +65,7 @@ bool dgAppHubIsLink(const std::string& url) {
 
 DGAppHubContent dgReadAppHubContent(const std::string& body) {
     DGAppHubContent out;
-    if (body.size() > kDGAppHubMaxBytes) return out;
-    const json root = json::parse(body, nullptr, false);
+    const json root = dgReadWebJSON(body, kDGAppHubMaxBytes);
     if (!root.is_array()) return out;
     out.parsed = true;
     std::set<int32_t> shown;
@@ -100,6 +99,16 @@ DGAppHubContent dgReadAppHubContent(const std::string& body) {
             object.rows.push_back(std::move(row));
         }
         out.objects.push_back(std::move(object));
+    }
+    // One banner at most: the last one of the answer.
+    bool bannerSeen = false;
+    for (auto it = out.objects.rbegin(); it != out.objects.rend(); ++it) {
+        if (!it->banner) continue;
+        if (bannerSeen) {
+            it->banner.reset();
+            ++out.skipped;
+        }
+        bannerSeen = true;
     }
     return out;
 }

@@ -6,8 +6,10 @@
 // ("HubApp<n>Ver", "HubApp<n>Icon", "HubApp<n>Title", "HubApp<n>Message",
 // "HubApp<n>Url"); "HubApp<n>Ver" makes a row. Everything else is refused
 // without harm:
-// - a body over kDGAppHubMaxBytes, not UTF-8 JSON, or not an array: not read;
+// - a body over kDGAppHubMaxBytes, nested too deep, not UTF-8 JSON, or not
+//   an array: not read;
 // - elements that are not objects: skipped;
+// - one banner at most: that of the last object that has one;
 // - at most kDGAppHubMaxRows rows in all; a second row for an entry number
 //   already shown is dropped;
 // - versions read as the remote settings read them (leading digits of a
@@ -67,7 +69,8 @@ struct DGAppHubContent {
     // The body read as a JSON array.
     bool parsed = false;
     std::vector<DGAppHubObject> objects;
-    // Array elements that were not objects, rows over the cap or repeated.
+    // Array elements that were not objects, rows over the cap or repeated,
+    // banners before the last.
     std::size_t skipped = 0;
     std::size_t rowCount() const;
     bool operator==(const DGAppHubContent&) const = default;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -58,6 +59,9 @@ struct DGRemoteState {
     OWRef<OWAdBannerView> adView;
     // Large-banner downloads: a remote sprite that goes away cancels its own.
     std::vector<OWRef<OWRemoteSprite>> bannerDownloads;
+    // Remote alerts waiting for the one on screen to close.
+    std::deque<DGRemoteAlert> pendingAlerts;
+    OWRef<UIAlertView> shownAlert;
 };
 
 class DGDapplegroveAppDelegate : public OWObject,
@@ -143,6 +147,8 @@ public:
     // The settings request in flight, and the large-banner downloads kept alive.
     OWHTTPTask* remoteSettingsRequest() const { return remote_.settingsRequest.get(); }
     const std::vector<OWRef<OWRemoteSprite>>& bannerDownloads() const { return remote_.bannerDownloads; }
+    // Remote alerts queued behind the one on screen.
+    std::size_t pendingRemoteAlertCount() const { return remote_.pendingAlerts.size(); }
     static constexpr int32_t kRemoteAlertTag = 1;
     // Where the large banner's picture is saved, under the library folder.
     static constexpr const char* kTopBannerImagePath = "/Private Documents/TopBannerImage.png";
@@ -327,7 +333,9 @@ private:
     bool isAdDisplay_ = false;
     bool isAdReceived_ = false;
     bool isAdDisplaying_ = false;
+    // Queues a remote alert; one is on screen at a time, the next follows when it closes.
     void showRemoteAlert(const DGRemoteAlert& alert);
+    void showNextRemoteAlert();
     DGRemoteState remote_;
 
     bool launchFailed_ = false;

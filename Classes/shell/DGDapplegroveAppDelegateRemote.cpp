@@ -90,8 +90,9 @@ void DGDapplegroveAppDelegate::remoteSettingsRequestFinished(long statusCode, co
 
     // Finished downloads need no keeping; the new ones are kept until they end.
     std::erase_if(remote_.bannerDownloads, [](const OWRef<OWRemoteSprite>& s) { return !s->isLoading(); });
-    for (const std::string& image : outcome.bannerImageURLs) {
-        OWRemoteSprite* sprite = OWRemoteSprite::spriteWithURL(image, nullptr, this, false, true, kTopBannerImagePath);
+    if (outcome.bannerImageURL) {
+        OWRemoteSprite* sprite =
+            OWRemoteSprite::spriteWithURL(*outcome.bannerImageURL, nullptr, this, false, true, kTopBannerImagePath);
         if (sprite) remote_.bannerDownloads.emplace_back(sprite);
     }
     for (const DGRemoteAlert& alert : outcome.immediateAlerts) showRemoteAlert(alert);
@@ -100,6 +101,18 @@ void DGDapplegroveAppDelegate::remoteSettingsRequestFinished(long statusCode, co
 }
 
 void DGDapplegroveAppDelegate::showRemoteAlert(const DGRemoteAlert& a) {
+    // One answer queues a few at most (its forced alerts and the stored one).
+    if (remote_.pendingAlerts.size() > kDGRemoteSettingsMaxImmediateAlerts) return;
+    remote_.pendingAlerts.push_back(a);
+    showNextRemoteAlert();
+}
+
+void DGDapplegroveAppDelegate::showNextRemoteAlert() {
+    if (remote_.shownAlert && remote_.shownAlert->isVisible()) return;
+    remote_.shownAlert = nullptr;
+    if (remote_.pendingAlerts.empty()) return;
+    const DGRemoteAlert a = std::move(remote_.pendingAlerts.front());
+    remote_.pendingAlerts.pop_front();
     std::vector<std::string> others;
     if (!a.rightButton.empty()) others.push_back(a.rightButton);
     // An alert with no button at all could never be closed.
@@ -108,20 +121,24 @@ void DGDapplegroveAppDelegate::showRemoteAlert(const DGRemoteAlert& a) {
     if (!alert) return;
     alert->setTag(kRemoteAlertTag);
     alert->show();
+    remote_.shownAlert = alert;
 }
 
 void DGDapplegroveAppDelegate::alertView(UIAlertView* alertView, int32_t buttonIndex) {
     if (!alertView || alertView->tag() != kRemoteAlertTag) return;
-    if (buttonIndex < 0 || buttonIndex == alertView->cancelButtonIndex() ||
-        buttonIndex != alertView->firstOtherButtonIndex())
-        return;
-    OWUserDefaults* defaults = OWUserDefaults::standardUserDefaults();
-    // The stored address is a query value of the redirect, escaped like every other.
-    const std::string reurl = defaults->stringForKey(DGRemoteSettingsKeys::kAdsAlertUrl).value_or("");
-    const std::string url = DGWebService::alertRedirectURL(getCurrentLanParam(), getCurrentDeviceParam(), reurl);
-    if (!url.empty()) OWURLOpener::openURL(url);
-    defaults->setBool(false, DGRemoteSettingsKeys::kAdsAlertShouldShow);
-    defaults->synchronize();
+    // Only the right button opens the alert's address; the left one just closes it.
+    if (buttonIndex >= 0 && buttonIndex != alertView->cancelButtonIndex() &&
+        buttonIndex == alertView->firstOtherButtonIndex()) {
+        OWUserDefaults* defaults = OWUserDefaults::standardUserDefaults();
+        // The stored address is a query value of the redirect, escaped like every other.
+        const std::string reurl = defaults->stringForKey(DGRemoteSettingsKeys::kAdsAlertUrl).value_or("");
+        const std::string url = DGWebService::alertRedirectURL(getCurrentLanParam(), getCurrentDeviceParam(), reurl);
+        if (!url.empty()) OWURLOpener::openURL(url);
+        defaults->setBool(false, DGRemoteSettingsKeys::kAdsAlertShouldShow);
+        defaults->synchronize();
+    }
+    // The alert is closed by now: the next queued one comes up.
+    if (alertView == remote_.shownAlert.get()) showNextRemoteAlert();
 }
 
 // ---------------------------------------------------------------- banner

@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cstdint>
+#include <optional>
 
 #include "OWPropertyList.h"
 #include "OWUserDefaults.h"
@@ -72,6 +74,28 @@ int64_t dgRemoteVersionValue(const json& v) {
     }
 }
 
+json dgReadWebJSON(const std::string& body, std::size_t maxBytes) {
+    if (body.size() > maxBytes) return json(json::value_t::discarded);
+    // The nesting is counted outside strings before the reader builds
+    // anything, so a body of brackets costs no memory.
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (const char c : body) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kDGWebJSONMaxDepth) return json(json::value_t::discarded);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return json::parse(body, nullptr, false);
+}
+
 DGRemoteAlert dgStoredRemoteAlert(OWUserDefaults* d) {
     return DGRemoteAlert{d->stringForKey(K::kAdsAlertTitle).value_or(""), d->stringForKey(K::kAdsAlertBody).value_or(""),
                          d->stringForKey(K::kAdsAlertLeftButton).value_or(""),
@@ -91,8 +115,26 @@ DGRemoteSettingsOutcome dgApplyRemoteSettings(OWUserDefaults* d, long statusCode
     const int64_t keptAlertVersion = d->integerForKey(K::kAdsAlertVersion);
     const int64_t keptBannerVersion = d->integerForKey(K::kHugeBannerVersion);
 
+    // Links, flags and hub versions: every object sets them in turn, so the
+    // last object's values (or the last link given) are what the store keeps.
+    const std::pair<const char*, const char*> links[] = {{"ShareFollow", K::kShareFollow},
+                                                         {"SinaDown", K::kSinaDownUrl},
+                                                         {"Youku", K::kYoukuTrailer},
+                                                         {"WorldDown", K::kWorldDownUrl},
+                                                         {"Youtube", K::kYoutubeTrailer}};
+    const std::pair<const char*, const char*> flags[] = {{"DafenPerFail", K::kDafenPerFail},
+                                                         {"DafenPerLevel", K::kDafenPerLevel},
+                                                         {"NoLocalNotification", K::kNoLocalNotification},
+                                                         {"adsAtStageScene", K::kIsAdDisplayAtStage},
+                                                         {"adsAtPlayScene", K::kIsAdDisplayAtPlay}};
+    const std::array<std::string, 5> hubKeys = {"HubApp1Ver", "HubApp2Ver", "HubApp3Ver", "HubApp4Ver",
+                                                "HubApp5Ver"};
+    std::array<std::optional<std::string>, 5> linkValues;
+    std::array<bool, 5> flagValues{};
+    std::array<int64_t, 5> hubValues{};
+
     // Not UTF-8 JSON, or not an array: no object applies.
-    const json root = body.size() <= kDGRemoteSettingsMaxBytes ? json::parse(body, nullptr, false) : json();
+    const json root = dgReadWebJSON(body, kDGRemoteSettingsMaxBytes);
     if (root.is_array()) {
         out.parsed = true;
         for (const json& o : root) {
@@ -102,27 +144,22 @@ DGRemoteSettingsOutcome dgApplyRemoteSettings(OWUserDefaults* d, long statusCode
             }
             ++out.objectsApplied;
             // Links and handle: each kept unless the answer gives a string.
-            const std::pair<const char*, const char*> links[] = {{"ShareFollow", K::kShareFollow},
-                                                                 {"SinaDown", K::kSinaDownUrl},
-                                                                 {"Youku", K::kYoukuTrailer},
-                                                                 {"WorldDown", K::kWorldDownUrl},
-                                                                 {"Youtube", K::kYoutubeTrailer}};
-            for (const auto& [jsonKey, key] : links)
-                if (const std::string* s = stringMember(o, jsonKey)) d->setObject(*s, key);
-
+            for (std::size_t i = 0; i < linkValues.size(); ++i)
+                if (const std::string* s = stringMember(o, links[i].first)) linkValues[i] = *s;
             // Flags: YES only for "1", so a missing flag turns off.
-            const std::pair<const char*, const char*> flags[] = {{"DafenPerFail", K::kDafenPerFail},
-                                                                 {"DafenPerLevel", K::kDafenPerLevel},
-                                                                 {"NoLocalNotification", K::kNoLocalNotification},
-                                                                 {"adsAtStageScene", K::kIsAdDisplayAtStage},
-                                                                 {"adsAtPlayScene", K::kIsAdDisplayAtPlay}};
-            for (const auto& [jsonKey, key] : flags) d->setBool(flagMember(o, jsonKey), key);
+            for (std::size_t i = 0; i < flagValues.size(); ++i) flagValues[i] = flagMember(o, flags[i].first);
+            // Hub entry versions (0 when missing).
+            for (std::size_t i = 0; i < hubValues.size(); ++i) hubValues[i] = integerMember(o, hubKeys[i].c_str());
 
             // A newer large banner.
             const int64_t bannerVersion = integerMember(o, "hugeBannerVersion");
             if (bannerVersion > keptBannerVersion) {
                 d->setInteger(bannerVersion, K::kHugeBannerVersion);
-                if (const std::string* image = stringMember(o, "hugeBannerImg")) out.bannerImageURLs.push_back(*image);
+                // The last newer banner wins: one download at most.
+                if (const std::string* image = stringMember(o, "hugeBannerImg"))
+                    out.bannerImageURL = *image;
+                else
+                    out.bannerImageURL.reset();
                 replaceString(d, o, "hugeBannerAddr", K::kHugeBannerUrlAdd);
                 d->setBool(true, K::kHugeBannerShow);
             }
@@ -138,22 +175,28 @@ DGRemoteSettingsOutcome dgApplyRemoteSettings(OWUserDefaults* d, long statusCode
                 const std::string* force = stringMember(o, "adsAlertForce");
                 if (force && *force == "0") {
                     d->setBool(false, K::kAdsAlertShouldShow);
-                    out.immediateAlerts.push_back(dgStoredRemoteAlert(d));
+                    if (out.immediateAlerts.size() < kDGRemoteSettingsMaxImmediateAlerts)
+                        out.immediateAlerts.push_back(dgStoredRemoteAlert(d));
+                    else
+                        ++out.immediateAlertsDropped;
                 } else {
                     d->setBool(true, K::kAdsAlertShouldShow);
                 }
             }
 
-            // Hub entry versions (0 when missing).
-            for (int i = 1; i <= 5; ++i)
-                d->setInteger(integerMember(o, ("HubApp" + std::to_string(i) + "Ver").c_str()),
-                              K::networkAppHubVersion(i));
-            d->synchronize();
         }
+    }
+    if (out.objectsApplied > 0) {
+        for (std::size_t i = 0; i < linkValues.size(); ++i)
+            if (linkValues[i]) d->setObject(*linkValues[i], links[i].second);
+        for (std::size_t i = 0; i < flagValues.size(); ++i) d->setBool(flagValues[i], flags[i].second);
+        for (std::size_t i = 0; i < hubValues.size(); ++i)
+            d->setInteger(hubValues[i], K::networkAppHubVersion(static_cast<int>(i) + 1));
     }
 
     if (d->boolForKey(K::kAdsAlertShouldShow)) out.storedAlert = dgStoredRemoteAlert(d);
-    // The initial alert version is kept even when no object applied.
+    // Written once for the whole answer (the initial alert version even when
+    // no object applied).
     d->synchronize();
     return out;
 }

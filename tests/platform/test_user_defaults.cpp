@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -207,6 +208,44 @@ TEST_F(UserDefaultsTest, AFailedWriteKeepsTheChangesPending) {
     fs::remove(dir_ + "/dapplegrove");
     EXPECT_TRUE(d->synchronize());
     EXPECT_EQ(relaunch()->integerForKey("kScore"), 9);
+}
+
+// A value set again as it stands leaves nothing to write; a value of another
+// type (even one that reads the same) or another value is a change.
+TEST_F(UserDefaultsTest, OnlyAChangedValueIsWrittenAgain) {
+    OWUserDefaults* d = OWUserDefaults::standardUserDefaults();
+    d->setBool(true, "kFlag");
+    d->setInteger(7, "kCount");
+    d->setObject(std::string("x"), "kText");
+    ASSERT_TRUE(d->synchronize());
+    const std::string file = d->filePath();
+    // Every write renames a new file into place, so the file's inode tells a write.
+    auto inode = [&] {
+        struct stat st {};
+        return ::stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> set;
+        bool written;
+    };
+    const Case cases[] = {
+        {"the same flag", [&] { d->setBool(true, "kFlag"); }, false},
+        {"the same integer", [&] { d->setInteger(7, "kCount"); }, false},
+        {"the same string", [&] { d->setObject(std::string("x"), "kText"); }, false},
+        {"removing a key that is not there", [&] { d->removeObjectForKey("kNever"); }, false},
+        {"an integer where a flag was", [&] { d->setInteger(1, "kFlag"); }, true},
+        {"another integer", [&] { d->setInteger(8, "kCount"); }, true},
+        {"a new key", [&] { d->setObject(std::string("y"), "kOther"); }, true},
+    };
+    for (const Case& c : cases) {
+        const auto before = inode();
+        ASSERT_NE(before, 0u) << c.what;
+        c.set();
+        ASSERT_TRUE(d->synchronize()) << c.what;
+        EXPECT_EQ(inode() != before, c.written) << c.what;
+    }
+    EXPECT_EQ(relaunch()->integerForKey("kFlag"), 1);
 }
 
 TEST_F(UserDefaultsTest, PreferredLanguagesFollowTheEnvironmentUntilSet) {

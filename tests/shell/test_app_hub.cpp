@@ -69,11 +69,29 @@ TEST(AppHubContent, OtherFormsAreRefusedWithoutHarm) {
         std::function<void(const DGAppHubContent&)> check;
     };
     const std::string big = "[" + std::string(kDGAppHubMaxBytes, ' ') + "]";
+    // Objects that each carry a banner (the first also the five rows, the
+    // second a sixth row).
+    std::string banners = "[";
+    for (int i = 0; i < 3048; ++i) {
+        banners += std::string(i ? "," : "") + R"({"topBannerImgAddr":"http://i/)" + std::to_string(i) +
+                   R"(.png","topBannerUrl":"http://b/)" + std::to_string(i) + R"(")";
+        for (int n = 1; n <= 5 && i < 2; ++n) banners += ",\"HubApp" + std::to_string(n) + "Ver\":1";
+        banners += "}";
+    }
+    banners += "]";
+    ASSERT_LE(banners.size(), kDGAppHubMaxBytes);
     const Case cases[] = {
         {"not JSON", "<html>oops</html>", false, 0, 0, nullptr},
         {"an object, not an array", R"({"HubApp1Ver": "1"})", false, 0, 0, nullptr},
         {"over the size cap", big, false, 0, 0, nullptr},
         {"not UTF-8", "[{\"HubApp1Ver\":\"1\",\"HubApp1Title\":\"\xff\xfe\"}]", false, 0, 0, nullptr},
+        {"nested deeper than any answer", std::string(200000, '[') + std::string(200000, ']'), false, 0, 0, nullptr},
+        {"a banner in every object: the last one alone", banners, true, 5, 3047 + 5,
+         [](const DGAppHubContent& c) {
+             ASSERT_EQ(c.objects.size(), 3048u);
+             for (std::size_t i = 0; i + 1 < c.objects.size(); ++i) ASSERT_FALSE(c.objects[i].banner) << i;
+             EXPECT_EQ(c.objects.back().banner, (DGAppHubBanner{"http://i/3047.png", "http://b/3047"}));
+         }},
         {"elements that are not objects", R"([1, "x", null, [], {"HubApp1Ver": 1}])", true, 1, 4, nullptr},
         {"a sixth row and a repeated entry", R"([{"HubApp1Ver":1,"HubApp2Ver":1,"HubApp3Ver":1},
             {"HubApp1Ver":2,"HubApp4Ver":1,"HubApp5Ver":1},{"HubApp2Ver":9}])",

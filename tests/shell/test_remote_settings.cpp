@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,7 +83,7 @@ TEST_F(RemoteSettingsStore, AFullObjectWritesEveryKeyAndIsSynchronized) {
     EXPECT_TRUE(out.applied);
     EXPECT_TRUE(out.parsed);
     EXPECT_EQ(out.objectsApplied, 1u);
-    EXPECT_EQ(out.bannerImageURLs, std::vector<std::string>{"http://img.example/b.png"});
+    EXPECT_EQ(out.bannerImageURL, std::optional<std::string>("http://img.example/b.png"));
     EXPECT_TRUE(out.immediateAlerts.empty());
     ASSERT_TRUE(out.storedAlert.has_value());
     EXPECT_EQ(*out.storedAlert, (DGRemoteAlert{"New", "Body", "Later", "Go"}));
@@ -163,14 +164,15 @@ TEST_F(RemoteSettingsStore, TheLargeBannerDownloadsOnlyForANewerVersion) {
     // Equal: nothing is downloaded and nothing changes.
     DGRemoteSettingsOutcome out =
         apply(R"([{"hugeBannerVersion": "100", "hugeBannerImg": "http://img.example/b.png", "hugeBannerAddr": "http://new.example/"}])");
-    EXPECT_TRUE(out.bannerImageURLs.empty());
+    EXPECT_FALSE(out.bannerImageURL);
     EXPECT_FALSE(store->boolForKey(K::kHugeBannerShow));
     EXPECT_EQ(store->stringForKey(K::kHugeBannerUrlAdd).value_or(""), "http://old.example/");
 
-    // Every object is compared with the version kept before the answer.
+    // Every object is compared with the version kept before the answer; the
+    // last newer one is the banner, and the only download.
     out = apply(R"([{"hugeBannerVersion": 102, "hugeBannerImg": "http://img.example/a.png", "hugeBannerAddr": "http://a.example/"},
                     {"hugeBannerVersion": "101", "hugeBannerImg": "http://img.example/b.png", "hugeBannerAddr": "http://b.example/"}])");
-    EXPECT_EQ(out.bannerImageURLs, (std::vector<std::string>{"http://img.example/a.png", "http://img.example/b.png"}));
+    EXPECT_EQ(out.bannerImageURL, std::optional<std::string>("http://img.example/b.png"));
     EXPECT_EQ(store->integerForKey(K::kHugeBannerVersion), 101);  // the last object's
     EXPECT_EQ(store->stringForKey(K::kHugeBannerUrlAdd).value_or(""), "http://b.example/");
     EXPECT_TRUE(store->boolForKey(K::kHugeBannerShow));
@@ -178,7 +180,7 @@ TEST_F(RemoteSettingsStore, TheLargeBannerDownloadsOnlyForANewerVersion) {
     // The shown flag stays as it was through an answer of the same version.
     store->setBool(false, K::kHugeBannerShow);
     out = apply(R"([{"hugeBannerVersion": "101", "hugeBannerImg": "http://img.example/b.png"}])");
-    EXPECT_TRUE(out.bannerImageURLs.empty());
+    EXPECT_FALSE(out.bannerImageURL);
     EXPECT_FALSE(store->boolForKey(K::kHugeBannerShow));
 }
 
@@ -222,7 +224,8 @@ TEST_F(RemoteSettingsStore, OtherStatusesChangeNothingAndBadShapesApplyNoObject)
         {"not UTF-8", std::string("[{\"ShareFollow\": \"\xff\xfe\"}]"), false, 0, 0},
         {"elements of other kinds", R"([1, "x", null, [], true])", true, 0, 5},
         {"mixed", R"([3, {"ShareFollow": 5, "adsAtStageScene": 1, "HubApp1Ver": {"a": 1}, "hugeBannerVersion": [200]}])", true, 1, 1},
-        {"deep", std::string(5000, '[') + std::string(5000, ']'), true, 0, 1},
+        {"nested deeper than any answer", std::string(5000, '[') + std::string(5000, ']'), false, 0, 0},
+        {"deep inside a string is text", R"([{"ShareFollow": 5, "x": ")" + std::string(5000, '[') + R"("}])", true, 1, 0},
     };
     for (const Case& c : cases) {
         const DGRemoteSettingsOutcome out = apply(c.body);
@@ -230,7 +233,7 @@ TEST_F(RemoteSettingsStore, OtherStatusesChangeNothingAndBadShapesApplyNoObject)
         EXPECT_EQ(out.parsed, c.parsed) << c.name;
         EXPECT_EQ(out.objectsApplied, c.objects) << c.name;
         EXPECT_EQ(out.entriesSkipped, c.skipped) << c.name;
-        EXPECT_TRUE(out.bannerImageURLs.empty()) << c.name;
+        EXPECT_FALSE(out.bannerImageURL) << c.name;
         // A value of the wrong type keeps the setting; the initial alert version is there.
         EXPECT_EQ(store->stringForKey(K::kShareFollow).value_or(""), "@kept") << c.name;
         EXPECT_EQ(store->stringForKey(K::kAdsAlertVersion).value_or(""), "1000") << c.name;
@@ -238,6 +241,92 @@ TEST_F(RemoteSettingsStore, OtherStatusesChangeNothingAndBadShapesApplyNoObject)
     }
     EXPECT_FALSE(store->boolForKey(K::kIsAdDisplayAtStage));  // the number 1 is not the string "1"
     EXPECT_EQ(reread()->setAsidePath(), "");
+}
+
+// Answers of many objects, made here: however many there are, one answer
+// queues a few forced alerts, starts one banner download (the last newer
+// banner's) and leaves the store as applying the objects in order would.
+TEST_F(RemoteSettingsStore, AnswersOfManyObjectsStayBounded) {
+    auto many = [](std::size_t count, const std::function<std::string(std::size_t)>& object) {
+        std::string body = "[";
+        for (std::size_t i = 0; i < count; ++i) body += (i ? "," : "") + object(i);
+        return body + "]";
+    };
+    // Alerts forced with "0", each of a newer version than the one kept.
+    const std::string alerts = many(11397, [](std::size_t i) {
+        return R"({"adsVersion":")" + std::to_string(1001 + i) + R"(","adsTitle":"A)" + std::to_string(i) +
+               R"(","adsRightButton":"Go","adsAlertForce":"0"})";
+    });
+    ASSERT_LE(alerts.size(), kDGRemoteSettingsMaxBytes);
+    DGRemoteSettingsOutcome out = apply(alerts);
+    EXPECT_EQ(out.objectsApplied, 11397u);
+    ASSERT_EQ(out.immediateAlerts.size(), kDGRemoteSettingsMaxImmediateAlerts);
+    EXPECT_EQ(out.immediateAlerts[0].title, "A0");
+    EXPECT_EQ(out.immediateAlertsDropped, 11397u - kDGRemoteSettingsMaxImmediateAlerts);
+    // The texts stored are the last object's.
+    EXPECT_EQ(reread()->stringForKey(K::kAdsAlertVersion).value_or(""), std::to_string(1001 + 11396));
+    EXPECT_EQ(reread()->stringForKey(K::kAdsAlertTitle).value_or(""), "A11396");
+
+    // Newer banners: the last one wins, with or without its picture.
+    struct BannerCase {
+        const char* name;
+        std::function<std::string(std::size_t)> object;
+        std::optional<std::string> download;
+    };
+    const BannerCase banners[] = {
+        {"every banner with a picture",
+         [](std::size_t i) {
+             return R"({"hugeBannerVersion":)" + std::to_string(200 + i) + R"(,"hugeBannerImg":"http://i/)" +
+                    std::to_string(i) + R"(.png"})";
+         },
+         "http://i/14168.png"},
+        {"the last one without",
+         [](std::size_t i) {
+             return R"({"hugeBannerVersion":)" + std::to_string(200 + i) + "," +
+                    (i + 1 < 14169 ? R"("hugeBannerImg":"http://i/)" + std::to_string(i) + R"(.png")"
+                                   : std::string(R"("hugeBannerAddr":"http://a/")")) +
+                    "}";
+         },
+         std::nullopt},
+    };
+    for (const BannerCase& c : banners) {
+        SetUp();
+        const std::string body = many(14169, c.object);
+        ASSERT_LE(body.size(), kDGRemoteSettingsMaxBytes) << c.name;
+        out = apply(body);
+        EXPECT_EQ(out.bannerImageURL, c.download) << c.name;
+        EXPECT_EQ(reread()->integerForKey(K::kHugeBannerVersion), 200 + 14168) << c.name;
+    }
+
+    // Empty objects: every flag and hub version written as one object would.
+    SetUp();
+    store->setBool(true, K::kDafenPerFail);
+    store->setInteger(4, K::networkAppHubVersion(3));
+    out = apply(many(349524, [](std::size_t) { return std::string("{}"); }));
+    EXPECT_EQ(out.objectsApplied, 349524u);
+    OWRef<OWUserDefaults> d = reread();
+    EXPECT_FALSE(d->boolForKey(K::kDafenPerFail));
+    EXPECT_EQ(d->integerForKey(K::networkAppHubVersion(3)), 0);
+}
+
+// The store is written once per answer, and not at all when the answer
+// changes nothing (each write renames a new file into place).
+TEST_F(RemoteSettingsStore, AnAnswerThatChangesNothingWritesNothing) {
+    const std::string body = R"([{"ShareFollow":"@a","DafenPerFail":"1","HubApp1Ver":"3","adsVersion":"1001",
+                                  "adsTitle":"T","adsAlertForce":"1"},{"ShareFollow":"@a","DafenPerFail":"1",
+                                  "HubApp1Ver":"3"}])";
+    apply(body);
+    auto inode = [&] {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    const auto written = inode();
+    ASSERT_NE(written, 0u);
+    apply(body);
+    EXPECT_EQ(inode(), written);
+    apply(R"([{"ShareFollow":"@b","DafenPerFail":"1","HubApp1Ver":"3"}])");
+    EXPECT_NE(inode(), written);
+    EXPECT_EQ(reread()->stringForKey(K::kShareFollow).value_or(""), "@b");
 }
 
 // ================================================================ the web service's addresses
@@ -460,6 +549,26 @@ TEST_F(RemoteSettingsDelegate, AlertButtonsFollowTheStoredTexts) {
         launchAndSettle();
         EXPECT_EQ(alertCount(), 0) << c.json;  // once
     }
+}
+
+// An answer of many forced alerts: one on screen at a time, a few in all.
+TEST_F(RemoteSettingsDelegate, ForcedAlertsComeOneAtATimeAndOnlyAFew) {
+    std::string body = "[";
+    for (int i = 0; i < 40; ++i)
+        body += std::string(i ? "," : "") + R"({"adsVersion":")" + std::to_string(1001 + i) + R"(","adsTitle":"A)" +
+                std::to_string(i) + R"(","adsLeftButton":"Close","adsAlertForce":"0"})";
+    answer(body + "]");
+    DGDapplegroveAppDelegate* d = launchAndSettle();
+    std::vector<std::string> shown;
+    while (UIAlertView* alert = remoteAlert()) {
+        ASSERT_EQ(alertCount(), 1);
+        shown.push_back(alert->title());
+        alert->pressButton(alert->cancelButtonIndex());
+        ASSERT_LE(shown.size(), kDGRemoteSettingsMaxImmediateAlerts);
+    }
+    EXPECT_EQ(alertCount(), 0);
+    EXPECT_EQ(shown, (std::vector<std::string>{"A0", "A1", "A2"}));
+    EXPECT_EQ(d->pendingRemoteAlertCount(), 0u);
 }
 
 TEST_F(RemoteSettingsDelegate, ANewerBannerIsDownloadedAndSavedAnEqualOneIsNot) {
