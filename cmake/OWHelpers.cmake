@@ -22,8 +22,10 @@ function(ow_add_subsystem name dir)
 endfunction()
 
 # Environment every test runs in: no display, software GL, silent audio,
-# and private folders for settings and the player's files.
+# private folders for settings and the player's files, and links written to a
+# log instead of opened.
 set(OW_TEST_ENV
+  "DG_OPEN_URL_LOG=${CMAKE_BINARY_DIR}/test-home/opened-links.log"
   "SDL_VIDEODRIVER=offscreen"
   "LIBGL_ALWAYS_SOFTWARE=1"
   "ALSOFT_DRIVERS=null"

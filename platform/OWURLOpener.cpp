@@ -5,11 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "OWSettings.h"
 
@@ -52,9 +54,32 @@ bool appendLine(const std::string& path, const std::string& line) {
     return ::close(fd) == 0 && ok;
 }
 
+// A setting that holds a secret: a DG_ name with a KEY or SECRET part
+// (DG_ASSET_KEY, DG_AD_KEY_TABLET, DG_TWITTER_CONSUMER_SECRET, ...).
+bool isSecretSetting(const std::string& name) {
+    if (name.rfind("DG_", 0) != 0) return false;
+    std::size_t start = 3;
+    for (;;) {
+        const std::size_t end = name.find('_', start);
+        const std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (part == "KEY" || part == "SECRET") return true;
+        if (end == std::string::npos) return false;
+        start = end + 1;
+    }
+}
+
 }  // namespace
 
 namespace OWURLOpener {
+
+std::vector<std::string> openerEnvironment(char** env) {
+    std::vector<std::string> out;
+    for (char** e = env; e && *e; ++e) {
+        const std::string entry = *e;
+        if (!isSecretSetting(entry.substr(0, entry.find('=')))) out.push_back(entry);
+    }
+    return out;
+}
 
 bool canOpenURL(const std::string& url) {
     if (url.empty() || url.size() > kMaxURLLength) return false;
@@ -86,13 +111,25 @@ bool openURL(const std::string& url) {
         return false;
     }
     const char* argv[] = {"xdg-open", url.c_str(), nullptr};
+    // The opener (and the browser it starts) never sees the game's secret settings.
+    std::vector<std::string> env = openerEnvironment(environ);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_t pid = 0;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     // The opener gets no terminal input.
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    const int rc = ::posix_spawnp(&pid, "xdg-open", &actions, nullptr, const_cast<char* const*>(argv), environ);
+    const int rc = ::posix_spawnp(&pid, "xdg-open", &actions, nullptr, const_cast<char* const*>(argv), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    if (rc == ENOENT) {
+        // Said once: without the opener every link would say it again.
+        static std::atomic<bool> told{false};
+        if (!told.exchange(true))
+            std::fprintf(stderr, "open link: xdg-open is not installed (the xdg-utils package); links do not open\n");
+        return false;
+    }
     if (rc != 0) {
         std::fprintf(stderr, "open link: cannot start xdg-open: %s\n", std::strerror(rc));
         return false;

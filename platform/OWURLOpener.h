@@ -1,13 +1,15 @@
 // Opening links outside the game (the platform's openURL).
 //
 // Only http, https and mailto links open, through `xdg-open` started
-// directly (no shell ever sees the link). Anything else is refused and
-// logged. With the setting DG_OPEN_URL_LOG naming a file, links are appended
+// directly (no shell ever sees the link), with the game's environment less
+// its secret settings. Anything else is refused and logged; a machine
+// without `xdg-open` is logged once. With the setting DG_OPEN_URL_LOG naming a file, links are appended
 // to that file, one a line, instead of being opened (tests use it, so nothing
 // opens while they run).
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace OWURLOpener {
 
@@ -15,5 +17,8 @@ namespace OWURLOpener {
 bool canOpenURL(const std::string& url);
 // Opens the link; answers false when it was refused or could not be handed on.
 bool openURL(const std::string& url);
+// The opener's environment: `env` ("NAME=value" entries, NULL-terminated)
+// without the secret settings (a DG_ name with a KEY or SECRET part).
+std::vector<std::string> openerEnvironment(char** env);
 
 }  // namespace OWURLOpener

@@ -106,7 +106,7 @@ std::shared_ptr<OWImageDownload> OWImageDownloader::start(const OWURLRequest& re
         }
         const std::string& body = result.response.body;
         auto* image = new OWImage;
-        if (!image->initWithData(reinterpret_cast<const uint8_t*>(body.data()), body.size())) {
+        if (!image->initWithData(reinterpret_cast<const uint8_t*>(body.data()), body.size(), kMaxPictureSide)) {
             image->release();
             const std::string why = OWImage::lastError();
             decoded->error =

@@ -7,7 +7,8 @@
 // shown, scaled for the screen when asked, and handed to the delegate with the
 // save path. A failed download (an address that is not http or https, a
 // network error or time-out, an HTTP error status, an answer larger than
-// OWImageDownloader::kMaxBodyBytes, data that is not a PNG or JPEG picture)
+// OWImageDownloader::kMaxBodyBytes, data that is not a PNG or JPEG picture,
+// a picture wider or higher than OWImageDownloader::kMaxPictureSide)
 // keeps the placeholder, removes the spinner and logs why on stderr; the
 // delegate is not told. A sprite freed while its download runs is never
 // called back: freeing cancels the download.
@@ -75,6 +76,10 @@ public:
 
     // Answers larger than this are refused.
     static constexpr std::size_t kMaxBodyBytes = 16u << 20;
+    // Pictures wider or higher than this (twice the largest screen's side in
+    // points, so a "-hd" picture fits) are refused from their header, before
+    // they are decoded.
+    static constexpr uint32_t kMaxPictureSide = 2048;
     // Pictures kept in the memory cache (most recently delivered), and the
     // most pixel memory they may take together.
     static constexpr std::size_t kMemoryCacheCount = 16;

@@ -112,13 +112,15 @@ bool OWImage::initWithContentsOfFile(const std::string& path) {
     return ok;
 }
 
-bool OWImage::initWithData(const void* bytes, std::size_t length) {
+bool OWImage::initWithData(const void* bytes, std::size_t length) { return initWithData(bytes, length, kMaxSide); }
+
+bool OWImage::initWithData(const void* bytes, std::size_t length, uint32_t maxSide) {
     tLastError.clear();
     const auto* b = static_cast<const uint8_t*>(bytes);
     if (!b || length < 4) return fail("not an image");
     static const uint8_t kPNGSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (length >= 8 && std::memcmp(b, kPNGSignature, 8) == 0) return decodePNG(b, length);
-    if (b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) return decodeJPEG(b, length);
+    if (length >= 8 && std::memcmp(b, kPNGSignature, 8) == 0) return decodePNG(b, length, maxSide);
+    if (b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) return decodeJPEG(b, length, maxSide);
     return fail("unknown image format");
 }
 
@@ -160,7 +162,7 @@ void OWImage::clearPadding() {
     std::memset(pixels_.get() + height_ * bytesPerRow_, 0, (rows - height_) * bytesPerRow_);
 }
 
-bool OWImage::decodePNG(const uint8_t* bytes, std::size_t length) {
+bool OWImage::decodePNG(const uint8_t* bytes, std::size_t length, uint32_t maxSide) {
     PNGReadState state{bytes, length, 0, {0}};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, pngError, pngWarning);
     if (!png) return fail("png: out of memory");
@@ -186,6 +188,7 @@ bool OWImage::decodePNG(const uint8_t* bytes, std::size_t length) {
     int bitDepth = 0, colorType = 0;
     png_get_IHDR(png, info, &w, &h, &bitDepth, &colorType, nullptr, nullptr, nullptr);
     if (!sizeAcceptable(w, h)) png_error(png, "image too large");
+    if (w > maxSide || h > maxSide) png_error(png, "picture larger than wanted");
     // The rows as stored (one filter byte each) must fit in what the
     // remaining bytes could inflate to.
     const int channels = png_get_channels(png, info);
@@ -214,7 +217,7 @@ bool OWImage::decodePNG(const uint8_t* bytes, std::size_t length) {
     return true;
 }
 
-bool OWImage::decodeJPEG(const uint8_t* bytes, std::size_t length) {
+bool OWImage::decodeJPEG(const uint8_t* bytes, std::size_t length, uint32_t maxSide) {
     tjhandle tj = tjInitDecompress();
     if (!tj) return fail("jpeg: cannot start the decoder");
     int w = 0, h = 0, subsampling = 0, colorspace = 0;
@@ -222,6 +225,10 @@ bool OWImage::decodeJPEG(const uint8_t* bytes, std::size_t length) {
         std::string why = std::string("jpeg: ") + tjGetErrorStr2(tj);
         tjDestroy(tj);
         return fail(why);
+    }
+    if (static_cast<uint64_t>(w) > maxSide || static_cast<uint64_t>(h) > maxSide) {
+        tjDestroy(tj);
+        return fail("jpeg: picture larger than wanted");
     }
     if (static_cast<uint64_t>(w) * static_cast<uint64_t>(h) > length * kMaxJPEGPixelsPerByte + (1u << 20)) {
         tjDestroy(tj);

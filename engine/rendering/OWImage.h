@@ -42,6 +42,9 @@ public:
     bool initWithContentsOfFile(const std::string& path);
     // PNG or JPEG bytes, told apart by their signature.
     bool initWithData(const void* bytes, std::size_t length);
+    // The same, refusing from the header alone, before anything is decoded,
+    // a picture wider or higher than `maxSide` pixels.
+    bool initWithData(const void* bytes, std::size_t length, uint32_t maxSide);
     // Pixels already decoded: RGBA (4 bytes a pixel) when `hasColorSpace`,
     // else one alpha byte a pixel. `alphaInfo` says whether alpha is used.
     bool initWithPixels(uint32_t width, uint32_t height, const uint8_t* pixels, bool hasColorSpace,
@@ -68,8 +71,8 @@ public:
     static const std::string& lastError();
 
 private:
-    bool decodePNG(const uint8_t* bytes, std::size_t length);
-    bool decodeJPEG(const uint8_t* bytes, std::size_t length);
+    bool decodePNG(const uint8_t* bytes, std::size_t length, uint32_t maxSide);
+    bool decodeJPEG(const uint8_t* bytes, std::size_t length, uint32_t maxSide);
     // A padded buffer for a w x h RGBA picture, within the memory cap.
     bool allocatePadded(uint32_t w, uint32_t h);
     void clearPadding();

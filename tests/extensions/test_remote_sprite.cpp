@@ -225,8 +225,21 @@ TEST_F(RemoteSpriteTest, MemoryCacheAnswersBeforeTheInitialiserReturnsWithoutCac
     EXPECT_EQ(c->texture(), a->texture());
 }
 
+std::string jpegBytes(int w, int h) {
+    const std::string path = owtest::scratchDir("remote_sprite_fixture") + "/p.jpg";
+    if (!owtest::writeJPEG(path, w, h, std::vector<uint8_t>(static_cast<std::size_t>(w) * h * 4, 120), 80)) return "";
+    return owtest::readText(path);
+}
+
 TEST_F(RemoteSpriteTest, FailuresKeepThePlaceholderAndRemoveTheSpinner) {
     using Kind = owtest::HTTPServer::Kind;
+    // Pictures larger than any screen needs: a few bytes each, refused from their header.
+    const std::string wide = pngBytes(OWImageDownloader::kMaxPictureSide + 1, 2, 1, 2, 3);
+    const std::string tall = jpegBytes(8, OWImageDownloader::kMaxPictureSide + 1);
+    ASSERT_FALSE(wide.empty());
+    ASSERT_FALSE(tall.empty());
+    server.route("/wide.png", {Kind::Normal, 200, "image/png", wide, 0});
+    server.route("/tall.jpg", {Kind::Normal, 200, "image/jpeg", tall, 0});
     server.route("/slow.png", {Kind::Stall, 200, "image/png", "", 0});
     server.route("/huge.png", {Kind::Huge, 200, "image/png", "", OWImageDownloader::kMaxBodyBytes + 1});
     server.route("/huge-unsized.png", {Kind::HugeUnsized, 200, "image/png", "", OWImageDownloader::kMaxBodyBytes + 4096});
@@ -243,6 +256,8 @@ TEST_F(RemoteSpriteTest, FailuresKeepThePlaceholderAndRemoveTheSpinner) {
         {server.url("/huge.png"), 60, "larger than 16 MiB"},
         {server.url("/huge-unsized.png"), 60, "larger than 16 MiB"},
         {server.url("/text.png"), 60, "not a PNG or JPEG"},
+        {server.url("/wide.png"), 60, "picture larger than wanted"},
+        {server.url("/tall.jpg"), 60, "picture larger than wanted"},
         {"ftp://127.0.0.1/pic.png", 60, "only http and https"},
         {"file:///etc/passwd", 60, "only http and https"},
         {"http:///nohost.png", 60, "only http and https"},

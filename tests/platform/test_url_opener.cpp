@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "OWSettings.h"
 #include "OWURLOpener.h"
@@ -64,6 +71,73 @@ TEST_F(URLOpenerTest, OnlyWebAndMailLinksOpenAndEachIsHandedOnAsItIs) {
 TEST_F(URLOpenerTest, ALinkLogThatCannotBeWrittenIsAFailure) {
     OWSettings::set(kOWSettingOpenURLLog, log_ + "/no/such/folder/log");
     EXPECT_FALSE(OWURLOpener::openURL("https://example.org"));
+}
+
+// The opener is started with the game's environment less its secret
+// settings: a stand-in opener found first on PATH writes what it was given.
+TEST_F(URLOpenerTest, TheOpenerGetsNoSecretSettings) {
+    const std::vector<std::pair<const char*, bool>> settings = {
+        {"DG_ASSET_KEY", false},          {"DG_AD_KEY_TABLET", false}, {"DG_ANALYTICS_APP_KEY", false},
+        {"DG_TWITTER_CONSUMER_SECRET", false}, {"DG_MICROBLOG_APP_KEY", false}, {"DG_WEB_HOST", true},
+        {"DG_KEYBOARD", true},            {"NOT_DG_KEY", true},
+    };
+    std::vector<std::string> entries;
+    for (const auto& [name, kept] : settings) entries.push_back(std::string(name) + "=v");
+    entries.push_back("PATH=/usr/bin");
+    std::vector<char*> env;
+    for (std::string& e : entries) env.push_back(e.data());
+    env.push_back(nullptr);
+    const std::vector<std::string> given = OWURLOpener::openerEnvironment(env.data());
+    for (const auto& [name, kept] : settings)
+        EXPECT_EQ(std::count(given.begin(), given.end(), std::string(name) + "=v"), kept ? 1 : 0) << name;
+    EXPECT_EQ(std::count(given.begin(), given.end(), "PATH=/usr/bin"), 1);
+
+    // The same through a started opener.
+    OWSettings::set(kOWSettingOpenURLLog, "");
+    const std::string dir = owtest::scratchDir("url_opener_bin");
+    const std::string seen = dir + "/seen.env";
+    std::filesystem::remove(seen);
+    {
+        std::ofstream script(dir + "/xdg-open");
+        script << "#!/bin/sh\nenv > '" << seen << ".part' && mv '" << seen << ".part' '" << seen << "'\n";
+    }
+    std::filesystem::permissions(dir + "/xdg-open", std::filesystem::perms::owner_all);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (dir + ":" + oldPath).c_str(), 1);
+    ::setenv("DG_ASSET_KEY", "0123456789abcdef0123456789abcdef", 1);
+    ::setenv("DG_TWITTER_CONSUMER_SECRET", "s", 1);
+    ::setenv("DG_WEB_HOST", "svc.example", 1);
+    const bool opened = OWURLOpener::openURL("https://example.org/");
+    ::setenv("PATH", oldPath.c_str(), 1);
+    ::unsetenv("DG_ASSET_KEY");
+    ::unsetenv("DG_TWITTER_CONSUMER_SECRET");
+    ::unsetenv("DG_WEB_HOST");
+    ASSERT_TRUE(opened);
+    for (int i = 0; i < 500 && !std::filesystem::exists(seen); ++i) usleep(10000);
+    const std::string text = owtest::readText(seen);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.find("DG_ASSET_KEY"), std::string::npos);
+    EXPECT_EQ(text.find("DG_TWITTER_CONSUMER_SECRET"), std::string::npos);
+    EXPECT_NE(text.find("DG_WEB_HOST=svc.example\n"), std::string::npos);
+}
+
+// Without an opener on the machine every link fails, and that is said once.
+TEST_F(URLOpenerTest, AMissingOpenerIsLoggedOnce) {
+    OWSettings::set(kOWSettingOpenURLLog, "");  // an empty log setting opens links
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", owtest::scratchDir("url_opener_empty").c_str(), 1);
+    ::testing::internal::CaptureStderr();
+    const bool first = OWURLOpener::openURL("https://example.org/a");
+    const bool second = OWURLOpener::openURL("mailto:someone@example.org");
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ::setenv("PATH", oldPath.c_str(), 1);
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(second);
+    std::size_t lines = 0;
+    for (std::size_t at = said.find("xdg-open is not installed"); at != std::string::npos;
+         at = said.find("xdg-open is not installed", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << said;
 }
 
 }  // namespace

@@ -257,4 +257,31 @@ TEST_F(ImageTest, ClaimedSizesAreCheckedAgainstTheDataAndTheCap) {
     }
 }
 
+// A caller's cap on the sides is applied to the header: the 4096 x 4096
+// file is a valid picture of a few kilobytes.
+TEST_F(ImageTest, ACallersSideCapRefusesLargerPicturesFromTheirHeader) {
+    const Bytes big = writePNG(4096, 4096, PNG_COLOR_TYPE_GRAY, 1, Bytes(static_cast<std::size_t>(4096 / 8) * 4096, 0));
+    struct Case {
+        const char* what;
+        Bytes file;
+        uint32_t cap;
+        bool decoded;
+    } cases[] = {
+        {"PNG at the cap", writePNG(64, 2, PNG_COLOR_TYPE_RGB, 8, Bytes(64 * 2 * 3, 9)), 64, true},
+        {"PNG one wider", writePNG(65, 2, PNG_COLOR_TYPE_RGB, 8, Bytes(65 * 2 * 3, 9)), 64, false},
+        {"PNG one higher", writePNG(2, 65, PNG_COLOR_TYPE_RGB, 8, Bytes(2 * 65 * 3, 9)), 64, false},
+        {"PNG of 4096 x 4096", big, 2048, false},
+        {"JPEG at the cap", writeJPEG(64, 8, Bytes(64 * 8 * 3, 9)), 64, true},
+        {"JPEG one wider", writeJPEG(65, 8, Bytes(65 * 8 * 3, 9)), 64, false},
+        {"JPEG one higher", writeJPEG(8, 65, Bytes(8 * 65 * 3, 9)), 64, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OWRef<OWImage> image = OWRef<OWImage>::adopt(new OWImage);
+        EXPECT_EQ(image->initWithData(c.file.data(), c.file.size(), c.cap), c.decoded);
+        EXPECT_EQ(image->empty(), !c.decoded);
+        if (!c.decoded) EXPECT_NE(OWImage::lastError().find("picture larger than wanted"), std::string::npos);
+    }
+}
+
 }  // namespace

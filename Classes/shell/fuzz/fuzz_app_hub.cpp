@@ -1,7 +1,7 @@
 // The hub's answer as the hub reads and applies it: the input is the body of
 // a 200 answer, read into rows and applied to a scratch user-defaults store
 // that already holds entries. Whatever the body, nothing crashes; at most
-// five rows come out, for distinct entries 1..5; texts stay within their caps
+// one banner and five rows come out, for distinct entries 1..5; texts stay within their caps
 // and are whole UTF-8; every address is an http or https address within its
 // cap; the normalised form reads back to the same content (it is what the
 // hub stores); versions never go down and a stored link is always one the
@@ -79,7 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (c.rowCount() > static_cast<std::size_t>(kDGAppHubMaxRows)) std::abort();
 
     std::set<int32_t> entries;
+    std::size_t banners = 0;
     for (const DGAppHubObject& o : c.objects) {
+        if (o.banner && ++banners > 1) std::abort();
         if (o.banner && (!dgAppHubIsLink(o.banner->imageURL) || !dgAppHubIsLink(o.banner->url))) std::abort();
         for (const DGAppHubRow& r : o.rows) {
             if (r.entry < 1 || r.entry > kDGAppHubMaxRows || !entries.insert(r.entry).second) std::abort();

@@ -2,9 +2,8 @@
 // of a 200 answer (a first byte of 0xFF makes it a 404 instead), applied to
 // a scratch user-defaults store that already holds values. Whatever the
 // body, nothing crashes, a non-200 answer changes nothing, the flags are
-// booleans, the versions only grow, every banner address listed is a string
-// the answer gave, and the store reads back from its file without being set
-// aside.
+// booleans, the versions only grow, at most a few alerts are queued, and
+// the store reads back from its file without being set aside.
 //
 // DG_FUZZ_SEED_DIR=dir writes a few answers there first, as a corpus.
 #include <unistd.h>
@@ -78,15 +77,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     if (!out.applied) std::abort();
-    if (!out.parsed && (out.objectsApplied || out.entriesSkipped || !out.bannerImageURLs.empty())) std::abort();
-    if (out.objectsApplied == 0 && (!out.bannerImageURLs.empty() || !out.immediateAlerts.empty())) std::abort();
+    if (!out.parsed && (out.objectsApplied || out.entriesSkipped || out.bannerImageURL)) std::abort();
+    if (out.objectsApplied == 0 && (out.bannerImageURL || !out.immediateAlerts.empty())) std::abort();
+    if (out.immediateAlerts.size() > kDGRemoteSettingsMaxImmediateAlerts) std::abort();
     for (const char* flag : {K::kDafenPerFail, K::kDafenPerLevel, K::kNoLocalNotification, K::kIsAdDisplayAtStage,
                              K::kIsAdDisplayAtPlay}) {
         auto v = d->objectForKey(flag);
         if (out.objectsApplied > 0 && (!v || v->type() != OWPlistValue::Type::Bool)) std::abort();
     }
-    if (d->integerForKey(K::kHugeBannerVersion) < 100 && out.bannerImageURLs.empty() == false) std::abort();
-    if (out.bannerImageURLs.empty() && d->integerForKey(K::kHugeBannerVersion) != 100) {
+    if (d->integerForKey(K::kHugeBannerVersion) < 100 && out.bannerImageURL) std::abort();
+    if (!out.bannerImageURL && d->integerForKey(K::kHugeBannerVersion) != 100) {
         // A newer version may come without a picture; it is still above the old one.
         if (d->integerForKey(K::kHugeBannerVersion) <= 100) std::abort();
     }
