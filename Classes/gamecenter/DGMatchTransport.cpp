@@ -205,7 +205,7 @@ DGSocketMatch* DGSocketMatch::matchWithSocket(int fd, const DGMatchGreeting& loc
     m->local_ = local;
     m->timeout_ = timeout;
     m->peerAddress_ = peerAddress;
-    m->lastHeard_ = m->lastSent_ = loop()->now();
+    m->connectedAt_ = m->lastHeard_ = m->lastSent_ = loop()->now();
     int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     // The callbacks hold no reference: the match removes them before it goes.
@@ -358,9 +358,14 @@ void DGSocketMatch::tick() {
     OWRef<DGSocketMatch> keep(this);
     if (state_ == State::Closed) return;
     const double now = loop()->now();
+    // The whole greeting must arrive within the time-out of the connection,
+    // however the bytes trickle in; after it, silence is what counts.
+    if (state_ == State::Greeting && now - connectedAt_ > timeout_) {
+        fail(Failure::Protocol, "no greeting within the time-out");
+        return;
+    }
     if (now - lastHeard_ > timeout_) {
-        fail(state_ == State::Greeting ? Failure::Protocol : Failure::PeerGone,
-             state_ == State::Greeting ? "no greeting within the time-out" : "the other player went silent");
+        fail(Failure::PeerGone, "the other player went silent");
         return;
     }
     if (state_ == State::Open && now - lastSent_ >= timeout_ / 4) queue(DGMatchFramePing, nullptr, 0);

@@ -77,7 +77,7 @@ struct DGMatchEndpointConfig {
     Role role = Role::Auto;
     std::string address = "127.0.0.1";  // host: the address to listen on; join: the host's address
     uint16_t port = 47321;
-    double timeout = 10.0;               // seconds of silence (or of waiting for the greeting) before giving up
+    double timeout = 10.0;               // seconds of silence, or from the connection to the whole greeting, before giving up
 
     // From the settings DG_MATCH_ROLE ("auto", "host", "join"), DG_MATCH_ADDRESS,
     // DG_MATCH_PORT and DG_MATCH_TIMEOUT. Auto always uses the loopback address.
@@ -135,6 +135,7 @@ private:
     DGMatchFrameReader reader_;
     std::vector<uint8_t> out_;
     double timeout_ = 10.0;
+    double connectedAt_ = 0;
     double lastHeard_ = 0;
     double lastSent_ = 0;
     std::string closeReason_;

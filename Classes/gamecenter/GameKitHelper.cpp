@@ -20,8 +20,9 @@
 
 namespace {
 
-std::mutex& classLock() {
-    static std::mutex m;
+// Taken by sharedGameKitHelper and by alloc, which it calls.
+std::recursive_mutex& classLock() {
+    static std::recursive_mutex m;
     return m;
 }
 GameKitHelper* gInstance = nullptr;
@@ -49,7 +50,7 @@ constexpr const char* kCacheSubpath = "/Private Documents/UserProfile/1.UserProf
 }  // namespace
 
 GameKitHelper* GameKitHelper::alloc() {
-    // Called with the class lock held by sharedGameKitHelper, or alone.
+    std::lock_guard<std::recursive_mutex> lock(classLock());
     if (gInstance) {
         throw ow::Exception("NSInternalInconsistencyException",
                             "Attempted to allocate a second instance of the singleton: GameKitHelper");
@@ -59,7 +60,7 @@ GameKitHelper* GameKitHelper::alloc() {
 }
 
 GameKitHelper* GameKitHelper::sharedGameKitHelper() {
-    std::lock_guard<std::mutex> lock(classLock());
+    std::lock_guard<std::recursive_mutex> lock(classLock());
     if (!gInstance) {
         GameKitHelper* helper = alloc();
         std::unique_ptr<DGGameService> service = gNextService ? std::move(gNextService) : DGGameService::makeConfigured();
@@ -71,7 +72,7 @@ GameKitHelper* GameKitHelper::sharedGameKitHelper() {
 void GameKitHelper::resetSharedInstance(std::unique_ptr<DGGameService> nextService) {
     GameKitHelper* old = nullptr;
     {
-        std::lock_guard<std::mutex> lock(classLock());
+        std::lock_guard<std::recursive_mutex> lock(classLock());
         old = gInstance;
         gInstance = nullptr;
         gNextService = std::move(nextService);
@@ -100,6 +101,7 @@ void GameKitHelper::tearDown() {
     if (tornDown_) return;
     tornDown_ = true;
     stopWaitingCheck();
+    if (service_) service_->setInviteHandler(nullptr);
     OWNotificationCenter::defaultCenter()->removeObserver(this);
     saveCachedAchievements();
     if (currentMatch_) {
@@ -362,7 +364,10 @@ void GameKitHelper::setCurrentMatch(GKMatch* match) {
 
 void GameKitHelper::initMatchInvitationHandler() {
     if (!isGameCenterAvailable_) return;
-    OWRef<GameKitHelper> self(this);
+    // The service keeps the handler and the wrapper owns the service, so the
+    // handler holds the wrapper unretained: it is cleared when the wrapper is torn
+    // down, and a strong hold would keep wrapper and service alive for ever.
+    GameKitHelper* self = this;
     service_->setInviteHandler([self](GKInvite* invite, const std::vector<std::string>& playersToInvite) {
         if (self->tornDown_) return;
         self->disconnectCurrentMatch();

@@ -8,6 +8,7 @@
 //   mute       greets, then says nothing more (no keep-alives)
 //   garbage    connects and sends bytes that are no frame at all
 //   badversion greets with a version this build does not speak
+//   trickle    sends its greeting one byte every 0.4 s (the test's time-out is 1 s)
 // Every mode gives up after 20 s of run-loop time, so nothing outlives the test.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -141,6 +142,22 @@ int runRaw(const std::string& mode, uint16_t port) {
         sendGreeting(fd, kDGMatchProtocolVersion);
     } else if (mode == "badversion") {
         sendGreeting(fd, 99);
+    } else if (mode == "trickle") {
+        DGMatchGreeting g;
+        g.playerID = "peer:raw";
+        g.alias = "Raw Peer";
+        const auto payload = dgEncodeGreeting(g);
+        const auto frame = dgEncodeMatchFrame(DGMatchFrameGreeting, payload.data(), payload.size());
+        bool open = true;
+        for (std::size_t at = 0; open && at < frame.size(); ++at) {
+            if (::send(fd, &frame[at], 1, MSG_NOSIGNAL) != 1) break;
+            // What the other side says is read and dropped; its closing ends the trickle.
+            const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+            while (open && std::chrono::steady_clock::now() < next) {
+                char buf[512];
+                if (waitReadable(fd, 50)) open = ::recv(fd, buf, sizeof buf, 0) > 0;
+            }
+        }
     } else if (mode != "silent") {
         return 2;
     }

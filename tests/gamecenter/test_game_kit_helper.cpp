@@ -406,6 +406,32 @@ TEST_F(HelperTest, AcceptingAnInvitationEndsTheBattleFirst) {
     EXPECT_EQ(helper_->presentedViewController(), nullptr);
 }
 
+// The service keeps the invitation handler installed at sign-in; the
+// wrapper owns the service. Resetting after a sign-in frees both.
+TEST_F(HelperTest, AResetAfterSignInFreesTheWrapperAndItsService) {
+    struct CountedService : DGEmbeddedGameService {
+        explicit CountedService(int* freed) : freed_(freed) {}
+        ~CountedService() override { ++*freed_; }
+        int* freed_;
+    };
+    int freed = 0;
+    for (int round = 0; round < 3; ++round) {
+        GameKitHelper::resetSharedInstance(std::make_unique<CountedService>(&freed));
+        helper_ = GameKitHelper::sharedGameKitHelper();
+        helper_->setDelegate(rec_.get());
+        service_ = static_cast<DGEmbeddedGameService*>(helper_->service());
+        signIn();
+        OWRef<GameKitHelper> watched(helper_);
+        GameKitHelper::resetSharedInstance();
+        pumpQuietly();
+        // Only this test's hold is left, and letting go frees the service.
+        EXPECT_EQ(watched->retainCount(), 1u) << round;
+        watched = nullptr;
+        EXPECT_EQ(freed, round + 1);
+    }
+    startInstance();
+}
+
 TEST_F(HelperTest, FriendsPlayersAndTheOfferedMatchmakerCalls) {
     signIn();
     rec_->events.clear();

@@ -223,6 +223,7 @@ TEST_F(TwoProcessTest, BrokenPeersEndTheMatchCleanly) {
         {"oversize", true, "", "Battle Terminated|The match failed: frame of 5000 bytes over the 1024-byte cap"},
         {"mute", true, "disconnected:peer:raw", ""},
         {"silent", false, "", "Battle Terminated|Could not connect: no greeting within the time-out"},
+        {"trickle", false, "", "Battle Terminated|Could not connect: no greeting within the time-out"},
         {"garbage", false, "", "Battle Terminated|Could not connect: bad greeting: frame of"},
         {"badversion", false, "", "Battle Terminated|Could not connect: wrong version 99"},
     };
