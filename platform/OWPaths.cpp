@@ -61,6 +61,43 @@ bool owMakeDirectories(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool owMakeContainedDirectories(const std::string& base, const std::string& relative, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
+    auto resolved = [](const std::string& path) {
+        char* real = ::realpath(path.c_str(), nullptr);
+        std::string out = real ? real : "";
+        std::free(real);
+        return out;
+    };
+    if (!owMakeDirectories(base)) return fail("cannot make the folder " + base);
+    const std::string realBase = resolved(base);
+    if (realBase.empty()) return fail("cannot resolve the folder " + base);
+    if (relative.empty()) return true;
+    if (!owIsContainedRelativePath(relative)) return fail("\"" + relative + "\" is not a folder inside " + base);
+    std::string path = base;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t slash = relative.find('/', start);
+        path += "/" + relative.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) {
+            if (errno != ENOENT) return fail("cannot look at " + path + ": " + std::strerror(errno));
+            if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+                return fail("cannot make the folder " + path + ": " + std::strerror(errno));
+        }
+        // Resolved, the part must still be a folder inside the base.
+        const std::string real = resolved(path);
+        if (real.empty() || (real != realBase && real.compare(0, realBase.size() + 1, realBase + "/") != 0))
+            return fail(path + " leads out of " + base);
+        if (::stat(real.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return fail(path + " is not a folder");
+        if (slash == std::string::npos) return true;
+        start = slash + 1;
+    }
+}
+
 std::string owDefaultBundleRoot() {
     namespace fs = std::filesystem;
     if (const char* env = std::getenv("OW_RESOURCE_ROOT"); env && *env) return env;

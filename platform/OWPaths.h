@@ -26,6 +26,12 @@ bool owIsContainedRelativePath(const std::string& name);
 // folder exists afterwards.
 bool owMakeDirectories(const std::string& path);
 
+// Makes `base` and the folder `relative` inside it (a contained relative
+// path, or "" for `base` itself), part by part, refusing when a part that
+// exists is a symbolic link (or a link's target) that leads out of `base`.
+// Links that stay inside are followed. False with the reason otherwise.
+bool owMakeContainedDirectories(const std::string& base, const std::string& relative, std::string* error = nullptr);
+
 // Renames a damaged file to "<path>.unreadable-<date>-<time>[-n]" so that
 // nothing is lost, and says so on stderr with the reason. Answers the new
 // name, or "" when the file could not be moved.

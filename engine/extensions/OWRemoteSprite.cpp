@@ -391,14 +391,16 @@ bool OWRemoteSprite::saveImageToLibrary(OWImage* image, const std::string& saveI
         return fail("no picture to save");
     const std::string path = libraryFileForSavePath(saveImagePath);
     if (path.empty()) return fail("the save path \"" + saveImagePath + "\" leaves the library folder");
-    const std::size_t slash = path.rfind('/');
-    if (!owMakeDirectories(path.substr(0, slash))) return fail("cannot make the folder of " + path);
+    // The folder, from the data folder down, may not be a link out of it.
+    const std::string folder = path.substr(0, path.rfind('/'));
+    const std::string data = owDataDirectory();
+    std::string why;
+    if (!owMakeContainedDirectories(data, folder.substr(data.size() + 1), &why)) return fail(why);
 
     std::vector<uint8_t> bytes;
     if (!owEncodeStraightPNG(image->pixels(), static_cast<int>(image->width()), static_cast<int>(image->height()),
                              image->bytesPerRow(), bytes))
         return fail("cannot encode the picture");
-    std::string why;
     if (!OWWriteFileAtomically(path, bytes.data(), bytes.size(), &why)) return fail(why);
     return true;
 }

@@ -4,6 +4,7 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -288,6 +289,15 @@ bool OWRenderTexture::saveBuffer(const std::string& name) { return saveBuffer(na
 bool OWRenderTexture::saveBuffer(const std::string& name, int32_t format) {
     const std::string path = savePath(name);
     if (path.empty()) return false;
+    if (name.front() != '/') {
+        // A relative name's folders, from the save folder down, may not lead out of it.
+        const std::size_t slash = name.rfind('/');
+        std::string why;
+        if (!owMakeContainedDirectories(saveFolder(), slash == std::string::npos ? "" : name.substr(0, slash), &why)) {
+            std::fprintf(stderr, "OWRenderTexture: cannot save %s: %s\n", name.c_str(), why.c_str());
+            return false;
+        }
+    }
     std::optional<std::vector<uint8_t>> data = getUIImageAsDataFromBuffer(format);
     if (!data) return false;
     return writeAtomically(path, *data);

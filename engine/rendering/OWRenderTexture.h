@@ -53,8 +53,9 @@ public:
 
     // Writes the target encoded as JPEG (or `format`) to a file, atomically.
     // A relative name is taken inside the player's data folder (saveFolder())
-    // and may not leave it ("..", empty parts); an absolute path is used as
-    // given. Answers whether the file was written.
+    // and may not leave it ("..", empty parts, a folder that is a symbolic
+    // link out of it); an absolute path is used as given. Answers whether
+    // the file was written.
     bool saveBuffer(const std::string& name);
     bool saveBuffer(const std::string& name, int32_t format);
     // The target as a picture, top row first, straight alpha (nullptr when

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
@@ -187,6 +188,45 @@ TEST_F(RemoteSpriteTest, SavePathsStayInsideTheLibraryFolder) {
         {"/promo/", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(OWRemoteSprite::libraryFileForSavePath(c.savePath), c.file) << c.savePath;
+}
+
+// A folder on the way to the save that is a symbolic link out of the data
+// folder is never written through, whether it is the library folder itself
+// or a folder inside it.
+TEST_F(RemoteSpriteTest, SavesAreNotWrittenThroughLinksOutOfTheDataFolder) {
+    OWAutoreleasePool pool;
+    OWImage* image = owMake(new OWImage, [](OWImage* i) {
+        const std::vector<uint8_t> px(4 * 4 * 4, 200);
+        return i->initWithPixels(4, 4, px.data(), true, kOWImageAlphaLast);
+    });
+    ASSERT_NE(image, nullptr);
+    const std::string data = owDataDirectory(), lib = owLibraryDirectory();
+    const std::string outside = owtest::scratchDir("remote_sprite_outside");
+    struct Case {
+        const char* name;
+        std::string link;    // made a link to `outside`
+        const char* savePath;
+    };
+    const Case cases[] = {
+        {"a folder in the library", lib + "/Private Documents", "/Private Documents/TopBannerImage.png"},
+        {"the library folder", lib, "/Private Documents/TopBannerImage.png"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(lib);
+        std::filesystem::remove_all(outside);
+        std::filesystem::create_directories(outside);
+        std::filesystem::create_directories(data);
+        if (c.link != lib) std::filesystem::create_directories(lib);
+        std::filesystem::create_directory_symlink(outside, c.link);
+        std::string error;
+        EXPECT_FALSE(OWRemoteSprite::saveImageToLibrary(image, c.savePath, &error)) << c.name;
+        EXPECT_NE(error.find("leads out of"), std::string::npos) << c.name << ": " << error;
+        EXPECT_TRUE(std::filesystem::is_empty(outside)) << c.name;
+        std::filesystem::remove(c.link);
+    }
+    std::filesystem::remove_all(lib);
+    std::string error;
+    EXPECT_TRUE(OWRemoteSprite::saveImageToLibrary(image, "/Private Documents/TopBannerImage.png", &error)) << error;
 }
 
 TEST_F(RemoteSpriteTest, TwoSpritesForOneURLShareTheCachedTexture) {

@@ -294,6 +294,34 @@ TEST_F(RenderTextureTest, SavesStayInTheDataFolderUnlessAFullPathIsGiven) {
     EXPECT_EQ(jpeg[1], 0xD8);
     // A folder that cannot be written to: NO, and nothing left behind.
     EXPECT_FALSE(rt->saveBuffer("/proc/rt-denied.png"));
+
+    // Folders in the data folder that are symbolic links: followed while
+    // they stay inside it, refused when they lead out (nothing written there).
+    const std::string outside = owtest::scratchDir("render_texture_outside");
+    std::filesystem::remove_all(outside + "/shot.png");
+    std::filesystem::create_directories(folder + "/kept");
+    struct LinkCase {
+        const char* link;
+        std::string target;
+        bool saved;
+    };
+    const LinkCase links[] = {
+        {"out-link", outside, false},
+        {"in-link", folder + "/kept", true},
+        {"hop", folder + "/out-link", false},  // a link inside that leads to one out
+    };
+    for (const LinkCase& c : links) {
+        std::filesystem::remove(folder + "/" + c.link);
+        std::filesystem::create_directory_symlink(c.target, folder + "/" + c.link);
+    }
+    for (const LinkCase& c : links) {
+        for (const std::string name : {std::string(c.link) + "/shot.png", std::string(c.link) + "/deeper/shot.png"}) {
+            EXPECT_EQ(rt->saveBuffer(name, kOWImageFormatPNG), c.saved) << name;
+            EXPECT_FALSE(std::filesystem::exists(outside + "/shot.png")) << name;
+            EXPECT_FALSE(std::filesystem::exists(outside + "/deeper")) << name;
+        }
+    }
+    EXPECT_TRUE(std::filesystem::exists(folder + "/kept/deeper/shot.png"));
 }
 
 TEST_F(RenderTextureTest, ReplacingTheSpriteOnlyStoresThePointer) {
