@@ -21,7 +21,23 @@ bool isGameMusicOn() {
     return d && d->isGameMusicOn();
 }
 
+namespace {
+std::mutex observerLock;
+EffectObserver observer;
+}  // namespace
+
+void setEffectObserver(EffectObserver o) {
+    std::lock_guard<std::mutex> lk(observerLock);
+    observer = std::move(o);
+}
+
 ALuint playEffectEx(SimpleAudioEngine* engine, const std::string& filePath, float pitch, float pan, float gain) {
+    EffectObserver seen;
+    {
+        std::lock_guard<std::mutex> lk(observerLock);
+        seen = observer;
+    }
+    if (seen) seen(filePath, pitch, pan, gain);
     if (!isGameSoundOn()) return SN_SOUND_ENGINE_MUTE_SENTINEL;
     if (!engine) return 0;
     std::lock_guard<std::mutex> lk(effectPlayLock());

@@ -4,6 +4,7 @@
 // game's switches; without an application delegate both switches count as off.
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -17,6 +18,10 @@ namespace SimpleAudioEngineGame {
 // and its answer; else nothing is played and the answer is 0xFEEDBAB. A null
 // engine plays nothing and answers 0.
 ALuint playEffectEx(SimpleAudioEngine* engine, const std::string& filePath, float pitch, float pan, float gain);
+// Sees every playEffectEx asked for while set (tests), switch on or off:
+// file, pitch, pan, gain, on the playing thread; nullptr removes it.
+using EffectObserver = std::function<void(const std::string& file, float pitch, float pan, float gain)>;
+void setEffectObserver(EffectObserver observer);
 // With the music switch on, resumeBackgroundMusic; else nothing.
 void resumeBackgroundMusicEx(SimpleAudioEngine* engine);
 // Sets AL_PITCH of that OpenAL source directly (no switch, no check).

@@ -54,6 +54,20 @@ uint32_t OWArray::indexOfObject(const OWObject* o) const {
     return OWNotFound;
 }
 
+int32_t OWArray::containsObjectValue(const OWObject* value) const {
+    return containsObjectValue(value, 0, data->num);
+}
+
+int32_t OWArray::containsObjectValue(const OWObject* value, uint32_t from, uint32_t to) const {
+    const uint32_t end = to < data->num ? to : data->num;
+    for (uint32_t i = from; i < end; ++i) {
+        const OWObject* element = data->arr[i];
+        const auto* equatable = dynamic_cast<const OWEquatable*>(element);
+        if (equatable ? equatable->isEqual(value) : element == value) return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
 OWObject* OWArray::objectAtIndex(uint32_t index) const {
     if (index >= data->num) throw ow::Exception("NSRangeException", "index out of range in objectAtIndex");
     return data->arr[index];

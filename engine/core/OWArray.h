@@ -16,6 +16,14 @@ struct owArray {
     OWObject** arr = nullptr;
 };
 
+// Objects that compare by value: containsObjectValue asks an element that
+// adopts this whether it equals the value; other elements compare by identity.
+class OWEquatable {
+public:
+    virtual ~OWEquatable() = default;
+    virtual bool isEqual(const OWObject* other) const = 0;
+};
+
 // NSNotFound: the largest signed 32-bit value.
 inline constexpr uint32_t OWNotFound = 0x7fffffff;
 
@@ -40,6 +48,11 @@ public:
     // Raises ow::Exception when the index is out of range.
     OWObject* objectAtIndex(uint32_t index) const;
     bool containsObject(const OWObject* o) const { return indexOfObject(o) != OWNotFound; }
+    // Index of the first element equal to `value` (OWEquatable), else -1;
+    // the second form looks at indices from `from` up to, not including, the
+    // smaller of `to` and the count.
+    int32_t containsObjectValue(const OWObject* value) const;
+    int32_t containsObjectValue(const OWObject* value, uint32_t from, uint32_t to) const;
     OWObject* lastObject() const { return data->num ? data->arr[data->num - 1] : nullptr; }
     // A random element; nullptr when empty.
     OWObject* randomObject() const;

@@ -130,6 +130,17 @@ CGPoint OWDirectorIOS::convertToGL(CGPoint p) const {
     }
 }
 
+CGPoint OWDirectorIOS::convertToTouchGL(CGPoint p) const {
+    constexpr float W = 485, H = 655;
+    switch (deviceOrientation_) {
+        case kOWDeviceOrientationPortrait: return CGPointMake(p.x, H - p.y);
+        case kOWDeviceOrientationPortraitUpsideDown: return CGPointMake(W - p.x, p.y);
+        case kOWDeviceOrientationLandscapeLeft: return CGPointMake(p.y, p.x);
+        case kOWDeviceOrientationLandscapeRight: return CGPointMake(H - p.y, W - p.x);
+        default: return CGPointZero;
+    }
+}
+
 CGPoint OWDirectorIOS::convertToUI(CGPoint p) const {
     const float W = winSizeInPoints_.width, H = winSizeInPoints_.height;
     switch (deviceOrientation_) {

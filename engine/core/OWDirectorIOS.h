@@ -36,6 +36,9 @@ public:
     void reshapeProjection(CGSize newWindowSize) override;
     CGPoint convertToGL(CGPoint uiPoint) const override;
     CGPoint convertToUI(CGPoint glPoint) const override;
+    // convertToGL for a fixed area of 485 x 655 (a stage picture) instead of
+    // the window, by the device orientation; (0, 0) for unknown orientations.
+    CGPoint convertToTouchGL(CGPoint uiPoint) const;
     CGSize winSize() const override;
     CGSize winSizeInPixels() const override;
     int32_t deviceOrientation() const override { return deviceOrientation_; }

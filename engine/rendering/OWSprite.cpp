@@ -495,3 +495,9 @@ OWSpriteFrame* OWSprite::displayedFrame() const {
     return OWSpriteFrame::frameWithTexture(texture_.get(), rectInPixels_, rectRotated_,
                                            unflippedOffsetPositionFromCenter_, contentSizeInPixels_);
 }
+
+CGRect OWSprite::getBoundingRect() const {
+    const CGSize s = contentSizeInPixels();
+    const CGPoint p = position();
+    return CGRectMake(p.x - 0.1f * s.width, p.y + 0.1f * s.height, 1.2f * s.width, 1.2f * s.height);
+}

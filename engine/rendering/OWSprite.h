@@ -154,6 +154,9 @@ public:
 
     // ---- Accessors ----
     CGRect textureRect() const { return rect_; }
+    // The sprite's box grown 1.2 times about its content, as (left, top,
+    // width, height) with y upward: the position in points, the size in pixels.
+    CGRect getBoundingRect() const;
     CGRect textureRectInPixels() const { return rectInPixels_; }
     bool textureRectRotated() const { return rectRotated_; }
     CGPoint offsetPositionInPixels() const { return offsetPositionInPixels_; }

@@ -238,6 +238,10 @@ void OWSpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
         reportMissingTexture(plist, texturePath);
 }
 
+void OWSpriteFrameCache::addSpriteFramesWithPVRFile(const std::string& plist) {
+    addSpriteFramesWithFile(plist, deletingPathExtension(plist) + ".pvr");
+}
+
 void OWSpriteFrameCache::addSpriteFrame(OWSpriteFrame* frame, const std::string& name) {
     if (frame) spriteFrames_[name] = frame;
 }

@@ -61,6 +61,8 @@ public:
     void addSpriteFramesWithFile(const std::string& plist, const std::string& textureFile);
     void addSpriteFramesWithFile(const std::string& plist, OWTexture2D* texture);
     void addSpriteFramesWithDictionary(const OWPlistValue& dictionary, OWTexture2D* texture);
+    // The sheet at `plist` with the texture of the same path ending in "pvr".
+    void addSpriteFramesWithPVRFile(const std::string& plist);
     void addSpriteFrame(OWSpriteFrame* frame, const std::string& name);
 
     void removeSpriteFrames();

@@ -72,6 +72,38 @@ TEST_F(ArrayTest, OutOfRangeIsAnErrorNotACrash) {
     EXPECT_EQ(a->randomObject(), nullptr);
 }
 
+// Values that compare by their number.
+struct Number : OWObject, OWEquatable {
+    explicit Number(int v) : value(v) {}
+    bool isEqual(const OWObject* other) const override {
+        auto* n = dynamic_cast<const Number*>(other);
+        return n && n->value == value;
+    }
+    int value;
+};
+
+TEST_F(ArrayTest, ContainsObjectValueComparesByValueInsideTheRange) {
+    OWArray* a = OWArray::array();
+    for (int v : {4, 7, 4, 9}) a->addObject(owAutorelease(new Number(v)));
+    a->addObject(items[2]);  // compares by identity
+    Number* four = owAutorelease(new Number(4));
+    Number* nine = owAutorelease(new Number(9));
+    EXPECT_EQ(a->containsObjectValue(four), 0);
+    EXPECT_EQ(a->containsObjectValue(owAutorelease(new Number(5))), -1);
+    EXPECT_EQ(a->containsObjectValue(items[2]), 4);
+    EXPECT_EQ(a->containsObjectValue(items[3]), -1);
+    const struct {
+        uint32_t from, to;
+        const OWObject* value;
+        int32_t index;
+    } rows[] = {
+        {1, 4, four, 2}, {1, 2, four, -1}, {3, 4, nine, 3},   {3, 3, nine, -1},
+        {0, 99, nine, 3}, {5, 9, nine, -1}, {4, 0, four, -1}, {2, 0xFFFFFFFFu, items[2], 4},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(a->containsObjectValue(r.value, r.from, r.to), r.index) << r.from << ".." << r.to;
+}
+
 TEST_F(ArrayTest, RandomObjectStaysInRange) {
     OWArray* a = OWArray::array();
     for (auto* i : items) a->addObject(i);

@@ -312,13 +312,14 @@ TEST_F(DirectorTest, OrientationSizesAndPointConversion) {
         CGSize winSize;
         CGPoint toGL;   // of (10, 20.5)
         CGPoint toUI;   // of (10, 20.5)
+        CGPoint toTouchGL;  // of (10, 20.5), in the 485 x 655 area of a stage picture
     };
     const Case cases[] = {
-        {1, {320, 480}, {10, 459.5f}, {10, 459}},
-        {2, {320, 480}, {310, 20.5f}, {310, 20.5f}},
-        {3, {480, 320}, {20.5f, 10}, {20.5f, 10}},
-        {4, {480, 320}, {459.5f, 310}, {299.5f, 470}},
-        {9, {320, 480}, {0, 0}, {0, 0}},
+        {1, {320, 480}, {10, 459.5f}, {10, 459}, {10, 634.5f}},
+        {2, {320, 480}, {310, 20.5f}, {310, 20.5f}, {475, 20.5f}},
+        {3, {480, 320}, {20.5f, 10}, {20.5f, 10}, {20.5f, 10}},
+        {4, {480, 320}, {459.5f, 310}, {299.5f, 470}, {634.5f, 475}},
+        {9, {320, 480}, {0, 0}, {0, 0}, {0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.orientation);
@@ -328,6 +329,7 @@ TEST_F(DirectorTest, OrientationSizesAndPointConversion) {
         EXPECT_EQ(d->displaySizeInPixels(), CGSizeMake(640, 960));
         EXPECT_EQ(d->convertToGL(CGPointMake(10, 20.5f)), c.toGL);
         EXPECT_EQ(d->convertToUI(CGPointMake(10, 20.5f)), c.toUI);
+        EXPECT_EQ(d->convertToTouchGL(CGPointMake(10, 20.5f)), c.toTouchGL);
     }
     EXPECT_EQ(OWApplication::sharedApplication()->statusBarOrientation(), 4) << "unknown orientations leave it";
     d->setDeviceOrientation(3);

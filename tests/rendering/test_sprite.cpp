@@ -105,6 +105,19 @@ TEST_F(SpriteTest, TextureRectIsGivenInPointsAndKeptInPixels) {
     expectCorners(texCoords(s), {{0, 60.f / 64}, {100.f / 128, 60.f / 64}, {0, 0}, {100.f / 128, 0}});
 }
 
+TEST_F(SpriteTest, BoundingRectIsTheBoxGrownByATenthEachWayInPixelsFromThePositionInPoints) {
+    owContentScaleFactor = 2.f;
+    OWSprite* s = OWSprite::spriteWithTexture(imageTexture(128, 64, {255, 255, 255, 255}, true));
+    ASSERT_NE(s, nullptr);
+    s->setTextureRect(CGRectMake(0, 0, 50, 30));  // 100 x 60 pixels
+    s->setPosition(CGPointMake(200, 300));
+    const CGRect r = s->getBoundingRect();
+    EXPECT_FLOAT_EQ(r.origin.x, 190);
+    EXPECT_FLOAT_EQ(r.origin.y, 306);
+    EXPECT_FLOAT_EQ(r.size.width, 120);
+    EXPECT_FLOAT_EQ(r.size.height, 72);
+}
+
 TEST_F(SpriteTest, FramesPlaceTrimmedAndRotatedImages) {
     OWTexture2D* tex = imageTexture(128, 128, {255, 255, 255, 255}, true);
     const float q = 1.f / 128;

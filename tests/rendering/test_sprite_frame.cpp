@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "OWDirector.h"
 #include "OWFileUtils.h"
+#include "OWImage.h"
 #include "OWPropertyList.h"
 #include "OWSpriteFrame.h"
 #include "OWTexture2D.h"
@@ -201,6 +203,25 @@ TEST_F(SpriteSheetFileTest, TextureNamedByMetadataOrBySheetName) {
     OWSpriteFrame* three = cache->spriteFrameByName("three.png");
     ASSERT_NE(three, nullptr);
     EXPECT_EQ(three->texture(), OWTextureCache::sharedTextureCache()->textureForKey("art.png"));
+}
+
+TEST_F(SpriteSheetFileTest, PVRSheetsTakeTheTextureBesideThemEndingInPvr) {
+    // The texture the cache already holds under "sheet.pvr" is the one used.
+    OWImage* image = owMake(new OWImage, [](OWImage* i) {
+        const std::vector<uint8_t> px(16 * 16 * 4, 200);
+        return i->initWithPixels(16, 16, px.data(), true, kOWImageAlphaNoneSkipLast);
+    });
+    OWTexture2D* pvr = OWTextureCache::sharedTextureCache()->addCGImage(image, "sheet.pvr");
+    ASSERT_NE(pvr, nullptr);
+    cache->addSpriteFramesWithPVRFile("sheet.plist");
+    ASSERT_NE(cache->spriteFrameByName("one.png"), nullptr);
+    EXPECT_EQ(cache->spriteFrameByName("one.png")->texture(), pvr);
+
+    cache->removeSpriteFrames();
+    testing::internal::CaptureStderr();
+    cache->addSpriteFramesWithPVRFile("other.plist");  // no other.pvr
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("texture other.pvr is missing"), std::string::npos);
+    EXPECT_EQ(cache->frameCount(), 0u);
 }
 
 TEST_F(SpriteSheetFileTest, LastSheetWinsAndRemovalByFileTakesItsNames) {

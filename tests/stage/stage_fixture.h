@@ -1,0 +1,371 @@
+// The stage's test fixture: launches the game like the launched-menu fixture
+// and drives it frame by frame, exactly.
+//
+// - Both random sources (the game's DGRandom, the engine's OWRandom) are
+//   seeded at launch and again right before a stage scene is made.
+// - Frames are stepped through the clocks the game really reads: the run
+//   loop's clock moves by 1/60 s and the director's wall clock by 16 667 us a
+//   frame, and one run-loop pass draws the frame (the director's own timer).
+//   After each frame a load barrier waits for the texture cache's loader
+//   (whose thread also loads the level packages) and runs the main thread's
+//   tasks, so a package or a sheet always arrives on the frame after it was
+//   asked for and every later random draw is the same from run to run.
+// - Picture pixels (485 x 655, origin bottom-left) convert to view points and
+//   window pixels on tablet, phone and phone-hd, as the picture layers
+//   convert touches the other way.
+// - Fingers go through the GL view into the real touch dispatch (exact
+//   points, several fingers); a mouse tap goes through the window as SDL
+//   events.
+// - Small level packages are written with the package writer into a test
+//   bundle that shows the real bundle plus these packages.
+// - FakeStage is a stage host that records what picture layers tell it, for
+//   testing picture layers in a plain scene.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <GLES/gl.h>
+#include <SDL2/SDL.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../shell/launched_menu_fixture.h"
+#include "DGCipher.h"
+#include "DGLevelPackage.h"
+#include "DGRandom.h"
+#include "DGSceneRegistry.h"
+#include "DGSpotItemObject.h"
+#include "DGStageBaseLayer.h"
+#include "DGStageHost.h"
+#include "DGStageLayerClasses.h"
+#include "OWFileUtils.h"
+#include "OWImage.h"
+#include "OWRandom.h"
+#include "OWRunLoop.h"
+#include "OWScene.h"
+#include "OWSprite.h"
+#include "OWTexture2D.h"
+#include "OWTextureCache.h"
+#include "UIDevice.h"
+#include "UITouch.h"
+
+namespace dgtest {
+
+// A stage host that answers from its fields and records every report.
+class FakeStage : public OWLayer, public DGStageHost {
+public:
+    static FakeStage* node() {
+        return owMake(new FakeStage, [](FakeStage* s) { return s->init(); });
+    }
+
+    int32_t selectedSpotIndex() const override { return selected; }
+    void setSelectedSpotIndex(int32_t index) override {
+        selected = index;
+        selections.push_back(index);
+    }
+    int32_t stageStatus() const override { return status; }
+    int32_t gameType() const override { return type; }
+    bool atomSpotAlready() const override { return atom; }
+    void setAtomSpotAlready(bool already) override { atom = already; }
+    void setSpotSelectType(int32_t t) override { selectTypes.push_back(t); }
+    void updateTimer(owSeconds seconds) override { timerCalls.push_back(seconds); }
+    void displayRedCircle(DGSpotItemObject* item, int32_t action) override {
+        circles.push_back(item);
+        circleActions.push_back(action);
+    }
+    void handleClickErrorIfNeed() override { ++misses; }
+    bool isFrozen() const override { return frozen; }
+    int32_t currentLeftSpotLayerTag() const override { return leftTag; }
+    int32_t currentRightSpotLayerTag() const override { return rightTag; }
+    void handleMaskPanel(float distance, CGPoint direction, int32_t panelTag) override {
+        (void)distance, (void)direction, (void)panelTag;
+    }
+    // The items' call-back.
+    void spotSelectedCallback(OWObject* item) { found.push_back(static_cast<DGSpotItemObject*>(item)); }
+
+    // Forgets the reports (the answers stay).
+    void clearReports() {
+        selections.clear();
+        selectTypes.clear();
+        timerCalls.clear();
+        circles.clear();
+        circleActions.clear();
+        found.clear();
+        misses = 0;
+    }
+
+    std::string className() const override { return "FakeStage"; }
+
+    // Answers.
+    int32_t selected = -1;
+    int32_t status = kDGStageStatusPlaying;
+    int32_t type = kDGPlayTypeClassic;
+    bool atom = false;
+    bool frozen = false;
+    int32_t leftTag = kDGLeftSpotLayerTag;
+    int32_t rightTag = kDGRightSpotLayerTag;
+    // Reports.
+    std::vector<int32_t> selections;
+    std::vector<int32_t> selectTypes;
+    std::vector<float> timerCalls;
+    std::vector<DGSpotItemObject*> circles;
+    std::vector<int32_t> circleActions;
+    std::vector<DGSpotItemObject*> found;
+    int misses = 0;
+};
+
+// A spot of a synthetic package: its box in picture pixels (lower-left
+// corner, size) and its kind (0: on one side only; else it changes between
+// two images).
+struct SyntheticSpot {
+    float x = 0, y = 0, w = 0, h = 0;
+    uint8_t kind = 0;
+    uint8_t difficulty = 1;
+};
+
+class StageTest : public LaunchedMenuTest {
+protected:
+    void TearDown() override {
+        OWRunLoop::mainRunLoop()->setClock(nullptr);
+        LaunchedMenuTest::TearDown();
+        if (!bundle_.empty()) OWFileUtils::setResourceRoot("");
+        bundle_.clear();
+    }
+
+    // Launches the game on the menu on a device, seeds both random sources,
+    // registers the picture-layer classes and puts the clocks in the
+    // fixture's hands. False when the game did not launch.
+    bool launchForStage(OWDeviceKind kind, uint64_t seed = 1) {
+        seed_ = seed;
+        if (!startOnMenu(kind, [this] { seedRandom(); })) return false;
+        DGRegisterPictureLayerClasses();
+        now_ = OWRunLoop::mainRunLoop()->now();
+        OWRunLoop::mainRunLoop()->setClock([this] { return now_; });
+        wallMicros_ = 0;
+        director->setWallClock([this](owWallTime& t) {
+            t.seconds = static_cast<int32_t>(wallMicros_ / 1000000);
+            t.microseconds = static_cast<int32_t>(wallMicros_ % 1000000);
+            return true;
+        });
+        director->markLastUpdate();
+        // The frame timer starts again on the fixture's clock.
+        director->stopAnimation();
+        director->startAnimation();
+        return true;
+    }
+
+    void seedRandom() {
+        DGRandom::seed(seed_);
+        owRandomSeed(seed_);
+    }
+
+    // One frame of 1/60 s: the run loop's pass draws it; then the load barrier.
+    void step() {
+        now_ += 1.0 / 60;
+        wallMicros_ += 16667;
+        OWRunLoop::mainRunLoop()->runOnce(0);
+        loadBarrier();
+    }
+    void steps(float seconds) {
+        const int n = static_cast<int>(seconds * 60 + 0.5f);
+        for (int i = 0; i < n; ++i) step();
+    }
+    // Waits for every background load asked so far and runs what they hand
+    // to the main thread, until nothing more comes.
+    static void loadBarrier() {
+        for (int i = 0; i < 100; ++i) {
+            OWTextureCache::sharedTextureCache()->waitForLoaders();
+            if (!OWRunLoop::mainRunLoop()->runOnce(0)) break;
+        }
+    }
+
+    // Makes the stage scene registered for a level and a play type (random
+    // sources seeded first) and runs it; the stage's own issue registers
+    // kDGSceneSpotStage. Answers the scene, or nullptr when none is registered.
+    OWScene* openStage(int32_t level, int32_t playType) {
+        if (!DGSceneRegistry::hasScene(kDGSceneSpotStage)) return nullptr;
+        seedRandom();
+        OWScene* scene = DGSceneRegistry::makeScene(kDGSceneSpotStage, DGSceneArgs{level, playType});
+        if (scene) runScene(scene);
+        return scene;
+    }
+
+    // Replaces the running scene at once and lets it enter.
+    void runScene(OWScene* scene) {
+        director->replaceScene(scene);
+        step();
+    }
+
+    // ---- picture pixels and the window
+
+    static bool isTablet() { return UIDevice::currentDevice()->isTablet(); }
+
+    // The view point (points, y downward) whose touch a picture layer at
+    // `offsetX` converts to the picture pixel `p`.
+    CGPoint pictureToView(CGPoint p, float offsetX) const {
+        if (isTablet()) return CGPointMake(p.x + offsetX, 655 + 48 - p.y);
+        const float k = 0.8333f;
+        return glToView(CGPointMake((p.x + offsetX + 54) * k / 2, (p.y + 65) * k / 2));
+    }
+    // The inverse of the director's convertToGL, without rounding.
+    CGPoint glToView(CGPoint g) const {
+        const int32_t o = director->deviceOrientation();
+        const bool turned = o == kOWDeviceOrientationLandscapeLeft || o == kOWDeviceOrientationLandscapeRight;
+        const CGSize s = director->winSize();
+        const float W = turned ? s.height : s.width, H = turned ? s.width : s.height;
+        switch (o) {
+            case kOWDeviceOrientationPortraitUpsideDown: return CGPointMake(W - g.x, g.y);
+            case kOWDeviceOrientationLandscapeLeft: return CGPointMake(g.y, g.x);
+            case kOWDeviceOrientationLandscapeRight: return CGPointMake(W - g.y, H - g.x);
+            default: return CGPointMake(g.x, H - g.y);
+        }
+    }
+    // A view point as a mouse position in the window (which may count pixels).
+    CGPoint viewToWindow(CGPoint v) const {
+        EAGLView* view = director->openGLView();
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(SDL_GetWindowFromID(view->windowID()), &ww, &wh);
+        const float k = ww > 0 ? static_cast<float>(ww) / view->bounds().size.width : 1.0f;
+        return CGPointMake(v.x * k, v.y * k);
+    }
+
+    // ---- fingers through the GL view into the touch dispatch
+
+    // Finger `id` goes down at a view point; answers its touch.
+    UITouch* fingerDown(int id, CGPoint view) {
+        OWRef<UITouch> t = OWRef<UITouch>::adopt(new UITouch);
+        t->setView(director->openGLView());
+        t->setLocation(view);
+        t->setPhase(UITouchPhase::Began);
+        fingers_.resize(std::max<size_t>(fingers_.size(), id + 1));
+        fingers_[id] = t;
+        send(UITouchPhase::Began, {t.get()});
+        return t.get();
+    }
+    void fingerMove(int id, CGPoint view) {
+        UITouch* t = fingers_.at(id).get();
+        t->setLocation(view);
+        t->setPhase(UITouchPhase::Moved);
+        send(UITouchPhase::Moved, {t});
+    }
+    void fingerUp(int id, CGPoint view) {
+        OWRef<UITouch> t = fingers_.at(id);
+        t->setLocation(view);
+        t->setPhase(UITouchPhase::Ended);
+        send(UITouchPhase::Ended, {t.get()});
+        fingers_[id] = nullptr;
+    }
+    // A touch phase with a set of touches, as the platform sends it.
+    void send(UITouchPhase phase, const UITouchSet& set) {
+        OWRef<UIEvent> event = OWRef<UIEvent>::adopt(new UIEvent);
+        event->setAllTouches(set);
+        EAGLView* view = director->openGLView();
+        switch (phase) {
+            case UITouchPhase::Began: view->touchesBegan(set, event.get()); break;
+            case UITouchPhase::Moved: view->touchesMoved(set, event.get()); break;
+            case UITouchPhase::Ended: view->touchesEnded(set, event.get()); break;
+            default: view->touchesCancelled(set, event.get()); break;
+        }
+    }
+    // A tap of finger 0 on picture pixel `p` of the picture at `offsetX`.
+    void tapPicture(CGPoint p, float offsetX) {
+        const CGPoint v = pictureToView(p, offsetX);
+        fingerDown(0, v);
+        fingerUp(0, v);
+    }
+    // The same tap as the mouse in the window, through SDL and the application.
+    void mouseTapPicture(CGPoint p, float offsetX) {
+        const CGPoint w = viewToWindow(pictureToView(p, offsetX));
+        const uint32_t window = director->openGLView()->windowID();
+        SDL_Event e{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button = SDL_MouseButtonEvent{SDL_MOUSEBUTTONDOWN, 0, window, 0, SDL_BUTTON_LEFT, SDL_PRESSED, 1, 0,
+                                        static_cast<int>(w.x + 0.5f), static_cast<int>(w.y + 0.5f)};
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+        SDL_Event u = e;
+        u.type = u.button.type = SDL_MOUSEBUTTONUP;
+        u.button.state = SDL_RELEASED;
+        ASSERT_EQ(SDL_PushEvent(&u), 1);
+        OWRunLoop::mainRunLoop()->runOnce(0);
+    }
+
+    // ---- pictures and packages
+
+    // An autoreleased sprite of one colour, w x h pixels.
+    static OWSprite* solidSprite(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
+        std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
+        for (size_t i = 0; i < px.size(); i += 4) px[i] = r, px[i + 1] = g, px[i + 2] = b, px[i + 3] = 255;
+        OWImage* image = owMake(new OWImage, [&](OWImage* im) {
+            return im->initWithPixels(static_cast<uint32_t>(w), static_cast<uint32_t>(h), px.data(), true,
+                                      kOWImageAlphaNoneSkipLast);
+        });
+        OWTexture2D* texture = owMake(new OWTexture2D, [image](OWTexture2D* t) { return t->initWithImage(image); });
+        return texture ? OWSprite::spriteWithTexture(texture) : nullptr;
+    }
+
+    // Writes Level/DG<number>.dat (ZenSpot/DG<number>.dat for Zen) into the
+    // test bundle: a 485 x 655 picture and one group per spot, each image a
+    // plain block of the spot's size (kind 0: one image; else two). Answers
+    // the package's bundle path, as the stage names it.
+    std::string writePackage(int number, const std::vector<SyntheticSpot>& spots, bool zen = false) {
+        useTestBundle();
+        const std::string rel = std::string("/LevelPackage/Level/") + (zen ? "ZenSpot/" : "") + "DG" +
+                                std::to_string(number) + ".dat";
+        const std::string scratch = bundle_ + "/.sources";
+        std::filesystem::create_directories(scratch);
+        std::vector<DGBytes> files;
+        files.reserve(1 + 2 * spots.size());
+        auto png = [&](int w, int h, uint8_t r, uint8_t g, uint8_t b) -> DGBytes& {
+            const std::string path = scratch + "/" + std::to_string(files.size()) + ".png";
+            EXPECT_TRUE(owtest::writeSolidPNG(path, w, h, r, g, b));
+            files.emplace_back();
+            EXPECT_TRUE(dgReadFileBytes(path, files.back()));
+            return files.back();
+        };
+        DGPackage p;
+        p.picture = {"pic.png", png(485, 655, 90, 150, 90)};
+        uint16_t id = 1;
+        for (const SyntheticSpot& s : spots) {
+            DGPackageGroup g{s.difficulty, 0, id, s.kind, {}};
+            const int w = static_cast<int>(s.w), h = static_cast<int>(s.h);
+            g.images.push_back({"spot" + std::to_string(id) + "a.png", png(w, h, 230, 60, 60), 0, 0, s.x, s.y});
+            if (s.kind != 0)
+                g.images.push_back({"spot" + std::to_string(id) + "b.png", png(w, h, 60, 60, 230), 0, 0, s.x, s.y});
+            p.groups.push_back(std::move(g));
+            ++id;
+        }
+        std::string error;
+        EXPECT_TRUE(dgWritePackageFile(p, assetKey(), bundle_ + rel, &error)) << error;
+        return rel;
+    }
+
+    // Points the bundle at a test folder that shows every file of the real
+    // bundle (links) and takes packages of its own.
+    void useTestBundle() {
+        if (!bundle_.empty()) return;
+        namespace fs = std::filesystem;
+        const fs::path real = OWFileUtils::resourceRoot();
+        bundle_ = owtest::scratchDir(std::string("stage_bundle_") +
+                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        for (const auto& e : fs::directory_iterator(real))
+            if (e.path().filename() != "LevelPackage") fs::create_symlink(e.path(), fs::path(bundle_) / e.path().filename());
+        const fs::path levels = real / "LevelPackage" / "Level";
+        fs::create_directories(fs::path(bundle_) / "LevelPackage" / "Level" / "ZenSpot");
+        if (fs::exists(levels))
+            for (const auto& e : fs::recursive_directory_iterator(levels))
+                if (e.is_regular_file())
+                    fs::create_symlink(e.path(), fs::path(bundle_) / "LevelPackage" / "Level" /
+                                                     fs::relative(e.path(), levels));
+        OWFileUtils::setResourceRoot(bundle_);
+    }
+
+    uint64_t seed_ = 1;
+    double now_ = 0;
+    int64_t wallMicros_ = 0;
+    std::vector<OWRef<UITouch>> fingers_;
+    std::string bundle_;
+};
+
+}  // namespace dgtest
