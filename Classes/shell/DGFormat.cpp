@@ -1,0 +1,72 @@
+#include "DGFormat.h"
+
+#include <cstdio>
+
+namespace DGFormat {
+
+namespace {
+
+std::optional<std::string> refuse(std::string_view templ, const char* why) {
+    std::fprintf(stderr, "DGFormat: template \"%.*s\" refused: %s\n", static_cast<int>(templ.size()), templ.data(),
+                 why);
+    return std::nullopt;
+}
+
+std::string number(int64_t v, size_t minDigits) {
+    const bool negative = v < 0;
+    // Magnitude without overflow for the smallest value.
+    uint64_t m = negative ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char>('0' + m % 10));
+        m /= 10;
+    } while (m);
+    if (digits.size() < minDigits) digits.insert(0, minDigits - digits.size(), '0');
+    return negative ? "-" + digits : digits;
+}
+
+}  // namespace
+
+std::optional<std::string> format(std::string_view templ, const std::vector<Arg>& args) {
+    std::string out;
+    out.reserve(templ.size());
+    auto next = args.begin();
+    for (size_t i = 0; i < templ.size(); ++i) {
+        const char c = templ[i];
+        if (c != '%') {
+            out += c;
+            continue;
+        }
+        const std::string_view rest = templ.substr(i + 1);
+        if (rest.starts_with("%")) {
+            out += '%';
+            i += 1;
+            continue;
+        }
+        const bool padded = rest.starts_with("02d");
+        const bool plain = rest.starts_with("d");
+        const bool text = rest.starts_with("@");
+        if (!padded && !plain && !text) return refuse(templ, "a conversion other than %d, %02d, %@ or %%");
+        if (next == args.end()) return refuse(templ, "more conversions than arguments");
+        if (text) {
+            const auto* s = std::get_if<std::string>(&next->value);
+            if (!s) return refuse(templ, "%@ given a number");
+            out += *s;
+        } else {
+            const auto* n = std::get_if<int64_t>(&next->value);
+            if (!n) return refuse(templ, padded ? "%02d given a text" : "%d given a text");
+            out += number(*n, padded ? 2 : 1);
+        }
+        ++next;
+        i += padded ? 3 : 1;
+    }
+    if (next != args.end()) return refuse(templ, "more arguments than conversions");
+    return out;
+}
+
+std::string formatOr(std::string_view templ, std::initializer_list<Arg> args, std::string_view fallback) {
+    auto s = format(templ, args);
+    return s ? *s : std::string(fallback);
+}
+
+}  // namespace DGFormat
