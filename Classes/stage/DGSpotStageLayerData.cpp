@@ -13,6 +13,7 @@
 #define DG_STAGE_HAS_PICTURE_LAYERS 1
 #include "DGSpotItemObject.h"
 #include "DGStageBaseLayer.h"
+#include "DGStageLayerClasses.h"
 #else
 #define DG_STAGE_HAS_PICTURE_LAYERS 0
 #endif
@@ -256,7 +257,7 @@ void DGSpotStageLayer::loadSpotImageatLeftPoint(CGPoint left, CGPoint right) {
             // A find reaches the stage through the items' selector once taps
             // and hints are built.
             DGSpotItemObject* item =
-                DGSpotItemObject::initWithSpot(sprite, this, nullptr, nullptr, at, show.bindIndex);
+                DGSpotItemObject::itemWithSpot(sprite, this, nullptr, "", at, show.bindIndex);
             if (!item || !layers[side]) continue;
             layers[side]->addObject(item);
             _bgSprite[side]->addChild(item);
@@ -280,6 +281,7 @@ void DGSpotStageLayer::buildPictureSide(int32_t side, const std::string& classNa
     if (!sprite) return;
     const CGSize px = sprite->contentSizeInPixels();
     sprite->setPositionInPixels(CGPointMake(px.width / 2, px.height / 2));
+    DGRegisterPictureLayerClasses();
     DGStageBaseLayer* layer = DGSceneRegistry::makePictureLayer(className, kPictureSize, offset, sprite);
     if (!layer) {
         std::fprintf(stderr, "stage: no picture layer of class %s\n", className.c_str());
