@@ -1,6 +1,7 @@
 #include "OWKeyedArchiver.h"
 
 #include <cfloat>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -13,9 +14,13 @@ constexpr const char* kArchiverName = "NSKeyedArchiver";
 constexpr int64_t kArchiveVersion = 100000;
 // Nesting of objects inside objects that a reader follows.
 constexpr std::size_t kMaxDepth = 64;
-// What one archive may expand to once shared values are copied out.
+// What one archive may expand to once shared values are copied out: no more
+// values than it has bytes and no more text than a few times its size (each
+// with an allowance for small archives), within fixed ceilings.
 constexpr std::size_t kMaxDecodedValues = 1u << 20;
 constexpr std::size_t kMaxDecodedBytes = 128u << 20;
+constexpr std::size_t kValueAllowance = 1024;
+constexpr std::size_t kByteAllowance = 64u << 10;
 
 std::mutex& registryMutex() {
     static std::mutex m;
@@ -296,7 +301,8 @@ void OWKeyedUnarchiver::registerClass(const std::string& className, Factory fact
 }
 
 OWKeyedUnarchiver::OWKeyedUnarchiver(const void* bytes, std::size_t length)
-    : valuesLeft_(kMaxDecodedValues), bytesLeft_(kMaxDecodedBytes) {
+    : valuesLeft_(std::min(kMaxDecodedValues, length + kValueAllowance)),
+      bytesLeft_(std::min(kMaxDecodedBytes, length / 8 < kMaxDecodedBytes ? 8 * length + kByteAllowance : kMaxDecodedBytes)) {
     if (length > kMaxArchiveBytes) { failWithError("the archive is too large"); return; }
     std::string why;
     auto parsed = OWPlistParse(bytes, length, &why);
@@ -320,6 +326,7 @@ OWKeyedUnarchiver::OWKeyedUnarchiver(const void* bytes, std::size_t length)
     }
     objects_ = objects;
     coding_.push_back(top);
+    expansion_.assign(objects_->size(), Expansion{});
 }
 
 void OWKeyedUnarchiver::failWithError(const std::string& reason) {
@@ -432,6 +439,68 @@ const uint8_t* OWKeyedUnarchiver::decodeBytes(const std::string& key, std::size_
     return v->dataValue().empty() ? &kEmpty : v->dataValue().data();
 }
 
+// The values and bytes a reference expands to once copied out: a string or
+// data its length, an array or dictionary itself and all it holds, an object
+// itself alone (it is shared; its fields are counted as it reads them).
+// Saturates past the ceilings; a container that holds itself fails.
+OWKeyedUnarchiver::Expansion OWKeyedUnarchiver::expansionOf(uint64_t uid, std::size_t depth) {
+    if (failed_ || uid == 0 || uid >= expansion_.size()) return {1, 0, 2};
+    Expansion& memo = expansion_[uid];
+    if (memo.state == 2) return memo;
+    if (memo.state == 1) {
+        failWithError("the archive refers to an object from inside itself");
+        return {};
+    }
+    if (depth >= kMaxDepth) {
+        failWithError("the archive nests too deeply");
+        return {};
+    }
+    const OWPlistValue& entry = objects_->elements()[uid];
+    Expansion e{1, 0, 1};
+    memo.state = 1;
+    auto add = [&](const Expansion& more) {
+        e.values = std::min(e.values + more.values, kMaxDecodedValues + 1);
+        e.bytes = std::min(e.bytes + more.bytes, kMaxDecodedBytes + 1);
+    };
+    auto addList = [&](const char* key) {
+        const OWPlistValue* list = entry.find(key);
+        if (!list) return;
+        for (const OWPlistValue& ref : list->elements()) {
+            if (!ref.isUid()) continue;  // refused when it is read
+            add(expansionOf(ref.uidValue(), depth + 1));
+            if (failed_ || e.values > kMaxDecodedValues || e.bytes > kMaxDecodedBytes) return;
+        }
+    };
+    switch (entry.type()) {
+        case OWPlistValue::Type::String: e.bytes = entry.stringValue().size(); break;
+        case OWPlistValue::Type::Data: e.bytes = entry.dataValue().size(); break;
+        case OWPlistValue::Type::Dict: {
+            const OWPlistValue* classRef = entry.find("$class");
+            const OWPlistValue* record = classRef && classRef->isUid() && classRef->uidValue() < objects_->size()
+                                             ? &objects_->elements()[classRef->uidValue()]
+                                             : nullptr;
+            const OWPlistValue* name = record ? record->find("$classname") : nullptr;
+            const std::string className = name && name->isString() ? name->stringValue() : std::string();
+            if (className == "NSArray" || className == "NSMutableArray") {
+                addList("NS.objects");
+            } else if (className == "NSDictionary" || className == "NSMutableDictionary") {
+                addList("NS.keys");
+                addList("NS.objects");
+            } else if (className == "NSString" || className == "NSMutableString") {
+                if (const OWPlistValue* text = entry.find("NS.string")) e.bytes = text->stringValue().size();
+            } else if (className == "NSData" || className == "NSMutableData") {
+                if (const OWPlistValue* d = entry.find("NS.data")) e.bytes = d->dataValue().size();
+            }
+            break;
+        }
+        default: break;
+    }
+    if (failed_) return {};
+    e.state = 2;
+    memo = e;
+    return e;
+}
+
 OWArchiveValue OWKeyedUnarchiver::resolve(uint64_t uid) {
     if (failed_) return {};
     if (uid == 0) return {};
@@ -441,18 +510,20 @@ OWArchiveValue OWKeyedUnarchiver::resolve(uint64_t uid) {
     }
     auto hit = decoded_.find(uid);
     if (hit != decoded_.end()) {
-        // A shared value is copied out again: it costs what it cost the first time.
-        std::size_t values = 1, bytes = 0;
-        std::function<void(const OWArchiveValue&)> cost = [&](const OWArchiveValue& v) {
-            values += v.elements().size() + v.entries().size();
-            bytes += v.dataValue().size() + v.stringValue().size();
-            if (values > valuesLeft_) return;
-            for (const auto& e : v.elements()) cost(e);
-            for (const auto& kv : v.entries()) cost(kv.second);
-        };
-        if (hit->second.kind() != OWArchiveValue::Kind::Object) cost(hit->second);
-        if (!spend(values, bytes)) return {};
+        // A shared value is copied out again: it costs what it cost the first
+        // time (an object is shared, not copied).
+        const Expansion e = expansionOf(uid, 0);
+        if (failed_) return {};
+        if (hit->second.kind() == OWArchiveValue::Kind::Object) return hit->second;
+        if (!spend(e.values, e.bytes)) return {};
         return hit->second;
+    }
+    // What the reference expands to is counted before anything is built.
+    const Expansion e = expansionOf(uid, 0);
+    if (failed_) return {};
+    if (e.values > valuesLeft_ || e.bytes > bytesLeft_) {
+        failWithError("the archive expands beyond the reader's limits");
+        return {};
     }
     if (inProgress_.count(uid)) {
         failWithError("the archive refers to an object from inside itself");

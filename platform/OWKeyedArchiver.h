@@ -202,6 +202,12 @@ public:
 private:
     const OWPlistValue* lookup(const std::string& key) const;
     const OWPlistValue* number(const std::string& key);
+    struct Expansion {
+        std::size_t values = 0;
+        std::size_t bytes = 0;
+        uint8_t state = 0;  // 0 not counted, 1 being counted, 2 counted
+    };
+    Expansion expansionOf(uint64_t uid, std::size_t depth);
     OWArchiveValue resolve(uint64_t uid);
     OWArchiveValue resolveUncached(const OWPlistValue& entry);
     bool spend(std::size_t values, std::size_t bytes);
@@ -210,6 +216,7 @@ private:
     const OWPlistValue* objects_ = nullptr;
     std::vector<const OWPlistValue*> coding_;  // "$top", then the dictionaries being decoded
     std::map<uint64_t, OWArchiveValue> decoded_;
+    std::vector<Expansion> expansion_;
     std::set<uint64_t> inProgress_;
     std::size_t valuesLeft_ = 0;
     std::size_t bytesLeft_ = 0;

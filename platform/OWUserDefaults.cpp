@@ -206,7 +206,7 @@ bool OWUserDefaults::initWithFile(const std::string& path) {
     struct stat st{};
     if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return true;  // a first launch
     std::string error;
-    std::optional<OWPlistValue> read = OWPlistReadFile(path, &error);
+    std::optional<OWPlistValue> read = OWPlistReadFile(path, &error, kMaxFileBytes);
     if (read && read->isDict()) {
         values_ = std::move(*read);
         return true;

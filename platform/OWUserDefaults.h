@@ -43,6 +43,10 @@ public:
     // The file the shared store uses.
     static std::string standardFilePath();
 
+    // The game's own file is a few kilobytes; one far larger than this, or
+    // anything at the path that is not a regular file, is set aside unread.
+    static constexpr std::size_t kMaxFileBytes = std::size_t{4} << 20;
+
     // A store kept in `path`. Reads the file when it exists.
     bool initWithFile(const std::string& path);
     std::string className() const override { return "OWUserDefaults"; }

@@ -22,8 +22,9 @@
 namespace {
 
 constexpr const char* kProfileSubpath = "/Private Documents/UserProfile/1.UserProfile/ProfileData.plist";
-// An encrypted archive is never larger than the archive reader accepts, plus one block of padding.
-constexpr std::size_t kMaxProfileBytes = OWKeyedUnarchiver::kMaxArchiveBytes + 16;
+// The game's profile is a few kilobytes: a file far larger than that is not
+// one it wrote, and is refused before it is read.
+constexpr std::size_t kMaxProfileBytes = std::size_t{1} << 20;
 
 std::string folderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -35,25 +36,13 @@ bool fileExists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-// The whole file, or nothing when it cannot be read or is too large to be a profile.
+// The whole file, or nothing when it is not a regular file (a FIFO would
+// block the open) or is too large to be a profile.
 bool readWholeFile(const std::string& path, std::vector<uint8_t>& out) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st{};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
-              static_cast<uint64_t>(st.st_size) <= kMaxProfileBytes;
-    if (ok) {
-        out.resize(static_cast<std::size_t>(st.st_size));
-        std::size_t got = 0;
-        while (ok && got < out.size()) {
-            const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) ok = false;
-            else got += static_cast<std::size_t>(n);
-        }
-    }
-    ::close(fd);
-    return ok;
+    std::string error;
+    if (OWReadRegularFile(path, kMaxProfileBytes, out, &error)) return true;
+    std::fprintf(stderr, "profile: %s\n", error.c_str());
+    return false;
 }
 
 // Makes a rename durable: the folder's entry is flushed too.

@@ -56,6 +56,38 @@ std::string directoryOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
+// The path with "." and empty components dropped and each ".." taking back
+// the component before it (kept at the front of a relative path).
+std::string normalisedPath(const std::string& path) {
+    const bool absolute = !path.empty() && path[0] == '/';
+    std::vector<std::string> parts;
+    for (const std::string& part : splitAt(path, '/')) {
+        if (part.empty() || part == ".") continue;
+        if (part == ".." && !parts.empty() && parts.back() != "..") parts.pop_back();
+        else if (part != ".." || !absolute) parts.push_back(part);
+    }
+    std::string out = absolute ? "/" : "";
+    for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? "/" : "") + parts[i];
+    return out.empty() ? "." : out;
+}
+
+bool isInside(const std::string& path, const std::string& folder) {
+    if (folder == ".") return path[0] != '/' && path != ".." && path.rfind("../", 0) != 0;
+    if (folder == "/") return path[0] == '/';
+    return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                              path[folder.size()] == '/');
+}
+
+// A page names a file in the font's own folder (or below it) or in the
+// bundle; any other file on disk is not a font's page.
+bool pageIsAllowed(const std::string& fontFolder, const std::string& page) {
+    const std::string joined = normalisedPath(page[0] == '/' || fontFolder.empty() ? page : fontFolder + "/" + page);
+    if (isInside(joined, normalisedPath(fontFolder.empty() ? "." : fontFolder))) return true;
+    // A path relative to the bundle that stays in it, or a full path into it.
+    if (joined[0] != '/') return isInside(joined, ".");
+    return isInside(joined, normalisedPath(OWFileUtils::resourceRoot()));
+}
+
 // UTF-8 to UTF-16; a byte that starts no valid sequence stands for U+FFFD.
 std::u16string toUTF16(const std::string& text) {
     std::u16string out;
@@ -145,6 +177,7 @@ bool OWBMFontConfiguration::parseConfigFile(const std::string& text, const std::
     }
     std::size_t lineNumber = 0, skippedIds = 0;
     bool sawPage = false;
+    std::string pageName;
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t end = text.find('\n', start);
@@ -159,7 +192,7 @@ bool OWBMFontConfiguration::parseConfigFile(const std::string& text, const std::
         } else if (startsWith(line, "common lineHeight")) {
             ok = parseCommonArguments(line);
         } else if (startsWith(line, "page id")) {
-            ok = parseImageFileName(line, fntFile);
+            ok = parseImageFileName(line, fntFile, pageName);
             sawPage = sawPage || ok;
         } else if (startsWith(line, "chars c")) {
         } else if (startsWith(line, "char")) {
@@ -187,6 +220,10 @@ bool OWBMFontConfiguration::parseConfigFile(const std::string& text, const std::
         refuse(fntFile, "names no page image");
         return false;
     }
+    if (!pageIsAllowed(directoryOf(fntFile), pageName)) {
+        refuse(fntFile, "its page image " + pageName + " lies outside the font's folder and the bundle");
+        return false;
+    }
     if (!isFile(OWFileUtils::fullPathFromRelativePath(atlasName_))) {
         const std::string missing = atlasName_;
         refuse(fntFile, "its page image " + missing + " does not exist");
@@ -198,13 +235,14 @@ bool OWBMFontConfiguration::parseConfigFile(const std::string& text, const std::
     return true;
 }
 
-bool OWBMFontConfiguration::parseImageFileName(const std::string& line, const std::string& fntFile) {
+bool OWBMFontConfiguration::parseImageFileName(const std::string& line, const std::string& fntFile, std::string& page) {
     const std::vector<std::string> fields = splitAt(line, '=');
     if (fields.size() < 3) return false;
     const std::vector<std::string> pieces = splitAt(fields[2], '"');
     if (pieces.size() < 3 || pieces[1].empty()) return false;
+    page = pieces[1];
     const std::string dir = directoryOf(fntFile);
-    atlasName_ = dir.empty() ? pieces[1] : dir + "/" + pieces[1];
+    atlasName_ = dir.empty() || page[0] == '/' ? page : dir + "/" + page;
     return true;
 }
 

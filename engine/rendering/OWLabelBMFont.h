@@ -61,7 +61,7 @@ public:
 
 private:
     bool parseConfigFile(const std::string& text, const std::string& fntFile);
-    bool parseImageFileName(const std::string& line, const std::string& fntFile);
+    bool parseImageFileName(const std::string& line, const std::string& fntFile, std::string& page);
     bool parseCommonArguments(const std::string& line);
     bool parseCharacterDefinition(const std::string& line, BMFontDef& def);
     bool parseKerningEntry(const std::string& line);

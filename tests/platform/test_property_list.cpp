@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "CGGeometry.h"
 #include "OWPropertyList.h"
@@ -173,6 +176,12 @@ TEST(PropertyList, HostileBinaryAndDeepXMLListsAreRefused) {
         cases.push_back({"reference past the table", l.bytes(), "bad reference"});
     }
     {
+        BinaryList l;  // 14 levels of two references each: 16,384 values from a file of a few hundred bytes
+        for (uint32_t i = 0; i < 14; ++i) l.add(BinaryList::array({i + 1, i + 1}));
+        l.add(BinaryList::ascii("x"));
+        cases.push_back({"shared objects expanding far past the file's size", l.bytes(), "too many values"});
+    }
+    {
         std::string xml = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
         for (int i = 0; i < 1000000; ++i) xml += "<array>";
         for (int i = 0; i < 1000000; ++i) xml += "</array>";
@@ -194,6 +203,121 @@ TEST(PropertyList, HostileBinaryAndDeepXMLListsAreRefused) {
     ASSERT_TRUE(v) << err;
     ASSERT_EQ(v->elements().size(), 3u);
     EXPECT_EQ(v->elements()[1].stringValue(), "twice");
+}
+
+// Each case is one XML text and a value it must read as.
+TEST(PropertyList, XmlTextsReadAsTheirValues) {
+    auto xml = [](const std::string& body) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//x//DTD PLIST 1.0//EN\" \"x.dtd\">\n"
+               "<plist version=\"1.0\">" + body + "</plist>\n";
+    };
+    auto dictOf = [](std::string key, OWPlistValue v) {
+        OWPlistValue d = OWPlistValue::dict();
+        d.set(key, std::move(v));
+        return d;
+    };
+    OWPlistValue twoItems = OWPlistValue::array();
+    twoItems.append(OWPlistValue::boolean(true));
+    twoItems.append(OWPlistValue::dict());
+    const std::pair<std::string, OWPlistValue> cases[] = {
+        {"<string>a &lt;b&gt; &amp; &quot;c&quot; &apos;d&apos; &#233;&#x20AC;</string>",
+         OWPlistValue::string("a <b> & \"c\" 'd' \xc3\xa9\xe2\x82\xac")},
+        {"<string><![CDATA[<raw & kept>]]> and<!-- a comment --> more</string>", OWPlistValue::string("<raw & kept> and more")},
+        {"<string/>", OWPlistValue::string("")},
+        {"<integer>-9223372036854775808</integer>", OWPlistValue::integer(INT64_MIN)},
+        {"<integer>0x7f</integer>", OWPlistValue::integer(127)},
+        {"<integer>18446744073709551615</integer>", OWPlistValue::integer(-1)},  // as the writer stores it
+        {"<real>-2.5e3</real>", OWPlistValue::real(-2500)},
+        {"<data>AAEC\n/w==</data>", OWPlistValue::data({0, 1, 2, 255})},
+        {"<date>2001-01-02T00:00:01Z</date>", OWPlistValue::date(86401)},
+        {"<date>1970-01-01T00:00:00Z</date>", OWPlistValue::date(-978307200)},
+        {"<dict><key>CF$UID</key><integer>7</integer></dict>", OWPlistValue::uid(7)},
+        {"<dict>\n <!-- c --> <key>k</key>\n <false/> <key>k</key><true/></dict>", dictOf("k", OWPlistValue::boolean(true))},
+        {"<array> <true/> <dict/> </array>", twoItems},
+    };
+    for (const auto& [body, expected] : cases) {
+        SCOPED_TRACE(body);
+        const std::string text = xml(body);
+        std::string err;
+        auto v = OWPlistParse(text.data(), text.size(), &err);
+        ASSERT_TRUE(v) << err;
+        EXPECT_TRUE(*v == expected);
+    }
+    const std::string refused[] = {
+        xml("<string>a &bogus; b</string>"), xml("<string>&#0;</string>"), xml("<dict><true/></dict>"),
+        xml("<integer>seven</integer>"), xml("<data>!!</data>"), xml("<array><true/>"), xml("<mystery/>"),
+        xml("<true/>") + "<true/>"};
+    for (const std::string& text : refused) {
+        std::string err;
+        EXPECT_FALSE(OWPlistParse(text.data(), text.size(), &err)) << text;
+        EXPECT_FALSE(err.empty());
+    }
+}
+
+// Large dictionaries find every key by its index, keep file order, and stay
+// right through replacement and removal.
+TEST(PropertyList, LargeDictionariesFindEveryKeyThroughChanges) {
+    OWPlistValue d = OWPlistValue::dict();
+    constexpr int kKeys = 5000;
+    for (int i = 0; i < kKeys; ++i) d.set("k" + std::to_string(i), OWPlistValue::integer(i));
+    d.set("k17", OWPlistValue::integer(-17));
+    for (int i = 0; i < kKeys; i += 2) ASSERT_TRUE(d.remove("k" + std::to_string(i)));
+    EXPECT_FALSE(d.remove("k0"));
+    ASSERT_EQ(d.size(), static_cast<std::size_t>(kKeys / 2));
+    for (int i = 0; i < kKeys; ++i) {
+        const OWPlistValue* v = d.find("k" + std::to_string(i));
+        if (i % 2 == 0) {
+            EXPECT_EQ(v, nullptr) << i;
+        } else {
+            ASSERT_NE(v, nullptr) << i;
+            EXPECT_EQ(v->intValue(), i == 17 ? -17 : i);
+        }
+    }
+    EXPECT_EQ(d.items()[0].first, "k1");
+    EXPECT_EQ(d.items().back().first, "k4999");
+    // A copy answers by its own pairs, and both lists read back the same.
+    OWPlistValue copy = d;
+    copy.set("k1", OWPlistValue::string("changed"));
+    EXPECT_EQ(d.find("k1")->intValue(), 1);
+    for (bool binary : {false, true}) {
+        const std::vector<uint8_t> bytes = OWPlistSerialize(d, binary);
+        auto back = OWPlistParse(bytes.data(), bytes.size());
+        ASSERT_TRUE(back);
+        EXPECT_TRUE(*back == d);
+        EXPECT_EQ(back->find("k4999")->intValue(), 4999);
+    }
+}
+
+// Only a regular file of at most the given size is read; a FIFO is refused
+// at once instead of waiting for a writer.
+TEST(PropertyList, OnlyRegularFilesWithinTheSizeAreRead) {
+    const std::string folder = tmpDir() + "/plist_regular";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string small = "<plist><dict/></plist>";
+    std::ofstream(folder + "/small.plist") << small;
+    ASSERT_EQ(::mkfifo((folder + "/fifo.plist").c_str(), 0600), 0);
+    std::filesystem::create_directories(folder + "/folder.plist");
+    const struct {
+        const char* name;
+        std::size_t limit;
+        const char* error;  // empty: read
+    } cases[] = {
+        {"small.plist", small.size(), ""},
+        {"small.plist", small.size() - 1, "too large"},
+        {"fifo.plist", 1 << 20, "not a regular file"},
+        {"folder.plist", 1 << 20, "not a regular file"},
+        {"absent.plist", 1 << 20, "cannot open"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string err;
+        auto v = OWPlistReadFile(folder + "/" + c.name, &err, c.limit);
+        EXPECT_EQ(v.has_value(), *c.error == '\0') << err;
+        if (*c.error) {
+            EXPECT_NE(err.find(c.error), std::string::npos) << err;
+        }
+    }
 }
 
 TEST(PropertyList, ValuesOutOfRangeConvertWithoutUndefinedResults) {

@@ -176,6 +176,14 @@ TEST_F(UserDefaultsTest, AnUnreadableFileIsSetAsideAndTheGameStartsEmpty) {
         {"empty", ""},
         {"a NUL inside a string",
          std::string("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key><string>x\0y</string></dict></plist>", 95)},
+        // Well formed, but far larger than any file the game writes.
+        {"too large", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key><array>" +
+                          [] {
+                              std::string many;
+                              while (many.size() <= OWUserDefaults::kMaxFileBytes) many += "<string>a</string>";
+                              return many;
+                          }() +
+                          "</array></dict></plist>"},
     };
     for (auto& [what, content] : cases) {
         SCOPED_TRACE(what);
@@ -196,6 +204,28 @@ TEST_F(UserDefaultsTest, AnUnreadableFileIsSetAsideAndTheGameStartsEmpty) {
         ASSERT_TRUE(d->synchronize());
         EXPECT_EQ(relaunch()->integerForKey("kAfter"), 5);
         EXPECT_TRUE(OWUserDefaults::standardUserDefaults()->setAsidePath().empty());
+    }
+}
+
+// A FIFO or a folder at the settings path is set aside at once (opening a
+// FIFO for reading would wait for a writer for ever).
+TEST_F(UserDefaultsTest, SomethingThatIsNotARegularFileIsSetAsideWithoutWaiting) {
+    for (const bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "folder");
+        OWUserDefaults::resetStandardUserDefaults();
+        const std::string folder = owtest::scratchDir(fifo ? "user_defaults_fifo" : "user_defaults_folder");
+        ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+        fs::create_directories(folder + "/dapplegrove");
+        const std::string path = OWUserDefaults::standardFilePath();
+        if (fifo) ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        else fs::create_directories(path);
+
+        OWUserDefaults* d = OWUserDefaults::standardUserDefaults();
+        ASSERT_FALSE(d->setAsidePath().empty());
+        EXPECT_EQ(fs::status(d->setAsidePath()).type(), fifo ? fs::file_type::fifo : fs::file_type::directory);
+        d->setInteger(5, "kAfter");
+        ASSERT_TRUE(d->synchronize());
+        EXPECT_EQ(relaunch()->integerForKey("kAfter"), 5);
     }
 }
 

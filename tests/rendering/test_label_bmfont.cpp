@@ -4,6 +4,8 @@
 // drawn and read back.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -98,6 +100,11 @@ TEST_F(BMFontTest, ParsesGlyphsPageAndKerning) {
 TEST_F(BMFontTest, MalformedFilesAreRefusedNamingTheFile) {
     const std::string page = "page id=0 file=\"blocks.png\"\n";
     const std::string common = "common lineHeight=16 base=12\n";
+    const std::string outside = dir + "_outside.png";
+    ASSERT_TRUE(owtest::writeSolidPNG(dir + "/../outside.png", 8, 8, 255, 255, 255));
+    ASSERT_TRUE(owtest::writeSolidPNG(outside, 8, 8, 255, 255, 255));
+    std::filesystem::create_directories(dir + "/sub");
+    ASSERT_TRUE(owtest::writeSolidPNG(dir + "/sub/inner.png", 8, 8, 255, 255, 255));
     struct Case {
         const char* name;
         std::string text;
@@ -121,6 +128,12 @@ TEST_F(BMFontTest, MalformedFilesAreRefusedNamingTheFile) {
         // A glyph id past the table is left out; the rest of the font stands.
         {"big-id-skipped", common + page + "char id=5000 x=1 y=2 width=3 height=4 xoffset=5 yoffset=6 xadvance=7\n"
                                            "char id=66 x=1 y=2 width=3 height=4 xoffset=5 yoffset=6 xadvance=7\n", false, 66},
+        // A page stays inside the font's folder (files outside it exist, see below).
+        {"page-above", common + "page id=0 file=\"../outside.png\"\n", true, 0},
+        {"page-through-a-subfolder", common + "page id=0 file=\"sub/../../outside.png\"\n", true, 0},
+        {"page-full-path", common + "page id=0 file=\"" + outside + "\"\n", true, 0},
+        {"page-in-a-subfolder", common + "page id=0 file=\"sub/inner.png\"\nchar id=68 x=1 y=2 width=3 height=4 xoffset=5 yoffset=6 xadvance=7\n", false, 68},
+        {"page-back-down", common + "page id=0 file=\"sub/../blocks.png\"\nchar id=69 x=1 y=2 width=3 height=4 xoffset=5 yoffset=6 xadvance=7\n", false, 69},
         // Count lines are not glyphs; unknown lines are skipped.
         {"counts-and-unknown", common + page + "chars count=1\nkernings count=9\nmystery line=1\n"
                                                "char id=67 x=1 y=2 width=3 height=4 xoffset=5 yoffset=6 xadvance=7\n", false, 67},

@@ -337,4 +337,58 @@ TEST_F(KeyedArchive, SharedArraysThatExpandBeyondLimitsAreRefused) {
     EXPECT_NE(error.find("limits"), std::string::npos) << error;
 }
 
+// What a shared reference expands to is counted before it is built: arrays
+// that each hold the next twice, over an object at the bottom, are refused
+// before the bottom object is ever made, and a long text at the bottom counts
+// by its length.
+TEST_F(KeyedArchive, SharedReferencesAreCountedBeforeAnythingIsBuilt) {
+    static int made = 0;
+    OWKeyedUnarchiver::registerClass("TestCounted", [](OWKeyedUnarchiver&) -> OWObject* {
+        ++made;
+        return new Leaf;
+    });
+    struct Case {
+        const char* what;
+        int levels;
+        OWPlistValue bottom;
+    };
+    OWPlistValue counted = OWPlistValue::dict();
+    counted.set("$class", OWPlistValue::uid(2));
+    const Case cases[] = {
+        {"an object under 24 doubling levels", 24, counted},
+        {"a 64 KiB text under 12 doubling levels", 12, OWPlistValue::string(std::string(64 << 10, 'a'))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OWPlistValue objects = OWPlistValue::array();
+        objects.append(OWPlistValue::string("$null"));
+        objects.append(classRecord("NSArray"));
+        objects.append(classRecord("TestCounted"));
+        const uint64_t first = 3, bottom = first + static_cast<uint64_t>(c.levels);
+        for (uint64_t i = first; i < bottom; ++i) objects.append(arrayObject(uidArray({i + 1, i + 1}), 1));
+        objects.append(c.bottom);
+        const std::vector<uint8_t> bytes = bin(frame(objects, first));
+        made = 0;
+        std::string error;
+        EXPECT_TRUE(OWKeyedUnarchiver::unarchiveObjectWithData(bytes.data(), bytes.size(), &error).isNil());
+        EXPECT_NE(error.find("limits"), std::string::npos) << error;
+        EXPECT_EQ(made, 0);
+    }
+    // A shared object is one value however often it is referred to.
+    OWPlistValue objects = OWPlistValue::array();
+    objects.append(OWPlistValue::string("$null"));
+    objects.append(classRecord("NSArray"));
+    objects.append(classRecord("TestCounted"));
+    OWPlistValue many = OWPlistValue::array();
+    for (int i = 0; i < 3000; ++i) many.append(OWPlistValue::uid(4));
+    objects.append(arrayObject(many, 1));
+    objects.append(counted);
+    const std::vector<uint8_t> bytes = bin(frame(objects, 3));
+    made = 0;
+    std::string error;
+    const OWArchiveValue v = OWKeyedUnarchiver::unarchiveObjectWithData(bytes.data(), bytes.size(), &error);
+    ASSERT_EQ(v.elements().size(), 3000u) << error;
+    EXPECT_EQ(made, 1);
+}
+
 }  // namespace

@@ -341,6 +341,8 @@ TEST_F(UserProfile, DamagedFilesAreSetAsideWholeAndANewProfileIsMade) {
         {"encrypted, not an archive", ecb({'h', 'e', 'l', 'l', 'o'}, true)},
         {"no Data", archiveOf(OWArchiveValue::string("x"), "Other")},
         {"Data of another kind", archiveOf(OWArchiveValue::string("x"), "Data")},
+        // Far larger than any profile the game writes: refused unread.
+        {"too large", ecb(std::vector<uint8_t>((1 << 20) + 1, 'a'), true)},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -359,6 +361,23 @@ TEST_F(UserProfile, DamagedFilesAreSetAsideWholeAndANewProfileIsMade) {
         EXPECT_TRUE(doc(again)->setAsidePath().empty()) << c.what;
         EXPECT_EQ(doc(again)->data()->vipHintCount(), 5) << c.what;
     }
+}
+
+// A FIFO at the profile's path is set aside at once (opening it for reading
+// would wait for a writer for ever) and a new profile is made.
+TEST_F(UserProfile, AFifoAtThePathIsSetAsideWithoutWaiting) {
+    ASSERT_TRUE(DGUserProfileDoc::checkProfilePath(path));
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    OWRef<OWArray> docs = load();
+    DGUserProfileDoc* d = doc(docs);
+    ASSERT_NE(d->data(), nullptr);
+    EXPECT_EQ(d->data()->getLevelCount(), 16);
+    ASSERT_FALSE(d->setAsidePath().empty());
+    struct stat st{};
+    ASSERT_EQ(::lstat(d->setAsidePath().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    OWRef<OWArray> again = load();
+    EXPECT_TRUE(doc(again)->setAsidePath().empty());
 }
 
 TEST_F(UserProfile, AFolderThatCannotBeMadeSavesNothingAndKeepsTheProfile) {
