@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <mutex>
 
 #include "DGDapplegroveAppDelegate.h"
@@ -78,6 +79,26 @@ OWTexture2D* OWEncryptedTextureCache::addEncImageData(const std::string& key, DG
 }
 
 OWTexture2D* OWEncryptedTextureCache::addEncImageData(const std::string& key, std::span<uint8_t> encData) {
+    ImageFault fault = ImageFault::None;
+    OWTexture2D* texture = addEncImageData(key, encData, fault);
+    if (fault != ImageFault::None)
+        std::fprintf(stderr, "OWEncryptedTextureCache: image \"%s\" does not %s%s\n", key.c_str(), describe(fault),
+                     fault == ImageFault::Decode ? (": " + OWImage::lastError()).c_str() : "");
+    return texture;
+}
+
+const char* OWEncryptedTextureCache::describe(ImageFault fault) {
+    switch (fault) {
+        case ImageFault::Decrypt: return "decrypt";
+        case ImageFault::Decode: return "decode";
+        case ImageFault::Texture: return "make a texture";
+        default: return "fail";
+    }
+}
+
+OWTexture2D* OWEncryptedTextureCache::addEncImageData(const std::string& key, std::span<uint8_t> encData,
+                                                      ImageFault& fault) {
+    fault = ImageFault::None;
     if (!encData.data() && !encData.empty())
         throw ow::Exception("NSInternalInconsistencyException", "TextureCache: Image data MUST not be nill");
     std::lock_guard<std::recursive_mutex> lock(dictLock_);
@@ -85,7 +106,7 @@ OWTexture2D* OWEncryptedTextureCache::addEncImageData(const std::string& key, st
     if (it != textures_.end()) return owAutorelease(owRetain(it->second.get()));
 
     if (decryptAssetBytesWithDefaultKey(encData.data(), encData.size()) != 0) {
-        std::fprintf(stderr, "OWEncryptedTextureCache: image \"%s\" does not decrypt\n", key.c_str());
+        fault = ImageFault::Decrypt;
         return nullptr;
     }
     // Whatever the name says, the plaintext is decoded by its signature (PNG
@@ -93,14 +114,13 @@ OWTexture2D* OWEncryptedTextureCache::addEncImageData(const std::string& key, st
     // PNG first would give the same pixels here.
     OWImage* image = OWImage::imageWithData(encData.data(), encData.size());
     if (!image) {
-        std::fprintf(stderr, "OWEncryptedTextureCache: image \"%s\" does not decode: %s\n", key.c_str(),
-                     OWImage::lastError().c_str());
+        fault = ImageFault::Decode;
         return nullptr;
     }
     auto* texture = new OWTexture2D;
     if (!texture->initWithImage(image)) {
         texture->release();
-        std::fprintf(stderr, "OWEncryptedTextureCache: image \"%s\" makes no texture\n", key.c_str());
+        fault = ImageFault::Texture;
         return nullptr;
     }
     textures_[key] = texture;
@@ -174,13 +194,30 @@ bool OWEncryptedTextureCache::loadSpotImageAsync(const std::string& path, dgSpot
     dgSpotLevelData filled;
     dgFillRecord(package, path, filled);
 
+    // One line per kind of fault in the package, however many images have it.
+    struct Seen {
+        std::size_t count = 0;
+        std::string first, detail;
+    };
+    std::map<ImageFault, Seen> faults;
     auto add = [&](const char* key, std::span<uint8_t> data) {
-        OWTexture2D* texture = addEncImageData(key, data);
+        ImageFault fault = ImageFault::None;
+        OWTexture2D* texture = addEncImageData(key, data, fault);
         if (texture && hold) hold->addObject(texture);
+        if (fault == ImageFault::None) return;
+        Seen& seen = faults[fault];
+        if (seen.count++ == 0) {
+            seen.first = key;
+            if (fault == ImageFault::Decode) seen.detail = ": " + OWImage::lastError();
+        }
     };
     add(filled.textureKey, filled.imageData);
     for (const dgStageData& group : filled.groups)
         for (const dgSpotImageData& image : group.images) add(image.textureKey, image.data);
+    for (const auto& [fault, seen] : faults)
+        std::fprintf(stderr, "OWEncryptedTextureCache: package %s: %zu %s not %s (the first \"%s\"%s)\n", path.c_str(),
+                     seen.count, seen.count == 1 ? "image does" : "images do", describe(fault), seen.first.c_str(),
+                     seen.detail.c_str());
 
     // The spans point into the file buffer, which goes with this call.
     clearSpans(filled);

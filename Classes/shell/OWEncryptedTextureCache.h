@@ -92,6 +92,12 @@ public:
     static std::string packageFilePath(const std::string& bundlePath);
 
     std::string className() const override { return "OWEncryptedTextureCache"; }
+
+private:
+    enum class ImageFault { None, Decrypt, Decode, Texture };
+    // addEncImageData without a log line: the fault is answered instead.
+    OWTexture2D* addEncImageData(const std::string& key, std::span<uint8_t> encData, ImageFault& fault);
+    static const char* describe(ImageFault fault);
 };
 
 // What the game adds to sprites: a sprite of an encrypted image's texture.

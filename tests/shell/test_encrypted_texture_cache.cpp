@@ -363,6 +363,38 @@ TEST_F(EncryptedCacheTest, AnImageThatDoesNotDecryptIsSkippedAndTheRestLoads) {
     EXPECT_EQ(hold->count(), 2u);
 }
 
+// A package of many faulty images says so once per kind of fault, naming
+// the package, the count and the first image.
+TEST_F(EncryptedCacheTest, FaultyImagesAreReportedOncePerKindOfFault) {
+    DGPackage p;
+    p.picture = {picture.name, picture.file};
+    DGBytes notAnImage(40, 0x11);
+    DGPackageGroup undecodable{1, 0, 1, 1, {}}, undecryptable{2, 0, 2, 1, {}};
+    for (int i = 0; i < 30; ++i) {
+        undecodable.images.push_back({"junk" + std::to_string(i) + ".png", notAnImage});
+        undecryptable.images.push_back({"torn" + std::to_string(i) + ".png", notAnImage});
+    }
+    p.groups = {undecodable, undecryptable};
+    DGBytes bytes;
+    ASSERT_TRUE(dgWritePackage(p, assetKey(), bytes));
+    DGPackage parsed;
+    ASSERT_TRUE(dgParsePackage(bytes, parsed));
+    for (auto& image : parsed.groups[1].images) image.data.back() ^= 0x5A;  // wrong padding
+    ASSERT_TRUE(owtest::writeBytes(dir + "/LevelPackage/Level/DG6.dat", bytes));
+
+    OWRef<Stage> stage = OWRef<Stage>::adopt(new Stage);
+    dgSpotLevelData record;
+    testing::internal::CaptureStderr();
+    load("/LevelPackage/Level/DG6.dat", record, stage.get());
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(record.filled);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+    for (const char* part : {"DG6.dat: 30 images do not decode (the first", "junk0.png\": unknown image format)",
+                             "DG6.dat: 30 images do not decrypt (the first", "torn0.png\")"})
+        EXPECT_NE(err.find(part), std::string::npos) << part << "\n" << err;
+    EXPECT_EQ(hold->count(), 1u);
+}
+
 TEST_F(EncryptedCacheTest, EncryptedImageDataAndSprites) {
     DGBytes enc = encryptAssetBytes(spotB.file.data(), spotB.file.size(), assetKey().data());
     DGBytes copy = enc;
