@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 
 #include "OWObject.h"
 
@@ -50,18 +51,42 @@ bool OWSDLEventSource::poll(SDL_Event& event) {
     return false;
 }
 
+namespace {
+// Video drivers whose event wait sleeps until something arrives (and that a
+// pushed event wakes). The others (offscreen, dummy) wait in 1 ms sleeps.
+bool driverWaitsForEvents() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
+}
+}  // namespace
+
 void OWSDLEventSource::wait(double seconds) {
     if (seconds <= 0) return;
-    const int ms = static_cast<int>(std::min(seconds, 1.0) * 1000.0);
+    const double limit = std::min(seconds, 1.0);
     if (SDL_WasInit(SDL_INIT_EVENTS)) {
-        SDL_WaitEventTimeout(nullptr, std::max(ms, 1));
-    } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::max(ms, 1)));
+        if (driverWaitsForEvents()) {
+            SDL_WaitEventTimeout(nullptr, std::max(static_cast<int>(limit * 1000.0), 1));
+            std::lock_guard<std::mutex> lock(mutex_);
+            woken_ = false;
+            return;
+        }
+        // An event already queued (a test's, or the platform's) needs no wait.
+        SDL_PumpEvents();
+        if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return;
     }
+    // Woken at once by wake(), whichever thread calls it.
+    std::unique_lock<std::mutex> lock(mutex_);
+    wakeable_.wait_for(lock, std::chrono::duration<double>(limit), [this] { return woken_; });
+    woken_ = false;
 }
 
 void OWSDLEventSource::wake() {
-    if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        woken_ = true;
+    }
+    wakeable_.notify_all();
+    if (!SDL_WasInit(SDL_INIT_EVENTS) || !driverWaitsForEvents()) return;
     SDL_Event e{};
     e.type = wakeEventType();
     SDL_PushEvent(&e);

@@ -37,12 +37,19 @@ public:
     virtual void wake() = 0;
 };
 
-// The SDL event queue (SDL_PushEvent from tests lands here as well).
+// The SDL event queue (SDL_PushEvent from tests lands here as well). With
+// the offscreen and dummy drivers, whose own wait sleeps in 1 ms steps, a
+// wait blocks on a signal of its own that wake() gives at once.
 class OWSDLEventSource : public OWEventSource {
 public:
     bool poll(SDL_Event& event) override;
     void wait(double seconds) override;
     void wake() override;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wakeable_;
+    bool woken_ = false;
 };
 
 class OWRunLoop {

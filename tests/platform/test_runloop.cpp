@@ -79,6 +79,24 @@ TEST_F(RunLoopTest, TasksFromAnyThreadRunOnTheMainThreadInPostingOrder) {
     EXPECT_TRUE(now);
 }
 
+// A pass waiting for work (up to its limit, here a second at a time) is
+// woken by a task posted from another thread; a poster that waits for each
+// task in turn gets through them at once, not a second at a time.
+TEST_F(RunLoopTest, AWaitingPassIsWokenByATaskFromAnotherThread) {
+    constexpr int kThreads = 3, kTasks = 100;
+    std::atomic<int> finished{0};
+    int ran = 0;  // main thread only
+    std::vector<std::thread> posters;
+    for (int t = 0; t < kThreads; ++t)
+        posters.emplace_back([&] {
+            for (int i = 0; i < kTasks; ++i) owPerformOnMainThread([&] { ++ran; }, true);
+            finished++;
+        });
+    while (finished < kThreads) loop->runOnce(30.0);
+    for (auto& p : posters) p.join();
+    EXPECT_EQ(ran, kThreads * kTasks);
+}
+
 TEST_F(RunLoopTest, WaitingPosterBlocksUntilTheTaskHasRun) {
     std::atomic<bool> taskRan{false}, posterReturned{false}, sawTaskFirst{false};
     std::thread worker([&] {
