@@ -3,6 +3,8 @@
 #include <mutex>
 #include <random>
 
+#include "OWRandom.h"
+
 namespace {
 
 // splitmix64 seeding a xoshiro128** generator.
@@ -56,6 +58,11 @@ void seed(uint64_t value) {
     std::lock_guard<std::mutex> lk(gLock);
     gSource.seed(value);
     gSeeded = true;
+}
+
+void seedAll(uint64_t value) {
+    seed(value);
+    owRandomSeedAll(value);
 }
 
 }  // namespace DGRandom

@@ -12,5 +12,9 @@ namespace DGRandom {
 uint32_t next();
 // Restarts the sequence from a seed.
 void seed(uint64_t value);
+// Restarts every random sequence a game draws from, so that a replay is
+// exact: this source, the engine's own (effects) and the C library's
+// random() (particle spreads, the engine array's random element).
+void seedAll(uint64_t value);
 
 }  // namespace DGRandom

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -261,6 +262,14 @@ bool EAGLContext::presentRenderbuffer(GLenum target) {
     (void)target;
     if (!layer_ || !layer_->window()) return false;
     SDL_GL_SwapWindow(layer_->window());
+    // The offscreen driver swaps a pbuffer, which does not even flush: the
+    // software renderer would pile up the commands of many frames. Wait for
+    // the frame as a window's present does.
+    static const bool swapWaits = [] {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        return !(driver && std::strcmp(driver, "offscreen") == 0);
+    }();
+    if (!swapWaits) glFinish();
     return true;
 }
 

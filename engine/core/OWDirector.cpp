@@ -1,5 +1,6 @@
 #include "OWDirector.h"
 
+#include <malloc.h>
 #include <sys/time.h>
 
 #include <cstdio>
@@ -245,6 +246,8 @@ void OWDirector::purgeCachedData() {
     PurgeHooks& hooks = purgeHooks();
     if (hooks.purgeBMFontConfigurations) hooks.purgeBMFontConfigurations();
     if (hooks.removeUnusedTextures) hooks.removeUnusedTextures();
+    // What was freed goes back to the system, not only to the allocator.
+    ::malloc_trim(0);
 }
 
 void OWDirector::setNotificationNode(OWNode* node) { notificationNode_ = node; }

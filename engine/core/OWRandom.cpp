@@ -1,6 +1,7 @@
 #include "OWRandom.h"
 
 #include <atomic>
+#include <cstdlib>
 
 namespace {
 
@@ -20,6 +21,11 @@ uint64_t mix(uint64_t z) {
 }  // namespace
 
 void owRandomSeed(uint64_t seed) { gState.store(seed, std::memory_order_relaxed); }
+
+void owRandomSeedAll(uint64_t seed) {
+    owRandomSeed(seed);
+    ::srandom(static_cast<unsigned>(seed ^ (seed >> 32)));
+}
 
 uint32_t owRandom() {
     const uint64_t s = gState.fetch_add(kGolden, std::memory_order_relaxed) + kGolden;

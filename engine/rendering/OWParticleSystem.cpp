@@ -14,6 +14,16 @@
 #include "OWTexture2D.h"
 #include "OWTextureCache.h"
 
+namespace {
+
+// A spread factor from the C library's random() (0 .. 2^31 - 1): the number
+// as a float times 2^-30, less 1, so in [-1, 1] (the float conversion may
+// round the top value up to exactly 1). Nothing here seeds it; a program
+// that seeds srandom (or calls owRandomSeedAll) gets the same particles again.
+float spread() { return static_cast<float>(::random()) * (1.0f / 1073741824.0f) - 1.0f; }
+
+}  // namespace
+
 OWParticleSystem* OWParticleSystem::particleWithFile(const std::string& path) {
     return owMake(new OWParticleSystem, [&](OWParticleSystem* p) { return p->initWithFile(path); });
 }
@@ -135,41 +145,41 @@ void OWParticleSystem::initParticle(sOWParticle* p) {
     const float s = owContentScaleFactor;
     *p = sOWParticle{};
 
-    p->remainingLife = std::max(0.f, life_ + lifeVar_ * owRandomMinus1_1());
+    p->remainingLife = std::max(0.f, life_ + lifeVar_ * spread());
     // A particle born dead is removed in this pass before it is drawn; its
     // rates stay 0 instead of dividing by zero.
     const float life = p->remainingLife;
     auto rate = [life](float delta) { return life > 0 ? delta / life : 0.f; };
 
-    const float px = sourcePosition_.x + posVar_.x * owRandomMinus1_1();
-    const float py = sourcePosition_.y + posVar_.y * owRandomMinus1_1();
+    const float px = sourcePosition_.x + posVar_.x * spread();
+    const float py = sourcePosition_.y + posVar_.y * spread();
     p->position = CGPointMake(px * s, py * s);
 
     auto clamp01 = [](float v) { return std::clamp(v, 0.f, 1.f); };
     owColor4F start;
-    start.r = clamp01(startColor_.r + startColorVar_.r * owRandomMinus1_1());
-    start.g = clamp01(startColor_.g + startColorVar_.g * owRandomMinus1_1());
-    start.b = clamp01(startColor_.b + startColorVar_.b * owRandomMinus1_1());
-    start.a = clamp01(startColor_.a + startColorVar_.a * owRandomMinus1_1());
+    start.r = clamp01(startColor_.r + startColorVar_.r * spread());
+    start.g = clamp01(startColor_.g + startColorVar_.g * spread());
+    start.b = clamp01(startColor_.b + startColorVar_.b * spread());
+    start.a = clamp01(startColor_.a + startColorVar_.a * spread());
     owColor4F end;
-    end.r = clamp01(endColor_.r + endColorVar_.r * owRandomMinus1_1());
-    end.g = clamp01(endColor_.g + endColorVar_.g * owRandomMinus1_1());
-    end.b = clamp01(endColor_.b + endColorVar_.b * owRandomMinus1_1());
-    end.a = clamp01(endColor_.a + endColorVar_.a * owRandomMinus1_1());
+    end.r = clamp01(endColor_.r + endColorVar_.r * spread());
+    end.g = clamp01(endColor_.g + endColorVar_.g * spread());
+    end.b = clamp01(endColor_.b + endColorVar_.b * spread());
+    end.a = clamp01(endColor_.a + endColorVar_.a * spread());
     p->color = start;
     p->colorRate = owColor4F{rate(end.r - start.r), rate(end.g - start.g), rate(end.b - start.b), rate(end.a - start.a)};
 
-    const float startSize = std::max(0.f, startSize_ + startSizeVar_ * owRandomMinus1_1()) * s;
+    const float startSize = std::max(0.f, startSize_ + startSizeVar_ * spread()) * s;
     p->size = startSize;
     if (endSize_ == kOWParticleStartSizeEqualToEndSize) {
         p->sizeRate = 0;
     } else {
-        const float endSize = std::max(0.f, endSize_ + endSizeVar_ * owRandomMinus1_1()) * s;
+        const float endSize = std::max(0.f, endSize_ + endSizeVar_ * spread()) * s;
         p->sizeRate = rate(endSize - startSize);
     }
 
-    const float startSpin = startSpin_ + startSpinVar_ * owRandomMinus1_1();
-    const float endSpin = endSpin_ + endSpinVar_ * owRandomMinus1_1();
+    const float startSpin = startSpin_ + startSpinVar_ * spread();
+    const float endSpin = endSpin_ + endSpinVar_ * spread();
     p->rotation = startSpin;
     p->rotationRate = rate(endSpin - startSpin);
 
@@ -180,19 +190,19 @@ void OWParticleSystem::initParticle(sOWParticle* p) {
         p->emitterPosition = CGPointMake(position_.x * s, position_.y * s);
     }
 
-    const float a = OW_DEGREES_TO_RADIANS(angle_ + angleVar_ * owRandomMinus1_1());
+    const float a = OW_DEGREES_TO_RADIANS(angle_ + angleVar_ * spread());
     if (emitterMode_ == kOWParticleModeGravity) {
-        const float v = (speed() + speedVar() * owRandomMinus1_1()) * s;
+        const float v = (speed() + speedVar() * spread()) * s;
         p->mode.A.velocity = CGPointMake(std::cos(a) * v, std::sin(a) * v);
-        p->mode.A.radialAccel = (radialAccel() + radialAccelVar() * owRandomMinus1_1()) * s;
-        p->mode.A.tangentialAccel = (tangentialAccel() + tangentialAccelVar() * owRandomMinus1_1()) * s;
+        p->mode.A.radialAccel = (radialAccel() + radialAccelVar() * spread()) * s;
+        p->mode.A.tangentialAccel = (tangentialAccel() + tangentialAccelVar() * spread()) * s;
     } else {
-        const float r0 = (startRadius() + startRadiusVar() * owRandomMinus1_1()) * s;
-        const float r1 = (endRadius() + endRadiusVar() * owRandomMinus1_1()) * s;
+        const float r0 = (startRadius() + startRadiusVar() * spread()) * s;
+        const float r1 = (endRadius() + endRadiusVar() * spread()) * s;
         p->mode.B.radius = r0;
         p->mode.B.radiusRate = endRadius() == kOWParticleStartRadiusEqualToEndRadius ? 0.f : rate(r1 - r0);
         p->mode.B.angle = a;
-        p->mode.B.angularSpeed = OW_DEGREES_TO_RADIANS(rotatePerSecond() + rotatePerSecondVar() * owRandomMinus1_1());
+        p->mode.B.angularSpeed = OW_DEGREES_TO_RADIANS(rotatePerSecond() + rotatePerSecondVar() * spread());
     }
 }
 

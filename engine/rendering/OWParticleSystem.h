@@ -9,7 +9,8 @@
 //
 // Parameters in points (emission origin and spread, speed, accelerations,
 // radii, sizes) become pixels at emission; gravity is applied as given.
-// Spreads are drawn from the engine's seedable random source (OWRandom.h).
+// Spreads are drawn from the C library's random(), unseeded here
+// (owRandomSeedAll in OWRandom.h seeds it with the engine's own source).
 //
 // A system is configured in code or from a particle description file
 // (OWParticleDescription.h names the keys and the checks).

@@ -66,7 +66,7 @@ TEST(BundleParticles, EachDescriptionDrawsWhatItStandsFor) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        owRandomSeed(7);
+        owRandomSeedAll(7);
         OWParticleSystemQuad* p = OWParticleSystemQuad::particleWithFile(c.file);
         ASSERT_NE(p, nullptr);
         ASSERT_NE(p->texture(), nullptr) << "the embedded texture did not load";
@@ -79,7 +79,7 @@ TEST(BundleParticles, EachDescriptionDrawsWhatItStandsFor) {
         EXPECT_GE(inside, all * c.minSharePercent / 100) << "the light is not where this effect puts it";
     }
     // The burst of a find is over quickly, so that it can fire again at the next find.
-    owRandomSeed(7);
+    owRandomSeedAll(7);
     OWParticleSystemQuad* burst = OWParticleSystemQuad::particleWithFile("SpotFireworks.plist");
     ASSERT_NE(burst, nullptr);
     for (int i = 0; i < 60; ++i) burst->update(1.f / 30);

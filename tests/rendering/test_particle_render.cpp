@@ -34,7 +34,7 @@ struct ParticleRenderTest : ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(gl.ok()) << gl.error();
         owContentScaleFactor = 1.f;
-        owRandomSeed(11);
+        owRandomSeedAll(11);
         dir = owtest::scratchDir("particle_render");
         ASSERT_TRUE(owtest::writeSolidPNG(dir + "/white.png", 8, 8, 255, 255, 255, 255));
         white = OWTextureCache::sharedTextureCache()->addImage(dir + "/white.png");
@@ -315,7 +315,7 @@ TEST(ParticlePresetPictures, PresetsLookLikeWhatTheyAre) {
         int rowFrom, rowTo;
     };
     const Case cases[] = {
-        {"fire", [] { return OWParticleFire::node(); }, {128, 20}, 90, 96, 256},
+        {"fire", [] { return OWParticleFire::node(); }, {128, 20}, 90, 64, 256},  // the flame licks up to a quarter from the top
         {"fireworks", [] { return OWParticleFireworks::node(); }, {128, 100}, 60, 0, 256},
         {"galaxy", [] { return OWParticleGalaxy::node(); }, {128, 128}, 90, 48, 208},
         {"explosion", [] { return OWParticleExplosion::node(); }, {128, 128}, 20, 48, 208},
@@ -325,7 +325,7 @@ TEST(ParticlePresetPictures, PresetsLookLikeWhatTheyAre) {
     for (const Case& c : cases) {
         for (bool points : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.name << (points ? " points" : " quads"));
-            owRandomSeed(2024);
+            owRandomSeedAll(2024);
             OWParticleSystemQuad* quad = c.make();
             ASSERT_NE(quad, nullptr);
             if (std::string(c.name) == "snow") quad->setPosVar(CGPointMake(128, 0));

@@ -51,7 +51,7 @@ struct ParticleSystemTest : ::testing::Test {
     OWAutoreleasePool pool;
     void SetUp() override {
         owContentScaleFactor = 1.f;
-        owRandomSeed(7);
+        owRandomSeedAll(7);
     }
     void TearDown() override { owContentScaleFactor = 1.f; }
 };
@@ -299,7 +299,7 @@ TEST_F(ParticleSystemTest, AutoRemovalTakesTheSystemOutWhenTheLastParticleDies) 
 
 TEST_F(ParticleSystemTest, SpreadsComeFromTheSeededSource) {
     auto positions = [](uint64_t seed) {
-        owRandomSeed(seed);
+        owRandomSeedAll(seed);
         Recorder* r = plainSystem(20, 1000, 10);
         r->setPositionType(kOWPositionTypeGrouped);
         r->setPosVar(CGPointMake(100, 100));
@@ -310,6 +310,18 @@ TEST_F(ParticleSystemTest, SpreadsComeFromTheSeededSource) {
     };
     EXPECT_EQ(positions(3), positions(3));
     EXPECT_NE(positions(3), positions(4));
+    // The spreads are the C library's random(): a program that seeds srandom
+    // gets exactly the particles it expects (life is drawn first, then x).
+    ::srandom(99);
+    Recorder* seeded = plainSystem(20, 1000, 10);
+    seeded->setPositionType(kOWPositionTypeGrouped);
+    seeded->setPosVar(CGPointMake(100, 100));
+    seeded->step(0.02f);
+    ::srandom(99);
+    ::random();
+    const float expected = 100.f * (static_cast<float>(::random()) * (1.0f / 1073741824.0f) - 1.0f);
+    ASSERT_GT(seeded->particleCount(), 0u);
+    EXPECT_EQ(seeded->particles()[0].position.x, expected);
     const std::vector<float> spread = positions(5);
     ASSERT_EQ(spread.size(), 19u);
     for (float x : spread) {
