@@ -1,8 +1,97 @@
 // Parses arbitrary bytes as a TMX map and reads every layer's tiles.
+// Seeds (DG_FUZZ_SEED_DIR): maps of each orientation with tilesets, tile
+// properties, objects, and layers as XML tiles and as base64 plain, zlib and
+// gzip data.
+#include <zlib.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "OWTMXXMLParser.h"
+#include "ow_fuzz_seeds.h"
+
+namespace {
+
+std::string base64(const std::vector<uint8_t>& in) {
+    static const char* abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < in.size(); i += 3) {
+        uint32_t v = uint32_t(in[i]) << 16;
+        if (i + 1 < in.size()) v |= uint32_t(in[i + 1]) << 8;
+        if (i + 2 < in.size()) v |= in[i + 2];
+        out += abc[v >> 18 & 63];
+        out += abc[v >> 12 & 63];
+        out += i + 1 < in.size() ? abc[v >> 6 & 63] : '=';
+        out += i + 2 < in.size() ? abc[v & 63] : '=';
+    }
+    return out;
+}
+
+// zlib (windowBits 15) or gzip (31) wrapping.
+std::vector<uint8_t> deflated(const std::vector<uint8_t>& in, int windowBits) {
+    z_stream z{};
+    std::vector<uint8_t> out(in.size() + 64);
+    if (deflateInit2(&z, 9, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+    z.next_in = const_cast<Bytef*>(in.data());
+    z.avail_in = static_cast<uInt>(in.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+void writeSeeds() {
+    const int w = 4, h = 3;
+    std::vector<uint8_t> gids;
+    for (int i = 0; i < w * h; ++i) {
+        const uint32_t gid = 1 + i % 5 + (i == 7 ? 0x80000000u : 0);  // one tile flipped
+        for (int k = 0; k < 4; ++k) gids.push_back(static_cast<uint8_t>(gid >> (8 * k)));
+    }
+    const std::string tileset =
+        "<tileset firstgid=\"1\" name=\"t\" tilewidth=\"16\" tileheight=\"16\" spacing=\"1\" margin=\"2\">"
+        "<image source=\"tiles.png\"/><tile id=\"2\"><properties><property name=\"solid\" value=\"1\"/>"
+        "</properties></tile></tileset>\n";
+    const std::string objects =
+        "<objectgroup name=\"things\" x=\"1\" y=\"2\"><properties><property name=\"k\" value=\"v\"/></properties>"
+        "<object name=\"spawn\" type=\"start\" x=\"8\" y=\"16\" width=\"4\" height=\"4\"/></objectgroup>\n";
+    std::string xmlTiles = "<data>";
+    for (int i = 0; i < w * h; ++i) xmlTiles += "<tile gid=\"" + std::to_string(1 + i % 5) + "\"/>";
+    xmlTiles += "</data>";
+    const struct {
+        const char* name;
+        const char* orientation;
+        std::string data;
+    } maps[] = {
+        {"orthogonal-xml.tmx", "orthogonal", xmlTiles},
+        {"isometric-base64.tmx", "isometric", "<data encoding=\"base64\">" + base64(gids) + "</data>"},
+        {"hexagonal-zlib.tmx", "hexagonal",
+         "<data encoding=\"base64\" compression=\"zlib\">" + base64(deflated(gids, 15)) + "</data>"},
+        {"orthogonal-gzip.tmx", "orthogonal",
+         "<data encoding=\"base64\" compression=\"gzip\">" + base64(deflated(gids, 31)) + "</data>"},
+    };
+    for (const auto& m : maps) {
+        const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<map version=\"1.0\" orientation=\"" +
+                                 std::string(m.orientation) + "\" width=\"" + std::to_string(w) + "\" height=\"" +
+                                 std::to_string(h) + "\" tilewidth=\"16\" tileheight=\"16\">\n"
+                                 "<properties><property name=\"level\" value=\"1\"/></properties>\n" +
+                                 tileset + "<layer name=\"ground\" width=\"" + std::to_string(w) + "\" height=\"" +
+                                 std::to_string(h) + "\" opacity=\"0.5\" visible=\"1\">" + m.data +
+                                 "<properties><property name=\"cc_vertexz\" value=\"automatic\"/></properties></layer>\n" +
+                                 objects + "</map>\n";
+        owFuzzWriteSeed(m.name, text);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (owFuzzSeedDir()) writeSeeds();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     OWAutoreleasePool pool;
