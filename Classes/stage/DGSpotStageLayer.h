@@ -3,8 +3,10 @@
 // layer's one declaration: its fields, play types, stage status, model
 // status and node tags. Its operations are spread over the files
 // DGSpotStageLayer<Concern>.cpp by concern: Setup (creation, frame, HUD,
-// tear-down) and Data (sequences, package loads, spot choice, picture start)
-// so far.
+// tear-down), Data (sequences, package loads, spot choice, picture start),
+// Intros, Taps, Flow, LevelEnd, Saving, WayBack, Pause, Battle, Disrupt,
+// TimeBomb, TimedModes and Results. Each concern declares its operations and
+// fields below its own heading here.
 //
 // The layer is laid out in tablet pixels (a 1024 x 768 landscape area,
 // positions set in pixels); on phones the scene scales it down.
@@ -173,6 +175,26 @@ public:
     void updateTimer(owSeconds seconds) override;
     void displayRedCircle(DGSpotItemObject* item, int32_t action) override;
     void handleClickErrorIfNeed() override;
+
+    // ---------------------------------------------------------- "Go" and the intros (Intros)
+
+    // ---------------------------------------------------------- taps, misses and hints (Taps)
+
+    // ---------------------------------------------------------- in-play flow, timers and the picture switch (Flow)
+
+    // ---------------------------------------------------------- level end (LevelEnd) and saving (Saving)
+    // The level is over: the pass or fail tip, the leaves closing, then the
+    // end panel (or the boss intro, or a mode's result screen).
+    void notifyLevelPass();
+    void notifyLevelFail();
+
+    // ---------------------------------------------------------- the way back into play and the boss intro (WayBack)
+
+    // ---------------------------------------------------------- pause, help and the stage's lifecycle (Pause)
+
+    // ---------------------------------------------------------- two players (Battle, Disrupt)
+
+    // ---------------------------------------------------------- the timed play types (TimeBomb, TimedModes, Results)
 
     // ---------------------------------------------------------- for tests and the other stage files
     int32_t currentLevelIndex() const { return _currentLevelIndex; }
@@ -381,6 +403,21 @@ private:
     OWRef<OWObject> _screenshotIimage;
     int32_t _socialStuffType = 0, _socialNetworksType = 0;
     int32_t m_currentShareType = 0;
+
+    // ----- fields of the later concerns (each concern adds its own below its line)
+    // taps, misses and hints
+
+    // in-play flow and the picture switch
+
+    // level end and saving
+
+    // the way back into play
+
+    // pause and help
+
+    // two players
+
+    // the timed play types
 
     // ----- package loads (each load its own record; see PendingLoad)
     std::deque<PendingLoad> _pendingLoads;

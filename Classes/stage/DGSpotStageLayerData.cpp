@@ -7,16 +7,9 @@
 #include "DGSceneRegistry.h"
 #include "DGSpotChoice.h"
 #include "DGSpotStageLayer.h"
-// The picture layers are built alongside the stage; until they are on main
-// the stage builds its frame, HUD and data and shows no pictures.
-#if __has_include("DGStageBaseLayer.h")
-#define DG_STAGE_HAS_PICTURE_LAYERS 1
 #include "DGSpotItemObject.h"
 #include "DGStageBaseLayer.h"
 #include "DGStageLayerClasses.h"
-#else
-#define DG_STAGE_HAS_PICTURE_LAYERS 0
-#endif
 #include "DGUserProfileData.h"
 #include "DGUserProfileDoc.h"
 #include "OWArray.h"
@@ -231,7 +224,6 @@ void DGSpotStageLayer::loadSpotImageatLeftPoint(CGPoint left, CGPoint right) {
         }
     }
 
-#if DG_STAGE_HAS_PICTURE_LAYERS
     // The two picture layers.
     buildPictureSide(0, leftClass, left, _currentLeftSpotLayerTag);
     buildPictureSide(1, rightClass, right, _currentRightSpotLayerTag);
@@ -263,17 +255,11 @@ void DGSpotStageLayer::loadSpotImageatLeftPoint(CGPoint left, CGPoint right) {
             _bgSprite[side]->addChild(item);
         }
     }
-#else
-    (void)left;
-    (void)right;
-    std::fprintf(stderr, "stage: picture layers are not built yet; the picture is not shown\n");
-#endif
     _spotStageData = nullptr;
     // The jigsaw's second picture is set up with the jigsaw layer.
     if (DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get()) app->setHoldTextureArray(nullptr);
 }
 
-#if DG_STAGE_HAS_PICTURE_LAYERS
 void DGSpotStageLayer::buildPictureSide(int32_t side, const std::string& className, CGPoint offset, int32_t tag) {
     _bgSprite[side] = nullptr;
     OWTexture2D* picture = _spotStageData ? textureOf(_spotStageData->textureKey) : nullptr;
@@ -291,9 +277,6 @@ void DGSpotStageLayer::buildPictureSide(int32_t side, const std::string& classNa
     addChild(layer, 0, tag);
 }
 
-#else
-void DGSpotStageLayer::buildPictureSide(int32_t, const std::string&, CGPoint, int32_t) {}
-#endif
 
 DGStage::LayerChoice DGSpotStageLayer::layerChoice(int32_t side) {
     DGStage::MiniGamePlan plan{_ifStageIntervalBossSet, _stageIntervalBossIndex, _intervalBossUsedArray};
@@ -325,7 +308,6 @@ void DGSpotStageLayer::cleanupLeftSpotLayerTag(int32_t left, int32_t right) {
 
 // ================================================================ picture start
 
-#if DG_STAGE_HAS_PICTURE_LAYERS
 void DGSpotStageLayer::stageDataInitAndBegin() {
     auto* l = dynamic_cast<DGStageBaseLayer*>(getChildByTag(_currentLeftSpotLayerTag));
     auto* r = dynamic_cast<DGStageBaseLayer*>(getChildByTag(_currentRightSpotLayerTag));
@@ -368,9 +350,6 @@ void DGSpotStageLayer::stageDataInitAndBegin() {
     // the walking bug starts with the in-play flow.
 }
 
-#else
-void DGSpotStageLayer::stageDataInitAndBegin() {}
-#endif
 
 void DGSpotStageLayer::handleMaskPanel(float, CGPoint, int32_t) {
     // The panels on both sides move together: the move is passed to the
