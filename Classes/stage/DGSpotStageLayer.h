@@ -4,7 +4,7 @@
 // status and node tags. Its operations are spread over the files
 // DGSpotStageLayer<Concern>.cpp by concern: Setup (creation, frame, HUD,
 // tear-down), Data (sequences, package loads, spot choice, picture start),
-// Intros, Taps, Flow, LevelEnd, Saving, WayBack, Pause, Battle, Disrupt,
+// Intros, MiniGames, Taps, Flow, LevelEnd, Saving, WayBack, Pause, Battle, Disrupt,
 // TimeBomb, TimedModes and Results. Each concern declares its operations and
 // fields below its own heading here.
 //
@@ -177,6 +177,8 @@ public:
     void handleClickErrorIfNeed() override;
 
     // ---------------------------------------------------------- "Go" and the intros (Intros)
+
+    // ---------------------------------------------------------- mini-game tips and mask panels (MiniGames)
 
     // ---------------------------------------------------------- taps, misses and hints (Taps)
 
@@ -405,6 +407,8 @@ private:
     int32_t m_currentShareType = 0;
 
     // ----- fields of the later concerns (each concern adds its own below its line)
+    // mini-game tips and mask panels
+
     // taps, misses and hints
 
     // in-play flow and the picture switch
