@@ -2,9 +2,26 @@
 
 #include "DGSceneRegistry.h"
 #include "DGStageBaseLayer.h"
+#include "DGStageMirrorLayer.h"
+#include "DGStagePopLayer.h"
+#include "DGStageRubLayer.h"
+#include "DGStageSearchlightLayer.h"
 
 void DGRegisterPictureLayerClasses() {
     DGSceneRegistry::registerPictureLayer(kDGPictureLayerBase, [](CGSize size, CGPoint offset, OWSprite* sprite) {
         return DGStageBaseLayer::layerWithSize(size, offset, sprite);
+    });
+    DGSceneRegistry::registerPictureLayer("DGStageRubLayer", [](CGSize size, CGPoint offset, OWSprite* sprite) {
+        return DGStageRubLayer::layerWithSize(size, offset, sprite);
+    });
+    DGSceneRegistry::registerPictureLayer(
+        "DGStageSearchlightLayer", [](CGSize size, CGPoint offset, OWSprite* sprite) {
+            return DGStageSearchlightLayer::layerWithSize(size, offset, sprite);
+        });
+    DGSceneRegistry::registerPictureLayer("DGStageMirrorLayer", [](CGSize size, CGPoint offset, OWSprite* sprite) {
+        return DGStageMirrorLayer::layerWithSize(size, offset, sprite);
+    });
+    DGSceneRegistry::registerPictureLayer("DGStagePopLayer", [](CGSize size, CGPoint offset, OWSprite* sprite) {
+        return DGStagePopLayer::layerWithSize(size, offset, sprite);
     });
 }
