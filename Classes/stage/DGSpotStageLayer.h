@@ -179,6 +179,13 @@ public:
     // ---------------------------------------------------------- "Go" and the intros (Intros)
 
     // ---------------------------------------------------------- mini-game tips and mask panels (MiniGames)
+    // A Classic normal picture whose right side is a mini-game: a tip panel
+    // naming it (tag 38) slides down from the window's top, stays 1.3 s and
+    // slides back; nothing for a plain picture.
+    void handleBossLayerTips();
+    void bossLayerTipCallback(OWObject* node);
+    // The tip image naming a picture-layer class; empty for a plain picture.
+    static std::string bossLayerTipImage(const std::string& layerClass);
 
     // ---------------------------------------------------------- taps, misses and hints (Taps)
 

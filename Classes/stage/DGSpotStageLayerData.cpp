@@ -322,8 +322,8 @@ void DGSpotStageLayer::stageDataInitAndBegin() {
                 // pause menu is up) come with the in-play flow and hints.
                 resetBunnyIndicators();
                 _timer = 0;
-                // The time bar refills, and a normal picture shows its
-                // mini-game tip, with the in-play flow and the intros.
+                // The time bar refills with the in-play flow.
+                if (_gameModelStatus == kModelNormalPicture) handleBossLayerTips();
                 break;
             default:
                 // The other play types start their clocks with their own features.
@@ -350,12 +350,6 @@ void DGSpotStageLayer::stageDataInitAndBegin() {
     // the walking bug starts with the in-play flow.
 }
 
-
-void DGSpotStageLayer::handleMaskPanel(float, CGPoint, int32_t) {
-    // The panels on both sides move together: the move is passed to the
-    // other side's panel layer (the right one for panel tag 1) once the
-    // panel layer is built.
-}
 
 void DGSpotStageLayer::updateTimer(owSeconds) {}
 void DGSpotStageLayer::displayRedCircle(DGSpotItemObject*, int32_t) {}

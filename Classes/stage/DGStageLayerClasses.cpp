@@ -3,6 +3,7 @@
 #include "DGSceneRegistry.h"
 #include "DGStageBaseLayer.h"
 #include "DGStageMirrorLayer.h"
+#include "DGStagePanelLayer.h"
 #include "DGStagePopLayer.h"
 #include "DGStageRubLayer.h"
 #include "DGStageSearchlightLayer.h"
@@ -23,5 +24,8 @@ void DGRegisterPictureLayerClasses() {
     });
     DGSceneRegistry::registerPictureLayer("DGStagePopLayer", [](CGSize size, CGPoint offset, OWSprite* sprite) {
         return DGStagePopLayer::layerWithSize(size, offset, sprite);
+    });
+    DGSceneRegistry::registerPictureLayer("DGStagePanelLayer", [](CGSize size, CGPoint offset, OWSprite* sprite) {
+        return DGStagePanelLayer::layerWithSize(size, offset, sprite);
     });
 }
