@@ -14,7 +14,9 @@
 #include "DGQuickAlert.h"
 #include "DGShareConfigurator.h"
 #include "DGMenuScene.h"
+#include "DGLandShared.h"
 #include "DGMenuSceneMakers.h"
+#include "DGSceneRegistry.h"
 #include "DGUserProfileData.h"
 #include "DGUserProfileDoc.h"
 #include "OWLabelTTF.h"
@@ -501,6 +503,9 @@ int DGApplicationMain(int argc, char** argv, const char* principalClassName, con
         return 2;
     }
     long frames = 0;
+    // --open land:N opens land N from the menu after its first second, as
+    // its button does (for scripted runs that measure a land).
+    const char* openScene = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--device") {
@@ -512,8 +517,16 @@ int DGApplicationMain(int argc, char** argv, const char* principalClassName, con
                 std::fprintf(stderr, "dapplegrove: --frames needs a positive number\n");
                 return 2;
             }
+        } else if (arg == "--open" && i + 1 < argc) {
+            const std::string what = argv[++i];
+            openScene = what == "land:1" ? kDGSceneFirstLand : what == "land:2" ? kDGSceneSecondLand : nullptr;
+            if (!openScene) {
+                std::fprintf(stderr, "dapplegrove: --open takes land:1 or land:2\n");
+                return 2;
+            }
         } else {
-            std::fprintf(stderr, "usage: dapplegrove [--device %s] [--frames N]\n", UIDevice::deviceKindNames());
+            std::fprintf(stderr, "usage: dapplegrove [--device %s] [--frames N] [--open land:1|land:2]\n",
+                         UIDevice::deviceKindNames());
             return 2;
         }
     }
@@ -542,6 +555,17 @@ int DGApplicationMain(int argc, char** argv, const char* principalClassName, con
                 if (d && d->totalFrames() >= static_cast<uint32_t>(frames)) app->terminate();
             });
         }
+        OWRunLoop::TimerId openTimer = 0;
+        if (openScene) {
+            openTimer = loop->scheduleTimer(0.05, true, [openScene, loop, &openTimer] {
+                OWDirector* d = OWDirector::currentDirector();
+                if (!d || d->totalFrames() < 60) return;
+                SimpleAudioEngine::sharedEngine()->stopBackgroundMusic();
+                DGLand::fadeTo(DGSceneRegistry::makeScene(openScene), 1.0f);
+                loop->invalidateTimer(openTimer);
+                openTimer = 0;
+            });
+        }
         try {
             status = app->run(delegate);
         } catch (const ow::Exception& e) {
@@ -550,6 +574,7 @@ int DGApplicationMain(int argc, char** argv, const char* principalClassName, con
         }
         loop->invalidateTimer(clockTimer);
         if (frameTimer) loop->invalidateTimer(frameTimer);
+        if (openTimer) loop->invalidateTimer(openTimer);
         if (auto* game = dynamic_cast<DGDapplegroveAppDelegate*>(delegate); game && game->launchFailed()) status = 1;
         if (!app->isTerminated()) app->terminate();
         if (OWDirector* d = OWDirector::currentDirector()) {

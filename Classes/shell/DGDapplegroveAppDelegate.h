@@ -344,7 +344,8 @@ private:
 };
 
 // The application main: parses the start-up options (--device NAME,
-// --frames N to quit after N frames), makes the delegate named by
+// --frames N to quit after N frames, --open land:N to open a land from the
+// menu after its first second), makes the delegate named by
 // `delegateClassName`, runs the application until it terminates and answers
 // the exit status.
 int DGApplicationMain(int argc, char** argv, const char* principalClassName, const char* delegateClassName);

@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 // The folder to write seeds into; nullptr when none was asked for.
 inline const char* owFuzzSeedDir() { return std::getenv("DG_FUZZ_SEED_DIR"); }
@@ -22,4 +24,10 @@ inline void owFuzzWriteSeed(const std::string& name, const void* bytes, std::siz
 template <class Bytes>
 void owFuzzWriteSeed(const std::string& name, const Bytes& bytes) {
     owFuzzWriteSeed(name, bytes.data(), bytes.size());
+}
+
+// Writes each text as a seed of its own, named <prefix>-<index>.
+inline void owFuzzWriteTextSeeds(const std::string& prefix, std::initializer_list<std::string_view> texts) {
+    int i = 0;
+    for (std::string_view text : texts) owFuzzWriteSeed(prefix + "-" + std::to_string(i++), text);
 }

@@ -1,6 +1,8 @@
 // A match peer's bytes: split into frames at the first byte's chosen chunk
 // size and parsed as greetings, then sent through a real socket to a match
 // served by the run loop, which must close or keep going, never crash.
+// Seeds (DG_FUZZ_SEED_DIR): a greeting followed by data, keep-alives and a
+// goodbye, at several chunk sizes; a greeting cut short.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 
 #include "DGMatchTransport.h"
 #include "OWRunLoop.h"
+#include "ow_fuzz_seeds.h"
 
 namespace {
 
@@ -22,7 +25,41 @@ public:
     std::size_t bytes = 0;
 };
 
+void writeSeeds() {
+    const std::vector<uint8_t> greeting = dgEncodeGreeting(DGMatchGreeting{kDGMatchProtocolVersion, "peer:1", "Peer"});
+    const uint8_t data[] = {0, 0, 0, 14, 0, 0, 0, 1, 0, 0, 0, 2};
+    const uint8_t big[kDGMatchMaxPayload] = {};
+    struct Seed {
+        const char* name;
+        uint8_t chunkByte;  // chunk = 1 + byte % 64
+        std::vector<std::vector<uint8_t>> frames;
+    };
+    const Seed seeds[] = {
+        {"greeting-only", 63, {greeting}},
+        {"greeting-data-bye", 0, {greeting, dgEncodeMatchFrame(DGMatchFrameData, data, sizeof data),
+                                  dgEncodeMatchFrame(DGMatchFrameBye, nullptr, 0)}},
+        {"ping-unreliable", 7, {greeting, dgEncodeMatchFrame(DGMatchFramePing, nullptr, 0),
+                                dgEncodeMatchFrame(DGMatchFrameUnreliable, data, 4),
+                                dgEncodeMatchFrame(DGMatchFrameData, big, sizeof big)}},
+        {"anonymous", 12, {dgEncodeGreeting(DGMatchGreeting{kDGMatchProtocolVersion, "p", ""}),
+                           dgEncodeMatchFrame(DGMatchFrameData, data, sizeof data)}},
+    };
+    for (const Seed& s : seeds) {
+        std::vector<uint8_t> bytes{s.chunkByte};
+        for (const auto& f : s.frames) bytes.insert(bytes.end(), f.begin(), f.end());
+        owFuzzWriteSeed(s.name, bytes);
+    }
+    std::vector<uint8_t> cut{31};
+    cut.insert(cut.end(), greeting.begin(), greeting.begin() + static_cast<long>(greeting.size() / 2));
+    owFuzzWriteSeed("greeting-cut", cut);
+}
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (owFuzzSeedDir()) writeSeeds();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size == 0 || size > 64 * 1024) return 0;

@@ -1,12 +1,36 @@
 // The formatter with any template and any arguments: the first byte picks
 // the arguments' types (bit set: a text), the rest is the template. Every
 // answer must be refused or hold each text argument and no unreplaced "%@".
+// Seeds (DG_FUZZ_SEED_DIR): templates of the game's shapes with the
+// arguments they take, and a few they do not.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "DGFormat.h"
+#include "ow_fuzz_seeds.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // The type byte: bits 0-2 make arguments 0-2 texts, bits 5-6 the count.
+    struct Seed {
+        uint8_t types;
+        const char* templ;
+    };
+    const Seed seeds[] = {
+        {0x00, "Tap the differences"},        {0x20, "Level %d"},
+        {0x40, "%02d:%02d"},                  {0x21, "Hello %@!"},
+        {0x62, "%d points from %@ in %02d s"}, {0x20, "100%% done: %d"},
+        {0x41, "%@ and %@"},                  {0x20, "%s %x %5d"},
+    };
+    int i = 0;
+    for (const Seed& s : seeds) {
+        std::string bytes(1, static_cast<char>(s.types));
+        bytes += s.templ;
+        owFuzzWriteSeed("template-" + std::to_string(i++), bytes);
+    }
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;

@@ -3,32 +3,23 @@
 //
 // DG_FUZZ_SEED_DIR=dir writes a few valid archives there first, as a corpus.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
 #include <vector>
 
 #include "DGUserProfileData.h"
 #include "OWArray.h"
 #include "OWArrayCoding.h"
 #include "OWKeyedArchiver.h"
+#include "ow_fuzz_seeds.h"
 
 namespace {
 
-void writeSeed(const std::string& dir, const char* name, const std::vector<uint8_t>& bytes) {
-    if (FILE* f = std::fopen((dir + "/" + name).c_str(), "wb")) {
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
-}
-
-void writeSeeds(const std::string& dir) {
+void writeSeeds() {
     std::vector<dgLevelStatus> levels(3, dgLevelStatus::newLevel(true));
     OWRef<DGUserProfileData> data = OWRef<DGUserProfileData>::adopt(new DGUserProfileData);
     data->initWithUserData("seed", 1, 2, 3, 4, levels.data(), 3, true, false, true, false, 5, 6, 7, 8, 9, 10);
     OWKeyedArchiver a;
     a.encodeObject(data.get(), "Data");
-    writeSeed(dir, "profile", a.finishEncoding());
+    owFuzzWriteSeed("profile", a.finishEncoding());
 
     OWRef<OWArray> array = OWRef<OWArray>::adopt(new OWArray(2));
     array->addObject(data);
@@ -42,7 +33,7 @@ void writeSeeds(const std::string& dir) {
     inner.append(OWArchiveValue::real(0.5));
     inner.append(OWArchiveValue::boolean(true));
     dict.set("inner", inner);
-    writeSeed(dir, "graph", OWKeyedArchiver::archivedDataWithRootObject(dict));
+    owFuzzWriteSeed("graph", OWKeyedArchiver::archivedDataWithRootObject(dict));
 }
 
 }  // namespace
@@ -50,7 +41,7 @@ void writeSeeds(const std::string& dir) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     DGUserProfileData::registerCoding();
     owRegisterArrayCoding();
-    if (const char* dir = std::getenv("DG_FUZZ_SEED_DIR")) writeSeeds(dir);
+    if (owFuzzSeedDir()) writeSeeds();
     return 0;
 }
 

@@ -1,13 +1,23 @@
 // Level-package parser: any bytes either parse into spans inside the buffer
 // with names that fit their key fields, or are refused with an offset inside
 // the file. Parsed groups also go through the spot-draw walk of the checker.
+// Seeds (DG_FUZZ_SEED_DIR): packages of none, one and many spot groups.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "DGLevelPackage.h"
 #include "DGLevelPackageCheck.h"
+#include "fuzz_package_seeds.h"
+#include "ow_fuzz_seeds.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    for (int groups : {0, 1, 6, 24})
+        if (owFuzzSeedDir()) owFuzzWriteSeed("groups-" + std::to_string(groups), dgFuzzSeedPackage(groups));
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> bytes(data, data + size);

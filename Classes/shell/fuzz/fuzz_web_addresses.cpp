@@ -7,6 +7,8 @@
 // from the last one, and the whole address is one the HTTP client accepts.
 // The client's header check is fuzzed alongside: an accepted header never
 // carries a line break.
+// Seeds (DG_FUZZ_SEED_DIR): hosts of each accepted shape and some refused,
+// with plain and hostile values.
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include "DGWebService.h"
 #include "OWHTTPClient.h"
 #include "OWSettings.h"
+#include "ow_fuzz_seeds.h"
 
 namespace {
 
@@ -35,6 +38,22 @@ std::string unescape(const std::string& s) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const char* hosts[] = {"http://example.test", "https://host.test:8443", "host.test", "", "ftp://x",
+                           "https://a.test/path?q", "http://[::1]:80"};
+    const char* values[] = {"", "iPad", "http://link.test/a?b=c&d=e#f", "a b\r\nX-Header: 1", "\xe6\xbc\xa2\xe5\xad\x97"};
+    int i = 0;
+    for (const char* host : hosts)
+        for (const char* value : values) {
+            if (i++ % 2) continue;  // about half the pairs are enough
+            std::string bytes(host);
+            bytes.push_back('\0');
+            bytes += value;
+            owFuzzWriteSeed("address-" + std::to_string(i), bytes);
+        }
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);

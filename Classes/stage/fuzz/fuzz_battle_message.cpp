@@ -3,12 +3,15 @@
 // stream of messages (a length byte before each) fed through the codec and
 // the state rules of a small model of the receiving stage, which must stay
 // in its battle states and never take a message its state does not expect.
+// Seeds (DG_FUZZ_SEED_DIR): one message of every type, and streams of a
+// whole battle as either player.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "DGBattleMessage.h"
+#include "ow_fuzz_seeds.h"
 
 namespace {
 
@@ -79,7 +82,53 @@ void stream(const uint8_t* data, std::size_t size) {
     }
 }
 
+void writeSeeds() {
+    using T = DGBattleMessageType;
+    std::array<int32_t, kDGBattleSequenceLength> sequence{};
+    for (int i = 0; i < kDGBattleSequenceLength; ++i) sequence[static_cast<std::size_t>(i)] = (i * 7) % kDGBattlePictureCount;
+    const std::vector<DGBattleMessage> every = {
+        DGBattleMessage::randomNumber(1234), DGBattleMessage::stageSequence(sequence),
+        DGBattleMessage::plain(T::GameActive), DGBattleMessage::spotIndex(3, 0),
+        DGBattleMessage::plain(T::WaitForPlayer), DGBattleMessage::plain(T::ContinueToPlayer),
+        DGBattleMessage::plain(T::FoundSpot), DGBattleMessage::plain(T::BattleOver),
+        DGBattleMessage::plain(T::AgreeToReplay), DGBattleMessage::plain(T::CloseCurrentBattle),
+        DGBattleMessage::plain(T::SpotSceneStarted), DGBattleMessage::disruptYou(2),
+        DGBattleMessage::plain(T::ReceivedOpponentMsg)};
+    for (const DGBattleMessage& m : every) {
+        std::vector<uint8_t> bytes{0};
+        const std::vector<uint8_t> body = m.encode();
+        bytes.insert(bytes.end(), body.begin(), body.end());
+        owFuzzWriteSeed("message-" + std::to_string(static_cast<int32_t>(m.type)), bytes);
+    }
+    auto stream = [](const std::vector<DGBattleMessage>& messages) {
+        std::vector<uint8_t> bytes{1};
+        for (const DGBattleMessage& m : messages) {
+            const std::vector<uint8_t> body = m.encode();
+            bytes.push_back(static_cast<uint8_t>(body.size()));
+            bytes.insert(bytes.end(), body.begin(), body.end());
+        }
+        return bytes;
+    };
+    // The receiver's own random is 1000: a lower one makes it player 1, a
+    // higher one player 2 (which then takes the sequence and spot indices).
+    owFuzzWriteSeed("stream-player1",
+                    stream({DGBattleMessage::randomNumber(10), DGBattleMessage::plain(T::GameActive),
+                            DGBattleMessage::plain(T::FoundSpot), DGBattleMessage::plain(T::WaitForPlayer),
+                            DGBattleMessage::plain(T::ContinueToPlayer), DGBattleMessage::disruptYou(1),
+                            DGBattleMessage::plain(T::BattleOver), DGBattleMessage::plain(T::AgreeToReplay)}));
+    owFuzzWriteSeed("stream-player2",
+                    stream({DGBattleMessage::randomNumber(1000), DGBattleMessage::randomNumber(5000),
+                            DGBattleMessage::stageSequence(sequence), DGBattleMessage::plain(T::GameActive),
+                            DGBattleMessage::spotIndex(4, 0), DGBattleMessage::plain(T::ReceivedOpponentMsg),
+                            DGBattleMessage::spotIndex(9, 1), DGBattleMessage::plain(T::CloseCurrentBattle)}));
+}
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (owFuzzSeedDir()) writeSeeds();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size == 0 || size > 4096) return 0;

@@ -1,14 +1,31 @@
 // Any bytes the package parser accepts go through the spot choice of every
 // play type: it must answer (chosen or refused) without looping or reading
-// outside the record, and what it answers must be playable.
+// outside the record, and what it answers must be playable. The first byte
+// seeds the random source and picks the level. Seeds (DG_FUZZ_SEED_DIR):
+// packages of a few and of enough spot groups for every play type.
 #include <cstdint>
 #include <cstdlib>
 #include <set>
+#include <string>
 
 #include "DGLevelPackage.h"
 #include "DGRandom.h"
 #include "DGSpotChoice.h"
 #include "DGStageTables.h"
+#include "fuzz/fuzz_package_seeds.h"
+#include "ow_fuzz_seeds.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    for (int groups : {3, 12, 30})
+        for (uint8_t seed : {0, 7}) {
+            if (!owFuzzSeedDir()) break;
+            DGBytes bytes{seed};
+            const DGBytes package = dgFuzzSeedPackage(groups);
+            bytes.insert(bytes.end(), package.begin(), package.end());
+            owFuzzWriteSeed("groups-" + std::to_string(groups) + "-" + std::to_string(seed), bytes);
+        }
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;

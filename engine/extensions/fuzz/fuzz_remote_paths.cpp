@@ -2,6 +2,8 @@
 // resolves to a file strictly inside the library folder (no empty, "." or
 // ".." part) or is refused; an address accepted for download is http or
 // https with a host and no spaces or control characters.
+// Seeds (DG_FUZZ_SEED_DIR): save paths and addresses as a host sends them,
+// and ones that try to leave the folder.
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +11,14 @@
 
 #include "OWPaths.h"
 #include "OWRemoteSprite.h"
+#include "ow_fuzz_seeds.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    owFuzzWriteTextSeeds("input", {"banner.png",         "/banners/today.png",  "a/b/c.jpg",        "../outside.png",
+                           "a//b.png",           "./a.png",             "a/../../b.png",    "http://host.test/b.png",
+                           "HTTPS://host.test:8080/p?q=1", "https:///nohost", "http://host.test/a b.png"});
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string lib = [] {

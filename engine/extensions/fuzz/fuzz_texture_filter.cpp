@@ -1,13 +1,18 @@
 // Blurs buffers of arbitrary sizes with arbitrary rectangles, radii and
 // content sizes, and checks that texels outside the rectangle never change
 // and nothing outside the buffer is touched (the buffer is exactly sized).
+// Seeds (DG_FUZZ_SEED_DIR): blurs the game asks for (whole textures and
+// parts, small and large radii, both pixel formats, content smaller than
+// the buffer).
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "OWTextureFilter.h"
+#include "ow_fuzz_seeds.h"
 
 namespace {
 
@@ -25,7 +30,41 @@ struct Reader {
     }
 };
 
+struct Writer {
+    std::vector<uint8_t> bytes;
+    template <class T>
+    void put(T v) {
+        const auto* p = reinterpret_cast<const uint8_t*>(&v);
+        bytes.insert(bytes.end(), p, p + sizeof v);
+    }
+};
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    struct Seed {
+        uint8_t rgba, width, height;
+        int32_t radius;
+        float content[2], rect[4];
+    };
+    const Seed seeds[] = {
+        {1, 32, 32, 2, {32, 32}, {0, 0, 32, 32}},   {0, 16, 24, 1, {16, 24}, {0, 0, 16, 24}},
+        {1, 40, 20, 5, {30, 15}, {4, 2, 20, 10}},   {0, 47, 47, 12, {47, 47}, {10, 10, 100, 100}},
+        {1, 8, 8, 0, {8, 8}, {0, 0, 8, 8}},         {1, 12, 12, 3, {12, 12}, {-4, -4, 8, 8}},
+    };
+    int i = 0;
+    for (const Seed& s : seeds) {
+        Writer w;
+        w.put(s.rgba), w.put(s.width), w.put(s.height), w.put(s.radius);
+        for (float v : s.content) w.put(v);
+        for (float v : s.rect) w.put(v);
+        // A gradient for the texels, short of the whole buffer on odd seeds.
+        const size_t texels = size_t(s.width) * s.height * (s.rgba ? 4 : 1);
+        for (size_t t = 0; t < (i % 2 ? texels / 2 : texels); ++t) w.put(static_cast<uint8_t>(t * 7));
+        owFuzzWriteSeed("blur-" + std::to_string(i++), w.bytes);
+    }
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Reader r{data, size};

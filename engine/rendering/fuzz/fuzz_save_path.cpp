@@ -1,11 +1,19 @@
 // Resolves arbitrary save names and checks that a relative name never leads
 // out of the save folder and that full paths are kept as given.
+// Seeds (DG_FUZZ_SEED_DIR): names a game saves under, and ones that try to
+// leave the folder.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
 #include "OWRenderTexture.h"
+#include "ow_fuzz_seeds.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    owFuzzWriteTextSeeds("name", {"shot.png", "shots/1.jpg", "/tmp/full.png", "../up.png", "a/./b.png", "a//b.png", "a/..", ""});
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string name(reinterpret_cast<const char*>(data), size);

@@ -1,11 +1,29 @@
 // Lays out and draws arbitrary bytes as text in boxes and bitmaps of
 // arbitrary sizes, alignments and line-break modes.
+// Seeds (DG_FUZZ_SEED_DIR): short and wrapping texts, accented and CJK
+// letters, line breaks, in each break mode and alignment.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "OWFontRenderer.h"
+#include "ow_fuzz_seeds.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const char* texts[] = {"Level 1", "Find the five differences before the time runs out!",
+                           "Caf\xc3\xa9 na\xc3\xafve \xc3\x9f", "\xe6\x89\xbe\xe4\xb8\x8d\xe5\x90\x8c", "one\ntwo\n\nthree",
+                           "averyveryverylongwordthatcannotbreak"};
+    int i = 0;
+    for (const char* t : texts)
+        for (uint8_t mode = 0; mode < 18; mode += 5) {
+            // bitmap 64 x 32, box at 2 of 96 x 48 (then mode and alignment)
+            std::string bytes = {64, 32, 8, static_cast<char>(128), 96, static_cast<char>(mode)};
+            bytes += t;
+            owFuzzWriteSeed("text-" + std::to_string(i++), bytes);
+        }
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static OWFont* font = [] {

@@ -2,8 +2,6 @@
 // Seeds (DG_FUZZ_SEED_DIR): maps of each orientation with tilesets, tile
 // properties, objects, and layers as XML tiles and as base64 plain, zlib and
 // gzip data.
-#include <zlib.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,38 +9,9 @@
 
 #include "OWTMXXMLParser.h"
 #include "ow_fuzz_seeds.h"
+#include "ow_test_codec.h"
 
 namespace {
-
-std::string base64(const std::vector<uint8_t>& in) {
-    static const char* abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (size_t i = 0; i < in.size(); i += 3) {
-        uint32_t v = uint32_t(in[i]) << 16;
-        if (i + 1 < in.size()) v |= uint32_t(in[i + 1]) << 8;
-        if (i + 2 < in.size()) v |= in[i + 2];
-        out += abc[v >> 18 & 63];
-        out += abc[v >> 12 & 63];
-        out += i + 1 < in.size() ? abc[v >> 6 & 63] : '=';
-        out += i + 2 < in.size() ? abc[v & 63] : '=';
-    }
-    return out;
-}
-
-// zlib (windowBits 15) or gzip (31) wrapping.
-std::vector<uint8_t> deflated(const std::vector<uint8_t>& in, int windowBits) {
-    z_stream z{};
-    std::vector<uint8_t> out(in.size() + 64);
-    if (deflateInit2(&z, 9, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
-    z.next_in = const_cast<Bytef*>(in.data());
-    z.avail_in = static_cast<uInt>(in.size());
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
 
 void writeSeeds() {
     const int w = 4, h = 3;
@@ -67,11 +36,11 @@ void writeSeeds() {
         std::string data;
     } maps[] = {
         {"orthogonal-xml.tmx", "orthogonal", xmlTiles},
-        {"isometric-base64.tmx", "isometric", "<data encoding=\"base64\">" + base64(gids) + "</data>"},
+        {"isometric-base64.tmx", "isometric", "<data encoding=\"base64\">" + owtest::base64(gids) + "</data>"},
         {"hexagonal-zlib.tmx", "hexagonal",
-         "<data encoding=\"base64\" compression=\"zlib\">" + base64(deflated(gids, 15)) + "</data>"},
+         "<data encoding=\"base64\" compression=\"zlib\">" + owtest::base64(owtest::deflate(gids, 15)) + "</data>"},
         {"orthogonal-gzip.tmx", "orthogonal",
-         "<data encoding=\"base64\" compression=\"gzip\">" + base64(deflated(gids, 31)) + "</data>"},
+         "<data encoding=\"base64\" compression=\"gzip\">" + owtest::base64(owtest::deflate(gids, 31)) + "</data>"},
     };
     for (const auto& m : maps) {
         const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<map version=\"1.0\" orientation=\"" +
