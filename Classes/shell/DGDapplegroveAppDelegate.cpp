@@ -415,9 +415,8 @@ void DGDapplegroveAppDelegate::applicationDidEnterBackground(OWApplication*) {
 
 void DGDapplegroveAppDelegate::applicationWillEnterForeground(OWApplication*) {
     if (OWDirector* director = OWDirector::currentDirector()) director->startAnimation();
-    // The rating prompt counts the return and may ask only outside a stage.
-    // A stage is a running scene that takes the stage calls above; no scene
-    // of the game does yet, so for now it may always ask.
+    // The rating prompt counts the return and may ask only outside a stage
+    // (a running scene that takes the stage calls above: the stage scene).
     Quillhaven::appEnteredForeground(!runningSceneIsStage());
 }
 

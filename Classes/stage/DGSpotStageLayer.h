@@ -200,6 +200,59 @@ public:
     // ---------------------------------------------------------- the way back into play and the boss intro (WayBack)
 
     // ---------------------------------------------------------- pause, help and the stage's lifecycle (Pause)
+    // The pause menu and the help page.
+    enum PauseTag : int32_t {
+        kTagPausedTitle = 88,
+        kTagPauseContinue = 89,
+        kTagPauseBack = 90,
+        kTagPauseHelp = 91,
+        kTagMusicSwitch = 92,
+        kTagSoundSwitch = 93,
+        kTagHelpPage = 94,
+        kTagHelpBack = 95,
+        kTagClassicPanelNext = 188,  // the Classic pause panel's Next, between pictures
+    };
+    // The application is active again: a stage in play (or in its intro)
+    // opens its pause menu.
+    void pauseSceneWhenEnterForeground();
+    // The application is resigning: a Classic level past its creation saves
+    // its progress (not while the tutorial is shown).
+    void saveGameProgressWhenEnterForeground();
+    // The pause button: the posting panel again when it is the one up, else the pause menu.
+    void pauseButtonCallback(OWObject* sender);
+    // The pause itself, with the pause menu (1) or the posting panel (2)
+    // after the leaves close; nothing while a pause is in progress.
+    void handlePauseWorksAfterUserPressPauseOrCamera(int32_t pauseType);
+    void leavesReverseRotateActionAfterPause(owSeconds dt);
+    void pauseLeafRotationEndCallBack();
+    // Polls until the picture transition is over, then adds Continue, Back and Help.
+    void checkToDisplayMenu(owSeconds dt);
+    void resumeSelectedCallback(OWObject* sender);
+    void removeAllPauseButton(OWObject* node);
+    void backToZenOrBossSpotMenuSelectedCallback(OWObject* sender);
+    void helpSelectedCallback(OWObject* sender);
+    void helpBackCallback(OWObject* sender);
+    void helpFadeOutCallBack(OWObject* node);
+    // The pause menu's buttons and switches on or off.
+    void setPauseLayerTouchEnable(bool enable);
+    void musicButtonSwitchCallback(OWObject* sender);
+    void soundButtonSwitchCallback(OWObject* sender);
+    // Esc on a desktop: closes the help page, continues from the pause
+    // menu, or pauses play as the pause button would; false when it does nothing.
+    bool escapeKeyPressed();
+    // The help page of a play type on a tablet or a phone.
+    static std::string helpPageFor(int32_t playType, bool tablet);
+    const std::string& currentHelpImageName() const { return _currentHelpImageName; }
+    bool hasBeenHandledPause() const { return _hasBeenHandledPause; }
+    bool hasBeenEnterSpotStageNow() const { return _hasBeenEnterSpotStageNow; }
+    bool transitionAnimOver() const { return _transitionAnimOver; }
+    bool isLeavesClosed() const { return _isLeavesClosed; }
+    bool isTutorialDisplay() const { return _isTutorialDisplay; }
+    // Tests put the stage in a status the flows reach only at length (the boss on its way).
+    void setStageStatusForTests(int32_t status, int32_t modelStatus) {
+        _stageStatus = status;
+        _gameModelStatus = modelStatus;
+    }
 
     // ---------------------------------------------------------- two players (Battle, Disrupt)
 
@@ -425,6 +478,16 @@ private:
     // the way back into play
 
     // pause and help
+    // The stops, leaves and buttons the pause shares with the in-play flow.
+    void pauseFreezePlay();
+    void pauseCloseLeaves(OWSelectorCallFunc then);
+    void pauseOpenLeaves();
+    void pauseSetPauseAndCameraButtons(bool enable);
+    void pauseSaveProgress();
+    void pauseBackSelected(OWObject* sender);
+    // Leaves the stage for a scene through the grey fade, the music stopped.
+    void leaveStageTo(const char* scene, int32_t level);
+    void setBanner(bool shown);
 
     // two players
 

@@ -351,10 +351,10 @@ void DGSpotStageLayer::buildButtons() {
     const CGPoint pauseAt = CGPointMake(tablet ? 990 : 1012, row);
     const CGPoint cameraAt = CGPointMake(tablet ? 925 : 940, row);
     OWSpriteFrameCache* frames = OWSpriteFrameCache::sharedSpriteFrameCache();
-    // The pause menu and the posting panel are the pause's and the posting's;
-    // the buttons name them as their targets once those are built.
+    // The camera's posting panel names its target once posting is built.
     if (frames->spriteFrameByName("Pause.png")) {
-        if (DGMenuItemScale* pause = OWSceneGame::createMenuButton("Pause.png", pauseAt, nullptr,
+        if (DGMenuItemScale* pause = OWSceneGame::createMenuButton("Pause.png", pauseAt,
+                                                                   senderCallback(&DGSpotStageLayer::pauseButtonCallback),
                                                                    this, kTagPause, 3, this, 0, nullptr, false, size,
                                                                    true, true))
             if (auto* menu = dynamic_cast<OWMenu*>(pause->parent())) menu->setIsTouchEnabled(false);

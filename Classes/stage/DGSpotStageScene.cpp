@@ -3,7 +3,10 @@
 #include "DGDapplegroveAppDelegate.h"
 #include "DGSpotStageLayer.h"
 #include "OWDirector.h"
+#include "OWKeyboard.h"
 #include "UIDevice.h"
+
+#include <SDL2/SDL_keycode.h>
 
 DGSpotStageScene* DGSpotStageScene::initWithLevelIndex(int32_t level, int32_t type) {
     return owMake(new DGSpotStageScene,
@@ -32,10 +35,38 @@ bool DGSpotStageScene::initWithLevelIndexWithType(int32_t level, int32_t type) {
 }
 
 DGSpotStageScene::~DGSpotStageScene() {
+    if (keyToken_) OWKeyboard::removeKeyDownHandler(keyToken_);
     // The waiting scene of a match polls this to know the old stage has gone.
     if (DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get()) app->setIsSpotStageEnterSpotStage(false);
 }
 
 DGSpotStageLayer* DGSpotStageScene::layer() const {
     return dynamic_cast<DGSpotStageLayer*>(getChildByTag(DGSpotStageLayer::kTagInScene));
+}
+
+void DGSpotStageScene::saveGameProgressWhenEnterForeground() {
+    if (DGSpotStageLayer* l = layer()) l->saveGameProgressWhenEnterForeground();
+}
+
+void DGSpotStageScene::pauseSceneWhenEnterForeground() {
+    if (DGSpotStageLayer* l = layer()) l->pauseSceneWhenEnterForeground();
+}
+
+void DGSpotStageScene::onEnter() {
+    OWScene::onEnter();
+    if (keyToken_) return;
+    // Alerts come later and so are asked first: Esc answers a dialog before it reaches the stage.
+    keyToken_ = OWKeyboard::addKeyDownHandler([this](int32_t key) {
+        if (key != SDLK_ESCAPE) return false;
+        OWDirector* director = OWDirector::currentDirector();
+        if (!director || director->runningScene() != this || director->isPaused()) return false;
+        DGSpotStageLayer* l = layer();
+        return l && l->escapeKeyPressed();
+    });
+}
+
+void DGSpotStageScene::onExit() {
+    if (keyToken_) OWKeyboard::removeKeyDownHandler(keyToken_);
+    keyToken_ = 0;
+    OWScene::onExit();
 }

@@ -7,11 +7,12 @@
 #include <string>
 
 #include "CGGeometry.h"
+#include "DGDapplegroveAppDelegate.h"
 #include "OWScene.h"
 
 class DGSpotStageLayer;
 
-class DGSpotStageScene : public OWScene {
+class DGSpotStageScene : public OWScene, public DGStageSceneLifecycle {
 public:
     // The stage of a level and play type (1 Classic ... 7 Endless); nullptr,
     // with a log line, for a play type or level the stage does not play.
@@ -31,7 +32,17 @@ public:
     };
     static Placement placementFor(bool isTablet, float windowWidthInPixels);
 
-    // The application delegate's lifecycle and match messages reach the stage
-    // layer through the scene: the pause on return to the foreground, the
-    // save on resign, and the two-player messages come with those features.
+    // The application delegate's lifecycle reaches the stage layer through
+    // the scene: the save on resign and the pause on becoming active. The
+    // two-player messages come with the two-player stage.
+    void saveGameProgressWhenEnterForeground() override;
+    void pauseSceneWhenEnterForeground() override;
+
+    // Esc, on a desktop, while the stage is the running scene: the stage
+    // layer pauses, continues or closes its help page.
+    void onEnter() override;
+    void onExit() override;
+
+private:
+    uint64_t keyToken_ = 0;
 };
