@@ -6,6 +6,7 @@
 #include "DGMenuScene.h"
 #include "DGMultiplayerScene.h"
 #include "DGSceneRegistry.h"
+#include "DGSpotStageScene.h"
 #include "DGZenAndBossSpotMenuScene.h"
 
 void DGRegisterMenuScenes() {
@@ -23,4 +24,8 @@ void DGRegisterMenuScenes() {
     DGSceneRegistry::registerScene(kDGSceneMultiplayer,
                                    [](const DGSceneArgs&) -> OWScene* { return DGMultiplayerScene::node(); });
     DGSceneRegistry::registerScene(kDGSceneHub, [](const DGSceneArgs&) -> OWScene* { return AppHubScene::scene(); });
+    // The stage: `level` and `playType` (nullptr for a level or play type it does not play).
+    DGSceneRegistry::registerScene(kDGSceneSpotStage, [](const DGSceneArgs& a) -> OWScene* {
+        return DGSpotStageScene::initWithLevelIndex(a.level, a.playType);
+    });
 }

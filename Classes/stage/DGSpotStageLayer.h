@@ -21,6 +21,7 @@
 #include "CGGeometry.h"
 #include "DGLevelPackage.h"
 #include "DGStageHost.h"
+#include "DGStageProgress.h"
 #include "DGStageTables.h"
 #include "OWLayer.h"
 #include "OWObject.h"
@@ -170,13 +171,17 @@ public:
     void handleMaskPanel(float distance, CGPoint direction, int32_t panelTag) override;
 
     // ---------------------------------------------------------- the host's play hooks
-    // The game clock, the find marks and the miss count belong to the
-    // in-play flow and to taps; until those are built they do nothing.
+    // The game clock (Flow), the find marks and the miss count (Taps).
     void updateTimer(owSeconds seconds) override;
     void displayRedCircle(DGSpotItemObject* item, int32_t action) override;
     void handleClickErrorIfNeed() override;
 
     // ---------------------------------------------------------- "Go" and the intros (Intros)
+    // "Go" grows in the middle with its sound (status 2), then shrinks away
+    // and the leaves open on play.
+    void letGoAndLeavesAnimBegin();
+    void afterSayLetGo();
+    void goAnimOverCallBack();
 
     // ---------------------------------------------------------- mini-game tips and mask panels (MiniGames)
     // A Classic normal picture whose right side is a mini-game: a tip panel
@@ -188,8 +193,73 @@ public:
     static std::string bossLayerTipImage(const std::string& layerClass);
 
     // ---------------------------------------------------------- taps, misses and hints (Taps)
+    // A spot found, by a tap (the item's call-back) or revealed by a hint.
+    void spotSelectedCallback(OWObject* item);
+    void blinkOver(OWObject* node);
+    // The hint button; nothing while frozen or when no spot or no hint is left.
+    void menuSpotHintCallback(OWObject* sender);
+    // The hint button (tag 500) and its number (tag 501).
+    void loadSpotHelperProps();
+    // The hint button's and number's touches (tags 500, 501).
+    void setSpotHintEnable(bool enable);
+    void tipSpotHintUse();
+    void tipSpotHintUseOver();
+    void flipBunnyWhenSpotSelected(int32_t remaining);
+    void flipBunnyFailMidCallBack(OWObject* node, void* data);
+    void flipBunnySuccessMidCallBack(OWObject* node);
+    int32_t hintLeft() const { return _hintLeft; }
+    int32_t currentLevelCarrotScore() const { return _currentLevelCarrotScore; }
+    int32_t spotDifferencesCount() const { return _spotDifferencesCount; }
+    int32_t timeLeft() const { return _timeLeft; }
 
     // ---------------------------------------------------------- in-play flow, timers and the picture switch (Flow)
+    // A level's (or boss phase's) start: title, bunnies, clock, bar, counter,
+    // then the first pictures.
+    void initWorkAfterLevelOrBossResCallBackWithTitle(const std::string& titleFrame, int32_t totalStages);
+    // Play opens: status 3, the leaves open, the play type's music.
+    void openLeavesAndPlayMusic();
+    // The leaves open, then the picture's play starts (stageDataInitAndBegin).
+    void leavesRotateAction();
+    // The leaves close, then `selector` runs on the stage.
+    void handleLeavesRotationAndCallBack(OWSelectorCallFunc selector);
+    void loadStageInformation();
+    void stageIndexChange();
+    void displayTimeProgress();
+    void displayTimeClockAndBugBar();
+    void resetProgressTimeBarAndBugAnim();
+    void timeAndBugChangingInupdateTimer(int32_t wholeSeconds, owSeconds seconds);
+    void countDownSecond(int32_t second);
+    // Play stops: picture touches, clock, hint, pause and camera off.
+    void frozenScene();
+    void setPauseAndCameraButtonEnable(bool enable);
+    // From one picture to the next (one-shot selectors and polls).
+    void passStageTip(owSeconds);
+    void stageTerminal(OWSprite* tip, int32_t tag, owSeconds life, const char* sound, float gain, OWSelector selector);
+    void sayVocalTip(owSeconds);
+    void goNextStageAtStageOverCallback(OWObject* sender);
+    void backToMapSelectedCallback(OWObject* sender);
+    void waitForSwitchStageShortDelay(owSeconds);
+    void waitForSwitchStage(owSeconds);
+    void resetStageData();
+    void resetTimerBar(owSeconds);
+    void passStageTipFadeoutOverCallBack();
+    void transitionAnimOverCallBack();
+    void showBugAndDigitalTime(owSeconds);
+    // A level that ends while a picture switch is pending: the tip, the
+    // panel, the waits and polls stop, package answers still to come are
+    // dropped, an incoming pair that has not slid in is removed and the pair
+    // that was on screen stays (back in place, under the end's panel). The
+    // level end calls it first; safe when no switch is pending.
+    void cancelPictureSwitch();
+    float timer() const { return _timer; }
+    int32_t currentStageTime() const { return _currentStageTime; }
+    CGRect timerBarRect() const { return _timerBarRect; }
+    CGRect originalTimerBarRect() const { return _originalTimerBarRect; }
+    bool isLeavesClosed() const { return _isLeavesClosed; }
+    bool transitionAnimOver() const { return _transitionAnimOver; }
+    bool hasBeenEnterSpotStageNow() const { return _hasBeenEnterSpotStageNow; }
+    // Times the leaves have opened on this stage.
+    int32_t leavesOpenedCount() const { return _leavesOpenedCount; }
 
     // ---------------------------------------------------------- level end (LevelEnd) and saving (Saving)
     // The level is over: the pass or fail tip, the leaves closing, then the
@@ -470,8 +540,30 @@ private:
     // mini-game tips and mask panels
 
     // taps, misses and hints
+    // The progress rules over this stage's fields (copied out and back).
+    DGStageProgressFields progressFields() const;
+    void takeProgressFields(const DGStageProgressFields& f);
+    void reportPictureAchievements();
+    // One-shot selectors that hand a level's end over after a second.
+    void levelPassAfterDelay(owSeconds);
+    void levelFailAfterDelay(owSeconds);
 
     // in-play flow and the picture switch
+    OWSprite* _watchSprite = nullptr;  // the Classic clock (a child of the batch node)
+    int32_t _leavesOpenedCount = 0;
+    // Places of the bar and the bug when full (pixels).
+    CGPoint _bugStartPosition{716, 33};
+    CGPoint _counterSlashPosition{}, _counterTotalPosition{};
+    OWSelectorCallFunc _leavesClosedSelector = nullptr;
+    void leavesOpened();
+    void leavesClosed();
+    void startBugWalk();
+    void stopBugWalk();
+    void removeNodeCallback(OWObject* node);
+    // The window's centre in the layer's pixels.
+    CGPoint windowCentreInLayer() const;
+    // The Classic level's place, saved between pictures.
+    void savePictureProgress();
 
     // level end and saving
 

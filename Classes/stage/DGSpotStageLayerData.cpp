@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "DGDapplegroveAppDelegate.h"
+#include "DGDigitalWithStroke.h"
 #include "DGSceneRegistry.h"
 #include "DGSpotChoice.h"
 #include "DGSpotStageLayer.h"
@@ -106,13 +107,14 @@ void DGSpotStageLayer::loadLevelResAsyncCallback() {
             _intervalBossUsedArray.clear();
             _timeLeft = data ? data->getRemainingTimeProgressAtLevel(_currentLevelIndex) : 0;
             if (_scoreLabel) _scoreLabel->setString(std::to_string(_currentLevelCarrotScore));
-            // The in-play flow shows the title ("BossTitle.png" with the boss
-            // count on a boss picture, else "StageTitle.png" with the picture
-            // count) and then builds the layers; until it is built the
-            // layers are built here.
-            loadSpotImageStuff();
+            if (_gameModelStatus == kModelBossPicture)
+                initWorkAfterLevelOrBossResCallBackWithTitle("BossTitle.png",
+                                                            DGStage::bossPictureCount(_currentLevelIndex));
+            else
+                initWorkAfterLevelOrBossResCallBackWithTitle("StageTitle.png",
+                                                            DGStage::normalPictureCount(_currentLevelIndex));
             _hintLeft = 0;
-            // The hint button and its number come with taps and hints.
+            loadSpotHelperProps();
             break;
         }
         case kDGPlayTypeZen:
@@ -150,8 +152,10 @@ void DGSpotStageLayer::loadLevelResAsyncCallback() {
             break;
         default: break;
     }
-    // Every play type but the match and Time Spot then starts the "Go"
+    // Every play type but the race and Time Spot then starts the "Go"
     // intro, which opens the leaves and begins play.
+    if (_leaving || _gameType == kDGPlayTypeBattle || _gameType == kDGPlayTypeTimeSpot) return;
+    letGoAndLeavesAnimBegin();
 }
 
 void DGSpotStageLayer::loadSpotImageStuff() {
@@ -163,7 +167,9 @@ void DGSpotStageLayer::loadSpotImageStuff() {
 }
 
 void DGSpotStageLayer::loadStageResAsyncCallback() {
-    if (_hasBeenHandledStageLoad) return;
+    // Once the level has ended a late package builds nothing.
+    if (_hasBeenHandledStageLoad || _stageStatus == kDGStageStatusPassed || _stageStatus == kDGStageStatusFailed)
+        return;
     std::swap(_currentLeftSpotLayerTag, _prepareLeftSpotLayerTag);
     std::swap(_currentRightSpotLayerTag, _prepareRightSpotLayerTag);
     loadSpotImageatLeftPoint(CGPointMake(20, 1375), CGPointMake(521, -1245));
@@ -246,10 +252,8 @@ void DGSpotStageLayer::loadSpotImageatLeftPoint(CGPoint left, CGPoint right) {
                 continue;
             }
             if (!(side == 0 ? show.leftVisible : show.rightVisible)) sprite->setOpacity(0);
-            // A find reaches the stage through the items' selector once taps
-            // and hints are built.
-            DGSpotItemObject* item =
-                DGSpotItemObject::itemWithSpot(sprite, this, nullptr, "", at, show.bindIndex);
+            DGSpotItemObject* item = DGSpotItemObject::itemWithSpot(
+                sprite, this, owCallFuncN(DGSpotStageLayer::spotSelectedCallback), "", at, show.bindIndex);
             if (!item || !layers[side]) continue;
             layers[side]->addObject(item);
             _bgSprite[side]->addChild(item);
@@ -318,11 +322,11 @@ void DGSpotStageLayer::stageDataInitAndBegin() {
             case kDGPlayTypeClassic:
                 _isCurrentStageUseHintSpot = false;
                 _isDisplayFantasyValleyUnlock = false;
-                // The picture counter and the hint button (on unless the
-                // pause menu is up) come with the in-play flow and hints.
+                stageIndexChange();
                 resetBunnyIndicators();
+                if (!_initStageAtPauseMode) setSpotHintEnable(true);
                 _timer = 0;
-                // The time bar refills with the in-play flow.
+                resetProgressTimeBarAndBugAnim();
                 if (_gameModelStatus == kModelNormalPicture) handleBossLayerTips();
                 break;
             default:
@@ -332,8 +336,12 @@ void DGSpotStageLayer::stageDataInitAndBegin() {
         if (l) l->startSomeWorksIfNeed();
         if (r) r->startSomeWorksIfNeed();
     } else {
-        // A pause is being left: the hint button's place and number come
-        // with hints, each play type's clocks with its feature.
+        // A pause is being left. Each other play type's clocks come with it.
+        if (_gameType == kDGPlayTypeClassic || _gameType == kDGPlayTypeBoss || _gameType == kDGPlayTypeZen) {
+            DGUserProfileData* data = profile();
+            if (_spotHelpCountLabel) _spotHelpCountLabel->updateNumber(_hintLeft + (data ? data->vipHintCount() : 0));
+            setSpotHintEnable(true);
+        }
         _stageStatus = kDGStageStatusPlaying;
         if (l) l->resumeSomeWorksIfNeed();
         if (r) r->resumeSomeWorksIfNeed();
@@ -346,11 +354,18 @@ void DGSpotStageLayer::stageDataInitAndBegin() {
     if (l) l->setIsTouchEnabled(true);
     if (r) r->setIsTouchEnabled(true);
     _isFrozen = false;
-    // The pause and camera buttons are enabled and the 1-second clock with
-    // the walking bug starts with the in-play flow.
+    setPauseAndCameraButtonEnable(true);
+    switch (_gameType) {
+        case kDGPlayTypeClassic:
+        case kDGPlayTypeBoss:
+            schedule(owSelector(DGSpotStageLayer::updateTimer), 1.0f);
+            startBugWalk();
+            break;
+        case kDGPlayTypeZen: schedule(owSelector(DGSpotStageLayer::updateTimer), 1.0f); break;
+        default:
+            // The race shows its disrupt items with the race.
+            break;
+    }
 }
 
 
-void DGSpotStageLayer::updateTimer(owSeconds) {}
-void DGSpotStageLayer::displayRedCircle(DGSpotItemObject*, int32_t) {}
-void DGSpotStageLayer::handleClickErrorIfNeed() {}

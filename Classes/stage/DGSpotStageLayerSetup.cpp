@@ -310,16 +310,15 @@ void DGSpotStageLayer::buildFrame() {
 }
 
 void DGSpotStageLayer::buildLeaves() {
-    // Two leaf covers over each picture, one of them flipped; they stay until
-    // the first picture starts.
+    // Two leaf covers over each picture, the second flipped, hung from the
+    // picture's top corners: opening swings them up and away about those
+    // corners. They stay closed until the first picture starts.
     struct Leaf {
         float x;
         bool flip;
         int32_t z;
     };
-    const Leaf leaves[4] = {{20 + 242.5f, false, 6}, {20 + 242.5f, true, 8}, {521 + 242.5f, false, 9},
-                            {521 + 242.5f, true, 7}};
-    const bool tablet = isTablet();
+    const Leaf leaves[4] = {{20, false, 6}, {505, true, 8}, {521, false, 9}, {1006, true, 7}};
     for (int i = 0; i < 4; ++i) {
         OWSprite* leaf = OWSprite::spriteWithFile("LeavesCover.png");
         if (!leaf) {
@@ -327,14 +326,8 @@ void DGSpotStageLayer::buildLeaves() {
             return;
         }
         leaf->setFlipX(leaves[i].flip);
-        float x = leaves[i].x;
-        if (!tablet) {
-            // Wider and nudged outwards; not taller, so the top row's
-            // buttons stay clear.
-            leaf->setScaleX(1.1f);
-            x += i < 2 ? -20 : 20;
-        }
-        leaf->setPositionInPixels(CGPointMake(x, (kPictureBottom + kPictureTop) / 2));
+        leaf->setAnchorPoint(CGPointMake(leaves[i].flip ? 1.0f : 0.0f, 1.0f));
+        leaf->setPositionInPixels(CGPointMake(leaves[i].x, kPictureTop));
         addChild(leaf, leaves[i].z, kTagLeafFirst + i);
     }
     _isLeavesClosed = true;
@@ -538,6 +531,7 @@ void DGSpotStageLayer::buildPlayTypeHud() {
                 tip->setPositionInPixels(CGPointMake(512 - 70, 400 + 30));
             }
             _hintLeft = 0;
+            loadSpotHelperProps();
             // The Boss intro (its Continue button) takes over the first
             // picture once built; the picture loads meanwhile.
             loadStageRes(currentPicturePath(), static_cast<OWSelectorCallFunc>(&DGSpotStageLayer::loadLevelResAsyncCallback));
@@ -597,7 +591,7 @@ void DGSpotStageLayer::loadClassicOrBossSpotStuff() {
                                        this, 3, kTagLevelIcon);
         OWSprite* title = addFramePiece("LevelTitle.png", kFrameSheet, CGPointMake(70, kTopRow),
                                         CGPointMake(0, 0.5f), _spotStageBatchNode, 2, kTagLevelTitle);
-        // The picture counter beside the title comes with the in-play flow.
+        loadStageInformation();
         _levelIndicatorSprite =
             addFramePiece("LevelStageDigital" + std::to_string(_currentLevelIndex) + ".png", kFrameSheet,
                           CGPointMake(190, kTopRow), CGPointMake(0, 0.5f), _spotStageBatchNode, 2, kTagLevelDigit);
@@ -613,7 +607,7 @@ void DGSpotStageLayer::loadClassicOrBossSpotStuff() {
             }
         }
     }
-    // The clock and the time bar with its bug come with the in-play flow.
+    displayTimeClockAndBugBar();
     for (int32_t i = 0; i < kBunnyCount; ++i) {
         addBunnyIndicatorSprite("BunnyFail.png", 856 - i * _universalBunnyInveral, 757, kTagBunnyNotFound + i);
         addBunnyIndicatorSprite("BunnySuccess.png", 856 - i * _universalBunnyInveral, 757, kTagBunnyFound + i);

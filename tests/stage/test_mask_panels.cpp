@@ -41,6 +41,8 @@ public:
         ASSERT_NE(stage, nullptr);
         for (int i = 0; i < 240 && (!stage->spotStageBatchNode() || stage->pendingLoads() > 0); ++i) step();
         ASSERT_NE(stage->spotStageBatchNode(), nullptr);
+        // No "Go": the test starts the pictures itself.
+        stage->removeChildByTag(Layer::kTagGo, true);
         for (int i = 0; i < 4; ++i)
             if (OWNode* leaf = stage->getChildByTag(Layer::kTagLeafFirst + i)) leaf->setVisible(false);
         const char* classes[] = {leftClass, rightClass};

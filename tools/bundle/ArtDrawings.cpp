@@ -650,6 +650,10 @@ bool scene(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
         return true;
     }
     if (part == "leavescover") {
+        // A closed cover hides its picture whole: a dark bed of foliage under the leaves.
+        cairo_rectangle(cr, 0, 0, w, h);
+        set(cr, darker(pal::grassDark, 0.35));
+        cairo_fill(cr);
         for (int i = 0; i < 40; ++i) {
             double cx = w * rnd(seed, i), cy = h * rnd(seed, i + 100);
             double len = std::min(w, h) * (0.12 + rnd(seed, i + 3) * 0.08);

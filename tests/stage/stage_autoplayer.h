@@ -1,0 +1,180 @@
+// The autoplayer: plays a stage headless through the real touch path.
+//
+// On each picture it waits for play to begin, optionally makes one miss (a
+// tap on the left picture away from every difference) and takes one hint
+// (the hint button pressed through the window), then taps the centre of
+// every difference still to find, a frame apart, with a finger through the
+// GL view. Between Classic pictures it presses Next on the pause panel.
+// Frames are the stage fixture's exact 1/60 s steps, so a whole level plays
+// the same way on every run.
+#pragma once
+
+#include <functional>
+#include <set>
+
+#include "DGSpotItemObject.h"
+#include "DGSpotStageLayer.h"
+#include "DGSpotStageScene.h"
+#include "DGStageBaseLayer.h"
+#include "OWMenu.h"
+#include "stage_fixture.h"
+
+namespace dgtest {
+
+// What the autoplayer does on a picture besides finding every difference;
+// pictures are counted from 0 in the order they are played.
+struct AutoplayPlan {
+    std::set<int> missAt;
+    std::set<int> hintAt;
+};
+
+class StageAutoplayTest : public StageTest {
+protected:
+    static constexpr int kTagHintButton = 500;
+    static constexpr int kTagPanelBack = 187;
+    static constexpr int kTagPanelNext = 188;
+
+    // The running stage's layer (nullptr when no stage runs).
+    DGSpotStageLayer* stageLayer() const {
+        auto* scene = dynamic_cast<DGSpotStageScene*>(director->runningScene());
+        return scene ? scene->layer() : nullptr;
+    }
+
+    // Steps frames until `done` answers true or `seconds` have passed;
+    // answers `done`'s last answer.
+    bool stepUntil(const std::function<bool()>& done, float seconds) {
+        const int frames = static_cast<int>(seconds * 60 + 0.5f);
+        for (int i = 0; i < frames; ++i) {
+            if (done()) return true;
+            step();
+        }
+        return done();
+    }
+
+    DGStageBaseLayer* pictureLayer(int side) const {
+        DGSpotStageLayer* layer = stageLayer();
+        if (!layer) return nullptr;
+        const int tag = side == 0 ? layer->currentLeftSpotLayerTag() : layer->currentRightSpotLayerTag();
+        return dynamic_cast<DGStageBaseLayer*>(layer->getChildByTag(tag));
+    }
+    static float pictureOffset(int side) {
+        return side == 0 ? DGStageBaseLayer::kLeftOffsetX : DGStageBaseLayer::kRightOffsetX;
+    }
+
+    // Play has begun on the current picture: status 3, not frozen, both
+    // pictures taking touches.
+    bool inPlay() const {
+        DGSpotStageLayer* layer = stageLayer();
+        DGStageBaseLayer* left = pictureLayer(0);
+        DGStageBaseLayer* right = pictureLayer(1);
+        return layer && left && right && layer->stageStatus() == kDGStageStatusPlaying && !layer->isFrozen() &&
+               left->isTouchEnabled() && right->isTouchEnabled();
+    }
+    bool waitForPlay(float seconds = 10) {
+        return stepUntil([this] { return inPlay(); }, seconds);
+    }
+
+    // The centre of an item's box, in picture pixels.
+    static CGPoint itemCentre(const DGSpotItemObject* item) {
+        const CGRect box = item->getBoundingRect();  // (left, top, width, height)
+        return CGPointMake(box.origin.x + box.size.width / 2, box.origin.y - box.size.height / 2);
+    }
+    // The item of a picture with that bind index, or nullptr.
+    DGSpotItemObject* itemOf(int bindIndex, int side = 0) const {
+        DGStageBaseLayer* layer = pictureLayer(side);
+        const int32_t i = layer ? layer->containsBindIndex(bindIndex) : -1;
+        return i < 0 ? nullptr : layer->getObjectAtIndex(static_cast<uint32_t>(i));
+    }
+
+    // A finger taps the centre of a difference on one picture.
+    void tapSpot(int bindIndex, int side = 0) {
+        DGSpotItemObject* item = itemOf(bindIndex, side);
+        ASSERT_NE(item, nullptr) << "no item with bind index " << bindIndex;
+        tapPicture(itemCentre(item), pictureOffset(side));
+    }
+
+    // Taps every difference still to find, a frame apart; answers how many.
+    int findRemaining() {
+        int tapped = 0;
+        while (DGSpotStageLayer* layer = stageLayer()) {
+            if (layer->spotIndexArray().empty() || !inPlay()) break;
+            tapSpot(layer->spotIndexArray().front());
+            ++tapped;
+            step();
+        }
+        return tapped;
+    }
+
+    // A point of the picture 30 pixels or more from every difference.
+    CGPoint missPoint(int side = 0) const {
+        DGStageBaseLayer* layer = pictureLayer(side);
+        for (float y = 30; y < 640; y += 20)
+            for (float x = 30; x < 470; x += 20) {
+                bool clear = true;
+                for (uint32_t i = 0; layer && i < layer->spotCount() && clear; ++i) {
+                    const CGRect b = layer->getObjectAtIndex(i)->getBoundingRect();
+                    clear = x < b.origin.x - 30 || x > b.origin.x + b.size.width + 30 ||
+                            y > b.origin.y + 30 || y < b.origin.y - b.size.height - 30;
+                }
+                if (clear) return CGPointMake(x, y);
+            }
+        return CGPointMake(5, 5);
+    }
+    // One tap away from every difference, then the frames until the picture
+    // takes touches again (the wrong-tap mark holds them for its run).
+    void missOnce(int side = 0) {
+        tapPicture(missPoint(side), pictureOffset(side));
+        stepUntil([this] { return inPlay() || !stageLayer() || stageLayer()->stageStatus() != kDGStageStatusPlaying; },
+                  2);
+    }
+
+    // The menu item of a one-item menu child of the stage, or nullptr.
+    OWNode* buttonOf(int tag) const {
+        DGSpotStageLayer* layer = stageLayer();
+        auto* menu = layer ? dynamic_cast<OWMenu*>(layer->getChildByTag(tag)) : nullptr;
+        if (!menu || !menu->children() || menu->children()->count() == 0) return nullptr;
+        return dynamic_cast<OWNode*>(menu->children()->objectAtIndex(0));
+    }
+
+    // The hint button pressed through the window.
+    void pressHint() {
+        OWNode* button = buttonOf(kTagHintButton);
+        ASSERT_NE(button, nullptr);
+        tapNode(button);
+        step();
+    }
+
+    // Waits for the Classic pause panel's button, lets it pop in and presses
+    // it through the window; false when it did not come.
+    bool pressPanelButton(int tag, float seconds = 5) {
+        if (!stepUntil([&] { return buttonOf(tag) != nullptr; }, seconds)) return false;
+        steps(1.2f);  // its 0.1 s delay and its pop-in
+        OWNode* button = buttonOf(tag);
+        if (!button) return false;
+        tapNode(button);
+        step();
+        return true;
+    }
+
+    // Plays up to `maxPictures` pictures from the current one: each as the
+    // plan says, then Next on the pause panel. Stops when the stage is no
+    // longer between pictures (a level end: status 5 after Next, 6 or 7).
+    // Answers the pictures finished.
+    int autoplay(const AutoplayPlan& plan, int maxPictures) {
+        int done = 0;
+        for (int picture = 0; picture < maxPictures; ++picture) {
+            if (!waitForPlay()) break;
+            if (plan.missAt.count(picture)) missOnce();
+            if (plan.hintAt.count(picture)) pressHint();
+            findRemaining();
+            DGSpotStageLayer* layer = stageLayer();
+            if (!layer || !layer->spotIndexArray().empty()) break;
+            ++done;
+            if (layer->stageStatus() == kDGStageStatusPassed || layer->stageStatus() == kDGStageStatusFailed) break;
+            if (layer->gameType() == kDGPlayTypeClassic && !pressPanelButton(kTagPanelNext)) break;
+        }
+        return done;
+    }
+};
+
+}  // namespace dgtest
