@@ -65,8 +65,11 @@ protected:
         const std::vector<uint32_t> sequence = DGStage::makePictureSequence(kDGPlayTypeClassic, level);
         const int32_t base = DGStage::stageBaseIndex(level);
         const int32_t count = DGStage::normalPictureCount(level) + DGStage::bossPictureCount(level);
+        // The differences carry the difficulties the level asks for.
+        std::vector<dgtest::SyntheticSpot> spots = kSpots;
+        for (size_t i = 0; i < spots.size(); ++i) spots[i].difficulty = DGStage::difficultyRow(level)[i];
         for (int32_t k = 0; k < count && base + k < static_cast<int32_t>(sequence.size()); ++k)
-            writePackage(kSyntheticStart + static_cast<int>(sequence[static_cast<size_t>(base + k)]), kSpots);
+            writePackage(kSyntheticStart + static_cast<int>(sequence[static_cast<size_t>(base + k)]), spots);
         frame_ = 0;
         SimpleAudioEngineGame::setEffectObserver([this](const std::string& file, float, float, float) {
             std::lock_guard<std::mutex> lock(heardLock_);
@@ -235,6 +238,267 @@ TEST_F(StageClassic, Level1PlaysThroughItsPicturesWithAMissAndAHint) {
     near("Dapplegrove_SpotBeginner", 2500.0 / 60);
     near("Dapplegrove_TigerSpeed", 100);
     EXPECT_EQ(records.count("Dapplegrove_CatEye"), 0u);  // the hint broke the run
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- the switch between pictures
+
+TEST_F(StageClassic, APictureEndsWithTheTipTheCheerThePanelAndASlideToTheNextPicture) {
+    Layer* layer = openSynthetic(OWDeviceKind::Tablet, 1);
+    ASSERT_NE(layer, nullptr);
+    ASSERT_TRUE(waitForPlay());
+    OWNode* oldLeft = pictureLayer(0);
+    findRemaining();
+    const int found = frame_;
+    ASSERT_TRUE(layer->isFrozen());
+    // The tip flips in after 1 s with its sound, the cheer 0.7 s after it,
+    // then the dark cover and Back and Next.
+    ASSERT_TRUE(stepUntil([&] { return child(layer, 96) != nullptr; }, 2));
+    EXPECT_NEAR(frame_ - found, 60, 2);
+    EXPECT_NEAR(heardAt("PassStage.wav", found) - found, 60, 2);
+    ASSERT_TRUE(stepUntil([&] { return buttonOf(kTagPanelNext) != nullptr; }, 2));
+    EXPECT_NEAR(heardAt("PassGreat.wav", found) - found, 102, 2);
+    EXPECT_NEAR(frame_ - found, 102, 2);
+    for (int tag : {112, kTagPanelBack, kTagPanelNext}) EXPECT_NE(child(layer, tag), nullptr) << tag;
+    frame("stage-classic", "panel");
+    // The panel waits for the player.
+    steps(3);
+    EXPECT_NE(buttonOf(kTagPanelNext), nullptr);
+    EXPECT_EQ(layer->currentStageIndex(), 1);
+    ASSERT_TRUE(pressPanelButton(kTagPanelNext));
+    const int next = frame_;
+    for (int tag : {112, kTagPanelBack, kTagPanelNext}) EXPECT_EQ(child(layer, tag), nullptr) << tag;
+    // The tip fades (0.15 s), then both pairs slide for 0.6 s.
+    ASSERT_TRUE(stepUntil([&] { return child(layer, 141) != nullptr; }, 1));
+    EXPECT_NEAR(heardAt("TransitionTip.wav", next) - next, 10, 3);
+    EXPECT_EQ(layer->stageStatus(), kDGStageStatusPlaying);
+    EXPECT_FALSE(layer->transitionAnimOver());
+    steps(0.3f);
+    frame("stage-classic", "slide");
+    const int slide = heardAt("TransitionTip.wav", next);
+    ASSERT_TRUE(stepUntil([&] { return layer->transitionAnimOver(); }, 2));
+    EXPECT_NEAR(frame_ - slide, 36, 2);
+    // The new pair is in place, the old one and the strips are gone, play goes on.
+    EXPECT_NE(pictureLayer(0), oldLeft);
+    EXPECT_EQ(pictureLayer(0)->positionInPixels().x, 20);
+    EXPECT_EQ(pictureLayer(0)->positionInPixels().y, 65);
+    EXPECT_EQ(pictureLayer(1)->positionInPixels().y, 65);
+    EXPECT_EQ(child(layer, layer->currentLeftSpotLayerTag() == 33 ? 35 : 33), nullptr);
+    EXPECT_EQ(child(layer, 141), nullptr);
+    EXPECT_EQ(child(layer, 142), nullptr);
+    ASSERT_TRUE(waitForPlay(1));
+    EXPECT_EQ(layer->spotIndexArray().size(), 5u);
+    EXPECT_EQ(layer->timer(), 0.0f);
+    steps(0.2f);
+    EXPECT_EQ(timerText(), "120");
+    // The bar refilled (a full bar shows 2 pixels less than its frame).
+    EXPECT_EQ(layer->timerBarRect().size.width, layer->originalTimerBarRect().size.width - 2);
+}
+
+TEST_F(StageClassic, BackOnThePanelLeadsToTheLandOfTheLevel) {
+    for (int32_t level : {1, 9}) {
+        SCOPED_TRACE(level);
+        Layer* layer = openSynthetic(OWDeviceKind::Tablet, level);
+        ASSERT_NE(layer, nullptr);
+        ASSERT_TRUE(waitForPlay());
+        findRemaining();
+        ASSERT_TRUE(pressPanelButton(kTagPanelBack));
+        ASSERT_TRUE(stepUntil([&] {
+            OWScene* s = director->runningScene();
+            return level == 1 ? dynamic_cast<DGLevelSelectionLandScene*>(s) != nullptr
+                              : dynamic_cast<DGGreenValleyScene*>(s) != nullptr;
+        }, 3));
+    }
+}
+
+// ---------------------------------------------------------------- the clock
+
+TEST_F(StageClassic, TheClockCountsWholeSecondsAndAMissCostsFiveWithABlink) {
+    Layer* layer = openSynthetic(OWDeviceKind::Tablet, 1);
+    ASSERT_NE(layer, nullptr);
+    ASSERT_TRUE(waitForPlay());
+    layer->unschedule(owSelector(Layer::updateTimer));  // the test gives the ticks
+    const float full = layer->timerBarRect().size.width;
+    const float perSecond = (layer->originalTimerBarRect().size.width - 36) / 120;
+    struct Tick {
+        float seconds;
+        float counted;
+    };
+    float timer = layer->timer();
+    for (Tick t : {Tick{1.9f, 1}, Tick{2.0f, 2}, Tick{0.99f, 0}}) {
+        layer->updateTimer(t.seconds);
+        timer += t.counted;
+        EXPECT_EQ(layer->timer(), timer) << t.seconds;
+    }
+    EXPECT_NEAR(layer->timerBarRect().size.width, full - 3 * perSecond, 0.01f);
+    // A miss: 5 s at once, the bar 5 units shorter and blinking.
+    const float before = layer->timerBarRect().size.width;
+    missOnce();
+    EXPECT_EQ(layer->timer(), timer + 5);
+    EXPECT_NEAR(layer->timerBarRect().size.width, before - 5 * perSecond, 0.01f);
+    EXPECT_EQ(timerText(), std::to_string(120 - static_cast<int>(timer) - 5));
+}
+
+TEST_F(StageClassic, TheLastSecondsCountDownAndTheTimeRunningOutFailsTheLevel) {
+    Layer* layer = openSynthetic(OWDeviceKind::Tablet, 1);
+    ASSERT_NE(layer, nullptr);
+    ASSERT_TRUE(waitForPlay());
+    layer->unschedule(owSelector(Layer::updateTimer));
+    ASSERT_GT(profileData()->vipHintCount(), 0);
+    layer->updateTimer(104);  // 16 s left
+    OWNode* hint = buttonOf(kTagHintButton);
+    ASSERT_NE(hint, nullptr);
+    layer->updateTimer(1);  // 15 s left: the hint button pulses
+    steps(0.3f);
+    EXPECT_NEAR(hint->scale(), 1.2f, 0.02f);
+    steps(2.4f);
+    EXPECT_FLOAT_EQ(hint->scale(), 1.0f);
+    layer->updateTimer(9);  // 6 s left: no digit yet
+    EXPECT_EQ(timesHeard("SecondSound.wav"), 0);
+    for (int left = 5; left >= 1; --left) {
+        layer->updateTimer(1);
+        EXPECT_EQ(timesHeard("SecondSound.wav"), 6 - left);
+        EXPECT_NE(child(layer, 190 + left), nullptr) << left;
+        step();
+    }
+    EXPECT_EQ(layer->stageStatus(), kDGStageStatusPlaying);
+    layer->updateTimer(1);  // the time is up
+    EXPECT_EQ(layer->stageStatus(), kDGStageStatusFailed);
+    EXPECT_TRUE(layer->isFrozen());
+    EXPECT_EQ(timerText(), "0");
+    EXPECT_FALSE(pictureLayer(0)->isTouchEnabled());
+    steps(1);
+    EXPECT_EQ(layer->stageStatus(), kDGStageStatusFailed);
+}
+
+TEST_F(StageClassic, AMissThatReachesTheLimitFailsAtOnce) {
+    Layer* layer = openSynthetic(OWDeviceKind::Tablet, 1);
+    ASSERT_NE(layer, nullptr);
+    ASSERT_TRUE(waitForPlay());
+    layer->unschedule(owSelector(Layer::updateTimer));
+    layer->updateTimer(116);  // 4 s left
+    missOnce();
+    EXPECT_EQ(layer->stageStatus(), kDGStageStatusFailed);
+    EXPECT_TRUE(layer->isFrozen());
+}
+
+// ---------------------------------------------------------------- finds and hints
+
+TEST_F(StageClassic, AFindShowsCirclesOnBothPicturesAndCountsOnce) {
+    Layer* layer = openSynthetic(OWDeviceKind::Tablet, 1);
+    ASSERT_NE(layer, nullptr);
+    ASSERT_TRUE(waitForPlay());
+    const int32_t count = layer->spotDifferencesCount();
+    // The 120 x 110 difference (picture pixels (150, 300) up to (270, 410)).
+    const int bind = 3;
+    DGSpotItemObject* left = itemOf(bind, 0);
+    ASSERT_NE(left, nullptr);
+    const CGPoint c = itemCentre(left);
+    const auto beforeLeft = pixelAt(20 + static_cast<int>(c.x) + 66, 65 + static_cast<int>(c.y));
+    tapSpot(bind, 1);  // on the right picture
+    EXPECT_EQ(layer->spotDifferencesCount(), count + 1);
+    EXPECT_EQ(layer->currentLevelCarrotScore(), 100);
+    EXPECT_FALSE(itemOf(bind, 0)->isEnabled());
+    EXPECT_FALSE(itemOf(bind, 1)->isEnabled());
+    // A second tap on it is neither a find nor a miss.
+    steps(0.2f);
+    const float timer = layer->timer();
+    tapSpot(bind, 0);
+    EXPECT_EQ(layer->spotDifferencesCount(), count + 1);
+    EXPECT_EQ(layer->timer(), timer);
+    // The large circle on both pictures, shown after 0.5 s.
+    steps(1);
+    for (int side = 0; side < 2; ++side) {
+        OWSprite* picture = pictureLayer(side)->normalStageSprite();
+        OWSprite* circle = nullptr;
+        for (size_t i = 0; i < picture->children()->count(); ++i)
+            if (auto* s = dynamic_cast<OWSprite*>(picture->children()->objectAtIndex(i)); s && s->zOrder() == 10) circle = s;
+        ASSERT_NE(circle, nullptr) << side;
+        EXPECT_TRUE(circle->visible());
+        EXPECT_EQ(circle->opacity(), 255);
+        EXPECT_FLOAT_EQ(circle->positionInPixels().x, c.x);
+        EXPECT_FLOAT_EQ(circle->positionInPixels().y, c.y);
+        OWSprite* large = OWSprite::spriteWithSpriteFrameName("spotCircle3.png");  // the third size
+        ASSERT_NE(large, nullptr);
+        EXPECT_EQ(circle->displayedFrame()->rect().origin.x, large->displayedFrame()->rect().origin.x);
+    }
+    // The ring is drawn over the picture beside the difference.
+    frame("stage-classic", "found");
+    EXPECT_NE(pixelAt(20 + static_cast<int>(c.x) + 66, 65 + static_cast<int>(c.y)), beforeLeft);
+}
+
+TEST_F(StageClassic, AHintRevealsADifferenceAndIsNeverSpentForNothing) {
+    Layer* layer = openSynthetic(OWDeviceKind::Tablet, 1);
+    ASSERT_NE(layer, nullptr);
+    DGUserProfileData* data = profileData();
+    ASSERT_TRUE(waitForPlay());
+    // No hint in either stock: nothing happens.
+    data->setVipHintCount(0);
+    pressHint();
+    EXPECT_EQ(layer->spotIndexArray().size(), 5u);
+    // Frozen (as under the pause menu): no hint is spent.
+    data->setVipHintCount(2);
+    layer->frozenScene();
+    layer->menuSpotHintCallback(nullptr);
+    EXPECT_EQ(data->vipHintCount(), 2);
+    EXPECT_EQ(layer->spotIndexArray().size(), 5u);
+    layer->stageDataInitAndBegin();
+    ASSERT_TRUE(inPlay());
+    // A hint finds one difference on both pictures, with carrots and the popup.
+    const int32_t count = layer->spotDifferencesCount();
+    pressHint();
+    EXPECT_EQ(data->vipHintCount(), 1);
+    ASSERT_EQ(layer->spotIndexArray().size(), 4u);
+    EXPECT_EQ(layer->spotDifferencesCount(), count + 1);
+    EXPECT_EQ(layer->currentLevelCarrotScore(), 100);
+    EXPECT_EQ(heardAt("SpotHint.wav") >= 0, true);
+    // Every difference found: the last hint stays in the stock.
+    while (!layer->spotIndexArray().empty()) tapSpot(layer->spotIndexArray().front());
+    layer->menuSpotHintCallback(nullptr);
+    EXPECT_EQ(data->vipHintCount(), 1);
+}
+
+// ---------------------------------------------------------------- a level end during a switch
+
+TEST_F(StageClassic, ALevelEndDuringAPendingSwitchLeavesThePictureOnScreenAndNothingPending) {
+    Layer* layer = openSynthetic(OWDeviceKind::Tablet, 1);
+    ASSERT_NE(layer, nullptr);
+    ASSERT_TRUE(waitForPlay());
+    // The package of the next picture is asked for by the last find.
+    OWNode* shownLeft = pictureLayer(0);
+    const int32_t shownTag = layer->currentLeftSpotLayerTag();
+    while (layer->spotIndexArray().size() > 1) {
+        tapSpot(layer->spotIndexArray().front());
+        step();
+    }
+    tapSpot(layer->spotIndexArray().front());
+    ASSERT_EQ(layer->pendingLoads(), 1u);
+    layer->cancelPictureSwitch();
+    steps(3);
+    EXPECT_EQ(layer->currentLeftSpotLayerTag(), shownTag);
+    EXPECT_EQ(pictureLayer(0), shownLeft);
+    EXPECT_EQ(child(layer, 35), nullptr);
+    EXPECT_EQ(child(layer, 96), nullptr);
+    EXPECT_EQ(buttonOf(kTagPanelNext), nullptr);
+
+    // Once the next pair is built (and at any point of the slide) the same.
+    Layer* again = openSynthetic(OWDeviceKind::Tablet, 1);
+    ASSERT_NE(again, nullptr);
+    ASSERT_TRUE(waitForPlay());
+    shownLeft = pictureLayer(0);
+    findRemaining();
+    ASSERT_TRUE(pressPanelButton(kTagPanelNext, 3));
+    ASSERT_TRUE(stepUntil([&] { return child(again, 141) != nullptr; }, 1));
+    steps(0.3f);
+    again->cancelPictureSwitch();
+    steps(2);
+    EXPECT_EQ(pictureLayer(0), shownLeft);
+    EXPECT_EQ(shownLeft->positionInPixels().y, 65);
+    for (int tag : {35, 36, 141, 142, 96}) EXPECT_EQ(child(again, tag), nullptr) << tag;
+    EXPECT_TRUE(again->transitionAnimOver());
 }
 
 }  // namespace
