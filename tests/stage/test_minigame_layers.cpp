@@ -15,6 +15,8 @@
 #include "DGStagePopLayer.h"
 #include "DGStageRubLayer.h"
 #include "DGStageSearchlightLayer.h"
+#include "OWActionManager.h"
+#include "SNSoundSource.h"
 #include "OWParticleSystemQuad.h"
 #include "OWRenderTexture.h"
 #include "OWSpriteFrame.h"
@@ -220,6 +222,29 @@ TEST_P(RubLayer, TapOnCoverOnlyWipesThenTapIsTested) {
     EXPECT_EQ(stage->misses, 0);
 }
 
+TEST_P(RubLayer, ARestingFingerPausesTheSoundAndALoneLastPointIsNotDrawn) {
+    show("DGStageRubLayer");
+    auto* rub = static_cast<DGStageRubLayer*>(layers[0]);
+    ASSERT_NE(rub->rubSoundSource(), nullptr);
+    fingerDown(0, v(100, 100));
+    fingerMove(0, v(130, 100));
+    EXPECT_TRUE(rub->rubSoundSource()->isPlaying());
+    // At most a pixel in 0.1 s: the sound pauses; the next move over the
+    // cover brings it back.
+    steps(0.25f);
+    EXPECT_FALSE(rub->rubSoundSource()->isPlaying());
+    fingerMove(0, v(160, 100));
+    EXPECT_TRUE(rub->rubSoundSource()->isPlaying());
+    EXPECT_TRUE(rub->isCurrentPointAlpha(CGPointMake(130, 100)));
+    // The segment 100-130-160 is drawn; the up far away is the first point
+    // of the next segment, which never comes: no hole there.
+    fingerUp(0, v(160, 300));
+    EXPECT_FALSE(rub->rubSoundSource()->isPlaying());
+    EXPECT_FALSE(rub->isCurrentPointAlpha(CGPointMake(160, 300)));
+    EXPECT_FALSE(rub->isCurrentPointAlpha(CGPointMake(160, 200)));
+    EXPECT_TRUE(stage->selections.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Devices, RubLayer, ::testing::ValuesIn(kDevices), deviceName);
 
 // ---- searchlight
@@ -370,6 +395,51 @@ TEST_P(PopLayer, PopIsNeverFindOrMissAndFrozenBalloonsLetTapsThrough) {
     pop->resumeSomeWorksIfNeed();
     steps(0.5f);
     EXPECT_NE(still->positionInPixels().y, at.y);
+}
+
+TEST_P(PopLayer, OnlyABalloonsTopPopsTheOlderFirstAndNeverOutsideThePicture) {
+    show("DGStagePopLayer");
+    auto* pop = static_cast<DGStagePopLayer*>(layers[0]);
+    pop->startSomeWorksIfNeed();
+    for (int i = 0; i < 60 * 12 && pop->balloonGroup()->count() < 2; ++i) step();
+    ASSERT_GE(pop->balloonGroup()->count(), 2u);
+    pop->pauseSomeWorksIfNeed();
+    auto* older = static_cast<OWSprite*>(pop->balloonGroup()->objectAtIndex(0));
+    auto* newer = static_cast<OWSprite*>(pop->balloonGroup()->objectAtIndex(1));
+    // Both under the same point, the others low; play resumes with these
+    // two held still.
+    auto place = [](OWSprite* b, float x, float top) {
+        b->setPositionInPixels(CGPointMake(x, top - b->contentSizeInPixels().height / 2));
+    };
+    place(older, 300, 500);
+    place(newer, 300, 500);
+    for (uint32_t i = 2; i < pop->balloonGroup()->count(); ++i)
+        place(static_cast<OWSprite*>(pop->balloonGroup()->objectAtIndex(i)), 60, -300);
+    pop->resumeSomeWorksIfNeed();
+    OWActionManager::sharedManager()->pauseTarget(older);
+    OWActionManager::sharedManager()->pauseTarget(newer);
+
+    // More than 160 pixels below the top: no pop, a plain tap (a miss).
+    tap(300, 500 - 170);
+    EXPECT_EQ(stage->misses, 1);
+    EXPECT_EQ(pop->balloonGroup()->indexOfObject(older), 0u);
+    steps(1.5f);
+    // Two balloons under the finger: the older one pops, only it.
+    stage->clearReports();
+    tap(300, 500 - 150);
+    EXPECT_EQ(stage->misses, 0);
+    EXPECT_TRUE(stage->selections.empty());
+    EXPECT_EQ(pop->balloonGroup()->indexOfObject(newer), 0u);
+    EXPECT_FALSE(pop->balloonGroup()->containsObject(older));
+    // A balloon poking out at the top: a touch outside the picture never pops it.
+    place(newer, 300, 655 + 60);
+    fingerDown(0, v(300, 680));
+    fingerUp(0, v(300, 680));
+    EXPECT_TRUE(pop->balloonGroup()->containsObject(newer));
+    // Inside the picture, the same balloon pops.
+    tap(300, 640);
+    EXPECT_FALSE(pop->balloonGroup()->containsObject(newer));
+    EXPECT_EQ(stage->misses, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, PopLayer, ::testing::ValuesIn(kDevices), deviceName);
