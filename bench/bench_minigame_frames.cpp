@@ -46,6 +46,7 @@
 #include "OWSpriteFrame.h"
 #include "OWTexture2D.h"
 #include "UITouch.h"
+#include "bench_engine.h"
 
 namespace {
 
@@ -111,31 +112,20 @@ std::string bundleRoot() {
 
 // ---- one GL view and director for the whole run ----
 
-struct Engine {
+struct Engine : owbench::EngineView {
     bool ok = false;
-    OWRef<EAGLView> view;
-    OWRef<OWScene> scene;
     OWRef<OWTexture2D> pictures[2];
 
     Engine() {
         const std::string root = bundleRoot();
         if (root.empty() || !std::filesystem::exists(root + "/StageFrameRes.plist")) return;
         OWFileUtils::setResourceRoot(root);
-        view = EAGLView::viewWithFrame(CGRectMake(0, 0, kWinW, kWinH), kEAGLColorFormatRGBA8, 0);
-        if (!view) return;
-        OWDirector* director = OWDirector::sharedDirector();
-        director->setOpenGLView(view);
-        director->setDisplayFPS(false);
-        view->layoutSubviews();
+        if (!open(kWinW, kWinH)) return;
         OWSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile("StageFrameRes.plist");
         DGRegisterPictureLayerClasses();
         for (int i = 0; i < 2; ++i) pictures[i] = pictureTexture(i);
-        scene = OWRef<OWScene>::adopt(new OWScene);
-        if (!pictures[0] || !pictures[1] || !scene->init()) return;
-        director->runWithScene(scene);
-        ok = true;
+        ok = pictures[0] && pictures[1] && run();
     }
-    void makeCurrent() { EAGLContext::setCurrentContext(view->context()); }
     static Engine& get() {
         static Engine* engine = new Engine;  // lives until the process ends
         return *engine;

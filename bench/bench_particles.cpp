@@ -28,6 +28,7 @@
 #include "OWSprite.h"
 #include "OWSpriteBatchNode.h"
 #include "OWTexture2D.h"
+#include "bench_engine.h"
 
 namespace {
 
@@ -35,25 +36,15 @@ constexpr int kWinW = 1024, kWinH = 768;
 constexpr uint32_t kCount = 10000;
 constexpr float kStep = 1.0f / 60.0f;
 
-struct Engine {
+struct Engine : owbench::EngineView {
     bool ok = false;
-    OWRef<EAGLView> view;
-    OWRef<OWScene> scene;
     OWRef<OWTexture2D> glow;
 
     Engine() {
-        view = EAGLView::viewWithFrame(CGRectMake(0, 0, kWinW, kWinH), kEAGLColorFormatRGBA8, 0);
-        if (!view) return;
-        OWDirector* director = OWDirector::sharedDirector();
-        director->setOpenGLView(view);
-        director->setDisplayFPS(false);
-        view->layoutSubviews();
+        if (!open(kWinW, kWinH)) return;
         glow = owParticleDefaultTexture();
         if (!glow) return;
-        scene = OWRef<OWScene>::adopt(new OWScene);
-        if (!scene->init()) return;
-        director->runWithScene(scene);
-        ok = true;
+        ok = run();
     }
     static Engine& get() {
         static Engine* engine = new Engine;  // lives until the process ends

@@ -26,6 +26,7 @@
 #include "OWSprite.h"
 #include "OWSpriteBatchNode.h"
 #include "OWTexture2D.h"
+#include "bench_engine.h"
 
 namespace {
 
@@ -115,30 +116,19 @@ const Sheet& sheetPixels() {
 
 // ---- The engine: one GL view and director for the whole run ----
 
-struct Engine {
+struct Engine : owbench::EngineView {
     bool ok = false;
-    OWRef<EAGLView> view;
     OWRef<OWTexture2D> sheet;
-    OWRef<OWScene> scene;
 
     Engine() {
-        view = EAGLView::viewWithFrame(CGRectMake(0, 0, kWinW, kWinH), kEAGLColorFormatRGBA8, 0);
-        if (!view) return;
-        OWDirector* director = OWDirector::sharedDirector();
-        director->setOpenGLView(view);
-        director->setDisplayFPS(false);
-        view->layoutSubviews();
+        if (!open(kWinW, kWinH)) return;
         const Sheet& px = sheetPixels();
         OWRef<OWImage> image = OWRef<OWImage>::adopt(new OWImage);
         if (!image->initWithPixels(kSheet, kSheet, px.straight.data(), true, kOWImageAlphaLast)) return;
         sheet = OWRef<OWTexture2D>::adopt(new OWTexture2D);
         if (!sheet->initWithImage(image)) return;
-        scene = OWRef<OWScene>::adopt(new OWScene);
-        if (!scene->init()) return;
-        director->runWithScene(scene);
-        ok = true;
+        ok = run();
     }
-    void makeCurrent() { EAGLContext::setCurrentContext(view->context()); }
 
     static Engine& get() {
         static Engine* engine = new Engine;  // lives until the process ends
