@@ -173,6 +173,14 @@ TEST_P(StagePanels, ShortSidewaysAndOutsideStepsMoveNothingAndASlideOntoAPanelDr
     EXPECT_FALSE(marked(0));
     EXPECT_TRUE(layers[0]->isTouchEnabled());
 
+    // A slow slide over open ground that never reaches a panel ends far from
+    // its down point: no tap, though every step stays within the slop.
+    fingerDown(0, v(0, 300, 300));
+    for (float py = 315; py <= 420; py += 15) fingerMove(0, v(0, 300, py));
+    fingerUp(0, v(0, 300, 420));
+    EXPECT_FALSE(marked(0));
+    EXPECT_TRUE(unmoved());
+
     // Down on open ground, then the finger slides onto a panel (the left
     // picture's lower panel, lifted 100 pixels into the picture first).
     panels(0)->movePanel(100, CGPointMake(0, 1));
