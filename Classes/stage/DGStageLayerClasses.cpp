@@ -2,6 +2,9 @@
 
 #include "DGSceneRegistry.h"
 #include "DGStageBaseLayer.h"
+#include "DGStageBounceBallLayer.h"
+#include "DGStageJigSawLayer.h"
+#include "DGStageMatchLayer.h"
 #include "DGStageMirrorLayer.h"
 #include "DGStagePanelLayer.h"
 #include "DGStagePopLayer.h"
@@ -27,5 +30,15 @@ void DGRegisterPictureLayerClasses() {
     });
     DGSceneRegistry::registerPictureLayer("DGStagePanelLayer", [](CGSize size, CGPoint offset, OWSprite* sprite) {
         return DGStagePanelLayer::layerWithSize(size, offset, sprite);
+    });
+    DGSceneRegistry::registerPictureLayer(
+        "DGStageBounceBallLayer", [](CGSize size, CGPoint offset, OWSprite* sprite) {
+            return DGStageBounceBallLayer::layerWithSize(size, offset, sprite);
+        });
+    DGSceneRegistry::registerPictureLayer("DGStageJigSawLayer", [](CGSize size, CGPoint offset, OWSprite* sprite) {
+        return DGStageJigSawLayer::layerWithSize(size, offset, sprite);
+    });
+    DGSceneRegistry::registerPictureLayer("DGStageMatchLayer", [](CGSize size, CGPoint offset, OWSprite* sprite) {
+        return DGStageMatchLayer::layerWithSize(size, offset, sprite);
     });
 }
