@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <utility>
 
 #include "AppHubScene.h"
 #include "DGBirdExSprite.h"
@@ -25,10 +26,12 @@
 #include "OWAnalytics.h"
 #include "OWDirector.h"
 #include "OWLabelTTF.h"
+#include "OWLayer.h"
 #include "OWLocalizedStrings.h"
 #include "OWMenu.h"
 #include "OWMenuItem.h"
 #include "OWPaths.h"
+#include "OWRunLoop.h"
 #include "OWSceneGame.h"
 #include "OWSprite.h"
 #include "OWSpriteBatchNode.h"
@@ -89,6 +92,23 @@ bool DGMenuScene::init() {
     return true;
 }
 
+namespace {
+std::function<void()>& firstFrameHandler() {
+    static std::function<void()> handler;
+    return handler;
+}
+}  // namespace
+
+void DGMenuScene::setFirstFrameHandler(std::function<void()> handler) { firstFrameHandler() = std::move(handler); }
+
+void DGMenuScene::visit() {
+    OWScene::visit();
+    // The frame is presented when the director's drawing returns: the
+    // handler runs after it.
+    if (std::function<void()> handler = std::exchange(firstFrameHandler(), nullptr))
+        OWRunLoop::mainRunLoop()->performOnMainThread(std::move(handler));
+}
+
 DGMenuLayer* DGMenuScene::layer() const { return dynamic_cast<DGMenuLayer*>(getChildByTag(kTagLayer)); }
 
 // ================================================================ layer set-up
@@ -108,9 +128,6 @@ bool DGMenuLayer::init() {
     _isMenuBoardOpen = false;
 
     _simpleAudioEngine = DGMenuLayout::soundEngine();
-    OWSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(kMenuSheet);
-    if (DGBirdExSprite* bird = DGBirdExSprite::node()) addChild(bird, 4, kTagBird);
-
     if (_simpleAudioEngine && !_simpleAudioEngine->isBackgroundMusicPlaying())
         OWSceneGame::playBackgroundMusicFadeIn(_simpleAudioEngine, kDGSoundTable[0], 2.0f, 0.3f);
 
@@ -118,16 +135,28 @@ bool DGMenuLayer::init() {
     const bool firstShowing = !app || !app->isMenuSceneLoaded();
     if (firstShowing) {
         if (app) app->setIsMenuSceneLoaded(true);
-        startIntro();  // the scenery's parent, the main buttons during the show, the title after 1 s
+        // Right after launch the two sheets are not loaded yet: the window
+        // shows the curtain's sky and title at once while they load behind it.
+        OWTextureCache* textures = OWTextureCache::sharedTextureCache();
+        if (textures->textureForKey(kMenuTexture) && textures->textureForKey(kSceneTexture)) {
+            buildFirstShowing();
+        } else {
+            showWaitingCurtain();
+            sheetsPending_ = 2;
+            for (const char* sheet : {kMenuTexture, kSceneTexture})
+                textures->addImageAsync(sheet, this, static_cast<OWSelectorCallFuncO>(&DGMenuLayer::sheetLoaded));
+        }
     } else {
+        OWSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(kMenuSheet);
+        if (DGBirdExSprite* bird = DGBirdExSprite::node()) addChild(bird, 4, kTagBird);
         _sceneBatchNode = this;
         buildFinishedGarden();
         // In the order the intro makes them, so that they stack alike.
         for (int32_t tag : {kTagPlay, kTagStore, kTagScore, kTagMultiplayer}) createMainButton(tag);
         if (DGBirdExSprite* b = bird()) b->startDisplay();
         displayDapplegroveAndMenu(0);
+        buildSkyAndSunlight(false);
     }
-    buildSkyAndSunlight(firstShowing);
 
     // The gift box to the app hub, and its badge.
     const CGPoint giftAt = DGMenuLayout::isTablet() ? CGPointMake(80, 704) : CGPointMake(80, 622);
@@ -135,6 +164,40 @@ bool DGMenuLayer::init() {
                                                               this, kTagGiftBox, 8, this, 0, nullptr, false, 1.0f, false))
         addHubBadge(gift);
     return true;
+}
+
+void DGMenuLayer::buildFirstShowing() {
+    removeChildByTag(kTagWaitingCurtain, true);
+    OWSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(kMenuSheet);
+    if (DGBirdExSprite* bird = DGBirdExSprite::node()) addChild(bird, 4, kTagBird);
+    startIntro();  // the scenery's parent, the main buttons during the show, the title after 1 s
+    buildSkyAndSunlight(true);
+    sceneryReady_ = true;
+}
+
+void DGMenuLayer::showWaitingCurtain() {
+    // The sky's own gradient, and the logo's lettering where the curtain holds it.
+    OWNode* curtain = OWNode::node();
+    if (!curtain) return;
+    if (OWLayerGradient* sky = OWLayerGradient::layerWithColor(owc4(84, 171, 242, 255), owc4(204, 237, 255, 255),
+                                                               CGPointMake(0, -1))) {
+        const float cs = OWDirector::sharedDirector()->contentScaleFactor();
+        sky->setContentSize(CGSizeMake(1024 / cs, 768 / cs));
+        curtain->addChild(sky, 0);
+    }
+    OWSceneGame::createStageStuff("Dapplegrove.png", CGPointMake(512, 470), CGPointMake(0.5f, 0.5f), 1, 1, false,
+                                  curtain, false, 0);
+    addChild(curtain, 0, kTagWaitingCurtain);
+}
+
+void DGMenuLayer::sheetLoaded(OWObject* texture) {
+    if (!texture) std::fprintf(stderr, "menu: a sheet of the garden did not load\n");
+    if (sheetsPending_ <= 0 || --sheetsPending_ > 0) return;
+    // A menu left before its sheets came builds nothing.
+    if (!parent()) return;
+    buildFirstShowing();
+    if (std::exchange(bannerPending_, false)) makeBanner();
+    if (isFrozen()) holdScreen(true);
 }
 
 DGMenuLayer::~DGMenuLayer() {
@@ -554,7 +617,10 @@ void DGMenuLayer::soundButtonSwitchCallback(OWObject*) {
 
 void DGMenuLayer::onEnterTransitionDidFinish() {
     OWLayer::onEnterTransitionDidFinish();
-    makeBanner();
+    // The banner's buttons are frames of the menu's sheet: while it loads,
+    // the banner waits for it.
+    if (isSceneryReady()) makeBanner();
+    else bannerPending_ = true;
 }
 
 void DGMenuLayer::slideBanner(OWNode* node, float by, owSeconds d) {

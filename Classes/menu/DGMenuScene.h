@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "CGGeometry.h"
@@ -89,6 +90,8 @@ public:
                              kBottomBranchCount = dgGarden::kBottomBranchCount, kLeavesCount = dgGarden::kLeavesCount;
     // The finished garden of later showings (a child of the layer).
     static constexpr int32_t kTagFinishedGarden = 101;
+    // The sky and title shown while the first showing's sheets load.
+    static constexpr int32_t kTagWaitingCurtain = 902;
 
     // The sheets the menu loads, and removes again when it goes.
     static constexpr const char* kSceneSheet = "MenuStageStuff.plist";
@@ -177,6 +180,11 @@ public:
     void sparkLeavesGrowthAt(int32_t n);
     // The main buttons, one at a time (during the intro) or all at once.
     void createMainButton(int32_t tag);
+    // The first showing once its sheets are loaded; until then the curtain
+    // waits with the sky and the title.
+    void buildFirstShowing();
+    void showWaitingCurtain();
+    void sheetLoaded(OWObject* texture);
 
     // State, for the screen's own tests.
     OWNode* sceneBatchNode() const { return _sceneBatchNode; }
@@ -189,6 +197,8 @@ public:
     int32_t bottomBranchIndex() const { return _bottomBranchIndex; }
     DGBirdExSprite* bird() const;
     bool isFrozen() const { return frozen_; }
+    // The garden is built (false only while the first showing's sheets load).
+    bool isSceneryReady() const { return sceneryReady_ || _sceneBatchNode != nullptr; }
 
     // The maker's pages the links open.
     static constexpr const char* kFeedbackURL = "mailto:feedback@mirthcove.com?subject=Dapplegrove";
@@ -228,6 +238,9 @@ private:
     int32_t _topBranchIndex = 0;
     int32_t _bottomBranchIndex = 0;
     bool frozen_ = false;
+    int32_t sheetsPending_ = 0;
+    bool sceneryReady_ = false;
+    bool bannerPending_ = false;
     bool rightMenusOnAtFreeze_ = true;
 };
 
@@ -238,5 +251,11 @@ public:
     static constexpr int32_t kTagLayer = 1;
 
     bool init() override;
+    void visit() override;
     DGMenuLayer* layer() const;
+
+    // Called once on the main thread right after the first frame that holds
+    // a main menu has been drawn and presented (once per process; nullptr:
+    // nothing is called).
+    static void setFirstFrameHandler(std::function<void()> handler);
 };

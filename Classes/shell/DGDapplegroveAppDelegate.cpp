@@ -1,5 +1,6 @@
 #include "DGDapplegroveAppDelegate.h"
 
+#include <GLES/gl.h>
 #include <SDL2/SDL.h>
 
 #include <chrono>
@@ -501,14 +502,18 @@ int DGApplicationMain(int argc, char** argv, const char* principalClassName, con
         std::fprintf(stderr, "dapplegrove: %s\n", error.c_str());
         return 2;
     }
+    const auto started = std::chrono::steady_clock::now();
     long frames = 0;
     // --open land:N opens land N from the menu after its first second, as
     // its button does (for scripted runs that measure a land).
     const char* openScene = nullptr;
+    bool exitAfterFirstFrame = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--device") {
             ++i;
+        } else if (arg == "--exit-after-first-frame") {
+            exitAfterFirstFrame = true;
         } else if (arg == "--frames" && i + 1 < argc) {
             char* end = nullptr;
             frames = std::strtol(argv[++i], &end, 10);
@@ -524,7 +529,7 @@ int DGApplicationMain(int argc, char** argv, const char* principalClassName, con
                 return 2;
             }
         } else {
-            std::fprintf(stderr, "usage: dapplegrove [--device %s] [--frames N] [--open land:1|land:2]\n",
+            std::fprintf(stderr, "usage: dapplegrove [--device %s] [--frames N] [--open land:1|land:2] [--exit-after-first-frame]\n",
                          UIDevice::deviceKindNames());
             return 2;
         }
@@ -536,6 +541,17 @@ int DGApplicationMain(int argc, char** argv, const char* principalClassName, con
         return 1;
     }
 
+    if (exitAfterFirstFrame) {
+        // For start-up measurements: the main menu's first frame is finished,
+        // said on stdout, and the process ends at once, without tear-down.
+        DGMenuScene::setFirstFrameHandler([started] {
+            glFinish();
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+            std::printf("dapplegrove: first menu frame drawn after %.1f ms\n", ms);
+            std::fflush(stdout);
+            std::_Exit(0);
+        });
+    }
     OWApplication* app = OWApplication::sharedApplication();
     app->setMainScreenScale(device->screenScale());
     int status = 0;

@@ -319,7 +319,13 @@ bool OWTextureCache::makeLoaderContextCurrent() {
             return false;
         }
     }
-    return loaderContext->makeCurrent();
+    if (loaderContext->makeCurrent()) return true;
+    // Made for a main context that has gone (a new one can come back with
+    // the same handles): made again, once.
+    delete loaderContext;
+    std::string error;
+    loaderContext = OWLoaderGLContext::createSharing(mainContextHandles.display, mainContextHandles.context, &error);
+    return loaderContext && loaderContext->makeCurrent();
 }
 
 void OWTextureCache::clearLoaderContext() {

@@ -72,7 +72,19 @@ protected:
         app->becomeActive();
         OWRunLoop::mainRunLoop()->setEventHandler([app](const SDL_Event& e) { app->handleEvent(e); });
         auto* scene = dynamic_cast<DGMenuScene*>(director->runningScene());
-        return scene ? scene->layer() : nullptr;
+        DGMenuLayer* menu = scene ? scene->layer() : nullptr;
+        waitForScenery(menu);
+        return menu;
+    }
+
+    // The first showing builds its garden when its sheets arrive from the
+    // loader thread: wait for the loader, not for the clock.
+    static void waitForScenery(DGMenuLayer* menu) {
+        for (int i = 0; i < 600 && menu && !menu->isSceneryReady(); ++i) {
+            OWTextureCache::sharedTextureCache()->waitForLoaders();
+            OWRunLoop::mainRunLoop()->runOnce(0.01);
+        }
+        EXPECT_TRUE(!menu || menu->isSceneryReady());
     }
 
     // Time passes in steps of 1/60 s.

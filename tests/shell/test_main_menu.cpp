@@ -123,6 +123,65 @@ TEST_F(MainMenu, FirstShowingOnATabletRunsTheIntroAndEndsWithEverythingInPlace) 
     frame("tablet-first-done");
 }
 
+// Right after launch the garden's sheets are not loaded: the first frame shows
+// the curtain's sky and title at once, the sheets load on the loader thread,
+// and the intro starts when they are there (every device).
+TEST_F(MainMenu, TheFirstShowingDrawsTheCurtainAtOnceAndBuildsTheGardenWhenItsSheetsCome) {
+    const struct {
+        OWDeviceKind kind;
+        const char* name;
+    } kDevices[] = {{OWDeviceKind::Tablet, "tablet"}, {OWDeviceKind::PhoneHD, "phone-hd"}, {OWDeviceKind::Phone, "phone"}};
+    for (const auto& device : kDevices) {
+        SCOPED_TRACE(device.name);
+        ASSERT_NE(start(device.kind), nullptr);
+        // As right after launch: a first showing, its sheets not in the caches.
+        delegate->setIsMenuSceneLoaded(false);
+        forgetCaches();
+        director->replaceScene(DGMenuScene::node());
+        int firstFrames = 0;
+        DGMenuScene::setFirstFrameHandler([&firstFrames] { ++firstFrames; });
+        director->drawScene();
+        EXPECT_EQ(firstFrames, 0);  // after the frame, not inside it
+        auto* scene = dynamic_cast<DGMenuScene*>(director->runningScene());
+        ASSERT_NE(scene, nullptr);
+        DGMenuLayer* menu = scene->layer();
+        EXPECT_FALSE(menu->isSceneryReady());
+        EXPECT_NE(menu->getChildByTag(DGMenuLayer::kTagWaitingCurtain), nullptr);
+        EXPECT_EQ(menu->sceneBatchNode(), nullptr);
+        EXPECT_EQ(menu->bird(), nullptr);
+        frame(std::string("curtain-") + device.name);
+
+        // The frame is the sky from edge to edge with the title in it: the
+        // top row is the sky's deep blue, the bottom row its light blue.
+        const CGSize win = director->winSizeInPixels();
+        const int w = static_cast<int>(win.width), h = static_cast<int>(win.height);
+        std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        auto at = [&](int x, int glY) { return &px[(static_cast<size_t>(glY) * w + x) * 4]; };
+        for (int x : {0, w / 2, w - 1}) {
+            EXPECT_NEAR(at(x, h - 1)[0], 84, 16) << x;
+            EXPECT_NEAR(at(x, h - 1)[2], 242, 16) << x;
+            EXPECT_GT(at(x, 0)[0] + at(x, 0)[1] + at(x, 0)[2], 560) << x;
+        }
+
+        // The handler runs once, after the frame is presented.
+        OWRunLoop::mainRunLoop()->runOnce();
+        waitForScenery(menu);
+        director->drawScene();
+        OWRunLoop::mainRunLoop()->runOnce();
+        EXPECT_EQ(firstFrames, 1);
+        EXPECT_EQ(menu->getChildByTag(DGMenuLayer::kTagWaitingCurtain), nullptr);
+        ASSERT_NE(menu->sceneBatchNode(), nullptr);
+        EXPECT_NE(menu->sceneBatchNode(), menu);
+        EXPECT_NE(menu->sceneBatchNode()->getChildByTag(DGMenuLayer::kTagLogo), nullptr);
+        EXPECT_NE(menu->bird(), nullptr);
+        run(6.0f);
+        for (int tag : {300, 301, 302, 304, 22, 23, 24, 27, 110}) EXPECT_NE(menu->getChildByTag(tag), nullptr) << tag;
+        EXPECT_NE(menu->topBannerMenuItem(), nullptr);  // made when the sheets came
+        DGMenuScene::setFirstFrameHandler(nullptr);
+    }
+}
+
 TEST_F(MainMenu, LaterShowingsShowTheFinishedGardenAndTheSameButtonsAtOnce) {
     DGMenuLayer* first = start();
     ASSERT_NE(first, nullptr);
