@@ -314,9 +314,6 @@ public:
     static std::string helpPageFor(int32_t playType, bool tablet);
     const std::string& currentHelpImageName() const { return _currentHelpImageName; }
     bool hasBeenHandledPause() const { return _hasBeenHandledPause; }
-    bool hasBeenEnterSpotStageNow() const { return _hasBeenEnterSpotStageNow; }
-    bool transitionAnimOver() const { return _transitionAnimOver; }
-    bool isLeavesClosed() const { return _isLeavesClosed; }
     bool isTutorialDisplay() const { return _isTutorialDisplay; }
     // Tests put the stage in a status the flows reach only at length (the boss on its way).
     void setStageStatusForTests(int32_t status, int32_t modelStatus) {
