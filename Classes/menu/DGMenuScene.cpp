@@ -179,12 +179,7 @@ void DGMenuLayer::showWaitingCurtain() {
     // The sky's own gradient, and the logo's lettering where the curtain holds it.
     OWNode* curtain = OWNode::node();
     if (!curtain) return;
-    if (OWLayerGradient* sky = OWLayerGradient::layerWithColor(owc4(84, 171, 242, 255), owc4(204, 237, 255, 255),
-                                                               CGPointMake(0, -1))) {
-        const float cs = OWDirector::sharedDirector()->contentScaleFactor();
-        sky->setContentSize(CGSizeMake(1024 / cs, 768 / cs));
-        curtain->addChild(sky, 0);
-    }
+    if (DGMenuSky* sky = DGMenuSky::sky()) curtain->addChild(sky, 0);
     OWSceneGame::createStageStuff("Dapplegrove.png", CGPointMake(512, 470), CGPointMake(0.5f, 0.5f), 1, 1, false,
                                   curtain, false, 0);
     addChild(curtain, 0, kTagWaitingCurtain);

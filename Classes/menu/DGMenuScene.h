@@ -244,6 +244,15 @@ private:
     bool rightMenusOnAtFreeze_ = true;
 };
 
+// The menu's sky: the layout's full 1024 x 768 in the sky's vertical
+// gradient, drawn opaque (without blending), under everything else.
+class DGMenuSky : public OWLayerGradient {
+public:
+    static DGMenuSky* sky();
+    std::string className() const override { return "DGMenuSky"; }
+    void draw() override;
+};
+
 class DGMenuScene : public OWScene {
 public:
     static DGMenuScene* node();

@@ -12,6 +12,8 @@
 #include "OWActionInstant.h"
 #include "OWActionInterval.h"
 #include "OWDirector.h"
+#include "OWLayer.h"
+#include "owGL.h"
 #include "OWSceneGame.h"
 #include "OWSprite.h"
 #include "OWSpriteBatchNode.h"
@@ -33,6 +35,22 @@ using dgGarden::topBranchAt;
 
 // ================================================================ sky and sunlight
 
+DGMenuSky* DGMenuSky::sky() {
+    return owMake(new DGMenuSky, [](DGMenuSky* s) {
+        // The garden art's sky: deep blue at the top of the layout, light at its bottom.
+        if (!s->initWithColor(owc4(84, 171, 242, 255), owc4(204, 237, 255, 255), CGPointMake(0, -1))) return false;
+        const float cs = OWDirector::sharedDirector()->contentScaleFactor();
+        s->setContentSize(CGSizeMake(1024 / cs, 768 / cs));
+        return true;
+    });
+}
+
+void DGMenuSky::draw() {
+    glDisable(GL_BLEND);
+    OWLayerGradient::draw();
+    glEnable(GL_BLEND);
+}
+
 void DGMenuLayer::buildSkyAndSunlight(bool firstShowing) {
     const bool tablet = DGMenuLayout::isTablet();
     const CGSize w = OWDirector::sharedDirector()->winSizeInPixels();
@@ -46,8 +64,10 @@ void DGMenuLayer::buildSkyAndSunlight(bool firstShowing) {
     }
     OWNode* parent = firstShowing && _sceneBatchNode ? _sceneBatchNode : this;
     const bool isFrame = parent != this;
-    OWSceneGame::createStageStuff("BlueSky.png", CGPointMake(0, 768), CGPointMake(0, 1), 0, kTagSky, isFrame, parent,
-                                  false, 0);
+    // The sky is the bottom of the picture and nothing shows through it: it
+    // is drawn as its own opaque gradient under the scenery, unblended (a
+    // textured, blended sky cost as much as the rest of the menu together).
+    if (DGMenuSky* sky = DGMenuSky::sky()) addChild(sky, 0, kTagSky);
     for (int32_t i = 0; i < 12; ++i) {
         OWSprite* ray = isFrame ? OWSprite::spriteWithSpriteFrameName("Sunlight.png") : OWSprite::spriteWithFile("Sunlight.png");
         if (!ray) continue;

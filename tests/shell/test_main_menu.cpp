@@ -73,7 +73,8 @@ TEST_F(MainMenu, FirstShowingOnATabletRunsTheIntroAndEndsWithEverythingInPlace) 
     OWNode* batch = menu->sceneBatchNode();
     ASSERT_NE(batch, nullptr);
     EXPECT_NE(batch, menu);
-    EXPECT_NE(batch->getChildByTag(102), nullptr);  // sky
+    // The sky is drawn opaque under the scenery, outside its batch.
+    EXPECT_NE(dynamic_cast<DGMenuSky*>(menu->getChildByTag(102)), nullptr);
     for (int i = 0; i < 12; ++i) {
         OWNode* ray = batch->getChildByTag(200 + i);
         ASSERT_NE(ray, nullptr) << i;
