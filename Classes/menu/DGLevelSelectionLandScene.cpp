@@ -231,7 +231,12 @@ void DGLevelSelectionLandLayer::buildLevelButton(int32_t n) {
         return;
     }
     if (_menuArray) _menuArray->addObject(item);
-    if (data->getScoreAtLevel(n) == -1) return;
+    // A board shows a result: a best score, a finished level's stars or a
+    // level under way. A level never played has none, whether its file holds
+    // the new profile's 0 or "none" (-1).
+    const bool played = data->getScoreAtLevel(n) > 0 || data->getStarCountAtLevel(n) != -1 ||
+                        data->getStageProgressAtLevel(n) != -1;
+    if (data->getScoreAtLevel(n) == -1 || !played) return;
     OWSprite* board = frameSprite("LevelScoreBgNormal.png");
     if (!board) return;
     board->setAnchorPoint(CGPointMake(0, 1));

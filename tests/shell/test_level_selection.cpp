@@ -206,16 +206,16 @@ TEST_F(LevelSelection, ANewProfileOnATabletShowsLevelOneOpenTheRestLockedAndTheM
         EXPECT_FLOAT_EQ(menu->positionInPixels().x, want.x) << n;
         EXPECT_FLOAT_EQ(menu->positionInPixels().y, want.y) << n;
         EXPECT_EQ(menu->zOrder(), 2) << n;
+        // A lock on every level but the first; level 1, never played, has no
+        // board (no empty panel with a "0").
         OWNode* decor = child(land, n + 39);
+        if (n == 1) {
+            EXPECT_EQ(decor, nullptr);
+            continue;
+        }
         ASSERT_NE(decor, nullptr) << n;
-        EXPECT_EQ(showsFrame(decor, n == 8 ? "MiddleLock.png" : "SmallLock.png"), n != 1) << n;
+        EXPECT_TRUE(showsFrame(decor, n == 8 ? "MiddleLock.png" : "SmallLock.png")) << n;
     }
-    // Level 1: a board with 0, no stars, the bunny at the start of its track.
-    Board one = boardOf(child(land, 40));
-    EXPECT_TRUE(one.starsFull.empty());
-    EXPECT_EQ(one.score, "0");
-    ASSERT_NE(one.bunny, nullptr);
-    EXPECT_FLOAT_EQ(one.bunny->positionInPixels().x, 30);
     // The arrow over level 1, small.
     OWNode* arrow = child(land, Land::kTagArrow);
     EXPECT_FLOAT_EQ(arrow->scale(), 0.7f);
