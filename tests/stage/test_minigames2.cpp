@@ -606,6 +606,22 @@ TEST_P(JigSawEdges, SwapsOnEdgesSelfAndLockedPieces) {
     EXPECT_EQ(jig->clickTag(), -1);
     EXPECT_TRUE(stage->selections.empty());
     EXPECT_EQ(stage->misses, 0);
+
+    // A piece that stops a hair from its slot (its partner stood a third of
+    // a pixel off it) counts as home and is set exactly on the slot.
+    DGJigSawPiece* want = nullptr;
+    for (int32_t k = 2; k < DGStageJigSawLayer::kPieceCount && !want; ++k)
+        if (!jig->piece(k)->isLocked()) want = jig->piece(k);
+    ASSERT_NE(want, nullptr);
+    const int32_t slot = want->tag() - DGStageJigSawLayer::kTagFirstPiece;
+    DGJigSawPiece* there = occupant(jig, slot);
+    ASSERT_NE(there, want);
+    const CGPoint target = want->targetPosition();
+    there->setPositionInPixels(CGPointMake(target.x + 0.3f, target.y - 0.3f));
+    swap(there, want);
+    EXPECT_TRUE(want->isLocked());
+    EXPECT_EQ(want->positionInPixels().x, target.x);
+    EXPECT_EQ(want->positionInPixels().y, target.y);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, JigSawEdges, ::testing::Values(kTabletAndHD[0]), deviceName);
