@@ -266,8 +266,93 @@ public:
     // end panel (or the boss intro, or a mode's result screen).
     void notifyLevelPass();
     void notifyLevelFail();
+    void prepareReverseRotateLeaves(owSeconds);
+    void leavesReverseRotateActionAfterStageTerminal(owSeconds);
+    // The leaves are closed: the boss intro (status 5), the pass panel (6)
+    // or the fail panel (7).
+    void leafRotationEndCallBackAsStageTerminal();
+    void displayPassLevelStuff(owSeconds);
+    void displayCongratulations(float x, float y);
+    void congratulationsTitleAnimBegan();
+    void createStuffAsLevelFailOrPassAndCleanHints();
+    void passLevelGetHintsOver(OWObject* node);
+    void initOriginalCarrotsScore(owSeconds);
+    void displayOriginalCarrotsScore(owSeconds);
+    void countCarrotsScoreByTimeLeft(owSeconds dt);
+    void countCarrotsScoreByHintLeftStep1(owSeconds);
+    void countCarrotsScoreByHintLeftStep2(owSeconds);
+    void displaySuccessOrFailStuff();
+    void timeSpotUnlockedDisappear(OWObject* node);
+    // A shown button pulses for ever (to 1.2 times its size and back).
+    void scaleMenuAction(OWObject* sender);
+    // Stars (0-3) of the level with the time left when the panel started.
+    int32_t getStarCount(int32_t level) const;
+    void countStarAndDisplay(int32_t level);
+    void displayFullStar(owSeconds);
+    void displayValleyUnlocked();
+    void tipValleyUnlockedOver(OWObject* node);
+    void drawStamp(OWSprite* stamp, int32_t tag, float x, float y);
+    void drawNewRecord(owSeconds);
+    void drawZenSpotUnlock(owSeconds);
+    void drawBossSpotUnlock(owSeconds);
+    void createCongratulationsParticleAndSound(owSeconds);
+    // The rating request (alert tag 4) and the free hints for a rating (tag 5).
+    void rateMeTip();
+    void rateForHintsTip();
+    // An answer to one of the two rating alerts.
+    void ratingAlertAnswered(int32_t tag, int32_t buttonIndex);
+    void enterEndlessMode(OWObject* sender);
+    // Saving (Saving): the Classic level's progress by the stage status, and
+    // once per end panel the stars, best score, leaderboard and unlocks.
+    void saveGameProgress();
+    void saveGameScores();
+    // For tests: sets what the end reads, as the play would have left it.
+    void setLevelEndStateForTesting(int32_t status, int32_t carrots, int32_t timeLeft, int32_t hintLeft) {
+        _stageStatus = status;
+        _currentLevelCarrotScore = carrots;
+        _timeLeft = timeLeft;
+        _hintLeft = hintLeft;
+    }
+    void setPictureForTesting(int32_t modelStatus, int32_t stageIndex) {
+        _gameModelStatus = modelStatus;
+        _currentStageIndex = stageIndex;
+    }
+    int32_t timeLeftOrigin() const { return _timeLeftOrigin; }
+    float timeLeftDecreaseOffset() const { return _timeLeftDecreaseOffset; }
+    int32_t originLevelCarrotScore() const { return _originLevelCarrotScore; }
+    bool isDisplayNewRecord() const { return _isDisplayNewRecord; }
+    bool isNormalAllMissionsCompleted() const { return _isNormalAllMissionsCompleted; }
+    DGDigitalWithStroke* yourCarrotsLayer() const { return _yourCarrotsLayer; }
+    DGDigitalWithStroke* timeLeftLayer() const { return _timeLeftLayer; }
 
     // ---------------------------------------------------------- the way back into play and the boss intro (WayBack)
+    // The boss intro of a first-land level (after its last normal picture).
+    void showBossIntro();
+    void theBossTitleAnimBegan();
+    void loadBossResAsyncCallback();
+    // The end panel's and the boss intro's buttons (each disables itself).
+    void nextLevelSelectedCallback(OWObject* sender);
+    void replaySelectedCallback(OWObject* sender);
+    void startSelectedCallback(OWObject* sender);
+    void replayLevelAtLevelFailSelectedCallback(OWObject* sender);
+    void playAgainSelectedCallback(OWObject* sender);
+    // Fades the panel (or the boss intro) out, then runs `selector`.
+    void leavesCoverAfterStageTerminalMenuCall(OWSelectorCallFunc selector);
+    void removeAllLeavesCoverAfterStageTerminalResource();
+    void nextLevelCall();
+    void replayCurrentLevelWithRemoveResouce();
+    void replayCurrentLevelWithoutRemoveResouce();
+    void startBossLevel();
+    void beginOpenLeavesAndPlayMusic(owSeconds);
+    // The resume dialog of a Classic level saved unfinished: Play, Replay, Back.
+    void loadGameProgressScene();
+    void continueProgressSelectedCallback(OWObject* sender);
+    void restartSelectedCallback(OWObject* sender);
+    void backArrowSelectedCallback(OWObject* sender);
+    void fadeoutGameProgressResouce(OWSelectorCallFunc selector);
+    void removeGameProgressResouce();
+    // The dialog's Play pulses for ever once it has popped in.
+    void pulseResumePlay(OWObject* sender);
 
     // ---------------------------------------------------------- pause, help and the stage's lifecycle (Pause)
     // The pause menu and the help page.
@@ -563,8 +648,15 @@ private:
     void savePictureProgress();
 
     // level end and saving
+    // The answers of the rating alerts (tags 4, 5); cleared from every alert
+    // still up when the stage goes.
+    std::shared_ptr<class UIAlertViewDelegate> _ratingAlerts;
 
     // the way back into play
+    // What runs once the panel (or the boss intro, or the resume dialog) has faded.
+    OWSelectorCallFunc _panelFadedSelector = nullptr;
+    void panelFadedOut(OWObject* node);
+    void fadePanelNodes(int32_t callbackTag, const std::vector<int32_t>& others, OWSelectorCallFunc selector);
 
     // pause and help
     // The stops, leaves and buttons the pause shares with the in-play flow.

@@ -474,12 +474,13 @@ void DGSpotStageLayer::buildPlayTypeHud() {
             _currentStageIndex = progress == -1 ? 0 : progress;
             _stageBaseIndex = getStageBaseIndex(_currentLevelIndex);
             // A saved level stands on its saved picture (its boss picture when
-            // the boss was in play). The dialog that offers to resume or
-            // replay it comes with the stage intros; until then the saved
-            // picture loads at once.
+            // the boss was in play) and offers to resume or replay it.
             if (progress != -1 && data->getProgressBossStatus(_currentLevelIndex))
                 _gameModelStatus = kModelBossPicture;
-            loadStageRes(currentPicturePath(), static_cast<OWSelectorCallFunc>(&DGSpotStageLayer::loadLevelResAsyncCallback));
+            if (progress != -1)
+                loadGameProgressScene();
+            else
+                loadStageRes(currentPicturePath(), static_cast<OWSelectorCallFunc>(&DGSpotStageLayer::loadLevelResAsyncCallback));
             break;
         }
         case kDGPlayTypeZen:
