@@ -1,0 +1,147 @@
+// The way back into play in the launched game: the boss intro after a first
+// land level's last normal picture and its Continue into the boss picture;
+// Next into the following level; Play and Replay after a fail; the resume
+// dialog of a level left unfinished (its picture or the boss, Play, Back to
+// the level's own land), also after the game was killed and launched again.
+#include <gtest/gtest.h>
+
+#include "DGSceneRegistry.h"
+#include "stage_level_end_fixture.h"
+
+namespace {
+
+using Layer = DGSpotStageLayer;
+using WayBack = dgtest::LevelEndTest;
+
+}  // namespace
+
+TEST_F(WayBack, AfterTheLastNormalPictureTheBossIntroLeadsIntoTheBossPicture) {
+    Layer* layer = play(1);
+    ASSERT_NE(layer, nullptr);
+    const int32_t opened = layer->leavesOpenedCount();
+    layer->setPictureForTesting(kModelBossPicture, 0);
+    end(kDGStageStatusToBoss, 2000, 300, 0);
+    // The boss is saved as the level's place before its intro.
+    EXPECT_TRUE(profile()->getProgressBossStatus(1));
+    EXPECT_EQ(file().stageProgress(1), 0);
+    ASSERT_NE(waitFor(99, 6), nullptr) << "TheBoss.png";
+    EXPECT_NE(child(123), nullptr) << "the tip text";
+    EXPECT_NE(child(124), nullptr) << "the tip header";
+    steps(1);
+    frame("way_back", "boss_intro");
+    OWMenuItem* go = nullptr;
+    ASSERT_NE(waitFor(Layer::kTagBossContinue), nullptr);
+    go = button(Layer::kTagBossContinue);
+    ASSERT_NE(go, nullptr);
+    EXPECT_EQ(layer->stageStatus(), kDGStageStatusReady);
+    EXPECT_EQ(layer->gameModelStatus(), kModelBossPicture);
+    steps(1);
+    tapNode(go);
+    EXPECT_FALSE(go->isEnabled()) << "Continue disables itself";
+    for (int i = 0; i < 240 && layer->stageStatus() != kDGStageStatusPlaying; ++i) step();
+    EXPECT_EQ(layer->stageStatus(), kDGStageStatusPlaying);
+    EXPECT_EQ(layer->leavesOpenedCount(), opened + 1);
+    for (int32_t tag : {99, 122, 123, 124}) EXPECT_EQ(child(tag), nullptr) << tag;
+}
+
+TEST_F(WayBack, NextAfterAPassStartsTheFollowingLevelAtItsFirstPicture) {
+    Layer* layer = play(1);
+    ASSERT_NE(layer, nullptr);
+    end(kDGStageStatusPassed, 1000, 0, 0);
+    ASSERT_NE(waitFor(117), nullptr);
+    steps(1);
+    OWMenuItem* next = button(117);
+    ASSERT_NE(next, nullptr);
+    tapNode(next);
+    EXPECT_FALSE(next->isEnabled()) << "Next disables itself";
+    for (int i = 0; i < 600 && layer->stageStatus() != kDGStageStatusPlaying; ++i) step();
+    EXPECT_EQ(layer->stageStatus(), kDGStageStatusPlaying);
+    EXPECT_EQ(layer->currentLevelIndex(), 2);
+    EXPECT_EQ(layer->currentStageIndex(), 0);
+    EXPECT_EQ(layer->gameModelStatus(), kModelNormalPicture);
+    EXPECT_EQ(layer->stageBaseIndex(), layer->getStageBaseIndex(2));
+    for (int32_t tag : {98, 114, 115, 117, 127, 135}) EXPECT_EQ(child(tag), nullptr) << tag;
+}
+
+TEST_F(WayBack, PlayAfterAFailGoesOnAtThatPictureAndReplayStartsTheLevelAgain) {
+    Layer* layer = play(2);
+    ASSERT_NE(layer, nullptr);
+    layer->setPictureForTesting(kModelNormalPicture, 2);
+    end(kDGStageStatusFailed, 600, 40, 0);
+    EXPECT_EQ(file().stageProgress(2), 2);
+    ASSERT_NE(waitFor(119), nullptr);
+    steps(1.5f);
+    tapNode(button(119));
+    for (int i = 0; i < 600 && layer->stageStatus() != kDGStageStatusPlaying; ++i) step();
+    EXPECT_EQ(layer->stageStatus(), kDGStageStatusPlaying);
+    EXPECT_EQ(layer->currentStageIndex(), 2);
+    EXPECT_EQ(child(100), nullptr);
+
+    end(kDGStageStatusFailed, 600, 40, 0);
+    ASSERT_NE(waitFor(120), nullptr);
+    steps(1.5f);
+    tapNode(button(120));
+    EXPECT_EQ(file().stageProgress(2), 0);
+    EXPECT_EQ(file().lastBossLayerIndex(2), -1);
+    for (int i = 0; i < 600 && layer->stageStatus() != kDGStageStatusPlaying; ++i) step();
+    EXPECT_EQ(layer->stageStatus(), kDGStageStatusPlaying);
+    EXPECT_EQ(layer->currentStageIndex(), 0);
+}
+
+TEST_F(WayBack, ALevelLeftUnfinishedOffersToResumeItsPictureOrItsBoss) {
+    struct Case {
+        bool boss;
+        std::vector<int32_t> shown;
+    };
+    for (const Case& c : {Case{false, {29, 30, 28, 31}}, Case{true, {29, 32}}}) {
+        SCOPED_TRACE(c.boss ? "boss" : "picture");
+        ASSERT_TRUE(launchForStage(OWDeviceKind::Tablet));
+        DGUserProfileDoc* doc = DGDapplegroveAppDelegate::get()->profileDoc();
+        doc->data()->setLevelUnlockStatus(2);
+        doc->data()->setProgressAtLevel(2, c.boss ? 0 : 3, 700, 150, 0, c.boss);
+        ASSERT_TRUE(doc->saveData());
+        runScene(DGSpotStageScene::initWithLevelIndex(2, kDGPlayTypeClassic));
+        ASSERT_NE(waitFor(Layer::kTagResumePlay, 3), nullptr);
+        steps(1.5f);
+        frame("way_back", c.boss ? "resume_boss" : "resume_picture");
+        for (int32_t tag : c.shown) EXPECT_NE(child(tag), nullptr) << tag;
+        for (int32_t tag : {22, 19, 20, 21}) EXPECT_NE(child(tag), nullptr) << tag;
+        EXPECT_EQ(child(c.boss ? 30 : 32), nullptr);
+        EXPECT_EQ(stage()->stageStatus(), kDGStageStatusCreated);
+        tapNode(button(Layer::kTagResumePlay));
+        for (int i = 0; i < 600 && stage()->stageStatus() != kDGStageStatusPlaying; ++i) step();
+        EXPECT_EQ(stage()->stageStatus(), kDGStageStatusPlaying);
+        EXPECT_EQ(stage()->gameModelStatus(), c.boss ? kModelBossPicture : kModelNormalPicture);
+        EXPECT_EQ(stage()->currentStageIndex(), c.boss ? 0 : 3);
+        for (int32_t tag : {19, 20, 21, 22, 29}) EXPECT_EQ(child(tag), nullptr) << tag;
+    }
+}
+
+TEST_F(WayBack, BackOnTheResumeDialogLeadsToTheLevelsOwnLand) {
+    ASSERT_TRUE(launchForStage(OWDeviceKind::Tablet));
+    DGUserProfileDoc* doc = DGDapplegroveAppDelegate::get()->profileDoc();
+    doc->data()->setLevelUnlockStatus(10);
+    doc->data()->setProgressAtLevel(10, 1, 300, 60, 0, false);
+    ASSERT_TRUE(doc->saveData());
+    runScene(DGSpotStageScene::initWithLevelIndex(10, kDGPlayTypeClassic));
+    ASSERT_NE(waitFor(Layer::kTagResumeBack, 3), nullptr);
+    steps(1.5f);
+    tapNode(button(Layer::kTagResumeBack));
+    steps(2);
+    ASSERT_NE(director->runningScene(), nullptr);
+    EXPECT_EQ(director->runningScene()->className(), "DGGreenValleyScene");
+}
+
+TEST_F(WayBack, AGameKilledDuringALevelOffersItsPictureWhenLaunchedAgain) {
+    Layer* layer = play(1);
+    ASSERT_NE(layer, nullptr);
+    // The third picture is in play when the process dies: what the last
+    // picture's end saved is all there is.
+    layer->setPictureForTesting(kModelNormalPicture, 2);
+    layer->saveGameProgress();
+    ASSERT_TRUE(launchForStage(OWDeviceKind::Tablet));
+    runScene(DGSpotStageScene::initWithLevelIndex(1, kDGPlayTypeClassic));
+    ASSERT_NE(waitFor(Layer::kTagResumePlay, 3), nullptr);
+    EXPECT_EQ(stage()->currentStageIndex(), 2);
+    EXPECT_NE(child(Layer::kTagResumePicture), nullptr);
+}
