@@ -295,6 +295,8 @@ public:
     void drawNewRecord(owSeconds);
     void drawZenSpotUnlock(owSeconds);
     void drawBossSpotUnlock(owSeconds);
+    // A stamp with the level's number on it.
+    void drawUnlockStamp(const std::string& frame, const std::string& levelFrame, CGPoint levelAt, int32_t tag, float x);
     void createCongratulationsParticleAndSound(owSeconds);
     // The rating request (alert tag 4) and the free hints for a rating (tag 5).
     void rateMeTip();
@@ -333,6 +335,12 @@ public:
     // The end panel's and the boss intro's buttons (each disables itself).
     void nextLevelSelectedCallback(OWObject* sender);
     void replaySelectedCallback(OWObject* sender);
+    // What Next and Replay share: the button disables itself, the banner,
+    // tick and music stop, the panel fades and `next` follows.
+    void leavePanelThen(OWObject* sender, OWSelectorCallFunc next);
+    // A Boss-mode level from its picture, with the HUD's best-time line
+    // (hidden without a best time when `hideWithoutBest`).
+    void startBossModeLevel(bool hideWithoutBest);
     void startSelectedCallback(OWObject* sender);
     void replayLevelAtLevelFailSelectedCallback(OWObject* sender);
     void playAgainSelectedCallback(OWObject* sender);

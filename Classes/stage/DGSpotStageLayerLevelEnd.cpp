@@ -544,24 +544,23 @@ void DGSpotStageLayer::drawNewRecord(owSeconds) {
 
 void DGSpotStageLayer::drawZenSpotUnlock(owSeconds) {
     unschedule(owSelector(DGSpotStageLayer::drawZenSpotUnlock));
-    OWSprite* stamp = frameSprite("ZenSpotLevelUnlock.png", kFrameSheet);
-    if (!stamp) return;
-    if (OWSprite* n = frameSprite("ZenSpotUnlockLevel" + std::to_string(_currentLevelIndex) + ".png", kFrameSheet)) {
-        n->setPositionInPixels(CGPointMake(67, 54));
-        stamp->addChild(n);
-    }
-    drawStamp(stamp, kTagStampZen, 791, 377);
+    drawUnlockStamp("ZenSpotLevelUnlock.png", "ZenSpotUnlockLevel", CGPointMake(67, 54), kTagStampZen, 791);
 }
 
 void DGSpotStageLayer::drawBossSpotUnlock(owSeconds) {
     unschedule(owSelector(DGSpotStageLayer::drawBossSpotUnlock));
-    OWSprite* stamp = frameSprite("DuckUnlockStamp.png", kFrameSheet);
+    drawUnlockStamp("DuckUnlockStamp.png", "BossSpotUnlockLevel", CGPointMake(82, 45), kTagStampBoss, 923);
+}
+
+void DGSpotStageLayer::drawUnlockStamp(const std::string& frame, const std::string& levelFrame, CGPoint levelAt,
+                                       int32_t tag, float x) {
+    OWSprite* stamp = frameSprite(frame, kFrameSheet);
     if (!stamp) return;
-    if (OWSprite* n = frameSprite("BossSpotUnlockLevel" + std::to_string(_currentLevelIndex) + ".png", kFrameSheet)) {
-        n->setPositionInPixels(CGPointMake(82, 45));
+    if (OWSprite* n = frameSprite(levelFrame + std::to_string(_currentLevelIndex) + ".png", kFrameSheet)) {
+        n->setPositionInPixels(levelAt);
         stamp->addChild(n);
     }
-    drawStamp(stamp, kTagStampBoss, 923, 377);
+    drawStamp(stamp, tag, x, 377);
 }
 
 // ================================================================ congratulations and the buttons

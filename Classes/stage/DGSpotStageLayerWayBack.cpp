@@ -128,21 +128,20 @@ void DGSpotStageLayer::loadBossResAsyncCallback() {
 // ================================================================ leaving the panel
 
 void DGSpotStageLayer::nextLevelSelectedCallback(OWObject* sender) {
-    disable(sender);
-    DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get();
-    if (m_isNeedDisplayAds && app) app->hiddeniAd();
-    if (_countScoreSoundSource) _countScoreSoundSource->stop();
-    stopMusic();
-    leavesCoverAfterStageTerminalMenuCall(owCallFunc(DGSpotStageLayer::nextLevelCall));
+    leavePanelThen(sender, owCallFunc(DGSpotStageLayer::nextLevelCall));
 }
 
 void DGSpotStageLayer::replaySelectedCallback(OWObject* sender) {
+    leavePanelThen(sender, owCallFunc(DGSpotStageLayer::replayCurrentLevelWithRemoveResouce));
+}
+
+void DGSpotStageLayer::leavePanelThen(OWObject* sender, OWSelectorCallFunc next) {
     disable(sender);
     DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get();
     if (m_isNeedDisplayAds && app) app->hiddeniAd();
     if (_countScoreSoundSource) _countScoreSoundSource->stop();
     stopMusic();
-    leavesCoverAfterStageTerminalMenuCall(owCallFunc(DGSpotStageLayer::replayCurrentLevelWithRemoveResouce));
+    leavesCoverAfterStageTerminalMenuCall(next);
 }
 
 void DGSpotStageLayer::startSelectedCallback(OWObject* sender) {
@@ -178,17 +177,7 @@ void DGSpotStageLayer::playAgainSelectedCallback(OWObject* sender) {
             break;
         case kDGPlayTypeBoss: {
             createRandomPictureIndex();
-            DGUserProfileData* data = profile();
-            const int32_t best = data ? data->getBossSpotBestTime(_currentLevelIndex) : 0;
-            if (best >= 1) {
-                setBossSpotBestTimeStuffVisible(true);
-                for (int32_t tag : {kTagBestShadowFront, kTagBestShadowBack})
-                    if (auto* label = dynamic_cast<OWLabelBMFont*>(getChildByTag(tag)))
-                        label->setString(std::to_string(best));
-            }
-            _currentStageIndex = 0;
-            _stageBaseIndex = _currentLevelIndex - 1;
-            loadStageRes(currentPicturePath(), owCallFunc(DGSpotStageLayer::loadLevelResAsyncCallback));
+            startBossModeLevel(false);
             break;
         }
         default:
@@ -292,21 +281,22 @@ void DGSpotStageLayer::nextLevelCall() {
             loadStageRes(DGStage::zenPackagePath(_currentLevelIndex),
                          owCallFunc(DGSpotStageLayer::loadLevelResAsyncCallback));
             break;
-        case kDGPlayTypeBoss: {
-            DGUserProfileData* data = profile();
-            const int32_t best = data ? data->getBossSpotBestTime(_currentLevelIndex) : 0;
-            setBossSpotBestTimeStuffVisible(best >= 1);
-            if (best >= 1)
-                for (int32_t tag : {kTagBestShadowFront, kTagBestShadowBack})
-                    if (auto* label = dynamic_cast<OWLabelBMFont*>(getChildByTag(tag)))
-                        label->setString(std::to_string(best));
-            _currentStageIndex = 0;
-            _stageBaseIndex = _currentLevelIndex - 1;
-            loadStageRes(currentPicturePath(), owCallFunc(DGSpotStageLayer::loadLevelResAsyncCallback));
-            break;
-        }
+        case kDGPlayTypeBoss: startBossModeLevel(true); break;
         default: break;
     }
+}
+
+void DGSpotStageLayer::startBossModeLevel(bool hideWithoutBest) {
+    // The HUD's best-time line shows the level's best time when it has one.
+    DGUserProfileData* data = profile();
+    const int32_t best = data ? data->getBossSpotBestTime(_currentLevelIndex) : 0;
+    if (best >= 1 || hideWithoutBest) setBossSpotBestTimeStuffVisible(best >= 1);
+    if (best >= 1)
+        for (int32_t tag : {kTagBestShadowFront, kTagBestShadowBack})
+            if (auto* label = dynamic_cast<OWLabelBMFont*>(getChildByTag(tag))) label->setString(std::to_string(best));
+    _currentStageIndex = 0;
+    _stageBaseIndex = _currentLevelIndex - 1;
+    loadStageRes(currentPicturePath(), owCallFunc(DGSpotStageLayer::loadLevelResAsyncCallback));
 }
 
 void DGSpotStageLayer::replayCurrentLevelWithRemoveResouce() {

@@ -1,6 +1,9 @@
 #include "DGSpotStageScene.h"
 
+#include <optional>
+
 #include "DGDapplegroveAppDelegate.h"
+#include "DGRandom.h"
 #include "DGSpotStageLayer.h"
 #include "OWDirector.h"
 #include "OWKeyboard.h"
@@ -8,7 +11,18 @@
 
 #include <SDL2/SDL_keycode.h>
 
+namespace {
+std::optional<uint64_t> gNextSeed;
+uint64_t gLastSeed = 0;
+}  // namespace
+
+void DGSpotStageScene::setNextStageSeed(uint64_t seed) { gNextSeed = seed; }
+uint64_t DGSpotStageScene::lastStageSeed() { return gLastSeed; }
+
 DGSpotStageScene* DGSpotStageScene::initWithLevelIndex(int32_t level, int32_t type) {
+    gLastSeed = gNextSeed ? *gNextSeed : (static_cast<uint64_t>(DGRandom::next()) << 32 | DGRandom::next());
+    gNextSeed.reset();
+    DGRandom::seedAll(gLastSeed);
     return owMake(new DGSpotStageScene,
                   [level, type](DGSpotStageScene* s) { return s->initWithLevelIndexWithType(level, type); });
 }

@@ -23,6 +23,13 @@ public:
 
     DGSpotStageLayer* layer() const;
 
+    // Every random source a stage draws from (the game's, the engine's and
+    // the C library's) is reseeded right before its scene is made, from the
+    // game's own source unless a seed was set for the next stage: a stage
+    // plays again exactly from the seed it was made with.
+    static void setNextStageSeed(uint64_t seed);
+    static uint64_t lastStageSeed();
+
     // Where the stage layer stands on a device: scale and position in
     // pixels (anchor (0, 0) on phones).
     struct Placement {

@@ -5,7 +5,11 @@
 // the level's own land), also after the game was killed and launched again.
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "DGRandom.h"
 #include "DGSceneRegistry.h"
+#include "OWRandom.h"
 #include "stage_level_end_fixture.h"
 
 namespace {
@@ -144,4 +148,27 @@ TEST_F(WayBack, AGameKilledDuringALevelOffersItsPictureWhenLaunchedAgain) {
     ASSERT_NE(waitFor(Layer::kTagResumePlay, 3), nullptr);
     EXPECT_EQ(stage()->currentStageIndex(), 2);
     EXPECT_NE(child(Layer::kTagResumePicture), nullptr);
+}
+
+TEST_F(WayBack, EveryStageIsMadeFromASeedThatReplaysIt) {
+    ASSERT_TRUE(launchForStage(OWDeviceKind::Tablet));
+    auto drawsAfterMaking = [](std::optional<uint64_t> seed) {
+        if (seed) DGSpotStageScene::setNextStageSeed(*seed);
+        OWRef<DGSpotStageScene> scene(DGSpotStageScene::initWithLevelIndex(1, kDGPlayTypeClassic));
+        EXPECT_NE(scene.get(), nullptr);
+        return std::vector<uint32_t>{DGRandom::next(), DGRandom::next(), static_cast<uint32_t>(owRandom())};
+    };
+    // A seed set for the next stage decides every draw after it, whatever came before.
+    DGRandom::seed(1);
+    const auto a = drawsAfterMaking(77);
+    EXPECT_EQ(DGSpotStageScene::lastStageSeed(), 77u);
+    DGRandom::seed(2);
+    EXPECT_EQ(drawsAfterMaking(77), a);
+    // Without one the seed comes from the game's source, and is kept for a replay.
+    DGRandom::seed(5);
+    const auto b = drawsAfterMaking(std::nullopt);
+    const uint64_t seed = DGSpotStageScene::lastStageSeed();
+    DGRandom::seed(5);
+    EXPECT_EQ(drawsAfterMaking(std::nullopt), b);
+    EXPECT_EQ(drawsAfterMaking(seed), b);
 }
