@@ -37,6 +37,7 @@
 #include "DGRandom.h"
 #include "DGSceneRegistry.h"
 #include "DGSpotItemObject.h"
+#include "DGSpotStageScene.h"
 #include "DGStageBaseLayer.h"
 #include "DGStageHost.h"
 #include "DGStageLayerClasses.h"
@@ -187,6 +188,8 @@ protected:
     OWScene* openStage(int32_t level, int32_t playType) {
         if (!DGSceneRegistry::hasScene(kDGSceneSpotStage)) return nullptr;
         seedRandom();
+        // The stage reseeds every source with this seed as it is made.
+        DGSpotStageScene::setNextStageSeed(seed_);
         OWScene* scene = DGSceneRegistry::makeScene(kDGSceneSpotStage, DGSceneArgs{level, playType});
         if (scene) runScene(scene);
         return scene;

@@ -46,6 +46,7 @@ protected:
         SimpleAudioEngineGame::setEffectObserver(
             [this](const std::string& file, float, float, float) { effects.push_back(file); });
         seedRandom();
+        DGSpotStageScene::setNextStageSeed(seed_);
         runScene(DGSpotStageScene::initWithLevelIndex(level, kDGPlayTypeClassic));
         for (int i = 0; i < 900 && stage() && stage()->stageStatus() != kDGStageStatusPlaying; ++i) step();
         return stage() && stage()->stageStatus() == kDGStageStatusPlaying ? stage() : nullptr;
