@@ -5,6 +5,8 @@
 // checked for what must show in it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -50,6 +52,10 @@ TEST_F(StageClassicContact, OnePictureOnEachDevice) {
     for (Device d : {Device{OWDeviceKind::Tablet, "tablet"}, Device{OWDeviceKind::Phone, "phone"},
                      Device{OWDeviceKind::PhoneHD, "phone-hd"}}) {
         SCOPED_TRACE(d.name);
+        // Each device starts from a new player: the level played on the
+        // previous device would open on its resume dialog.
+        quit();
+        std::system(("rm -rf '" + home + "/data' '" + home + "/config' '" + home + "/state'").c_str());
         ASSERT_TRUE(launchForStage(d.kind, 7));
         DGDapplegroveAppDelegate::get()->setSpotImageLibraryStartPoint(kSyntheticStart);
         seedRandom();
