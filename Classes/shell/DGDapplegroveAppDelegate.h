@@ -182,6 +182,22 @@ public:
     void displayConnectingGameCenterWithWaitingTime(int32_t seconds, const std::string& text,
                                                     bool isDigitalAnim) override;
 
+    // ---- Two-player matches (DGDapplegroveAppDelegateMatch.cpp) ----
+    // Opens the race: a new stage scene (level 0, play type 4) registered as
+    // the battle that receives match data, through a 1 s fade.
+    void transitionToSpotStageScene();
+    // Forgets the battle scene and the opponent's stage-started mark.
+    void setSpotStageSceneUnvailbe();
+    // The connecting dialog (tag kConnectingDialogTag on the running scene's
+    // layer with tag 1): its countdown tick, its removal, its closing.
+    void displayWaitForPlayerLayerDigital();
+    void removeWarningDialog(OWObject* node);
+    void cleanGameCenterWarningDialog();
+    static constexpr int32_t kConnectingDialogTag = 10000;
+    // For the tests: the dialog's count and whether it counts.
+    int32_t connectingDialogCount() const { return waitingGameCenterConnectingCurrentTime_; }
+    bool connectingDialogCounting() const { return waitWarningTimer_ != 0; }
+
     // ---- The shop of free hints and the sharing glue (DGDapplegroveAppDelegateShop.cpp) ----
     // The overlay, built on `parent`; its back button calls `closeSelector` on the parent.
     void createShopStuff(OWNode* parent, OWSelectorCallFuncN closeSelector);
@@ -337,6 +353,17 @@ private:
     void showRemoteAlert(const DGRemoteAlert& alert);
     void showNextRemoteAlert();
     DGRemoteState remote_;
+
+    // The connecting dialog.
+    void setConnectingDialogTouches(bool enabled);
+    std::string connectingDialogText() const;
+    OWRef<OWNode> currentLayer_;
+    int32_t waitingGameCenterConnectingTotalTime_ = 0;
+    int32_t waitingGameCenterConnectingCurrentTime_ = 0;
+    bool isDigitalAnim_ = false;
+    std::string warningTextString_;
+    OWRef<OWLabelTTF> warningTextLabel_;
+    uint64_t waitWarningTimer_ = 0;
 
     bool launchFailed_ = false;
     std::vector<std::string> startupSteps_;

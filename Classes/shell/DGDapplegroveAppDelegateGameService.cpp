@@ -1,7 +1,7 @@
 // The application delegate as the game service's delegate: sign-in when the
 // application becomes active, the authentication and score handlers, and the
 // resubmission of a total whose submission failed. The match handlers and
-// the connecting dialog belong to two-player play and do nothing yet.
+// the connecting dialog are in DGDapplegroveAppDelegateMatch.cpp.
 #include "DGDapplegroveAppDelegate.h"
 #include "DGStageProgress.h"
 #include "DGUserProfileData.h"
@@ -55,15 +55,9 @@ void DGDapplegroveAppDelegate::onLeaderboardViewDismissed() {
 
 void DGDapplegroveAppDelegate::onAchievementsViewDismissed() {}
 
-// ---------------------------------------------------------------- matches (two-player play)
+// ---------------------------------------------------------------- matchmaking reports nothing needs
 
 void DGDapplegroveAppDelegate::onMatchFound(GKMatch*) {}
 void DGDapplegroveAppDelegate::onPlayersAddedToMatch(bool) {}
 void DGDapplegroveAppDelegate::onReceivedMatchmakingActivity(int32_t) {}
 void DGDapplegroveAppDelegate::onPlayerConnected(const std::string&) {}
-void DGDapplegroveAppDelegate::onPlayerDisconnected(const std::string&) {}
-void DGDapplegroveAppDelegate::onStartMatch() {}
-void DGDapplegroveAppDelegate::onReceivedData(const std::vector<uint8_t>&, const std::string&) {}
-void DGDapplegroveAppDelegate::onMatchmakingViewDismissed() {}
-void DGDapplegroveAppDelegate::onMatchmakingViewError() {}
-void DGDapplegroveAppDelegate::displayConnectingGameCenterWithWaitingTime(int32_t, const std::string&, bool) {}

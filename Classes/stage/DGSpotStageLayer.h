@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "CGGeometry.h"
+#include "DGBattleRace.h"
 #include "DGLevelPackage.h"
 #include "DGStageHost.h"
 #include "DGStageProgress.h"
@@ -415,6 +416,88 @@ public:
     }
 
     // ---------------------------------------------------------- two players (Battle, Disrupt)
+    // The race (DGBattleRace) runs inside the stage: made with the stage,
+    // stepped every frame, fed the match's data through the scene; the
+    // stage sends, loads the pictures and shows the preparing screen, the
+    // race track, the waiting dialog and the result for it.
+    enum BattleTag : int32_t {
+        kTagBigBunny = 22,
+        kTagTinyBunny1 = 23,
+        kTagTinyBunny2 = 24,
+        kTagRedArrow = 25,
+        kTagWaitingDialog = 26,
+        kTagPreparingTitle = 27,
+        kTagRaceTrack = 56,
+        kTagFinishFlag = 57,
+        kTagBattleTitle = 71,
+        kTagDisruptTitle = 160,
+        kTagRematchHand = 161,
+        kTagResultUnhappyBunny = 143,
+        kTagResultHappyBunny = 144,
+        kTagResultYouWin = 145,
+        kTagResultYouLose = 146,
+        kTagResultScoreBg = 147,
+        kTagResultWinCountBg = 148,
+        kTagResultLoseCountBg = 149,
+        kTagResultWins = 150,
+        kTagResultLosses = 151,
+        kTagResultOwnFinds = 152,
+        kTagResultOpponentFinds = 153,
+        kTagResultOwnName = 154,
+        kTagResultOpponentName = 155,
+        kTagResultOwnNameShadow = 156,
+        kTagResultOpponentNameShadow = 157,
+        kTagResultPlay = 158,
+        kTagResultBack = 159,
+    };
+    // From the set-up: the race starts (the stage-started message goes
+    // out) and the battle sheet starts loading.
+    void battleOnlineStageCreated();
+    // From the tear-down: the opponent is told and the match ends, unless a
+    // new battle is replacing this one; the application forgets the stage.
+    void battleOnlineStageTornDown();
+    // Match data and a lost opponent, from the scene.
+    void matchDidReceiveData(const std::vector<uint8_t>& data, const std::string& playerID);
+    void handlePlayerDisconnected();
+    // This side's player found the current picture's difference (the
+    // difference handler's two-player branch).
+    void battleOnlineSpotFound();
+    // Every frame: the race and the preparing screen's polls.
+    void battleOnlineTick(owSeconds dt);
+    void loadBattleOnlineStageResAsync(OWObject* texture);
+    void loadBattleOnlinePreparingAnim();
+    void waitFor3Seconds();
+    void displayTinyBunnyPlayer2();
+    void fadeoutPreparingResouce(OWSelectorCallFuncN selector);
+    void removePreparingResouce(OWObject* sender);
+    // 1: this side won a picture; 2: the opponent did.
+    void handleTinyBunnyRunning(int32_t who);
+    // The counting-down waiting dialog (tag 26) from `_waitingForPlayerTotalTime`.
+    void waitForPlayerToResponse();
+    void removeWatingForPlayerResponseDialog();
+    void removeWaitingForPlayerStuff(OWObject* sender);
+    void displayNickName(const std::string& name, CGSize size, int32_t fontSize, CGPoint point, int32_t z, int32_t tag,
+                         int32_t shadowTag);
+    // The battle's result screen with both names and the win and loss tally.
+    void creatStuffAtBattleOnlineOver();
+    void displayMyScoreOnBattleOnline();
+    void backToMenuAtBattleOverSelectedCallback(OWObject* sender);
+    // The race (nullptr outside play type 4).
+    const DGBattleRace* battleRace() const { return _battleRace.get(); }
+    int32_t battleWins() const { return _countWinDigital; }
+    int32_t battleLosses() const { return _countLoseDigital; }
+    bool isBattleOnlineWin() const { return _isBattleOnlineWin; }
+    // The race's steps on the stage (DGSpotStageBattleHost calls them).
+    void battleFirstPictureLoaded();
+    void battleNextPictureLoaded();
+    void battleSwitchPicture();
+    void battleOnlineSceneBegan();
+    void checkAndDisplayFoundSpot();
+    void battleOnlineEnded(bool won);
+    void battleLostOpponentAnswered();
+    void backToMultiplayerMenu();
+    // The loaded picture's difficulty-1 differences (1-based record numbers).
+    std::vector<int32_t> battleDifferenceIds() const;
 
     // ---------------------------------------------------------- the timed play types (TimeBomb, TimedModes, Results)
 
@@ -679,6 +762,15 @@ private:
     void setBanner(bool shown);
 
     // two players
+    friend class DGSpotStageBattleHost;
+    std::unique_ptr<DGBattleRaceHost> _battleHost;
+    std::unique_ptr<DGBattleRace> _battleRace;
+    OWRef<OWObject> _battleMatch;       // the match the battle started on
+    bool _battleArrowPlaced = false;    // the arrow has taken its side
+    bool _battleResultShown = false;
+    float _battlePreparingClock = 0;    // since the preparing screen was built
+    bool _battleSecondBunnyShown = false;
+    int32_t _battleOpponentSteps = 0;   // pictures the opponent's bunny has run
 
     // the timed play types
 

@@ -121,8 +121,7 @@ bool DGSpotStageLayer::initWithLevelIndexWithType(int32_t level, int32_t type) {
             _battleOnlineRandom = DGRandom::next();
             _receieveRandom = 0;
             _waitingForPlayerTotalTime = 10;
-            // The match's start-up (announcing the stage, waiting for the
-            // other player's) comes with the two-player stage.
+            battleOnlineStageCreated();
             break;
         case kDGPlayTypeTimeSpot:
             textures->addImageAsync("TimeSpotRes.png", this, textureCallback(&DGSpotStageLayer::loadResDoNothingResAsync));
@@ -504,8 +503,7 @@ void DGSpotStageLayer::buildPlayTypeHud() {
             _shouldHandleFoundSpotBeforeGetSpotIndex = true;
             _disruptItems = OWArray::arrayWithCapacity(3);
             buildMissIcons(3);
-            // The two-player sheet, its preparing animation and the picture
-            // sequence exchange come with the two-player stage.
+            // The battle's sheet, preparing screen and pictures follow the race.
             break;
         case kDGPlayTypeTimeSpot:
             addFramePiece("TimeSpotTitle.png", sheet, CGPointMake(512, 25), CGPointMake(0.5f, 0.5f), this, 3,
@@ -650,8 +648,7 @@ void DGSpotStageLayer::cleanup() {
     if (_tornDown) return;
     _tornDown = true;
     DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get();
-    // The match's disconnection when no new stage follows comes with the
-    // two-player stage.
+    battleOnlineStageTornDown();
     if (app) app->setHoldTextureArray(nullptr);
     if (_countScoreSoundSource) _countScoreSoundSource->stop();
     _countScoreSoundSource = nullptr;

@@ -51,7 +51,24 @@ bool DGSpotStageScene::initWithLevelIndexWithType(int32_t level, int32_t type) {
 DGSpotStageScene::~DGSpotStageScene() {
     if (keyToken_) OWKeyboard::removeKeyDownHandler(keyToken_);
     // The waiting scene of a match polls this to know the old stage has gone.
+    if (DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get()) {
+        app->setIsSpotStageEnterSpotStage(false);
+        if (app->spotStageScene() == this) app->setSpotStageScene(nullptr);
+    }
+}
+
+void DGSpotStageScene::cleanup() {
+    OWScene::cleanup();
+    // Something may still hold the scene; its leaving the tree is enough.
     if (DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get()) app->setIsSpotStageEnterSpotStage(false);
+}
+
+void DGSpotStageScene::matchDidReceiveData(const std::vector<uint8_t>& data, const std::string& playerID) {
+    if (DGSpotStageLayer* l = layer()) l->matchDidReceiveData(data, playerID);
+}
+
+void DGSpotStageScene::handlePlayerDisconnected() {
+    if (DGSpotStageLayer* l = layer()) l->handlePlayerDisconnected();
 }
 
 DGSpotStageLayer* DGSpotStageScene::layer() const {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "CGGeometry.h"
 #include "DGDapplegroveAppDelegate.h"
@@ -40,8 +41,7 @@ public:
     static Placement placementFor(bool isTablet, float windowWidthInPixels);
 
     // The application delegate's lifecycle reaches the stage layer through
-    // the scene: the save on resign and the pause on becoming active. The
-    // two-player messages come with the two-player stage.
+    // the scene: the save on resign and the pause on becoming active.
     void saveGameProgressWhenEnterForeground() override;
     void pauseSceneWhenEnterForeground() override;
 
@@ -49,6 +49,14 @@ public:
     // layer pauses, continues or closes its help page.
     void onEnter() override;
     void onExit() override;
+
+    // Two-player match data and a lost opponent, for the race's stage layer
+    // (other play types ignore them).
+    void matchDidReceiveData(const std::vector<uint8_t>& data, const std::string& playerID);
+    void handlePlayerDisconnected();
+    // Leaving the scene tree (after the layer's own tear-down) lets a
+    // waiting battle open.
+    void cleanup() override;
 
 private:
     uint64_t keyToken_ = 0;

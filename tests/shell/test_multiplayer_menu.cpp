@@ -161,7 +161,11 @@ TEST_F(MultiplayerMenu, TheRaceStartAnswersEveryPressWithTheMatchmakerOrAnAlert)
     OWRunLoop::mainRunLoop()->runOnce(0);
     ASSERT_NE(helper->presentedViewController(), nullptr);
     EXPECT_EQ(helper->presentedViewController()->kind(), GKViewController::Kind::Matchmaker);
-    helper->dismissModalViewController();
+    // The connecting dialog stands over the panel, its buttons off, until
+    // the player cancels the matchmaker.
+    EXPECT_NE(layer->getChildByTag(DGDapplegroveAppDelegate::kConnectingDialogTag), nullptr);
+    helper->matchmakerViewControllerWasCancelled(helper->presentedViewController());
+    EXPECT_EQ(helper->presentedViewController(), nullptr);
     EXPECT_NE(layer->getChildByTag(Layer::kTagTip), nullptr);
 
     // Without the service: "not supported".

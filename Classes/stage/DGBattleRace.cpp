@@ -1,0 +1,411 @@
+#include "DGBattleRace.h"
+
+#include "DGRandom.h"
+
+namespace {
+// Float clocks stepped by 1/60 s reach a whole step a hair early or late.
+constexpr float kClockSlack = 1e-4f;
+}  // namespace
+
+DGBattleRace::DGBattleRace(DGBattleRaceHost& host, uint32_t ownRandom) : host_(host), ownRandom_(ownRandom) {}
+
+// ================================================================ sending
+
+void DGBattleRace::send(const DGBattleMessage& message) {
+    if (matchGone_) return;
+    if (message.type == DGBattleMessageType::CloseCurrentBattle) closeSent_ = true;
+    if (host_.raceSend(message.encode())) return;
+    matchGone_ = true;
+    host_.raceMatchEnded(lostOpponent_);
+}
+
+void DGBattleRace::start() {
+    if (started_) return;
+    started_ = true;
+    setState(kDGBattleStateCreated);
+    send(DGBattleMessage::plain(DGBattleMessageType::SpotSceneStarted));
+    waitFor("stage start");
+}
+
+void DGBattleRace::leave() {
+    if (closeSent_) return;
+    send(DGBattleMessage::plain(DGBattleMessageType::CloseCurrentBattle));
+}
+
+// ================================================================ the handshake
+
+void DGBattleRace::matchStarted() {
+    setState(rolesKnown_ ? kDGBattleStateRolesKnown : kDGBattleStateHandshake);
+    send(DGBattleMessage::randomNumber(ownRandom_));
+    if (!rolesKnown_) waitFor("random number");
+    tryGetStageSequence();
+}
+
+void DGBattleRace::tryGetStageSequence() {
+    if (!isPlayer1_ || state_ != kDGBattleStateRolesKnown || isOver()) return;
+    host_.raceDrawSequence(sequence_);
+    sequenceReceived_ = true;
+    send(DGBattleMessage::stageSequence(sequence_));
+    setState(kDGBattleStateLoading);
+    loadPicture(0);
+}
+
+// ================================================================ pictures
+
+void DGBattleRace::loadPicture(int32_t stageIndex) {
+    if (stageIndex < 0 || stageIndex >= kDGBattleSequenceLength) {
+        close("the battle ran past its " + std::to_string(kDGBattleSequenceLength) + " pictures");
+        return;
+    }
+    currentStageIndex_ = stageIndex;
+    if (stageIndex == 0) {
+        waitingForBegin_ = true;
+        firstPictureLoaded_ = false;
+    } else if (!isPlayer1_) {
+        setState(kDGBattleStatePlaying);
+    }
+    nextAsked_ = true;
+    host_.raceLoadPicture(stageIndex, sequence_[static_cast<size_t>(stageIndex)]);
+}
+
+bool DGBattleRace::checkReceivedSpot(const std::vector<int32_t>& differenceIds) {
+    if (isPlayer1_ || isOver()) return !isOver();
+    if (dgBattleSpotIdIsValid(currentSpotId_, differenceIds)) return true;
+    close("spot id " + std::to_string(currentSpotId_) + " is not a difference of picture " +
+          std::to_string(sequence_[static_cast<size_t>(currentStageIndex_)]));
+    return false;
+}
+
+void DGBattleRace::pictureLoaded(int32_t chosenSpotId) {
+    if (isOver() || !nextAsked_) return;
+    nextAsked_ = false;
+    if (isPlayer1_) {
+        currentSpotId_ = chosenSpotId;
+        send(DGBattleMessage::spotIndex(chosenSpotId, currentStageIndex_));
+    }
+    if (waitingForBegin_ && !firstPictureLoaded_)
+        firstPictureLoaded_ = true;
+    else
+        nextLoaded_ = true;
+}
+
+void DGBattleRace::startPicture() {
+    atomSpotAlready_ = false;
+    answered_ = false;
+    answerWait_ = answerSecond_ = 0;
+    stageInitOver_ = true;
+}
+
+// ================================================================ finds
+
+bool DGBattleRace::ownFind() {
+    if (!inPlay_ || atomSpotAlready_ || state_ != kDGBattleStatePlaying) return false;
+    atomSpotAlready_ = true;
+    pictureTakenBy(1);
+    return true;
+}
+
+void DGBattleRace::pictureTakenBy(int32_t who) {
+    if (who == 1) ++ownCount_;
+    host_.raceBunnyRun(who);
+    if (who == 1 && state_ == kDGBattleStatePlaying) send(DGBattleMessage::plain(DGBattleMessageType::FoundSpot));
+    foundBefore_ = true;
+    if (ownCount_ >= kDGBattleWinningCount) {
+        endBattle(true);
+        return;
+    }
+    if (opponentCount_ >= kDGBattleWinningCount) {
+        if (inPlay_) endBattle(false);
+        return;
+    }
+    if (isPlayer1_) {
+        loadPicture(currentStageIndex_ + 1);
+    } else {
+        setState(kDGBattleStateLoading);
+        if (spotQueue_.empty()) waitFor("spot message");
+    }
+    if (who == 1) {
+        checkingAnswer_ = true;
+        answerWait_ = answerSecond_ = 0;
+    }
+}
+
+void DGBattleRace::processOpponentFind() {
+    stageInitOver_ = false;
+    --pendingFinds_;
+    ++opponentCount_;
+    if (!atomSpotAlready_) {
+        // The opponent took the picture.
+        atomSpotAlready_ = true;
+        setState(kDGBattleStateLoading);
+        host_.raceShowOpponentFind();
+        pictureTakenBy(2);
+    } else if (opponentCount_ <= kDGBattleWinningCount) {
+        // Both found it: both count it.
+        host_.raceBunnyRun(2);
+    }
+    answered_ = true;
+    send(DGBattleMessage::plain(DGBattleMessageType::ReceivedOpponentMsg));
+}
+
+void DGBattleRace::endBattle(bool won) {
+    setState(kDGBattleStateOver);
+    inPlay_ = false;
+    won_ = won;
+    waited();
+    checkingAnswer_ = false;
+    if (dialogShown_) removeWaitingDialog();
+    if (won) send(DGBattleMessage::plain(DGBattleMessageType::BattleOver));
+    host_.raceEnded(won);
+}
+
+// ================================================================ receiving
+
+DGBattleFacts DGBattleRace::facts() const {
+    DGBattleFacts f;
+    f.state = state_;
+    f.rolesKnown = rolesKnown_;
+    f.isPlayer1 = isPlayer1_;
+    f.sequenceReceived = sequenceReceived_;
+    f.activeReceived = activeReceived_;
+    f.expectedStageIndex = expectedSpotStage_;
+    f.ownRandom = ownRandom_;
+    f.tiesSoFar = ties_;
+    return f;
+}
+
+void DGBattleRace::receive(const uint8_t* data, std::size_t size, const std::string& playerID) {
+    if (lostOpponent_) return;
+    if (otherPlayerID_.empty()) {
+        otherPlayerID_ = playerID;
+    } else if (playerID != otherPlayerID_) {
+        host_.raceLog("battle: ignored: a message from " + playerID + ", who is not the opponent");
+        return;
+    }
+    DGBattleMessage message;
+    std::string reason;
+    if (!DGBattleMessage::decode(data, size, message, reason)) {
+        close(reason);
+        return;
+    }
+    switch (dgJudgeBattleMessage(message, facts(), reason)) {
+        case DGBattleVerdict::Close: close(reason); return;
+        case DGBattleVerdict::Ignore:
+            if (!reason.empty()) host_.raceLog("battle: ignored: " + reason);
+            return;
+        case DGBattleVerdict::Accept: accept(message); return;
+    }
+}
+
+void DGBattleRace::accept(const DGBattleMessage& m) {
+    switch (m.type) {
+        case DGBattleMessageType::RandomNumber:
+            opponentRandom_ = m.random;
+            if (m.random == ownRandom_) {
+                // A tie: draw again and say so.
+                ++ties_;
+                ownRandom_ = DGRandom::next();
+                send(DGBattleMessage::randomNumber(ownRandom_));
+                return;
+            }
+            rolesKnown_ = true;
+            isPlayer1_ = ownRandom_ > m.random;
+            if (waitingFor_) waited();
+            if (state_ == kDGBattleStateHandshake) setState(kDGBattleStateRolesKnown);
+            if (!isPlayer1_ && opponentStageSeen_) waitFor("picture sequence");
+            tryGetStageSequence();
+            return;
+        case DGBattleMessageType::StageSequence:
+            sequence_ = m.sequence;
+            sequenceReceived_ = true;
+            setState(kDGBattleStateLoading);
+            if (spotQueue_.empty()) waitFor("spot message");
+            return;
+        case DGBattleMessageType::GameActive: activeReceived_ = true; return;
+        case DGBattleMessageType::SpotIndex:
+            spotQueue_.push_back({m.spotId, m.stageIndex});
+            ++expectedSpotStage_;
+            waited();
+            return;
+        case DGBattleMessageType::WaitForPlayer:
+            setState(kDGBattleStateOpponentPaused);
+            showWaitingDialog(kDGBattleWaitingCount, "WaitingForPlayer");
+            return;
+        case DGBattleMessageType::ContinueToPlayer:
+            setState(kDGBattleStatePlaying);
+            if (dialogShown_) removeWaitingDialog();
+            return;
+        case DGBattleMessageType::FoundSpot:
+            if (opponentCount_ + pendingFinds_ >= kDGBattleSequenceLength) {
+                close("the opponent claims more finds than the battle has pictures");
+                return;
+            }
+            ++pendingFinds_;
+            return;
+        case DGBattleMessageType::BattleOver: {
+            if (!inPlay_) {
+                host_.raceLog("battle: ignored: battle over while not in play");
+                return;
+            }
+            // Finds still waiting for their picture count first.
+            while (pendingFinds_ > 0) {
+                --pendingFinds_;
+                ++opponentCount_;
+                if (opponentCount_ <= kDGBattleWinningCount) host_.raceBunnyRun(2);
+            }
+            if (opponentCount_ < kDGBattleWinningCount) {
+                close("the opponent claims the win with " + std::to_string(opponentCount_) + " finds");
+                return;
+            }
+            endBattle(false);
+            return;
+        }
+        case DGBattleMessageType::AgreeToReplay: host_.raceLog("battle: ignored: a rematch request"); return;
+        case DGBattleMessageType::CloseCurrentBattle: handlePlayerDisconnected(); return;
+        case DGBattleMessageType::DisruptYou: host_.raceLog("battle: ignored: a disrupt item"); return;
+        case DGBattleMessageType::ReceivedOpponentMsg:
+            answered_ = true;
+            checkingAnswer_ = false;
+            if (dialogShown_ && state_ != kDGBattleStateOpponentPaused) removeWaitingDialog();
+            return;
+        case DGBattleMessageType::SpotSceneStarted: return;
+    }
+}
+
+// ================================================================ the frame
+
+void DGBattleRace::tick(float dt) {
+    if (!started_ || lostOpponent_) return;
+    if (isOver()) return;
+
+    // The opponent's stage has started (its message may have come first).
+    if (!opponentStageSeen_ && host_.raceTakeOpponentStarted()) {
+        opponentStageSeen_ = true;
+        waited();
+        matchStarted();
+        if (rolesKnown_ && !isPlayer1_ && !sequenceReceived_) waitFor("picture sequence");
+    }
+
+    // Player 2 loads a picture once its spot is known and the previous
+    // picture's find has been handled. The sequence stays known: it comes
+    // once a battle.
+    if (!isPlayer1_ && sequenceReceived_ && foundBefore_ && !spotQueue_.empty() && !isOver()) {
+        const auto [spotId, stageIndex] = spotQueue_.front();
+        spotQueue_.pop_front();
+        foundBefore_ = false;
+        currentSpotId_ = spotId;
+        loadPicture(stageIndex);
+    }
+
+    // The first picture: ready here, then ready on both sides.
+    if (waitingForBegin_ && !sentActive_ && firstPictureLoaded_ && host_.racePreparingDone()) {
+        setState(kDGBattleStatePlaying);
+        sentActive_ = true;
+        send(DGBattleMessage::plain(DGBattleMessageType::GameActive));
+        if (!activeReceived_) waitFor("ready message");
+    }
+    if (waitingForBegin_ && sentActive_ && activeReceived_ && !isOver()) {
+        waitingForBegin_ = false;
+        waited();
+        startPicture();
+        inPlay_ = true;
+        host_.raceBeginPlay();
+    }
+
+    // The opponent's finds, one per picture set up.
+    while (pendingFinds_ > 0 && stageInitOver_ && !isOver() && !lostOpponent_) processOpponentFind();
+    if (isOver() || lostOpponent_) return;
+
+    // The next picture takes over once the current one's find is answered.
+    if (nextLoaded_ && answered_) {
+        nextLoaded_ = false;
+        host_.raceSwitchPicture();
+        startPicture();
+        if (state_ == kDGBattleStateLoading) setState(kDGBattleStatePlaying);
+        if (dialogShown_ && state_ != kDGBattleStateOpponentPaused) removeWaitingDialog();
+    }
+
+    // A find not answered in 7 s opens the waiting dialog.
+    if (checkingAnswer_) {
+        if (answered_) {
+            checkingAnswer_ = false;
+        } else {
+            answerSecond_ += dt;
+            while (checkingAnswer_ && answerSecond_ + kClockSlack >= 1.0f) {
+                answerSecond_ -= 1.0f;
+                answerWait_ += 1.0f;
+                if (answerWait_ >= kDGBattleAnswerWait) {
+                    checkingAnswer_ = false;
+                    showWaitingDialog(kDGBattleWaitingCount, "WaitingForPlayer");
+                }
+            }
+        }
+    }
+
+    // The waiting dialog counts down; at 0 the opponent is lost.
+    if (dialogShown_) {
+        dialogClock_ += dt;
+        while (dialogShown_ && dialogClock_ + kClockSlack >= kDGBattleCountStep) {
+            dialogClock_ -= kDGBattleCountStep;
+            --dialogCount_;
+            if (dialogCount_ >= 0 && dialogCount_ <= dialogTotal_) host_.raceUpdateWaitingDialog(dialogCount_);
+            if (dialogCount_ <= 0) {
+                removeWaitingDialog();
+                displayPlayerHasBeenDisconnected();
+                return;
+            }
+        }
+    }
+
+    // An opponent that goes silent while this side waits for it.
+    if (waitingFor_ && state_ != kDGBattleStateOpponentPaused) {
+        waitTime_ += dt;
+        if (waitTime_ >= kDGBattleSilenceLimit)
+            close(std::string("no ") + waitingFor_ + " from the opponent in " +
+                  std::to_string(static_cast<int>(kDGBattleSilenceLimit)) + " s");
+    }
+}
+
+void DGBattleRace::waitFor(const char* what) {
+    waitingFor_ = what;
+    waitTime_ = 0;
+}
+
+// ================================================================ the waiting dialog
+
+void DGBattleRace::showWaitingDialog(int32_t count, const char* textKey) {
+    if (dialogShown_) return;
+    dialogShown_ = true;
+    dialogTotal_ = dialogCount_ = count;
+    dialogClock_ = 0;
+    host_.raceShowWaitingDialog(count, textKey);
+}
+
+void DGBattleRace::removeWaitingDialog() {
+    dialogShown_ = false;
+    host_.raceRemoveWaitingDialog();
+}
+
+// ================================================================ losing the opponent
+
+void DGBattleRace::handlePlayerDisconnected() {
+    if (dialogShown_) removeWaitingDialog();
+    displayPlayerHasBeenDisconnected();
+}
+
+void DGBattleRace::displayPlayerHasBeenDisconnected() {
+    if (lostOpponent_) return;
+    lostOpponent_ = true;
+    setState(kDGBattleStateOver);
+    inPlay_ = false;
+    waited();
+    checkingAnswer_ = false;
+    send(DGBattleMessage::plain(DGBattleMessageType::CloseCurrentBattle));
+    host_.raceLostOpponent();
+}
+
+void DGBattleRace::close(const std::string& reason) {
+    if (lostOpponent_) return;
+    host_.raceLog("battle: " + reason);
+    handlePlayerDisconnected();
+}

@@ -1,0 +1,193 @@
+// The race between two stages: who leads, the 30 pictures both play, whose
+// find takes each picture, the race to 15 and the ways a battle ends. No
+// engine objects: the stage layer is the race's host (it sends, loads and
+// shows), and the race is stepped once a frame.
+//
+// The other copy is outside input. Every message goes through the codec and
+// the state rules of DGBattleMessage.h; a malformed message, or one that
+// breaks the race (a spot for the wrong picture, a spot that is not one of
+// the picture's differences, a claimed win without 15 finds, endless ties,
+// more finds than pictures), closes the battle: the line "battle: <reason>"
+// is logged, this side shows the lost-opponent alert and tells the other
+// side the battle is closed. A message the current state does not expect is
+// dropped with a log line. An opponent that goes silent while this side
+// waits for it closes the battle after kDGBattleSilenceLimit seconds.
+//
+// These rules keep this copy sound against a broken or hostile peer; they
+// cannot stop a modified copy from claiming finds it did not make (there is
+// no server to check a find).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "DGBattleMessage.h"
+
+// What the race asks of its stage.
+class DGBattleRaceHost {
+public:
+    virtual ~DGBattleRaceHost() = default;
+    // Sends one message reliably on the battle's match; false when it did not go.
+    virtual bool raceSend(const std::vector<uint8_t>& bytes) = 0;
+    // The opponent's stage-started mark (the application delegate keeps it,
+    // also when it came before this stage existed); answering true uses it up.
+    virtual bool raceTakeOpponentStarted() = 0;
+    // Player 1's draw of the battle's pictures: 30 different numbers of 0..89.
+    virtual void raceDrawSequence(std::array<int32_t, kDGBattleSequenceLength>& pictures) = 0;
+    // Starts loading picture `stageIndex` of the battle, picture number
+    // `picture` (0..89). The stage calls pictureLoaded once it is built.
+    virtual void raceLoadPicture(int32_t stageIndex, int32_t picture) = 0;
+    // The preparing screen has been up its 2 s and the race track exists.
+    virtual bool racePreparingDone() = 0;
+    // Both sides are ready: the first picture's play begins.
+    virtual void raceBeginPlay() = 0;
+    // A picture was won: 1 by this side (its count has gone up), 2 by the opponent.
+    virtual void raceBunnyRun(int32_t who) = 0;
+    // The opponent took the current picture first: its spot is shown as theirs.
+    virtual void raceShowOpponentFind() = 0;
+    // The loaded next picture takes the current one's place.
+    virtual void raceSwitchPicture() = 0;
+    // The waiting dialog: shown with a count and a localized format with one
+    // integer, its count changed, and taken away.
+    virtual void raceShowWaitingDialog(int32_t count, const std::string& textKey) = 0;
+    virtual void raceUpdateWaitingDialog(int32_t count) = 0;
+    virtual void raceRemoveWaitingDialog() = 0;
+    // The battle is decided: this side won (passed) or lost (failed).
+    virtual void raceEnded(bool won) = 0;
+    // The opponent is lost: the application forgets the battle and the
+    // lost-opponent alert shows ("BattleOver" / "PlayerDisconnect").
+    virtual void raceLostOpponent() = 0;
+    // A send failed: the match-ended alert (unless `alertAlreadyShown`) and
+    // the match is ended.
+    virtual void raceMatchEnded(bool alertAlreadyShown) = 0;
+    virtual void raceLog(const std::string& line) = 0;
+};
+
+// Seconds this side waits for the opponent's next step of the handshake or
+// of loading before the battle closes.
+inline constexpr float kDGBattleSilenceLimit = 30.0f;
+// Finds needed to win.
+inline constexpr int32_t kDGBattleWinningCount = 15;
+// Seconds a find waits for its answer before the waiting dialog opens, the
+// dialog's counts and the seconds per count.
+inline constexpr float kDGBattleAnswerWait = 7.0f;
+inline constexpr int32_t kDGBattleWaitingCount = 10;
+inline constexpr float kDGBattleCountStep = 1.3f;
+
+class DGBattleRace {
+public:
+    // `ownRandom` is this side's first random (later ones on a tie are drawn
+    // from DGRandom).
+    DGBattleRace(DGBattleRaceHost& host, uint32_t ownRandom);
+
+    // The stage has started: announce it and wait for the opponent's.
+    void start();
+    // One frame: the polls, the waits and the dialog's count.
+    void tick(float seconds);
+    // A received message from `playerID`.
+    void receive(const uint8_t* data, std::size_t size, const std::string& playerID);
+    // Player 2, before it builds the picture asked for: the spot player 1
+    // named must be one of the picture's difficulty-1 differences
+    // (`differenceIds`, 1-based record numbers), or the battle closes
+    // (answers false). Player 1 answers true.
+    bool checkReceivedSpot(const std::vector<int32_t>& differenceIds);
+    // The stage built the picture asked for; `chosenSpotId` is player 1's
+    // choice of its one difference (player 2 passes the received one).
+    void pictureLoaded(int32_t chosenSpotId);
+    // This side's player found the current picture's spot; false when the
+    // find does not count (not in play, or the picture is already taken).
+    bool ownFind();
+    // The platform lost the opponent, or the opponent closed the battle.
+    void handlePlayerDisconnected();
+    // Closes the battle because the opponent broke the rules.
+    void close(const std::string& reason);
+    // This stage is leaving: tell the opponent, once (nothing after the end
+    // was already told).
+    void leave();
+
+    // ---- what the stage and the tests read
+    int32_t state() const { return state_; }
+    bool rolesKnown() const { return rolesKnown_; }
+    bool isPlayer1() const { return isPlayer1_; }
+    uint32_t ownRandom() const { return ownRandom_; }
+    uint32_t opponentRandom() const { return opponentRandom_; }
+    int ties() const { return ties_; }
+    bool sequenceKnown() const { return sequenceReceived_; }
+    const std::array<int32_t, kDGBattleSequenceLength>& sequence() const { return sequence_; }
+    int32_t currentStageIndex() const { return currentStageIndex_; }
+    int32_t currentSpotId() const { return currentSpotId_; }
+    // A picture is built and waits for the current one's find to be answered.
+    bool nextPictureWaiting() const { return nextLoaded_; }
+    int32_t ownCount() const { return ownCount_; }
+    int32_t opponentCount() const { return opponentCount_; }
+    bool inPlay() const { return inPlay_; }
+    bool isOver() const { return state_ == kDGBattleStateOver; }
+    bool won() const { return won_; }
+    bool lostOpponent() const { return lostOpponent_; }
+    bool pictureTaken() const { return atomSpotAlready_; }
+    bool waitingDialogShown() const { return dialogShown_; }
+    int32_t waitingDialogCount() const { return dialogCount_; }
+    int pendingOpponentFinds() const { return pendingFinds_; }
+    const std::string& otherPlayerID() const { return otherPlayerID_; }
+
+private:
+    void setState(int32_t s) { state_ = s; }
+    void send(const DGBattleMessage& message);
+    DGBattleFacts facts() const;
+    void accept(const DGBattleMessage& message);
+    void matchStarted();
+    void tryGetStageSequence();
+    void loadPicture(int32_t stageIndex);
+    void pictureTakenBy(int32_t who);
+    void processOpponentFind();
+    void startPicture();
+    void endBattle(bool won);
+    void displayPlayerHasBeenDisconnected();
+    void showWaitingDialog(int32_t count, const char* textKey);
+    void removeWaitingDialog();
+    void waitFor(const char* what);
+    void waited() { waitingFor_ = nullptr; }
+
+    DGBattleRaceHost& host_;
+    int32_t state_ = kDGBattleStateCreated;
+    bool started_ = false;
+    bool opponentStageSeen_ = false;
+    uint32_t ownRandom_ = 0, opponentRandom_ = 0;
+    bool rolesKnown_ = false, isPlayer1_ = false;
+    int ties_ = 0;
+    std::array<int32_t, kDGBattleSequenceLength> sequence_{};
+    bool sequenceReceived_ = false;
+    std::deque<std::pair<int32_t, int32_t>> spotQueue_;  // received spots (id, stage index) not yet loaded
+    int32_t expectedSpotStage_ = 0;      // the stage index the next spot message must name
+    bool foundBefore_ = true;            // the previous picture's find has been handled
+    bool activeReceived_ = false;        // the opponent's ready message
+    bool waitingForBegin_ = false;       // the first picture is loading; play begins when both are ready
+    bool sentActive_ = false;
+    bool firstPictureLoaded_ = false;
+    int32_t currentStageIndex_ = 0;
+    int32_t currentSpotId_ = 0;
+    int32_t ownCount_ = 0, opponentCount_ = 0;
+    bool atomSpotAlready_ = false;
+    bool stageInitOver_ = false;
+    int pendingFinds_ = 0;
+    bool answered_ = true;               // the current picture's find needs no more answer
+    bool nextLoaded_ = false;            // the next picture is built and waits for the switch
+    bool nextAsked_ = false;             // a picture's load was asked and not yet answered
+    bool checkingAnswer_ = false;
+    float answerWait_ = 0, answerSecond_ = 0;
+    bool dialogShown_ = false;
+    int32_t dialogCount_ = 0, dialogTotal_ = 0;
+    float dialogClock_ = 0;
+    bool inPlay_ = false;
+    bool won_ = false;
+    bool lostOpponent_ = false;
+    bool matchGone_ = false;             // a send failed; nothing more is sent
+    bool closeSent_ = false;
+    const char* waitingFor_ = nullptr;   // what this side waits for from the opponent
+    float waitTime_ = 0;
+    std::string otherPlayerID_;
+};

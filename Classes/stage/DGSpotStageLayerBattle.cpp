@@ -1,0 +1,568 @@
+// The stage's two-player branches: the race's host (sending on the match the
+// battle started on, loading the battle's pictures, switching them), the
+// preparing screen and the race track with the two bunnies, the waiting
+// dialog, the lost-opponent alert and the battle's result screen.
+#include <algorithm>
+#include <cstdio>
+#include <tuple>
+
+#include "DGDapplegroveAppDelegate.h"
+#include "DGDigitalWithStroke.h"
+#include "DGFormat.h"
+#include "DGMenuItemScale.h"
+#include "DGSceneRegistry.h"
+#include "DGSpotItemObject.h"
+#include "DGSpotStageLayer.h"
+#include "DGStageBaseLayer.h"
+#include "DGSpotChoice.h"
+#include "DGUserProfileData.h"
+#include "DGQuickAlert.h"
+#include "GameKitHelper.h"
+#include "GameSoundManager.h"
+#include "OWActionInstant.h"
+#include "OWActionInterval.h"
+#include "OWArray.h"
+#include "OWDirector.h"
+#include "OWLabelTTF.h"
+#include "OWLocalizedStrings.h"
+#include "OWSceneGame.h"
+#include "OWSprite.h"
+#include "OWSpriteFrame.h"
+#include "OWTextureCache.h"
+#include "OWTransition.h"
+#include "SimpleAudioEngine.h"
+#include "SimpleAudioEngineGame.h"
+#include "UIAlertView.h"
+#include "UIDevice.h"
+
+namespace {
+
+constexpr const char* kBattleSheet = "BattleOnlineStageRes.plist";
+constexpr const char* kBattleTexture = "BattleOnlineStageRes.png";
+constexpr float kPreparingMinimum = 2.0f;   // the preparing screen's shortest showing
+constexpr float kSecondBunnyDelay = 0.5f;
+constexpr float kBunnyStep = 37.0f;         // one won picture on the track
+constexpr int32_t kLostOpponentAlertTag = 2;
+
+bool isTablet() { return UIDevice::currentDevice()->isTablet(); }
+
+OWSelectorCallFuncN callN(void (DGSpotStageLayer::*m)(OWObject*)) { return static_cast<OWSelectorCallFuncN>(m); }
+OWSelectorCallFunc call0(void (DGSpotStageLayer::*m)()) { return static_cast<OWSelectorCallFunc>(m); }
+
+// Runs `m` on the layer after `delay` seconds.
+void after(DGSpotStageLayer* layer, float delay, void (DGSpotStageLayer::*m)()) {
+    layer->runAction(OWSequence::actions(OWDelayTime::actionWithDuration(delay), OWCallFunc::actionWithTarget(layer, call0(m))));
+}
+
+}  // namespace
+
+// ================================================================ the race's host
+
+class DGSpotStageBattleHost : public DGBattleRaceHost, public UIAlertViewDelegate {
+public:
+    explicit DGSpotStageBattleHost(DGSpotStageLayer& layer) : l_(layer) {}
+    ~DGSpotStageBattleHost() override { forgetAlert(); }
+
+    bool raceSend(const std::vector<uint8_t>& bytes) override {
+        GKMatch* match = GameKitHelper::sharedGameKitHelper()->currentMatch();
+        if (!match || static_cast<OWObject*>(match) != l_._battleMatch.get()) {
+            // Never to another match than the battle's.
+            std::fprintf(stderr, "battle: the battle's match has ended; message %d not sent\n", bytes.empty() ? -1 : bytes[0]);
+            return false;
+        }
+        return match->sendDataToAllPlayers(bytes, GKMatchSendDataReliable);
+    }
+    void raceDrawSequence(std::array<int32_t, kDGBattleSequenceLength>& pictures) override {
+        OWSceneGame::createRandomNumberInArray(pictures.data(), kDGBattlePictureCount, kDGBattleSequenceLength);
+        for (int32_t i = 0; i < kDGBattleSequenceLength; ++i) l_._stageSequenceMessage.pictures[i] = pictures[static_cast<size_t>(i)];
+    }
+    bool raceTakeOpponentStarted() override {
+        DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get();
+        if (!app || !app->isOtherSpotStageSceneStarted()) return false;
+        app->setIsOtherSpotStageSceneStarted(false);
+        return true;
+    }
+    void raceLoadPicture(int32_t stageIndex, int32_t picture) override {
+        l_._currentStageIndex = stageIndex;
+        const std::string path = DGStage::packagePath(l_._SpotImageLibraryStartPoint + picture + 1);
+        l_.loadStageRes(path, static_cast<OWSelectorCallFunc>(stageIndex == 0 ? &DGSpotStageLayer::battleFirstPictureLoaded
+                                                                              : &DGSpotStageLayer::battleNextPictureLoaded));
+    }
+    bool racePreparingDone() override {
+        return l_._hasBeenDisplayPreparingGameForSecs && l_._isBattleOnlineStageResLoaded &&
+               l_._isWaitingForPlayerStuffLoaded;
+    }
+    void raceBeginPlay() override { l_.battleOnlineSceneBegan(); }
+    void raceBunnyRun(int32_t who) override { l_.handleTinyBunnyRunning(who); }
+    void raceShowOpponentFind() override { l_.checkAndDisplayFoundSpot(); }
+    void raceSwitchPicture() override { l_.battleSwitchPicture(); }
+    void raceShowWaitingDialog(int32_t count, const std::string& key) override {
+        l_._waitingForPlayerTotalTime = count;
+        l_._warningTextString = OWLocalizedString(key);
+        l_.waitForPlayerToResponse();
+    }
+    void raceUpdateWaitingDialog(int32_t count) override {
+        l_._waitingForPlayerCount = count;
+        if (l_._warningTextLabel)
+            l_._warningTextLabel->setString(DGFormat::formatOr(l_._warningTextString, {count}, ""));
+    }
+    void raceRemoveWaitingDialog() override { l_.removeWatingForPlayerResponseDialog(); }
+    void raceEnded(bool won) override { l_.battleOnlineEnded(won); }
+    void raceLostOpponent() override {
+        l_._hasBeenDisplayBattleOverDialog = true;
+        if (DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get()) app->setSpotStageSceneUnvailbe();
+        forgetAlert();
+        alert_ = UIAlertView::alertWithTitle(OWLocalizedString("BattleOver"), OWLocalizedString("PlayerDisconnect"),
+                                             this, "OK", {});
+        if (alert_) {
+            alert_->setTag(kLostOpponentAlertTag);
+            alert_->show();
+        }
+        std::fprintf(stderr, "battle: the opponent is lost\n");
+    }
+    void raceMatchEnded(bool alertAlreadyShown) override {
+        if (!alertAlreadyShown)
+            dgShowQuickAlert(OWLocalizedString("BattleOver"), OWLocalizedString("MatchEnded"), "OK");
+        // Only the battle's own match ends (a newer one may have replaced it).
+        GameKitHelper* helper = GameKitHelper::sharedGameKitHelper();
+        if (helper->currentMatch() && static_cast<OWObject*>(helper->currentMatch()) == l_._battleMatch.get())
+            helper->disconnectCurrentMatch();
+    }
+    void raceLog(const std::string& line) override { std::fprintf(stderr, "%s\n", line.c_str()); }
+
+    // The lost-opponent alert's answer: back to the two-player menu unless
+    // the result screen is up.
+    void alertView(UIAlertView* alert, int32_t) override {
+        if (alert != alert_.get()) return;
+        alert_ = nullptr;
+        l_.battleLostOpponentAnswered();
+    }
+    void forgetAlert() {
+        if (alert_) alert_->setDelegate(nullptr);
+        alert_ = nullptr;
+    }
+
+private:
+    DGSpotStageLayer& l_;
+    OWRef<UIAlertView> alert_;
+};
+
+// ================================================================ creation and tear-down
+
+void DGSpotStageLayer::battleOnlineStageCreated() {
+    auto host = std::make_unique<DGSpotStageBattleHost>(*this);
+    _battleRace = std::make_unique<DGBattleRace>(*host, _battleOnlineRandom);
+    _battleHost = std::move(host);
+    _battleMatch = GameKitHelper::sharedGameKitHelper()->currentMatch();
+    _receieveRandom = 0;
+    _receivedRandom = _hasBeenDisplayPreparingGameForSecs = _atomSpotAlready = _hasBeenReceiveActive = false;
+    _hasBeenReceivedSequence = _hasBeenReceivedSpotIndex = _hasBeenReceivedOpponentReplay = false;
+    _hasBeenDisplayWarningDialog = _opponentHasBeenReceivedMyMsg = false;
+    _checkUnresponseTime = 0;
+    _battleOnlineGameState = kDGBattleStateCreated;
+    _battleRace->start();
+    schedule(static_cast<OWSelector>(&DGSpotStageLayer::battleOnlineTick), 1.0f / 60);
+    OWTextureCache::sharedTextureCache()->addImageAsync(
+        kBattleTexture, this, static_cast<OWSelectorCallFuncO>(&DGSpotStageLayer::loadBattleOnlineStageResAsync));
+}
+
+void DGSpotStageLayer::battleOnlineStageTornDown() {
+    if (!_battleRace) return;
+    if (auto* host = static_cast<DGSpotStageBattleHost*>(_battleHost.get())) host->forgetAlert();
+    DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get();
+    const bool replaced = app && app->isSpotStageEnterSpotStage();
+    if (!replaced) {
+        _battleRace->leave();
+        GameKitHelper* helper = GameKitHelper::sharedGameKitHelper();
+        if (helper->currentMatch() && static_cast<OWObject*>(helper->currentMatch()) == _battleMatch.get())
+            helper->disconnectCurrentMatch();
+        if (app) app->setSpotStageSceneUnvailbe();
+    }
+    _battleMatch = nullptr;
+}
+
+void DGSpotStageLayer::battleOnlineTick(owSeconds dt) {
+    if (!_battleRace || _tornDown) return;
+    if (!_isWaitingForPlayerStuffLoaded) loadBattleOnlinePreparingAnim();
+    if (_isWaitingForPlayerStuffLoaded) {
+        _battlePreparingClock += dt;
+        if (!_hasBeenDisplayPreparingGameForSecs && _battlePreparingClock >= kPreparingMinimum) waitFor3Seconds();
+        if (!_battleSecondBunnyShown && _battlePreparingClock >= kSecondBunnyDelay) displayTinyBunnyPlayer2();
+        // The arrow takes its side once the roles are known.
+        if (!_battleArrowPlaced && _battleRace->rolesKnown()) {
+            _battleArrowPlaced = true;
+            if (_battleRace->isPlayer1())
+                if (OWNode* arrow = getChildByTag(kTagRedArrow))
+                    {
+                    const CGPoint p = arrow->positionInPixels();
+                    arrow->setPositionInPixels(CGPointMake(p.x - 5, p.y));
+                }
+        }
+    }
+    _battleRace->tick(dt);
+    // The fields the other concerns read.
+    _battleOnlineGameState = _battleRace->state();
+    _isPlayer1 = _battleRace->isPlayer1();
+    _receivedRandom = _battleRace->rolesKnown();
+    _receieveRandom = _battleRace->opponentRandom();
+    _opponentFoundSpotCountInBattleOnline = _battleRace->opponentCount();
+    _otherPlayerID = _battleRace->otherPlayerID();
+    _hasBeenReceivedSequence = _battleRace->sequenceKnown();
+}
+
+// ================================================================ messages
+
+void DGSpotStageLayer::matchDidReceiveData(const std::vector<uint8_t>& data, const std::string& playerID) {
+    if (!_battleRace) return;
+    _battleRace->receive(data.data(), data.size(), playerID);
+    _battleOnlineGameState = _battleRace->state();
+}
+
+void DGSpotStageLayer::handlePlayerDisconnected() {
+    if (_battleRace) _battleRace->handlePlayerDisconnected();
+}
+
+void DGSpotStageLayer::battleOnlineSpotFound() {
+    if (!_battleRace) return;
+    _battleRace->ownFind();
+}
+
+// ================================================================ pictures
+
+std::vector<int32_t> DGSpotStageLayer::battleDifferenceIds() const {
+    std::vector<int32_t> ids;
+    if (!_spotStageData) return ids;
+    for (size_t i = 0; i < _spotStageData->groups.size(); ++i)
+        if (_spotStageData->groups[i].difficulty == 1 && DGStage::spotIsUsable(_spotStageData->groups[i]))
+            ids.push_back(static_cast<int32_t>(i + 1));
+    return ids;
+}
+
+void DGSpotStageLayer::battleFirstPictureLoaded() {
+    if (!_battleRace || !_battleRace->checkReceivedSpot(battleDifferenceIds())) return;
+    if (!_battleRace->isPlayer1()) _battleOnlineCurrentSpotIndex = _battleRace->currentSpotId();
+    _isPlayer1 = _battleRace->isPlayer1();
+    loadLevelResAsyncCallback();
+    _battleRace->pictureLoaded(_battleOnlineCurrentSpotIndex);
+}
+
+void DGSpotStageLayer::battleNextPictureLoaded() {
+    if (!_battleRace || !_battleRace->checkReceivedSpot(battleDifferenceIds())) return;
+    if (!_battleRace->isPlayer1()) _battleOnlineCurrentSpotIndex = _battleRace->currentSpotId();
+    loadStageResAsyncCallback();
+    _battleRace->pictureLoaded(_battleOnlineCurrentSpotIndex);
+}
+
+void DGSpotStageLayer::battleSwitchPicture() {
+    // The built picture (placed away from the screen) takes the old one's place.
+    cleanupLeftSpotLayerTag(_prepareLeftSpotLayerTag, _prepareRightSpotLayerTag);
+    if (OWNode* left = getChildByTag(_currentLeftSpotLayerTag)) left->setPositionInPixels(CGPointMake(20, 65));
+    if (OWNode* right = getChildByTag(_currentRightSpotLayerTag)) right->setPositionInPixels(CGPointMake(521, 65));
+    _atomSpotAlready = false;
+    _stageStatus = kDGStageStatusPlaying;
+    stageDataInitAndBegin();
+}
+
+void DGSpotStageLayer::battleOnlineSceneBegan() {
+    if (OWNode* bunny = getChildByTag(kTagBigBunny)) bunny->stopAllActions();
+    fadeoutPreparingResouce(callN(&DGSpotStageLayer::removePreparingResouce));
+    // The leaves open over the first picture.
+    for (int32_t i = 0; i < 4; ++i)
+        if (OWNode* leaf = getChildByTag(kTagLeafFirst + i))
+            leaf->runAction(OWSequence::actions(OWFadeOut::actionWithDuration(0.5f), OWCallFuncN::actionWithTarget(this, callN(&DGSpotStageLayer::removeWaitingForPlayerStuff))));
+    _isLeavesClosed = false;
+    _atomSpotAlready = false;
+    _stageStatus = kDGStageStatusPlaying;
+    _hasBeenEnterSpotStageNow = true;
+    stageDataInitAndBegin();
+}
+
+void DGSpotStageLayer::checkAndDisplayFoundSpot() {
+    _atomSpotAlready = true;
+    _spotSelectType = 2;
+    auto* left = dynamic_cast<DGStageBaseLayer*>(getChildByTag(_currentLeftSpotLayerTag));
+    DGSpotItemObject* item = nullptr;
+    if (left && left->spotCount() > 0) item = left->getObjectAtIndex(0);
+    if (item) displayRedCircle(item, 2);
+    if (SimpleAudioEngine* audio = SimpleAudioEngine::sharedEngine()) SimpleAudioEngineGame::playEffectEx(audio, kDGSoundTable[6], 1.0f, 0.0f, 0.5f);
+}
+
+// ================================================================ the end
+
+void DGSpotStageLayer::battleOnlineEnded(bool won) {
+    _isBattleOnlineWin = won;
+    _stageStatus = won ? kDGStageStatusPassed : kDGStageStatusFailed;
+    _hasBeenEnterSpotStageNow = false;
+    _foundSpotCountInBattleOnline = _battleRace ? _battleRace->ownCount() : 0;
+    _opponentFoundSpotCountInBattleOnline = _battleRace ? _battleRace->opponentCount() : 0;
+    after(this, 1.0f, won ? &DGSpotStageLayer::notifyLevelPass : &DGSpotStageLayer::notifyLevelFail);
+    after(this, 1.1f, &DGSpotStageLayer::creatStuffAtBattleOnlineOver);
+}
+
+void DGSpotStageLayer::battleLostOpponentAnswered() {
+    if (_stageStatus == kDGStageStatusPassed || _stageStatus == kDGStageStatusFailed) {
+        removeChildByTag(kTagWaitingDialog, true);
+        removeChildByTag(kTagResultPlay, true);
+        removeChildByTag(kTagRematchHand, true);
+        return;
+    }
+    backToMultiplayerMenu();
+}
+
+void DGSpotStageLayer::backToMultiplayerMenu() {
+    if (SimpleAudioEngine* audio = SimpleAudioEngine::sharedEngine()) audio->stopBackgroundMusic();
+    OWScene* back = DGSceneRegistry::makeScene(kDGSceneMultiplayer);
+    if (!back) return;
+    OWDirector* director = OWDirector::sharedDirector();
+    if (OWTransitionFade* fade = OWTransitionFade::transitionWithDuration(1.0f, back, owColor3B{32, 32, 32}))
+        director->replaceScene(fade);
+    else
+        director->replaceScene(back);
+}
+
+void DGSpotStageLayer::backToMenuAtBattleOverSelectedCallback(OWObject* sender) {
+    if (auto* item = dynamic_cast<DGMenuItemScale*>(sender)) item->setIsEnabled(false);
+    if (DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get()) app->setSpotStageSceneUnvailbe();
+    if (_battleRace) _battleRace->leave();
+    backToMultiplayerMenu();
+}
+
+// ================================================================ the preparing screen and the race track
+
+void DGSpotStageLayer::loadBattleOnlineStageResAsync(OWObject*) {
+    if (_tornDown || _leaving) return;
+    if (!addSheet(kBattleSheet, "BigBunnyRun1.png")) {
+        leaveAfterFailure(std::string("the sheet ") + kBattleSheet + " did not load", true);
+        return;
+    }
+    _isBattleOnlineStageResLoaded = true;
+}
+
+void DGSpotStageLayer::loadBattleOnlinePreparingAnim() {
+    if (!_isBattleOnlineStageResLoaded || _isWaitingForPlayerStuffLoaded) return;
+    const bool tablet = isTablet();
+    OWSceneGame::createAnimationSprite("BigBunnyRun%d.png", "BigBunnyRun1.png", 9, this, CGPointMake(0.5f, 0.5f),
+                                       CGPointMake(490, 516), 0.08f, 10, kTagBigBunny, 0.8f);
+    OWSprite* title = addFramePiece("PreparingGame.png", kBattleSheet, CGPointMake(292, 366), CGPointMake(0, 1), this,
+                                    10, kTagPreparingTitle, true);
+    if (!tablet) {
+        if (OWNode* bunny = getChildByTag(kTagBigBunny)) bunny->setScale(1.3f);
+        if (title) {
+            const CGSize size = title->contentSizeInPixels();
+            const float x = OWDirector::sharedDirector()->winSizeInPixels().width * 0.5f / _retinaScaleSize -
+                            size.width / 2 - 27;
+            title->setPositionInPixels(CGPointMake(x, 366 + 0.3f * size.height));
+            title->setScale(1.3f);
+        }
+    }
+    _isWaitingForPlayerStuffLoaded = true;
+    _battlePreparingClock = 0;
+    if (OWSprite* battleTitle = addFramePiece("BattleOnlineTitle.png", kBattleSheet, CGPointMake(375, 767),
+                                              CGPointMake(0, 1), this, 3, kTagBattleTitle);
+        battleTitle && !tablet) {
+        const CGSize size = battleTitle->contentSizeInPixels();
+        battleTitle->setPositionInPixels(CGPointMake(375 + 28 - 0.2f * size.width, 767 + 0.2f * size.height - 4));
+        battleTitle->setScale(1.2f);
+    }
+    addFramePiece("BattleOnlineRunBackground.png", kBattleSheet, CGPointMake(36, 55), CGPointMake(0, 1), this, 3,
+                  kTagRaceTrack);
+    addFramePiece("BattleOnlineFinalFlag.png", kBattleSheet, CGPointMake(631, 66), CGPointMake(0, 1), this, 3,
+                  kTagFinishFlag);
+    // The title fits the strip under the pictures, right of the track.
+    if (OWSprite* disrupt = addFramePiece("DisruptTitle.png", kBattleSheet, CGPointMake(748, 58), CGPointMake(0, 1),
+                                          this, 3, kTagDisruptTitle)) {
+        const CGSize size = disrupt->contentSizeInPixels();
+        if (size.height > 56 || size.width > 260) disrupt->setScale(std::min(56 / size.height, 260 / size.width));
+    }
+    // Player 1's bunny, green, with the arrow over the own bunny.
+    OWSceneGame::createAnimationSprite("TinyBunnyRun%d.png", "TinyBunnyRun1.png", 9, this, CGPointMake(1, 0),
+                                       CGPointMake(88, 3), 0.08f, 5, kTagTinyBunny1, 1.0f);
+    if (auto* bunny = dynamic_cast<OWSprite*>(getChildByTag(kTagTinyBunny1))) bunny->setColor(owColor3B{137, 237, 0});
+    if (OWSprite* arrow = addFramePiece("RedArrowOnCurrent.png", kBattleSheet, CGPointMake(88 - 10, 3 + 56),
+                                        CGPointMake(1, 0), this, 6, kTagRedArrow))
+        arrow->setScale(0.75f);
+}
+
+void DGSpotStageLayer::waitFor3Seconds() { _hasBeenDisplayPreparingGameForSecs = true; }
+
+void DGSpotStageLayer::displayTinyBunnyPlayer2() {
+    _battleSecondBunnyShown = true;
+    OWSceneGame::createAnimationSprite("TinyBunnyRun%d.png", "TinyBunnyRun1.png", 9, this, CGPointMake(1, 0),
+                                       CGPointMake(93, 3), 0.08f, 4, kTagTinyBunny2, 1.0f);
+    if (auto* bunny = dynamic_cast<OWSprite*>(getChildByTag(kTagTinyBunny2))) bunny->setColor(owColor3B{255, 234, 53});
+}
+
+void DGSpotStageLayer::fadeoutPreparingResouce(OWSelectorCallFuncN selector) {
+    fadeoutThenCallbackWith(nullptr, kTagPreparingTitle);
+    fadeoutThenCallbackWith(selector, kTagBigBunny);
+}
+
+void DGSpotStageLayer::removePreparingResouce(OWObject*) {
+    removeChildByTag(kTagPreparingTitle, true);
+    removeChildByTag(kTagBigBunny, true);
+}
+
+void DGSpotStageLayer::handleTinyBunnyRunning(int32_t who) {
+    const bool player1 = _battleRace && _battleRace->isPlayer1();
+    if (who == 1)
+        ++_foundSpotCountInBattleOnline;
+    else
+        ++_battleOpponentSteps;
+    // One step of 37 layer pixels per won picture (37 / (move offset x
+    // screen scale) points on every device); each run heads for the place
+    // its count gives, so runs that overlap still end where they should.
+    const float k = OWDirector::sharedDirector()->contentScaleFactor();
+    auto runTo = [&](int32_t tag, float startX, float y, int32_t steps) {
+        if (OWNode* node = getChildByTag(tag))
+            node->runAction(OWMoveTo::actionWithDuration(0.5f, CGPointMake((startX + kBunnyStep * steps) / k, y / k)));
+    };
+    const int32_t own = _foundSpotCountInBattleOnline, theirs = _battleOpponentSteps;
+    if (who == 1) {
+        runTo(player1 ? kTagTinyBunny1 : kTagTinyBunny2, player1 ? 88 : 93, 3, own);
+        runTo(kTagRedArrow, 88 - 10 - (player1 ? 5 : 0), 3 + 56, own);
+    } else {
+        runTo(player1 ? kTagTinyBunny2 : kTagTinyBunny1, player1 ? 93 : 88, 3, theirs);
+    }
+}
+
+// ================================================================ the waiting dialog
+
+void DGSpotStageLayer::waitForPlayerToResponse() {
+    if (_hasBeenDisplayWarningDialog) return;
+    _hasBeenDisplayWarningDialog = true;
+    const bool tablet = isTablet();
+    const CGSize win = OWDirector::sharedDirector()->winSizeInPixels();
+    CGPoint at = CGPointMake(win.width / 2 / _retinaScaleSize, win.height / 2 / _retinaScaleSize);
+    if (!tablet) at = CGPointMake((at.x - 54) / 0.8333f, at.y / 0.8333f);
+    removeChildByTag(kTagWaitingDialog, true);
+    OWSprite* frame = OWSprite::spriteWithFile("WarningBgFrame.png");
+    if (!frame) {
+        std::fprintf(stderr, "stage: image WarningBgFrame.png is missing; the waiting dialog is not drawn\n");
+        return;
+    }
+    frame->setAnchorPoint(CGPointMake(0.5f, 0.5f));
+    frame->setPositionInPixels(at);
+    frame->setOpacity(0);
+    frame->runAction(OWFadeIn::actionWithDuration(0.3f));
+    addChild(frame, 30, kTagWaitingDialog);
+    _waitingForPlayerCount = _waitingForPlayerTotalTime;
+    const float fontSize = tablet ? 20.0f : (_retinaScaleSize == 0.5f ? 26.0f : 13.0f);
+    const CGSize box = frame->contentSizeInPixels();
+    _warningTextLabel = OWLabelTTF::labelWithString(
+        DGFormat::formatOr(_warningTextString, {_waitingForPlayerCount}, ""), frame->contentSize(),
+        UITextAlignmentCenter, "Helvetica", fontSize);
+    if (_warningTextLabel) {
+        _warningTextLabel->setColor(owColor3B{255, 255, 255});
+        _warningTextLabel->setPositionInPixels(CGPointMake(box.width / 2, box.height / 2 - 20 + (tablet ? 0 : 5)));
+        frame->addChild(_warningTextLabel);
+    }
+}
+
+void DGSpotStageLayer::removeWatingForPlayerResponseDialog() {
+    _hasBeenDisplayWarningDialog = false;
+    _warningTextLabel = nullptr;
+    if (OWNode* frame = getChildByTag(kTagWaitingDialog)) {
+        frame->setTag(0);  // a new dialog may open while this one fades
+        frame->runAction(OWSequence::actions(
+            OWFadeOut::actionWithDuration(0.3f),
+            OWCallFuncN::actionWithTarget(this, callN(&DGSpotStageLayer::removeWaitingForPlayerStuff))));
+    }
+}
+
+void DGSpotStageLayer::removeWaitingForPlayerStuff(OWObject* sender) {
+    if (auto* node = dynamic_cast<OWNode*>(sender)) removeChild(node, true);
+}
+
+// ================================================================ the battle's result
+
+void DGSpotStageLayer::displayNickName(const std::string& name, CGSize size, int32_t fontSize, CGPoint point,
+                                       int32_t z, int32_t tag, int32_t shadowTag) {
+    float font = static_cast<float>(fontSize);
+    // On the wider phones the names keep their place (lower, they would
+    // stand on the tally plates) and take a smaller font.
+    if (!isTablet()) font = _retinaScaleSize == 0.5f ? 36 : font / 1.5f;
+    // Sizes are pixels; the label takes points.
+    const float k = OWDirector::sharedDirector()->contentScaleFactor();
+    const CGSize box = CGSizeMake(size.width / k, size.height / k);
+    OWLabelTTF* shadow = OWLabelTTF::labelWithString(name, box, UITextAlignmentCenter, "Helvetica", font);
+    OWLabelTTF* label = OWLabelTTF::labelWithString(name, box, UITextAlignmentCenter, "Helvetica", font);
+    if (!shadow || !label) return;
+    shadow->setColor(owColor3B{0, 0, 0});
+    shadow->setPositionInPixels(CGPointMake(point.x + 1, point.y - 1));
+    addChild(shadow, z, shadowTag);
+    label->setColor(owColor3B{255, 240, 0});
+    label->setPositionInPixels(point);
+    addChild(label, z + 1, tag);
+}
+
+void DGSpotStageLayer::displayMyScoreOnBattleOnline() {
+    const int32_t own = _foundSpotCountInBattleOnline;
+    const std::string font = own == kDGBattleWinningCount ? "SweetNumber70Red.fnt" : "SweetNumber70Blue.fnt";
+    if (DGDigitalWithStroke* n = DGDigitalWithStroke::initWithNumber(
+            own, font, CGPointMake(324 + (own < 10 ? 33 : 0), 542), "SweetNumber70White.fnt", owColor3B{255, 255, 255},
+            _strokeSizeUniversal))
+        addChild(n, 11, kTagResultOwnFinds);
+}
+
+void DGSpotStageLayer::creatStuffAtBattleOnlineOver() {
+    if (_battleResultShown || _tornDown) return;
+    _battleResultShown = true;
+    const bool won = _isBattleOnlineWin;
+    if (won) {
+        OWSceneGame::createStageStuff("happyBunnyOnBattleOver.png", CGPointMake(423, 726), CGPointMake(0, 1), 11,
+                                      kTagResultHappyBunny, true, this, true, 0.2f);
+        OWSceneGame::createStageStuff("youWinOnBattleOver.png", CGPointMake(291, 387), CGPointMake(0, 1), 11,
+                                      kTagResultYouWin, true, this, true, 0.2f);
+        after(this, 0.3f, &DGSpotStageLayer::displayMyScoreOnBattleOnline);
+    } else {
+        OWSceneGame::createStageStuff("unhappyBunnyOnBattleOver.png", CGPointMake(397, 709), CGPointMake(0, 1), 11,
+                                      kTagResultUnhappyBunny, true, this, true, 0.2f);
+        OWSceneGame::createStageStuff("youLoseOnBattleOver.png", CGPointMake(291, 387), CGPointMake(0, 1), 11,
+                                      kTagResultYouLose, true, this, true, 0.2f);
+        displayMyScoreOnBattleOnline();
+    }
+    OWSceneGame::createStageStuff("scoreBackgroundOnBattleOver.png", CGPointMake(240, 586), CGPointMake(0, 1), 10,
+                                  kTagResultScoreBg, true, this, true, 0.2f);
+    // Both names: this player's and the opponent's as the service knows them.
+    GameKitHelper* helper = GameKitHelper::sharedGameKitHelper();
+    const std::string own = helper->service() ? helper->service()->localPlayerAlias() : std::string();
+    std::string other = _otherPlayerID;
+    const auto& players = helper->playersDict();
+    if (auto it = players.find(_otherPlayerID); it != players.end() && it->second) other = it->second->alias();
+    displayNickName(own, CGSizeMake(274, 328), 23, CGPointMake(390, 268), 12, kTagResultOwnName,
+                    kTagResultOwnNameShadow);
+    displayNickName(other, CGSizeMake(274, 328), 23, CGPointMake(654, 268), 12, kTagResultOpponentName,
+                    kTagResultOpponentNameShadow);
+    OWSceneGame::createMenuButton("Back.png", CGPointMake(200, 143),
+                                  callN(&DGSpotStageLayer::backToMenuAtBattleOverSelectedCallback), this,
+                                  kTagResultBack, 12, this, 0, nullptr, false, 1.0f, true, true);
+    // The opponent's finds.
+    const int32_t theirs = _opponentFoundSpotCountInBattleOnline;
+    if (DGDigitalWithStroke* n = DGDigitalWithStroke::initWithNumber(
+            theirs, theirs == kDGBattleWinningCount ? "SweetNumber70Red.fnt" : "SweetNumber70Blue.fnt",
+            CGPointMake(586 + (theirs < 10 ? 33 : 0), 542), "SweetNumber70White.fnt", owColor3B{255, 255, 255},
+            _strokeSizeUniversal))
+        addChild(n, 11, kTagResultOpponentFinds);
+    // The two tally plates stand side by side (each as wide as the gap between them).
+    for (auto [frame, x, tag] : {std::tuple{"countWinBgOnBattleOver.png", 363.0f, kTagResultWinCountBg},
+                                 std::tuple{"countLoseBgOnBattleOver.png", 511.0f, kTagResultLoseCountBg}}) {
+        OWSceneGame::createStageStuff(frame, CGPointMake(x, 261), CGPointMake(0, 1), 11, tag, true, this, true, 0.2f);
+        if (OWNode* plate = getChildByTag(tag); plate && plate->contentSizeInPixels().width > 148)
+            plate->setScaleX(148 / plate->contentSizeInPixels().width);
+    }
+    // The tally of this stage's battles; a draw counts as a win.
+    if (_foundSpotCountInBattleOnline < _opponentFoundSpotCountInBattleOnline)
+        ++_countLoseDigital;
+    else
+        ++_countWinDigital;
+    const int32_t outline = isTablet() || _retinaScaleSize == 0.5f ? 3 : 2;
+    auto tally = [&](int32_t n, const char* font, float x, int32_t oneShift, int32_t tag) {
+        const float dx = (n == 1 ? static_cast<float>(oneShift) : 0.0f) - (n >= 10 ? 13.0f : 0.0f);
+        if (DGDigitalWithStroke* d = DGDigitalWithStroke::initWithNumber(n, font, CGPointMake(x + dx, 218),
+                                                                         "SweetNumber40White.fnt",
+                                                                         owColor3B{255, 255, 255}, outline))
+            addChild(d, 12, tag);
+    };
+    tally(_countWinDigital, "SweetNumber40Red.fnt", 412, 2, kTagResultWins);
+    tally(_countLoseDigital, "SweetNumber40Blue.fnt", 568, 1, kTagResultLosses);
+}

@@ -1,0 +1,384 @@
+// The two-player stage driven through the scripted game service: the match
+// start opens the battle, the preparing screen and the race track come up,
+// the handshake and the first picture run on real frames, the opponent's
+// finds take pictures, and a broken or hostile peer ends the battle with its
+// log line, the lost-opponent alert and a closing message. The screens are
+// written as PNG.
+#include <gtest/gtest.h>
+
+#include "DGBattleRace.h"
+#include "DGDapplegroveAppDelegate.h"
+#include "DGFormat.h"
+#include "DGMultiplayWaitingScene.h"
+#include "DGQuickAlert.h"
+#include "DGScriptedGameService.h"
+#include "DGSpotStageLayer.h"
+#include "DGSpotStageScene.h"
+#include "GameKitHelper.h"
+#include "OWLabelTTF.h"
+#include "OWLocalizedStrings.h"
+#include "UIAlertView.h"
+#include "stage_fixture.h"
+
+namespace {
+
+using dgtest::SyntheticSpot;
+
+std::vector<uint8_t> le(std::initializer_list<int64_t> w) {
+    std::vector<uint8_t> out;
+    for (int64_t x : w)
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(static_cast<uint64_t>(x) >> (8 * i)));
+    return out;
+}
+
+std::vector<uint8_t> sequence0to29() {
+    std::vector<uint8_t> out = le({1});
+    for (int i = 0; i < kDGBattleSequenceLength; ++i) {
+        const auto w = le({i});
+        out.insert(out.end(), w.begin(), w.end());
+    }
+    return out;
+}
+
+class StageBattle : public dgtest::StageTest {
+protected:
+    DGScriptedGameService* service = nullptr;
+    std::vector<std::string> quickAlerts;
+
+    void TearDown() override {
+        dgSetQuickAlertPresenter(nullptr);
+        StageTest::TearDown();
+    }
+
+    // Launches on a device, writes the first pictures' packages and starts a
+    // match with a scripted opponent that leads (player 1) and answers the
+    // handshake; `misbehave` may change what it answers.
+    bool startBattle(OWDeviceKind kind, int pictures = 3) {
+        if (!launchForStage(kind)) return false;
+        // Picture n of the sequence is package n + 1: two differences of
+        // difficulty 1 (ids 1 and 2) and one of difficulty 2 (id 3).
+        for (int n = 1; n <= pictures; ++n)
+            writePackage(n, {SyntheticSpot{60, 80, 70, 60, 1, 1}, SyntheticSpot{250, 400, 80, 70, 1, 1},
+                             SyntheticSpot{300, 200, 50, 50, 0, 2}});
+        dgSetQuickAlertPresenter([this](const std::string& t, const std::string& m, const std::string&) {
+            quickAlerts.push_back(t + "|" + m);
+        });
+        GameKitHelper::resetSharedInstance(std::make_unique<DGScriptedGameService>());
+        service = DGScriptedGameService::current();
+        if (!service) return false;
+        GameKitHelper::sharedGameKitHelper()->setDelegate(DGDapplegroveAppDelegate::get());
+        service->deliverAt(1, le({12}));
+        service->onSend = [this](const std::vector<uint8_t>& m) {
+            const int64_t next = service->frame() + 1;
+            if (m[0] == 0) {
+                service->deliverAt(next, le({0, 0xFFFFFFFFLL}));
+                service->deliverAt(next, sequence0to29());
+                service->deliverAt(next, le({4, 1, 0}));
+            }
+            if (m[0] == 3) service->deliverAt(next, le({3}));
+            if (m[0] == 7) service->deliverAt(next, le({14}));
+        };
+        seedRandom();
+        service->startMatch();
+        steps(1.5f);
+        return stage() != nullptr;
+    }
+    DGSpotStageLayer* stage() const {
+        auto* scene = dynamic_cast<DGSpotStageScene*>(director->runningScene());
+        return scene ? scene->layer() : nullptr;
+    }
+    const DGBattleRace* race() const { return stage() ? stage()->battleRace() : nullptr; }
+    bool runUntil(const std::function<bool()>& done, float seconds = 10) {
+        for (int i = 0; i < static_cast<int>(seconds * 60) && !done(); ++i) step();
+        return done();
+    }
+    bool inPlay() const { return race() && race()->inPlay(); }
+    // What the battle waits for, when a test stops short.
+    std::string where() const {
+        if (!race()) return "no battle on screen";
+        std::string sent;
+        for (int32_t t : service->sentTypes()) sent += std::to_string(t) + " ";
+        return "state " + std::to_string(race()->state()) + ", roles " + std::to_string(race()->rolesKnown()) +
+               ", sequence " + std::to_string(race()->sequenceKnown()) + ", status " +
+               std::to_string(stage()->stageStatus()) + ", sent " + sent + ", frame " + std::to_string(service->frame());
+    }
+    std::string lostAlert() const {
+        for (UIAlertView* a : UIAlertView::visibleAlerts())
+            if (a->tag() == 2) return a->title() + "|" + a->message();
+        return {};
+    }
+    std::string expectedLostAlert() const {
+        return OWLocalizedString("BattleOver") + "|" + OWLocalizedString("PlayerDisconnect");
+    }
+};
+
+TEST_F(StageBattle, TheMatchStartOpensTheRaceAndTheOpponentsFindsTakePictures) {
+    for (OWDeviceKind kind : {OWDeviceKind::Tablet, OWDeviceKind::PhoneHD}) {
+        SCOPED_TRACE(kind == OWDeviceKind::Tablet ? "tablet" : "phone-hd");
+        ASSERT_TRUE(startBattle(kind));
+        DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get();
+        EXPECT_EQ(app->spotStageScene(), director->runningScene());
+        // The preparing screen and the race track.
+        ASSERT_TRUE(runUntil([&] { return stage()->getChildByTag(DGSpotStageLayer::kTagBigBunny) != nullptr; }));
+        step();
+        for (int32_t tag : {DGSpotStageLayer::kTagPreparingTitle, DGSpotStageLayer::kTagRaceTrack,
+                            DGSpotStageLayer::kTagFinishFlag, DGSpotStageLayer::kTagBattleTitle,
+                            DGSpotStageLayer::kTagTinyBunny1, DGSpotStageLayer::kTagRedArrow})
+            EXPECT_NE(stage()->getChildByTag(tag), nullptr) << tag;
+        steps(0.6f);
+        EXPECT_NE(stage()->getChildByTag(DGSpotStageLayer::kTagTinyBunny2), nullptr);
+        frame("battle", kind == OWDeviceKind::Tablet ? "preparing-tablet" : "preparing-phonehd");
+
+        // Handshake and the first picture: this side is player 2, play begins
+        // on both sides' ready messages, not before the preparing screen's 2 s.
+        ASSERT_TRUE(runUntil([&] { return inPlay(); })) << where();
+        EXPECT_FALSE(race()->isPlayer1());
+        EXPECT_EQ(race()->currentSpotId(), 1);
+        const std::vector<int32_t> handshake = {12, 0, 3};
+        EXPECT_EQ(service->sentTypes(), handshake);
+        steps(0.5f);
+        EXPECT_EQ(stage()->getChildByTag(DGSpotStageLayer::kTagBigBunny), nullptr);
+        EXPECT_EQ(stage()->getChildByTag(DGSpotStageLayer::kTagPreparingTitle), nullptr);
+        EXPECT_EQ(stage()->stageStatus(), kDGStageStatusPlaying);
+
+        // The opponent takes the picture: its bunny runs, the answer goes out,
+        // and the next picture follows player 1's spot message.
+        OWNode* theirBunny = stage()->getChildByTag(DGSpotStageLayer::kTagTinyBunny1);
+        ASSERT_NE(theirBunny, nullptr);
+        const float x0 = theirBunny->positionInPixels().x;
+        service->deliverAt(service->frame() + 1, le({7}));
+        service->deliverAt(service->frame() + 2, le({4, 2, 1}));
+        ASSERT_TRUE(runUntil([&] { return race()->currentStageIndex() == 1 && race()->state() == kDGBattleStatePlaying &&
+                                          !race()->pictureTaken(); }));
+        EXPECT_EQ(race()->opponentCount(), 1);
+        EXPECT_EQ(service->sentTypes().back(), 14);
+        steps(0.6f);
+        EXPECT_GT(theirBunny->positionInPixels().x, x0);
+        EXPECT_EQ(race()->currentSpotId(), 2);
+        frame("battle", kind == OWDeviceKind::Tablet ? "track-tablet" : "track-phonehd");
+
+        // This side's find goes out as message 7 and its own bunny runs.
+        stage()->battleOnlineSpotFound();
+        EXPECT_EQ(race()->ownCount(), 1);
+        EXPECT_EQ(service->sentTypes().back(), 7);
+        EXPECT_TRUE(lostAlert().empty());
+        TearDown();
+        quickAlerts.clear();
+    }
+}
+
+TEST_F(StageBattle, BrokenOrHostileMessagesCloseTheBattleWithTheLostOpponentAlert) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* logged;
+    };
+    const std::vector<Case> cases = {
+        {"too short", {7, 0}, "battle: 2 bytes, too short for a message type"},
+        {"unknown type", le({9}), "battle: unknown message type 9"},
+        {"spot for another picture", le({4, 1, 3}), "battle: spot for stage index 3, expected 1"},
+        {"win without finds", le({8}), "battle: the opponent claims the win with 0 finds"},
+        {"disrupt kind", le({13, 7}), "battle: disrupt kind 7 outside 0..2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(startBattle(OWDeviceKind::Tablet));
+        ASSERT_TRUE(runUntil([&] { return inPlay(); })) << where();
+        testing::internal::CaptureStderr();
+        service->deliverAt(service->frame() + 1, c.bytes);
+        steps(0.1f);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        EXPECT_EQ(lostAlert(), expectedLostAlert());
+        EXPECT_EQ(service->sentTypes().back(), 11);
+        EXPECT_EQ(DGDapplegroveAppDelegate::get()->spotStageScene(), nullptr);
+        // Later messages reach nothing and change nothing.
+        const size_t sends = service->sent().size();
+        service->deliverAt(service->frame() + 1, le({7}));
+        steps(0.2f);
+        EXPECT_EQ(service->sent().size(), sends);
+        // The alert's answer leads back to the two-player menu.
+        for (UIAlertView* a : UIAlertView::visibleAlerts())
+            if (a->tag() == 2) a->pressButton(0);
+        steps(1.5f);
+        EXPECT_EQ(director->runningScene()->className(), "DGMultiplayerScene");
+        TearDown();
+        quickAlerts.clear();
+    }
+}
+
+TEST_F(StageBattle, APeerThatLeavesOrDisconnectsEndsTheBattleOnce) {
+    for (bool platformDisconnect : {false, true}) {
+        SCOPED_TRACE(platformDisconnect ? "the platform's disconnect" : "message 11");
+        ASSERT_TRUE(startBattle(OWDeviceKind::Tablet));
+        ASSERT_TRUE(runUntil([&] { return inPlay(); })) << where();
+        if (platformDisconnect)
+            service->disconnectAt(service->frame() + 1);
+        else
+            service->deliverAt(service->frame() + 1, le({11}));
+        steps(0.2f);
+        EXPECT_EQ(lostAlert(), expectedLostAlert());
+        EXPECT_TRUE(race()->lostOpponent());
+        EXPECT_TRUE(quickAlerts.empty()) << quickAlerts.front();
+        TearDown();
+        quickAlerts.clear();
+    }
+}
+
+TEST_F(StageBattle, AFailedSendShowsTheMatchEndedAlertAndEndsTheMatch) {
+    ASSERT_TRUE(startBattle(OWDeviceKind::Tablet));
+    ASSERT_TRUE(runUntil([&] { return inPlay(); })) << where();
+    service->setSendsFail(true);
+    stage()->battleOnlineSpotFound();
+    ASSERT_EQ(quickAlerts.size(), 1u);
+    EXPECT_EQ(quickAlerts[0], OWLocalizedString("BattleOver") + "|" + OWLocalizedString("MatchEnded"));
+    EXPECT_EQ(GameKitHelper::sharedGameKitHelper()->currentMatch(), nullptr);
+    EXPECT_TRUE(service->matchDisconnected());
+}
+
+TEST_F(StageBattle, TheResultShowsBothNamesAndTheTally) {
+    for (OWDeviceKind kind : {OWDeviceKind::Tablet, OWDeviceKind::PhoneHD}) {
+        SCOPED_TRACE(kind == OWDeviceKind::Tablet ? "tablet" : "phone-hd");
+        ASSERT_TRUE(startBattle(kind, kDGBattleWinningCount));
+        ASSERT_TRUE(runUntil([&] { return inPlay(); })) << where();
+        // The opponent wins 15 pictures in a row.
+        for (int n = 0; n < kDGBattleWinningCount; ++n) {
+            service->deliverAt(service->frame() + 1, le({7}));
+            if (n + 1 < kDGBattleWinningCount) service->deliverAt(service->frame() + 2, le({4, 1, n + 1}));
+            ASSERT_TRUE(runUntil([&] { return race()->opponentCount() == n + 1 &&
+                                              (race()->isOver() || (race()->currentStageIndex() == n + 1 &&
+                                                                    race()->state() == kDGBattleStatePlaying)); }))
+                << n;
+        }
+        service->deliverAt(service->frame() + 1, le({8}));
+        ASSERT_TRUE(runUntil([&] { return stage()->getChildByTag(DGSpotStageLayer::kTagResultBack) != nullptr; }, 3));
+        steps(0.5f);
+        EXPECT_FALSE(stage()->isBattleOnlineWin());
+        EXPECT_EQ(stage()->stageStatus(), kDGStageStatusFailed);
+        EXPECT_EQ(stage()->battleLosses(), 1);
+        EXPECT_EQ(stage()->battleWins(), 0);
+        auto* own = dynamic_cast<OWLabelTTF*>(stage()->getChildByTag(DGSpotStageLayer::kTagResultOwnName));
+        auto* other = dynamic_cast<OWLabelTTF*>(stage()->getChildByTag(DGSpotStageLayer::kTagResultOpponentName));
+        ASSERT_NE(own, nullptr);
+        ASSERT_NE(other, nullptr);
+        EXPECT_EQ(own->string(), DGScriptedGameService::kLocalAlias);
+        EXPECT_EQ(other->string(), DGScriptedGameService::kOpponentAlias);
+        EXPECT_NE(stage()->getChildByTag(DGSpotStageLayer::kTagResultYouLose), nullptr);
+        frame("battle", kind == OWDeviceKind::Tablet ? "result-tablet" : "result-phonehd");
+        // A second battle over after the end is ignored.
+        service->deliverAt(service->frame() + 1, le({8}));
+        steps(0.1f);
+        EXPECT_EQ(stage()->battleLosses(), 1);
+        TearDown();
+        quickAlerts.clear();
+    }
+}
+
+TEST_F(StageBattle, AMatchOverARunningStagePassesThroughTheWaitingScene) {
+    ASSERT_TRUE(startBattle(OWDeviceKind::Tablet));
+    ASSERT_TRUE(runUntil([&] { return inPlay(); })) << where();
+    // A new match while this battle runs: the stage goes, the waiting scene
+    // waits for it, and a new battle opens.
+    service->startMatch();
+    service->deliverAt(1, le({12}));
+    DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get();
+    EXPECT_TRUE(app->isSpotStageEnterSpotStage());
+    EXPECT_EQ(app->spotStageScene(), nullptr);
+    ASSERT_TRUE(runUntil([&] { return dynamic_cast<DGMultiplayWaitingScene*>(director->runningScene()) != nullptr; }, 3));
+    ASSERT_TRUE(runUntil([&] {
+        // The old scene was forgotten at the match start; the new one is registered.
+        auto* s = dynamic_cast<DGSpotStageScene*>(director->runningScene());
+        return s && s == app->spotStageScene();
+    }, 3));
+    EXPECT_FALSE(app->isSpotStageEnterSpotStage());
+    EXPECT_EQ(app->spotStageScene(), director->runningScene());
+    // The old battle did not end the new match.
+    EXPECT_NE(GameKitHelper::sharedGameKitHelper()->currentMatch(), nullptr);
+    EXPECT_FALSE(service->matchDisconnected());
+    ASSERT_TRUE(runUntil([&] { return inPlay(); })) << where();
+}
+
+TEST_F(StageBattle, TheWaitingSceneGivesUpOnAStageThatNeverGoes) {
+    ASSERT_TRUE(launchForStage(OWDeviceKind::Tablet));
+    DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get();
+    app->setIsSpotStageEnterSpotStage(true);
+    runScene(DGMultiplayWaitingScene::node());
+    steps(DGMultiplayWaitingLayer::kTimeout - 0.5f);
+    EXPECT_NE(dynamic_cast<DGMultiplayWaitingScene*>(director->runningScene()), nullptr);
+    testing::internal::CaptureStderr();
+    steps(1.0f);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("waiting scene: the old stage has not gone"), std::string::npos) << log;
+    EXPECT_FALSE(app->isSpotStageEnterSpotStage());
+    steps(1.5f);
+    EXPECT_NE(dynamic_cast<DGSpotStageScene*>(director->runningScene()), nullptr);
+    EXPECT_EQ(app->spotStageScene(), director->runningScene());
+}
+
+TEST_F(StageBattle, TheConnectingDialogCountsDownAndGoesAndAMatchStartStopsIt) {
+    ASSERT_TRUE(launchForStage(OWDeviceKind::Tablet));
+    DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get();
+    OWNode* layer = director->runningScene()->getChildByTag(1);
+    ASSERT_NE(layer, nullptr);
+    const int32_t tag = DGDapplegroveAppDelegate::kConnectingDialogTag;
+    // The matchmaker's dialog, then a second request that replaces it.
+    app->displayConnectingGameCenterWithWaitingTime(0, OWLocalizedString("ConnectingGameCenter"), false);
+    ASSERT_NE(layer->getChildByTag(tag), nullptr);
+    app->displayConnectingGameCenterWithWaitingTime(15, OWLocalizedString("WaitingForPlayer"), true);
+    int dialogs = 0;
+    for (size_t i = 0; i < layer->children()->count(); ++i)
+        dialogs += dynamic_cast<OWNode*>(layer->children()->objectAtIndex(i))->tag() == tag;
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_FALSE(dynamic_cast<OWLayer*>(layer)->isTouchEnabled());
+    auto text = [&] {
+        OWNode* frame = layer->getChildByTag(tag);
+        if (!frame || !frame->children() || frame->children()->count() == 0) return std::string();
+        auto* label = dynamic_cast<OWLabelTTF*>(frame->children()->objectAtIndex(0));
+        return label ? label->string() : std::string();
+    };
+    EXPECT_EQ(text(), DGFormat::formatOr(OWLocalizedString("WaitingForPlayer"), {15}, "?"));
+    steps(1.1f);  // the platform timer's first tick, one second on
+    EXPECT_EQ(text(), DGFormat::formatOr(OWLocalizedString("WaitingForPlayer"), {14}, "?"));
+    steps(13.0f);
+    EXPECT_EQ(app->connectingDialogCount(), 1);
+    EXPECT_NE(layer->getChildByTag(tag), nullptr);
+    steps(1.5f);
+    EXPECT_EQ(layer->getChildByTag(tag), nullptr);
+    EXPECT_TRUE(dynamic_cast<OWLayer*>(layer)->isTouchEnabled());
+
+    // A match start during a countdown stops it.
+    app->displayConnectingGameCenterWithWaitingTime(15, OWLocalizedString("WaitingForPlayer"), true);
+    steps(2.0f);
+    GameKitHelper::resetSharedInstance(std::make_unique<DGScriptedGameService>());
+    GameKitHelper::sharedGameKitHelper()->setDelegate(app);
+    DGScriptedGameService::current()->startMatch();
+    EXPECT_FALSE(app->connectingDialogCounting());
+    const int32_t count = app->connectingDialogCount();
+    steps(2.0f);
+    EXPECT_EQ(app->connectingDialogCount(), count);
+}
+
+TEST_F(StageBattle, MatchDataAndALostOpponentReachOnlyTheBattle) {
+    ASSERT_TRUE(launchForStage(OWDeviceKind::Tablet));
+    DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get();
+    // A Classic level is being played.
+    DGSpotStageScene* classic = DGSpotStageScene::initWithLevelIndex(1, kDGPlayTypeClassic);
+    ASSERT_NE(classic, nullptr);
+    runScene(classic);
+    steps(0.5f);
+    app->onPlayerDisconnected("someone");
+    app->onReceivedData({1}, "someone");           // shorter than a type: no battle reads it
+    app->onReceivedData(le({7}), "someone");
+    steps(0.2f);
+    EXPECT_EQ(director->runningScene(), classic);
+    EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
+    EXPECT_EQ(app->spotStageScene(), nullptr);
+    // The opponent's stage-started mark is kept for a battle made later.
+    EXPECT_FALSE(app->isOtherSpotStageSceneStarted());
+    app->onReceivedData(le({12}), "someone");
+    EXPECT_TRUE(app->isOtherSpotStageSceneStarted());
+    app->setSpotStageSceneUnvailbe();
+    EXPECT_FALSE(app->isOtherSpotStageSceneStarted());
+}
+
+}  // namespace

@@ -1,0 +1,486 @@
+// The race between two stages, without the engine: two races wired back to
+// back play whole battles, and a race fed by hand meets every malformed and
+// out-of-turn message a broken or hostile peer can send.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <set>
+
+#include "DGBattleRace.h"
+#include "DGRandom.h"
+#include "OWSceneGame.h"
+
+namespace {
+
+using T = DGBattleMessageType;
+constexpr float kFrame = 1.0f / 60;
+
+// 32-bit little-endian words.
+std::vector<uint8_t> words(const std::vector<int64_t>& w) {
+    std::vector<uint8_t> out;
+    for (int64_t x : w)
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(static_cast<uint64_t>(x) >> (8 * i)));
+    return out;
+}
+std::vector<uint8_t> le(std::initializer_list<int64_t> w) { return words(std::vector<int64_t>(w)); }
+// A sequence message whose picture i is `f(i)`.
+std::vector<uint8_t> sequenceMessage(const std::function<int64_t(int)>& f) {
+    std::vector<int64_t> w{1};
+    for (int i = 0; i < kDGBattleSequenceLength; ++i) w.push_back(f(i));
+    return words(w);
+}
+
+// A stage that records what its race asks and answers a picture load on the
+// next frame; picture n's differences are the record numbers 1..3.
+class RecordingHost : public DGBattleRaceHost {
+public:
+    std::function<void(const std::vector<uint8_t>&)> wire;  // where sends go (a peer's inbox)
+    std::vector<int32_t> sent;                              // message types, in order
+    std::vector<std::string> log, events;
+    bool opponentStarted = false;
+    bool sendFails = false;
+    int32_t loadAsked = -1;
+    int32_t spotToChoose = 2;
+    std::vector<int32_t> loaded;  // stage indexes asked, in order
+    DGBattleRace* race = nullptr;
+
+    bool raceSend(const std::vector<uint8_t>& bytes) override {
+        if (sendFails) return false;
+        sent.push_back(static_cast<int32_t>(bytes[0]));
+        if (wire) wire(bytes);
+        return true;
+    }
+    void raceDrawSequence(std::array<int32_t, kDGBattleSequenceLength>& pictures) override {
+        OWSceneGame::createRandomNumberInArray(pictures.data(), kDGBattlePictureCount, kDGBattleSequenceLength);
+    }
+    bool raceTakeOpponentStarted() override { return std::exchange(opponentStarted, false); }
+    void raceLoadPicture(int32_t stageIndex, int32_t) override {
+        loadAsked = stageIndex;
+        loaded.push_back(stageIndex);
+    }
+    bool racePreparingDone() override { return true; }
+    void raceBeginPlay() override { events.push_back("begin"); }
+    void raceBunnyRun(int32_t who) override { events.push_back("bunny" + std::to_string(who)); }
+    void raceShowOpponentFind() override { events.push_back("opponentFind"); }
+    void raceSwitchPicture() override { events.push_back("switch"); }
+    void raceShowWaitingDialog(int32_t count, const std::string& key) override {
+        events.push_back("dialog:" + std::to_string(count) + ":" + key);
+    }
+    void raceUpdateWaitingDialog(int32_t count) override { events.push_back("count:" + std::to_string(count)); }
+    void raceRemoveWaitingDialog() override { events.push_back("dialogGone"); }
+    void raceEnded(bool won) override { events.push_back(won ? "won" : "lost"); }
+    void raceLostOpponent() override { events.push_back("lostOpponent"); }
+    void raceMatchEnded(bool shown) override { events.push_back(shown ? "matchEnded:quiet" : "matchEnded"); }
+    void raceLog(const std::string& line) override { log.push_back(line); }
+
+    // Answers a pending load the way the stage does once the package is built.
+    void answerLoad() {
+        if (loadAsked < 0 || !race) return;
+        loadAsked = -1;
+        if (!race->checkReceivedSpot({1, 2, 3})) return;
+        race->pictureLoaded(race->isPlayer1() ? spotToChoose : race->currentSpotId());
+    }
+    bool has(const std::string& e) const { return std::find(events.begin(), events.end(), e) != events.end(); }
+    int count(int32_t type) const { return static_cast<int>(std::count(sent.begin(), sent.end(), type)); }
+    bool logged(const std::string& start) const {
+        return std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+    }
+};
+
+// Two races wired back to back: what one sends arrives at the other on the
+// next frame, in order.
+struct Pair {
+    RecordingHost hostA, hostB;
+    std::deque<std::vector<uint8_t>> toA, toB;
+    DGBattleRace a, b;
+    Pair(uint32_t randomA, uint32_t randomB) : a(hostA, randomA), b(hostB, randomB) {
+        hostA.race = &a;
+        hostB.race = &b;
+        hostA.wire = [this](const std::vector<uint8_t>& m) {
+            if (m[0] == static_cast<uint8_t>(T::SpotSceneStarted)) hostB.opponentStarted = true;  // the delegate's mark
+            toB.push_back(m);
+        };
+        hostB.wire = [this](const std::vector<uint8_t>& m) {
+            if (m[0] == static_cast<uint8_t>(T::SpotSceneStarted)) hostA.opponentStarted = true;
+            toA.push_back(m);
+        };
+    }
+    void frame() {
+        auto deliver = [](std::deque<std::vector<uint8_t>>& q, DGBattleRace& r, const char* from) {
+            std::deque<std::vector<uint8_t>> now;
+            now.swap(q);
+            for (auto& m : now) r.receive(m.data(), m.size(), from);
+        };
+        deliver(toA, a, "B");
+        deliver(toB, b, "A");
+        hostA.answerLoad();
+        hostB.answerLoad();
+        a.tick(kFrame);
+        b.tick(kFrame);
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) frame();
+    }
+    bool runUntil(const std::function<bool()>& done, int limit = 6000) {
+        for (int i = 0; i < limit && !done(); ++i) frame();
+        return done();
+    }
+};
+
+TEST(BattleRace, TwoRacesAgreeOnRolesAndSequenceAndRaceToFifteen) {
+    DGRandom::seed(7);
+    Pair p(0x80000000u, 0x7fffffffu);  // the top bit wins the unsigned comparison
+    p.a.start();
+    p.b.start();
+    ASSERT_TRUE(p.runUntil([&] { return p.a.inPlay() && p.b.inPlay(); }));
+    EXPECT_TRUE(p.a.isPlayer1());
+    EXPECT_FALSE(p.b.isPlayer1());
+    EXPECT_EQ(p.a.sequence(), p.b.sequence());
+    const std::set<int32_t> distinct(p.a.sequence().begin(), p.a.sequence().end());
+    EXPECT_EQ(distinct.size(), static_cast<size_t>(kDGBattleSequenceLength));
+    EXPECT_GE(*distinct.begin(), 0);
+    EXPECT_LT(*distinct.rbegin(), kDGBattlePictureCount);
+    EXPECT_EQ(p.b.currentSpotId(), 2);
+
+    // B takes the even pictures, A the odd ones, until someone has 15.
+    int guard = 0;
+    while (!p.a.isOver() && !p.b.isOver() && guard++ < 20000) {
+        DGBattleRace& finder = p.a.currentStageIndex() % 2 ? p.a : p.b;
+        if (finder.inPlay() && !finder.pictureTaken() && finder.state() == kDGBattleStatePlaying) finder.ownFind();
+        p.frame();
+    }
+    p.frames(30);
+    // B takes stage 0 and so reaches 15 first.
+    EXPECT_TRUE(p.b.won());
+    EXPECT_FALSE(p.a.won());
+    EXPECT_EQ(p.b.ownCount(), 15);
+    EXPECT_EQ(p.a.ownCount(), 14);
+    EXPECT_EQ(p.a.opponentCount(), p.b.ownCount());
+    EXPECT_EQ(p.b.opponentCount(), p.a.ownCount());
+    EXPECT_TRUE(p.hostB.has("won"));
+    EXPECT_TRUE(p.hostA.has("lost"));
+    EXPECT_EQ(p.hostB.count(8), 1);
+    EXPECT_EQ(p.hostA.count(8), 0);
+    // Player 2 loaded every picture player 1 loaded, each from a spot
+    // message: the sequence, sent once, stayed known.
+    ASSERT_GE(p.hostB.loaded.size(), 28u);
+    EXPECT_TRUE(std::equal(p.hostB.loaded.begin(), p.hostB.loaded.end(), p.hostA.loaded.begin()));
+    EXPECT_TRUE(p.hostA.log.empty()) << p.hostA.log.front();
+    EXPECT_TRUE(p.hostB.log.empty()) << p.hostB.log.front();
+    EXPECT_FALSE(p.a.lostOpponent());
+    EXPECT_FALSE(p.b.lostOpponent());
+}
+
+TEST(BattleRace, BothFindingThePictureAtOnceBothCountIt) {
+    DGRandom::seed(3);
+    Pair p(9, 4);
+    p.a.start();
+    p.b.start();
+    ASSERT_TRUE(p.runUntil([&] { return p.a.inPlay() && p.b.inPlay(); }));
+    EXPECT_TRUE(p.a.ownFind());
+    EXPECT_TRUE(p.b.ownFind());
+    EXPECT_FALSE(p.b.ownFind());  // the picture is taken
+    ASSERT_TRUE(p.runUntil([&] { return p.a.currentStageIndex() == 1 && p.b.currentStageIndex() == 1 &&
+                                        p.a.state() == kDGBattleStatePlaying && p.b.state() == kDGBattleStatePlaying &&
+                                        !p.a.pictureTaken() && !p.b.pictureTaken(); }));
+    EXPECT_EQ(p.a.ownCount(), 1);
+    EXPECT_EQ(p.a.opponentCount(), 1);
+    EXPECT_EQ(p.b.ownCount(), 1);
+    EXPECT_EQ(p.b.opponentCount(), 1);
+    EXPECT_FALSE(p.hostA.has("opponentFind"));
+    EXPECT_FALSE(p.hostB.has("opponentFind"));
+}
+
+TEST(BattleRace, EqualRandomsDrawAgainUntilTheyDiffer) {
+    DGRandom::seed(11);
+    Pair p(5, 5);
+    p.a.start();
+    p.b.start();
+    ASSERT_TRUE(p.runUntil([&] { return p.a.inPlay() && p.b.inPlay(); }));
+    EXPECT_NE(p.a.isPlayer1(), p.b.isPlayer1());
+    EXPECT_GE(p.a.ties() + p.b.ties(), 1);
+}
+
+// ---------------------------------------------------------------- one race fed by hand
+
+class BattleRaceScript : public ::testing::Test {
+protected:
+    RecordingHost host;
+    DGBattleRace race{host, 1000};
+    void SetUp() override {
+        DGRandom::seed(5);
+        host.race = &race;
+    }
+    void feed(const std::vector<uint8_t>& bytes) { race.receive(bytes.data(), bytes.size(), "peer"); }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            host.answerLoad();
+            race.tick(kFrame);
+        }
+    }
+    // Runs this side as player 2 (the peer's random 2000 beats ours) up to play.
+    void toPlayAsPlayer2() {
+        race.start();
+        host.opponentStarted = true;
+        feed(le({0, 2000}));
+        frames(1);
+        feed(sequenceMessage([](int i) { return i * 3; }));
+        feed(le({4, 2, 0}));
+        frames(2);
+        feed(le({3}));
+        frames(1);
+        ASSERT_TRUE(race.inPlay());
+        ASSERT_FALSE(race.isPlayer1());
+    }
+    // Runs this side as player 1 (the peer's random 10 loses) up to play.
+    void toPlayAsPlayer1() {
+        race.start();
+        host.opponentStarted = true;
+        frames(1);
+        feed(le({0, 10}));
+        frames(2);
+        feed(le({3}));
+        frames(1);
+        ASSERT_TRUE(race.inPlay());
+        ASSERT_TRUE(race.isPlayer1());
+    }
+    void expectClosed(const std::string& why) {
+        EXPECT_TRUE(host.logged("battle: " + why)) << (host.log.empty() ? "no log" : host.log.back());
+        EXPECT_TRUE(host.has("lostOpponent"));
+        ASSERT_FALSE(host.sent.empty());
+        EXPECT_EQ(host.sent.back(), 11);
+        EXPECT_TRUE(race.isOver());
+        // Nothing more is taken.
+        const size_t sends = host.sent.size();
+        feed(le({7}));
+        feed(le({11}));
+        frames(120);
+        EXPECT_EQ(host.sent.size(), sends);
+    }
+};
+
+TEST_F(BattleRaceScript, TheOpponentsRandomBeforeItsStageStartLeavesTheStateAtZero) {
+    race.start();
+    feed(le({0, 2000}));
+    EXPECT_EQ(race.state(), kDGBattleStateCreated);
+    EXPECT_TRUE(race.rolesKnown());
+    host.opponentStarted = true;
+    frames(1);
+    EXPECT_EQ(race.state(), kDGBattleStateRolesKnown);
+    EXPECT_FALSE(race.isPlayer1());
+}
+
+TEST_F(BattleRaceScript, APeerThatEchoesEveryRandomIsCutOff) {
+    race.start();
+    host.opponentStarted = true;
+    frames(1);
+    for (int i = 0; i <= kDGBattleMaxTies && !race.isOver(); ++i) feed(le({0, race.ownRandom()}));
+    EXPECT_EQ(race.ties(), kDGBattleMaxTies);
+    expectClosed("the opponent's random ties ours");
+}
+
+TEST_F(BattleRaceScript, MalformedMessagesCloseTheBattle) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const std::vector<Case> cases = {
+        {"short", {7, 0}},
+        {"long", le({7, 0})},
+        {"unknown type", le({9})},
+        {"huge type", le({0x7fffffff})},
+        {"random too short", le({0})},
+        {"duplicate picture", sequenceMessage([](int i) { return i == 5 ? 4 : i; })},
+        {"picture out of range", sequenceMessage([](int i) { return i == 0 ? 90 : i; })},
+        {"disrupt kind 3", le({13, 3})},
+        {"spot stage out of range", le({4, 1, 30})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingHost h;
+        DGBattleRace r(h, 1000);
+        h.race = &r;
+        r.start();
+        h.opponentStarted = true;
+        r.tick(kFrame);
+        r.receive(le({0, 2000}).data(), 8, "peer");
+        r.receive(c.bytes.data(), c.bytes.size(), "peer");
+        ASSERT_FALSE(h.log.empty());
+        EXPECT_EQ(h.log.back().rfind("battle: ", 0), 0u) << h.log.back();
+        EXPECT_TRUE(h.has("lostOpponent"));
+        EXPECT_EQ(h.sent.back(), 11);
+        EXPECT_TRUE(r.isOver());
+    }
+}
+
+TEST_F(BattleRaceScript, ASpotForTheWrongPictureClosesTheBattle) {
+    toPlayAsPlayer2();
+    feed(le({4, 1, 5}));  // the next one must name stage 1
+    expectClosed("spot for stage index 5, expected 1");
+}
+
+TEST_F(BattleRaceScript, ASpotThatIsNotOneOfThePicturesDifferencesClosesTheBattle) {
+    race.start();
+    host.opponentStarted = true;
+    feed(le({0, 2000}));
+    frames(1);
+    feed(sequenceMessage([](int i) { return i; }));
+    feed(le({4, 77, 0}));
+    frames(2);
+    expectClosed("spot id 77 is not a difference of picture 0");
+}
+
+TEST_F(BattleRaceScript, AWinClaimedWithoutFifteenFindsClosesTheBattle) {
+    toPlayAsPlayer2();
+    feed(le({7}));
+    feed(le({8}));
+    expectClosed("the opponent claims the win with 1 finds");
+}
+
+TEST_F(BattleRaceScript, MoreFindsThanPicturesCloseTheBattle) {
+    toPlayAsPlayer1();
+    for (int i = 0; i <= kDGBattleSequenceLength && !race.isOver(); ++i) feed(le({7}));
+    expectClosed("the opponent claims more finds than the battle has pictures");
+}
+
+TEST_F(BattleRaceScript, MessagesOutOfTurnAreIgnoredWithALogLine) {
+    toPlayAsPlayer1();
+    const size_t sends = host.sent.size();
+    struct Case {
+        std::vector<uint8_t> bytes;
+        const char* line;
+    };
+    const std::vector<uint8_t> seq = sequenceMessage([](int i) { return i; });
+    const std::vector<Case> cases = {
+        {le({0, 5}), "battle: ignored: random not expected"},
+        {seq, "battle: ignored: sequence not expected"},
+        {le({3}), "battle: ignored: ready not expected"},
+        {le({4, 1, 1}), "battle: ignored: spot not expected"},
+        {le({6}), "battle: ignored: continue not expected"},
+        {le({10}), "battle: ignored: rematch not expected"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        host.log.clear();
+        feed(c.bytes);
+        ASSERT_EQ(host.log.size(), 1u);
+        EXPECT_EQ(host.log[0].rfind(c.line, 0), 0u) << host.log[0];
+    }
+    EXPECT_FALSE(race.isOver());
+    EXPECT_EQ(host.sent.size(), sends);
+    // A message from anyone but the opponent.
+    host.log.clear();
+    const auto m = le({8});
+    race.receive(m.data(), m.size(), "stranger");
+    EXPECT_TRUE(host.logged("battle: ignored: a message from stranger"));
+    EXPECT_FALSE(race.isOver());
+}
+
+TEST_F(BattleRaceScript, BeforePlayAFindAndABattleOverWaitOrAreIgnored) {
+    race.start();
+    host.opponentStarted = true;
+    frames(1);
+    feed(le({7}));
+    EXPECT_TRUE(host.logged("battle: ignored: find not expected in battle state 1"));
+    feed(le({8}));
+    EXPECT_TRUE(host.logged("battle: ignored: battle over not expected in battle state 1"));
+    feed(le({14}));
+    EXPECT_FALSE(race.isOver());
+}
+
+TEST_F(BattleRaceScript, AFindStillWaitingIsCountedBeforeTheOpponentsWin) {
+    toPlayAsPlayer2();
+    // 14 pictures each: the opponent's finds are handled one per picture.
+    for (int n = 0; n < 28; ++n) {
+        ASSERT_TRUE(race.inPlay());
+        if (n % 2 == 0) {
+            ASSERT_TRUE(race.ownFind());
+            feed(le({14}));
+        } else {
+            feed(le({7}));
+            frames(1);
+            ASSERT_TRUE(host.has("opponentFind"));
+        }
+        feed(le({4, 1, n + 1}));
+        frames(3);
+    }
+    ASSERT_EQ(race.ownCount(), 14);
+    ASSERT_EQ(race.opponentCount(), 14);
+    // The opponent's 15th find and its win arrive together; the find waits
+    // for a picture that is still being set up, the win does not.
+    host.events.clear();
+    feed(le({7}));
+    feed(le({8}));
+    EXPECT_EQ(race.opponentCount(), 15);
+    EXPECT_TRUE(host.has("lost"));
+    EXPECT_FALSE(host.has("won"));
+    EXPECT_FALSE(race.won());
+    EXPECT_FALSE(host.has("lostOpponent"));
+}
+
+TEST_F(BattleRaceScript, AnUnansweredFindOpensTheWaitingDialogAndLosesTheOpponent) {
+    toPlayAsPlayer1();
+    ASSERT_TRUE(race.ownFind());
+    frames(7 * 60 - 2);
+    EXPECT_FALSE(race.waitingDialogShown());
+    frames(2);
+    EXPECT_TRUE(host.has("dialog:10:WaitingForPlayer"));
+    // Ten counts of 1.3 s; the tick that would show 0 loses the opponent.
+    frames(78 * 9);
+    EXPECT_TRUE(host.has("count:1"));
+    EXPECT_FALSE(host.has("lostOpponent"));
+    frames(78);
+    EXPECT_TRUE(host.has("lostOpponent"));
+    EXPECT_EQ(host.sent.back(), 11);
+}
+
+TEST_F(BattleRaceScript, AnAnswerTakesTheWaitingDialogAwayAndThePictureSwitches) {
+    toPlayAsPlayer1();
+    ASSERT_TRUE(race.ownFind());
+    frames(9 * 60);
+    ASSERT_TRUE(race.waitingDialogShown());
+    EXPECT_FALSE(host.has("switch"));
+    feed(le({14}));
+    EXPECT_FALSE(race.waitingDialogShown());
+    frames(1);
+    EXPECT_TRUE(host.has("switch"));
+    EXPECT_EQ(race.state(), kDGBattleStatePlaying);
+    EXPECT_EQ(race.currentStageIndex(), 1);
+    frames(60 * 20);
+    EXPECT_FALSE(host.has("lostOpponent"));
+}
+
+TEST_F(BattleRaceScript, ASilentOpponentClosesTheBattle) {
+    race.start();
+    frames(static_cast<int>(kDGBattleSilenceLimit * 60) - 2);
+    EXPECT_FALSE(race.isOver());
+    frames(3);
+    expectClosed("no stage start from the opponent in 30 s");
+}
+
+TEST_F(BattleRaceScript, TheOpponentLeavingShowsTheAlertOnce) {
+    toPlayAsPlayer2();
+    feed(le({11}));
+    EXPECT_TRUE(host.has("lostOpponent"));
+    EXPECT_TRUE(host.log.empty());
+    race.handlePlayerDisconnected();
+    EXPECT_EQ(std::count(host.events.begin(), host.events.end(), "lostOpponent"), 1);
+    EXPECT_EQ(host.count(11), 1);
+}
+
+TEST_F(BattleRaceScript, AFailedSendEndsTheMatchAndNothingMoreIsSent) {
+    toPlayAsPlayer1();
+    host.sendFails = true;
+    race.ownFind();
+    EXPECT_TRUE(host.has("matchEnded"));
+    host.sendFails = false;
+    const size_t sends = host.sent.size();
+    feed(le({7}));
+    frames(5);
+    race.leave();
+    EXPECT_EQ(host.sent.size(), sends);
+}
+
+}  // namespace
