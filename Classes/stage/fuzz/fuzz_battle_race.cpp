@@ -1,6 +1,7 @@
 // The race fed by a hostile peer: the input is a script of steps, each a
 // frame, a find by this side, a picture answered, or a message (a length byte
-// before its bytes) from the peer. The race must never crash, never leave its
+// before its bytes) from the peer. Seeds (DG_FUZZ_SEED_DIR): a whole battle
+// played as each player. The race must never crash, never leave its
 // battle states, never count past the battle's pictures, and once it has lost
 // the opponent it must send nothing more.
 #include <array>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "DGBattleRace.h"
+#include "ow_fuzz_seeds.h"
 
 namespace {
 
@@ -49,7 +51,88 @@ public:
 
 bool isBattleState(int32_t s) { return (s >= 0 && s <= 6) || s == kDGBattleStateOver; }
 
+// Whole battles as scripts of this target's steps, one as each player.
+std::vector<uint8_t> le(std::initializer_list<int64_t> words) {
+    std::vector<uint8_t> out;
+    for (int64_t w : words)
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(static_cast<uint64_t>(w) >> (8 * i)));
+    return out;
+}
+
+struct Script {
+    std::vector<uint8_t> bytes;
+    void tick() { bytes.push_back(0x04); }  // 1/8 s
+    void find() { bytes.push_back(0x01); }
+    void answer() { bytes.push_back(0x02); }
+    void message(const std::vector<uint8_t>& m) {
+        bytes.push_back(0x03);
+        bytes.push_back(static_cast<uint8_t>(m.size()));
+        bytes.insert(bytes.end(), m.begin(), m.end());
+    }
+};
+
+void writeSeeds() {
+    std::vector<uint8_t> sequence = le({1});
+    for (int i = 0; i < kDGBattleSequenceLength; ++i) {
+        const auto w = le({i});
+        sequence.insert(sequence.end(), w.begin(), w.end());
+    }
+    // Player 2 (own random 5): the sequence and each spot come from the peer.
+    Script two{{0}};
+    two.tick();
+    two.message(le({0, 1000}));
+    two.message(sequence);
+    two.message(le({4, 1, 0}));
+    two.tick();
+    two.answer();
+    two.tick();
+    two.message(le({3}));
+    two.tick();
+    for (int n = 0; n < 16; ++n) {
+        if (n % 2) {
+            two.find();
+            two.message(le({14}));
+        } else {
+            two.message(le({7}));
+            two.tick();
+        }
+        two.message(le({4, 2, n + 1}));
+        two.tick();
+        two.answer();
+        two.tick();
+    }
+    two.message(le({8}));
+    owFuzzWriteSeed("battle-player2", two.bytes);
+    // Player 1 (own random 0x80000000): this side draws and names each spot.
+    Script one{{1}};
+    one.tick();
+    one.message(le({0, 10}));
+    one.tick();
+    one.answer();
+    one.tick();
+    one.message(le({3}));
+    one.tick();
+    for (int n = 0; n < 16; ++n) {
+        if (n % 2) {
+            one.find();
+            one.message(le({14}));
+        } else {
+            one.message(le({7}));
+        }
+        one.tick();
+        one.answer();
+        one.tick();
+    }
+    one.message(le({11}));
+    owFuzzWriteSeed("battle-player1", one.bytes);
+}
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (owFuzzSeedDir()) writeSeeds();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
