@@ -10,6 +10,7 @@
 #include "DGSpotStageLayer.h"
 #include "DGSpotItemObject.h"
 #include "DGStageBaseLayer.h"
+#include "DGStageJigSawLayer.h"
 #include "DGStageLayerClasses.h"
 #include "DGUserProfileData.h"
 #include "DGUserProfileDoc.h"
@@ -260,7 +261,8 @@ void DGSpotStageLayer::loadSpotImageatLeftPoint(CGPoint left, CGPoint right) {
         }
     }
     _spotStageData = nullptr;
-    // The jigsaw's second picture is set up with the jigsaw layer.
+    // A jigsaw on the right is cut from the left picture, spots and all.
+    if (auto* jigsaw = dynamic_cast<DGStageJigSawLayer*>(layers[1])) jigsaw->suffixWorkAfterInit(_bgSprite[0]);
     if (DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get()) app->setHoldTextureArray(nullptr);
 }
 

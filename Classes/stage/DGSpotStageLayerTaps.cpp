@@ -158,8 +158,12 @@ void DGSpotStageLayer::spotSelectedCallback(OWObject* object) {
         }
         case kDGPlayTypeZen:
         case kDGPlayTypeBoss: break;
+        case kDGPlayTypeBattle:
+            // The race counts the find and tells the other player.
+            battleOnlineSpotFound();
+            break;
         default:
-            // Time Bomb, the race, Time Spot and Endless add their picture's end here.
+            // Time Bomb, Time Spot and Endless add their picture's end here.
             break;
     }
 

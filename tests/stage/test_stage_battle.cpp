@@ -157,11 +157,28 @@ TEST_F(StageBattle, TheMatchStartOpensTheRaceAndTheOpponentsFindsTakePictures) {
         EXPECT_EQ(race()->currentSpotId(), 2);
         frame("battle", kind == OWDeviceKind::Tablet ? "track-tablet" : "track-phonehd");
 
-        // This side's find goes out as message 7 and its own bunny runs.
-        stage()->battleOnlineSpotFound();
+        // This side's find, a finger on the picture's difference, goes out as
+        // message 7 and its own bunny runs.
+        ASSERT_TRUE(inPlay());
+        auto* left = dynamic_cast<DGStageBaseLayer*>(stage()->getChildByTag(stage()->currentLeftSpotLayerTag()));
+        ASSERT_NE(left, nullptr);
+        ASSERT_GT(left->spotCount(), 0);
+        const CGRect box = left->getObjectAtIndex(0)->getBoundingRect();  // (left, top, width, height)
+        tapPicture(CGPointMake(box.origin.x + box.size.width / 2, box.origin.y - box.size.height / 2),
+                   DGStageBaseLayer::kLeftOffsetX);
+        step();
         EXPECT_EQ(race()->ownCount(), 1);
         EXPECT_EQ(service->sentTypes().back(), 7);
         EXPECT_TRUE(lostAlert().empty());
+        // Player 1's spot message brings the next picture, and play opens on it.
+        service->deliverAt(service->frame() + 1, le({4, 1, 2}));
+        ASSERT_TRUE(runUntil([&] { return race()->currentStageIndex() == 2 && race()->state() == kDGBattleStatePlaying &&
+                                          !race()->pictureTaken(); })) << where();
+        steps(0.5f);
+        EXPECT_FALSE(stage()->isFrozen());
+        auto* next = dynamic_cast<DGStageBaseLayer*>(stage()->getChildByTag(stage()->currentLeftSpotLayerTag()));
+        ASSERT_NE(next, nullptr);
+        EXPECT_TRUE(next->isTouchEnabled());
         TearDown();
         quickAlerts.clear();
     }
