@@ -750,12 +750,6 @@ private:
     void fadePanelNodes(int32_t callbackTag, const std::vector<int32_t>& others, OWSelectorCallFunc selector);
 
     // pause and help
-    // The stops, leaves and buttons the pause shares with the in-play flow.
-    void pauseFreezePlay();
-    void pauseCloseLeaves(OWSelectorCallFunc then);
-    void pauseOpenLeaves();
-    void pauseSetPauseAndCameraButtons(bool enable);
-    void pauseSaveProgress();
     void pauseBackSelected(OWObject* sender);
     // Leaves the stage for a scene through the grey fade, the music stopped.
     void leaveStageTo(const char* scene, int32_t level);

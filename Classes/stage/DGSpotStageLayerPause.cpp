@@ -9,8 +9,6 @@
 #include "DGMenuItemScale.h"
 #include "DGSceneRegistry.h"
 #include "DGSpotStageLayer.h"
-#include "DGStageBaseLayer.h"
-#include "DGStageProgress.h"
 #include "DGUserProfileDoc.h"
 #include "OWActionInstant.h"
 #include "OWActionInterval.h"
@@ -69,7 +67,7 @@ void DGSpotStageLayer::pauseSceneWhenEnterForeground() {
 void DGSpotStageLayer::saveGameProgressWhenEnterForeground() {
     switch (_gameType) {
         case kDGPlayTypeClassic:
-            if (!_isTutorialDisplay && _stageStatus != kDGStageStatusCreated) pauseSaveProgress();
+            if (!_isTutorialDisplay && _stageStatus != kDGStageStatusCreated) savePictureProgress();
             break;
         case kDGPlayTypeBattle:
             // Two players: the opponent is asked to wait, or the ended
@@ -115,13 +113,13 @@ void DGSpotStageLayer::handlePauseWorksAfterUserPressPauseOrCamera(int32_t pause
             break;
         default: break;  // Classic, Zen and Boss: the freeze stops them
     }
-    pauseFreezePlay();
+    frozenScene();
     schedule(timerCallback(&DGSpotStageLayer::leavesReverseRotateActionAfterPause), 0.1f);
 }
 
 void DGSpotStageLayer::leavesReverseRotateActionAfterPause(owSeconds) {
     unschedule(timerCallback(&DGSpotStageLayer::leavesReverseRotateActionAfterPause));
-    pauseCloseLeaves(static_cast<OWSelectorCallFunc>(&DGSpotStageLayer::pauseLeafRotationEndCallBack));
+    handleLeavesRotationAndCallBack(static_cast<OWSelectorCallFunc>(&DGSpotStageLayer::pauseLeafRotationEndCallBack));
 }
 
 void DGSpotStageLayer::pauseLeafRotationEndCallBack() {
@@ -191,8 +189,8 @@ void DGSpotStageLayer::resumeSelectedCallback(OWObject* sender) {
 
 void DGSpotStageLayer::removeAllPauseButton(OWObject*) {
     for (int32_t tag = kTagPausedTitle; tag <= kTagSoundSwitch; ++tag) removeChildByTag(tag, true);
-    pauseOpenLeaves();
-    pauseSetPauseAndCameraButtons(true);
+    leavesRotateAction();
+    setPauseAndCameraButtonEnable(true);
 }
 
 void DGSpotStageLayer::pauseBackSelected(OWObject* sender) {
@@ -207,14 +205,7 @@ void DGSpotStageLayer::pauseBackSelected(OWObject* sender) {
             if (m_isNeedDisplayAds) setBanner(false);
             leaveStageTo(kDGSceneMultiplayer, 0);
             break;
-        default:
-            // Classic, Time Spot and Endless: back to the level's land.
-            disableItem(sender);
-            if (_countScoreSoundSource) _countScoreSoundSource->stop();
-            if (_userProfileDoc) _userProfileDoc->saveData();
-            leaveStageTo(m_gameWorldType == 2 ? kDGSceneSecondLand : kDGSceneFirstLand, _currentLevelIndex);
-            if (m_isNeedDisplayAds) setBanner(false);
-            break;
+        default: backToMapSelectedCallback(sender); break;  // Classic, Time Spot and Endless
     }
 }
 
@@ -346,77 +337,11 @@ bool DGSpotStageLayer::escapeKeyPressed() {
     return false;
 }
 
-// ================================================================ shared with the in-play flow
+// ================================================================ helpers
 
 void DGSpotStageLayer::setBanner(bool shown) {
     DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get();
     if (!app) return;
     if (shown) app->displayiAd();
     else app->hiddeniAd();
-}
-
-void DGSpotStageLayer::pauseFreezePlay() {
-    for (int32_t tag : {_currentLeftSpotLayerTag, _currentRightSpotLayerTag})
-        if (auto* layer = dynamic_cast<DGStageBaseLayer*>(getChildByTag(tag))) {
-            layer->setIsTouchEnabled(false);
-            layer->pauseSomeWorksIfNeed();
-        }
-    _isFrozen = true;
-    unschedule(timerCallback(&DGSpotStageLayer::updateTimer));
-    pauseSetPauseAndCameraButtons(false);
-}
-
-void DGSpotStageLayer::pauseSetPauseAndCameraButtons(bool enable) {
-    if (enable) _pauseType = 1;
-    for (int32_t tag : {kTagPause, kTagCamera})
-        if (auto* menu = dynamic_cast<OWMenu*>(getChildByTag(tag))) menu->setIsTouchEnabled(enable);
-}
-
-void DGSpotStageLayer::pauseCloseLeaves(OWSelectorCallFunc then) {
-    for (int32_t i = 0; i < 4; ++i) {
-        OWNode* leaf = getChildByTag(kTagLeafFirst + 3 - i);
-        if (!leaf) continue;
-        leaf->stopAllActions();
-        auto* turn = OWSequence::actions(OWDelayTime::actionWithDuration((i + 1) * 0.1f),
-                                         OWRotateTo::actionWithDuration((4 - i) * 0.1f, i == 0 ? -4.0f : 0.0f));
-        if (i == 3 && then)
-            leaf->runAction(OWSequence::actions(turn, OWCallFunc::actionWithTarget(this, then)));
-        else
-            leaf->runAction(turn);
-    }
-    _isLeavesClosed = true;
-}
-
-void DGSpotStageLayer::pauseOpenLeaves() {
-    const float angles[4] = {-90, 90, -90, 90};
-    for (int32_t i = 0; i < 4; ++i) {
-        OWNode* leaf = getChildByTag(kTagLeafFirst + i);
-        if (!leaf) continue;
-        leaf->stopAllActions();
-        auto* turn = OWSequence::actions(OWDelayTime::actionWithDuration((i + 1) * 0.1f),
-                                         OWRotateTo::actionWithDuration((4 - i) * 0.1f, angles[i]));
-        if (i == 3)
-            leaf->runAction(OWSequence::actions(
-                turn, OWCallFunc::actionWithTarget(this, static_cast<OWSelectorCallFunc>(
-                                                             &DGSpotStageLayer::stageDataInitAndBegin))));
-        else
-            leaf->runAction(turn);
-    }
-    _isLeavesClosed = false;
-}
-
-void DGSpotStageLayer::pauseSaveProgress() {
-    DGStageProgressFields f;
-    f.stageStatus = _stageStatus;
-    f.gameModelStatus = _gameModelStatus;
-    f.gameWorldType = m_gameWorldType;
-    f.currentLevelIndex = _currentLevelIndex;
-    f.currentStageIndex = _currentStageIndex;
-    f.currentLevelCarrotScore = _currentLevelCarrotScore;
-    f.timeLeft = _timeLeft;
-    f.hintLeft = _hintLeft;
-    f.timer = _timer;
-    f.spotDifferencesCount = _spotDifferencesCount;
-    f.continousePassStageCount = _continousePassStageCount;
-    DGStageProgress(_userProfileDoc, DGStageGameService::shared()).saveGameProgress(f);
 }

@@ -24,7 +24,7 @@
 #include "OWTransition.h"
 #include "UIAlertView.h"
 #include "../shell/profile_file_reader.h"
-#include "stage_fixture.h"
+#include "stage_autoplayer.h"
 
 #include <SDL2/SDL_keycode.h>
 
@@ -32,11 +32,11 @@ namespace {
 
 using Layer = DGSpotStageLayer;
 
-class StagePause : public dgtest::StageTest {
+class StagePause : public dgtest::StageAutoplayTest {
 protected:
     void TearDown() override {
         dgSetQuickAlertPresenter(nullptr);
-        StageTest::TearDown();
+        StageAutoplayTest::TearDown();
     }
 
     bool launch(OWDeviceKind kind) {
@@ -60,14 +60,19 @@ protected:
             step();
         return scene->layer();
     }
-    // Steps until play has begun (the intro over, the leaves open).
+    // Steps until play has begun ("Go" over, the leaves away).
     bool enterPlay(Layer* layer) {
-        for (int i = 0; i < 900 && !(layer->hasBeenEnterSpotStageNow() &&
-                                     layer->stageStatus() == kDGStageStatusPlaying && !layer->isFrozen());
-             ++i)
-            step();
-        steps(1.0f);  // the leaves are away
-        return layer->stageStatus() == kDGStageStatusPlaying && !layer->isFrozen();
+        if (!waitForPlay()) return false;
+        steps(0.5f);
+        return layer->hasBeenEnterSpotStageNow() && inPlay();
+    }
+    // Pauses as the pause button would once the stage plays (play types
+    // whose play is not built yet pause where they stand) and steps until
+    // the menu is up.
+    bool pauseMenu(Layer* layer) {
+        stepUntil([this] { return inPlay(); }, 2.5f);
+        layer->handlePauseWorksAfterUserPressPauseOrCamera(1);
+        return waitForMenu(layer);
     }
     // Steps until the pause menu's buttons are up (at most `seconds`).
     bool waitForMenu(Layer* layer, float seconds = 3) {
@@ -132,8 +137,7 @@ TEST_F(StagePause, ThePauseMenuIsWholeAndApartOnEveryDevice) {
         ASSERT_TRUE(launch(kind));
         Layer* layer = runStage(3, kDGPlayTypeClassic);
         ASSERT_NE(layer, nullptr);
-        layer->pauseButtonCallback(nullptr);
-        ASSERT_TRUE(waitForMenu(layer));
+        ASSERT_TRUE(pauseMenu(layer));
         frame("stage_pause", "pause_menu_" + name);
 
         const std::vector<int> controls = {Layer::kTagPausedTitle, Layer::kTagPauseContinue, Layer::kTagPauseBack,
@@ -183,18 +187,17 @@ TEST_F(StagePause, HelpShowsThePlayTypesPageAndClosingItFreesTheImage) {
         EXPECT_EQ(Layer::helpPageFor(c.type, true), c.tablet);
         EXPECT_EQ(Layer::helpPageFor(c.type, false), c.phone);
     }
-    // Every page on a tablet; on the phones the Zen page (their own) and one other.
+    // Every page on a tablet; on the phones their own Zen page.
     for (OWDeviceKind kind : {OWDeviceKind::Tablet, OWDeviceKind::PhoneHD, OWDeviceKind::Phone}) {
         const bool tablet = kind == OWDeviceKind::Tablet;
         ASSERT_TRUE(launch(kind));
         for (const Case& c : cases) {
-            if (!tablet && c.type != kDGPlayTypeZen && c.type != kDGPlayTypeBoss) continue;
+            if (!tablet && c.type != kDGPlayTypeZen) continue;
             const std::string page = tablet ? c.tablet : c.phone;
             SCOPED_TRACE(std::string(UIDevice::nameOfDeviceKind(kind)) + " " + page);
             Layer* layer = runStage(c.level, c.type);
             ASSERT_NE(layer, nullptr);
-            layer->handlePauseWorksAfterUserPressPauseOrCamera(1);
-            ASSERT_TRUE(waitForMenu(layer));
+            ASSERT_TRUE(pauseMenu(layer));
             layer->helpSelectedCallback(item(layer, Layer::kTagPauseHelp));
             steps(1.0f);
             EXPECT_EQ(layer->currentHelpImageName(), page);
@@ -229,8 +232,7 @@ TEST_F(StagePause, BackLeavesForTheLevelsLandOrTheModesMenu) {
         ASSERT_TRUE(launch(OWDeviceKind::Tablet));
         Layer* layer = runStage(c.level, c.type);
         ASSERT_NE(layer, nullptr);
-        layer->handlePauseWorksAfterUserPressPauseOrCamera(1);
-        ASSERT_TRUE(waitForMenu(layer));
+        ASSERT_TRUE(pauseMenu(layer));
         tapNode(item(layer, Layer::kTagPauseBack));
         EXPECT_FALSE(item(layer, Layer::kTagPauseBack)->isEnabled());
         step();
@@ -248,8 +250,7 @@ TEST_F(StagePause, TheSwitchesFlipTheGamesMusicAndSoundAndSaveThem) {
     const bool music = d->isGameMusicOn(), sound = d->isGameSoundOn();
     Layer* layer = runStage(3, kDGPlayTypeClassic);
     ASSERT_NE(layer, nullptr);
-    layer->handlePauseWorksAfterUserPressPauseOrCamera(1);
-    ASSERT_TRUE(waitForMenu(layer));
+    ASSERT_TRUE(pauseMenu(layer));
     tapNode(item(layer, Layer::kTagMusicSwitch));
     EXPECT_EQ(d->isGameMusicOn(), !music);
     EXPECT_EQ(profile()->isGameMusicOn(), !music);
@@ -260,7 +261,152 @@ TEST_F(StagePause, TheSwitchesFlipTheGamesMusicAndSoundAndSaveThem) {
     EXPECT_EQ(file.flag("MCSoundStatus"), !sound);
 }
 
-// ---------------------------------------------------------------- Esc
+// ---------------------------------------------------------------- in play, Esc
+
+TEST_F(StagePause, ThePauseButtonFreezesClosesTheLeavesShowsTheMenuAndContinueGoesBackIntoPlay) {
+    ASSERT_TRUE(launch(OWDeviceKind::Tablet));
+    Layer* layer = runStage(3, kDGPlayTypeClassic);
+    ASSERT_NE(layer, nullptr);
+    ASSERT_TRUE(enterPlay(layer));
+    ASSERT_TRUE(menuTouchable(layer, Layer::kTagPause));
+
+    tapNode(item(layer, Layer::kTagPause));
+    EXPECT_EQ(layer->stageStatus(), kDGStageStatusPaused);
+    EXPECT_TRUE(layer->hasBeenHandledPause());
+    EXPECT_TRUE(layer->isFrozen());
+    EXPECT_FALSE(menuTouchable(layer, Layer::kTagPause));
+    EXPECT_FALSE(menuTouchable(layer, Layer::kTagCamera));
+    for (int side : {layer->currentLeftSpotLayerTag(), layer->currentRightSpotLayerTag()})
+        EXPECT_FALSE(dynamic_cast<OWLayer*>(child(layer, side))->isTouchEnabled());
+    EXPECT_EQ(child(layer, Layer::kTagPausedTitle), nullptr);  // the leaves close first
+    // The clock stands while paused.
+    const int clock = static_cast<int>(layer->timer());
+    ASSERT_TRUE(waitForMenu(layer));
+    steps(3.0f);
+    EXPECT_EQ(static_cast<int>(layer->timer()), clock);
+    EXPECT_TRUE(layer->isLeavesClosed());
+    for (int tag = Layer::kTagPausedTitle; tag <= Layer::kTagSoundSwitch; ++tag)
+        EXPECT_NE(child(layer, tag), nullptr) << tag;
+    // A second pause while paused changes nothing.
+    layer->pauseButtonCallback(nullptr);
+    EXPECT_EQ(layer->pauseType(), 1);
+    steps(1.0f);
+    EXPECT_TRUE(buttonReady(layer, Layer::kTagPauseContinue));
+
+    tapNode(item(layer, Layer::kTagPauseContinue));
+    EXPECT_FALSE(item(layer, Layer::kTagPauseContinue)->isEnabled());  // one press
+    steps(1.5f);
+    for (int tag = Layer::kTagPausedTitle; tag <= Layer::kTagSoundSwitch; ++tag)
+        EXPECT_EQ(child(layer, tag), nullptr) << tag;
+    EXPECT_FALSE(layer->isLeavesClosed());
+    EXPECT_EQ(layer->stageStatus(), kDGStageStatusPlaying);
+    EXPECT_FALSE(layer->isFrozen());
+    EXPECT_FALSE(layer->hasBeenHandledPause());
+    EXPECT_TRUE(menuTouchable(layer, Layer::kTagPause));
+    EXPECT_EQ(layer->pauseType(), 1);
+    // The clock goes on, and a difference can be found.
+    steps(2.0f);
+    EXPECT_GE(static_cast<int>(layer->timer()), clock + 1);
+    const size_t left = layer->spotIndexArray().size();
+    tapSpot(layer->spotIndexArray().front());
+    step();
+    EXPECT_EQ(layer->spotIndexArray().size(), left - 1);
+}
+
+TEST_F(StagePause, EscPausesClosesTheHelpPageAndContinuesButADialogTakesItFirst) {
+    ASSERT_TRUE(launch(OWDeviceKind::Tablet));
+    Layer* layer = runStage(3, kDGPlayTypeClassic);
+    ASSERT_NE(layer, nullptr);
+    ASSERT_TRUE(enterPlay(layer));
+
+    pressEsc();
+    EXPECT_EQ(layer->stageStatus(), kDGStageStatusPaused);
+    pressEsc();  // on its way: nothing more
+    ASSERT_TRUE(waitForMenu(layer));
+    layer->helpSelectedCallback(item(layer, Layer::kTagPauseHelp));
+    steps(1.0f);
+    pressEsc();  // closes the page, the pause stays
+    steps(0.5f);
+    EXPECT_EQ(child(layer, Layer::kTagHelpPage), nullptr);
+    EXPECT_EQ(layer->stageStatus(), kDGStageStatusPaused);
+
+    // A dialog answers Esc before the stage does.
+    UIAlertView* alert = UIAlertView::alertWithTitle("Title", "Message", nullptr, "OK");
+    ASSERT_NE(alert, nullptr);
+    alert->show();
+    pressEsc();
+    steps(0.5f);
+    EXPECT_EQ(layer->stageStatus(), kDGStageStatusPaused);
+    EXPECT_NE(child(layer, Layer::kTagPauseContinue), nullptr);
+
+    pressEsc();
+    steps(1.5f);
+    EXPECT_EQ(layer->stageStatus(), kDGStageStatusPlaying);
+    EXPECT_FALSE(layer->isFrozen());
+    EXPECT_EQ(child(layer, Layer::kTagPausedTitle), nullptr);
+}
+
+// Becoming active opens the pause menu of a stage in play, once; not of a
+// stage still loading, nor while the Classic pause panel is up between
+// pictures. During the slide to the next picture the title and switches
+// come at once and Continue, Back and Help when the slide is over.
+TEST_F(StagePause, BecomingActiveOpensThePauseMenuOfAStageInPlay) {
+    ASSERT_TRUE(launch(OWDeviceKind::Tablet));
+    Layer* layer = runStage(3, kDGPlayTypeClassic);
+    ASSERT_NE(layer, nullptr);
+    app()->resignActive();
+    app()->becomeActive();
+    EXPECT_FALSE(layer->hasBeenHandledPause());  // before play
+
+    ASSERT_TRUE(enterPlay(layer));
+    app()->resignActive();
+    EXPECT_TRUE(director->isPaused());
+    app()->becomeActive();
+    EXPECT_FALSE(director->isPaused());
+    EXPECT_EQ(layer->stageStatus(), kDGStageStatusPaused);
+    EXPECT_EQ(layer->pauseType(), 1);
+    ASSERT_TRUE(waitForMenu(layer));
+    app()->resignActive();
+    app()->becomeActive();
+    steps(1.0f);
+    int titles = 0;
+    for (size_t i = 0; i < layer->children()->count(); ++i)
+        titles += static_cast<OWNode*>(layer->children()->objectAtIndex(i))->tag() == Layer::kTagPausedTitle;
+    EXPECT_EQ(titles, 1);
+    layer->resumeSelectedCallback(item(layer, Layer::kTagPauseContinue));
+
+    // The picture found: its pause panel takes the return.
+    ASSERT_TRUE(waitForPlay());
+    findRemaining();
+    ASSERT_TRUE(stepUntil([&] { return child(layer, Layer::kTagClassicPanelNext) != nullptr; }, 5));
+    app()->resignActive();
+    app()->becomeActive();
+    EXPECT_FALSE(layer->hasBeenHandledPause());
+    EXPECT_EQ(child(layer, Layer::kTagPausedTitle), nullptr);
+
+    // Next: the slide begins (status 3, the transition running); the return comes then.
+    ASSERT_TRUE(pressPanelButton(kTagPanelNext));
+    ASSERT_TRUE(stepUntil([&] { return layer->stageStatus() == kDGStageStatusPlaying; }, 5));
+    ASSERT_FALSE(layer->transitionAnimOver());
+    app()->resignActive();
+    app()->becomeActive();
+    EXPECT_EQ(layer->stageStatus(), kDGStageStatusPaused);
+    ASSERT_TRUE(stepUntil([&] { return child(layer, Layer::kTagPausedTitle) != nullptr; }, 2));
+    EXPECT_FALSE(layer->transitionAnimOver());
+    EXPECT_NE(child(layer, Layer::kTagMusicSwitch), nullptr);
+    EXPECT_NE(child(layer, Layer::kTagSoundSwitch), nullptr);
+    for (int tag : {Layer::kTagPauseContinue, Layer::kTagPauseBack, Layer::kTagPauseHelp})
+        EXPECT_EQ(child(layer, tag), nullptr) << tag;
+    ASSERT_TRUE(stepUntil([&] { return layer->transitionAnimOver(); }, 2));
+    step();
+    for (int tag : {Layer::kTagPauseContinue, Layer::kTagPauseBack, Layer::kTagPauseHelp})
+        EXPECT_NE(child(layer, tag), nullptr) << tag;
+    // Continue plays the new picture.
+    ASSERT_TRUE(waitForMenu(layer));
+    tapNode(item(layer, Layer::kTagPauseContinue));
+    EXPECT_TRUE(waitForPlay());
+    EXPECT_EQ(layer->currentStageIndex(), 1);
+}
 
 // ---------------------------------------------------------------- the lifecycle
 
@@ -276,6 +422,7 @@ TEST_F(StagePause, ResigningSavesAClassicLevelByItsStatus) {
         bool boss;
     };
     for (Case c : {Case{kDGStageStatusCreated, false, false, false}, Case{kDGStageStatusReady, true, false, false},
+                   Case{kDGStageStatusPlaying, true, true, false}, Case{kDGStageStatusPaused, true, true, false},
                    Case{kDGStageStatusToBoss, true, false, true}, Case{kDGStageStatusFailed, true, true, false}}) {
         SCOPED_TRACE(c.status);
         ASSERT_TRUE(launch(OWDeviceKind::Tablet));
