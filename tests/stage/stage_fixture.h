@@ -34,6 +34,9 @@
 #include "../shell/launched_menu_fixture.h"
 #include "DGCipher.h"
 #include "DGLevelPackage.h"
+#include "DGUserProfileDoc.h"
+#include "DGUserProfileData.h"
+#include "DGDapplegroveAppDelegate.h"
 #include "DGRandom.h"
 #include "DGSceneRegistry.h"
 #include "DGSpotItemObject.h"
@@ -187,6 +190,14 @@ protected:
     // kDGSceneSpotStage. Answers the scene, or nullptr when none is registered.
     OWScene* openStage(int32_t level, int32_t playType) {
         if (!DGSceneRegistry::hasScene(kDGSceneSpotStage)) return nullptr;
+        // The level starts from its first picture: a game an earlier launch
+        // saved there would open the resume dialog (whose tests make their
+        // stage themselves).
+        if (DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get())
+            if (DGUserProfileDoc* doc = app->profileDoc(); doc && doc->data() && playType == kDGPlayTypeClassic) {
+                doc->data()->setProgressAtLevel(level, -1, 0, 0, -1, false);
+                doc->saveData();
+            }
         seedRandom();
         // The stage reseeds every source with this seed as it is made.
         DGSpotStageScene::setNextStageSeed(seed_);
