@@ -190,7 +190,9 @@ void DGSpotStageLayer::handleLeavesRotationAndCallBack(OWSelectorCallFunc select
         OWNode* leaf = getChildByTag(tag);
         if (!leaf) continue;
         leaf->stopAllActions();
-        OWFiniteTimeAction* turn = OWRotateTo::actionWithDuration((4 - i) * 0.1f, i == 0 ? -4.0f : 0.0f);
+        // Every leaf closes flat: hung from its picture's top corner, a tilted
+        // leaf would swing its lower edge over the frame and the hint button.
+        OWFiniteTimeAction* turn = OWRotateTo::actionWithDuration((4 - i) * 0.1f, 0.0f);
         if (i == 3)
             leaf->runAction(OWSequence::actions(OWDelayTime::actionWithDuration((i + 1) * 0.1f), OWShow::action(), turn,
                                                 OWCallFunc::actionWithTarget(this, owCallFunc(DGSpotStageLayer::leavesClosed))));
