@@ -71,6 +71,15 @@ DGStageHost* DGStageBaseLayer::host() const { return dynamic_cast<DGStageHost*>(
 
 // ---- touches ----
 
+const UITouch* DGStageBaseLayer::followedOrAdoptedMove(const UITouchSet& touches) {
+    const UITouch* touch = followedTouch(touches, UITouchPhase::Moved);
+    if (!touch && !followed_ && !touches.empty()) {
+        followed_ = touches.front();
+        touch = touches.front();
+    }
+    return touch;
+}
+
 const UITouch* DGStageBaseLayer::followedTouch(const UITouchSet& touches, UITouchPhase phase) {
     if (touches.empty()) return nullptr;
     for (UITouch* t : touches)

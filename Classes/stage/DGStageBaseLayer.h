@@ -108,6 +108,9 @@ protected:
     // of a finger that went down before the layer followed any (a layer that
     // appeared under it) is taken too.
     const UITouch* followedTouch(const UITouchSet& touches, UITouchPhase phase);
+    // For a move: the followed touch, or the first one when the layer follows
+    // none (a finger that went down before this picture was here).
+    const UITouch* followedOrAdoptedMove(const UITouchSet& touches);
     // Hit test and report for a finished tap at endTouchPoint_.
     void hitTestAndReport();
 

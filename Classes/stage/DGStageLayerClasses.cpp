@@ -11,34 +11,22 @@
 #include "DGStageRubLayer.h"
 #include "DGStageSearchlightLayer.h"
 
+namespace {
+template <class Layer>
+void registerLayer(const std::string& name) {
+    DGSceneRegistry::registerPictureLayer(
+        name, [](CGSize size, CGPoint offset, OWSprite* sprite) { return Layer::layerWithSize(size, offset, sprite); });
+}
+}  // namespace
+
 void DGRegisterPictureLayerClasses() {
-    DGSceneRegistry::registerPictureLayer(kDGPictureLayerBase, [](CGSize size, CGPoint offset, OWSprite* sprite) {
-        return DGStageBaseLayer::layerWithSize(size, offset, sprite);
-    });
-    DGSceneRegistry::registerPictureLayer("DGStageRubLayer", [](CGSize size, CGPoint offset, OWSprite* sprite) {
-        return DGStageRubLayer::layerWithSize(size, offset, sprite);
-    });
-    DGSceneRegistry::registerPictureLayer(
-        "DGStageSearchlightLayer", [](CGSize size, CGPoint offset, OWSprite* sprite) {
-            return DGStageSearchlightLayer::layerWithSize(size, offset, sprite);
-        });
-    DGSceneRegistry::registerPictureLayer("DGStageMirrorLayer", [](CGSize size, CGPoint offset, OWSprite* sprite) {
-        return DGStageMirrorLayer::layerWithSize(size, offset, sprite);
-    });
-    DGSceneRegistry::registerPictureLayer("DGStagePopLayer", [](CGSize size, CGPoint offset, OWSprite* sprite) {
-        return DGStagePopLayer::layerWithSize(size, offset, sprite);
-    });
-    DGSceneRegistry::registerPictureLayer("DGStagePanelLayer", [](CGSize size, CGPoint offset, OWSprite* sprite) {
-        return DGStagePanelLayer::layerWithSize(size, offset, sprite);
-    });
-    DGSceneRegistry::registerPictureLayer(
-        "DGStageBounceBallLayer", [](CGSize size, CGPoint offset, OWSprite* sprite) {
-            return DGStageBounceBallLayer::layerWithSize(size, offset, sprite);
-        });
-    DGSceneRegistry::registerPictureLayer("DGStageJigSawLayer", [](CGSize size, CGPoint offset, OWSprite* sprite) {
-        return DGStageJigSawLayer::layerWithSize(size, offset, sprite);
-    });
-    DGSceneRegistry::registerPictureLayer("DGStageMatchLayer", [](CGSize size, CGPoint offset, OWSprite* sprite) {
-        return DGStageMatchLayer::layerWithSize(size, offset, sprite);
-    });
+    registerLayer<DGStageBaseLayer>(kDGPictureLayerBase);
+    registerLayer<DGStageRubLayer>("DGStageRubLayer");
+    registerLayer<DGStageSearchlightLayer>("DGStageSearchlightLayer");
+    registerLayer<DGStageMirrorLayer>("DGStageMirrorLayer");
+    registerLayer<DGStagePopLayer>("DGStagePopLayer");
+    registerLayer<DGStagePanelLayer>("DGStagePanelLayer");
+    registerLayer<DGStageBounceBallLayer>("DGStageBounceBallLayer");
+    registerLayer<DGStageJigSawLayer>("DGStageJigSawLayer");
+    registerLayer<DGStageMatchLayer>("DGStageMatchLayer");
 }

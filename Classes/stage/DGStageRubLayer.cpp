@@ -127,12 +127,8 @@ void DGStageRubLayer::touchBeginWorks() {
 
 void DGStageRubLayer::owTouchesMoved(const UITouchSet& touches, UIEvent* event) {
     DGStageBaseLayer::owTouchesMoved(touches, event);
-    const UITouch* touch = followedTouch(touches, UITouchPhase::Moved);
-    if (!touch && !followed_ && !touches.empty()) {
-        // A finger that went down before this picture was here rubs too.
-        followed_ = touches.front();
-        touch = touches.front();
-    }
+    // A finger that went down before this picture was here rubs too.
+    const UITouch* touch = followedOrAdoptedMove(touches);
     if (!touch) return;
     if (!isTouchBegan_) {
         isTouchBegan_ = true;

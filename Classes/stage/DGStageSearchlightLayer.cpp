@@ -58,12 +58,8 @@ void DGStageSearchlightLayer::owTouchesBegan(const UITouchSet& touches, UIEvent*
 
 void DGStageSearchlightLayer::owTouchesMoved(const UITouchSet& touches, UIEvent* event) {
     DGStageBaseLayer::owTouchesMoved(touches, event);
-    const UITouch* touch = followedTouch(touches, UITouchPhase::Moved);
-    if (!touch && !followed_ && !touches.empty()) {
-        // A finger that went down before this picture was here moves the light too.
-        followed_ = touches.front();
-        touch = touches.front();
-    }
+    // A finger that went down before this picture was here moves the light too.
+    const UITouch* touch = followedOrAdoptedMove(touches);
     if (!touch) return;
     isTouchOutside_ = getTouchPoint(currentPoint_, touch);
     if (isTouchOutside_) return;
