@@ -5,7 +5,7 @@
 // DGSpotStageLayer<Concern>.cpp by concern: Setup (creation, frame, HUD,
 // tear-down), Data (sequences, package loads, spot choice, picture start),
 // Intros, MiniGames, Taps, Flow, LevelEnd, Saving, WayBack, Pause, Battle, Disrupt,
-// TimeBomb, TimedModes and Results. Each concern declares its operations and
+// ZenBoss, TimeBomb, TimedModes, Results, Tutorial and Posting. Each concern declares its operations and
 // fields below its own heading here.
 //
 // The layer is laid out in tablet pixels (a 1024 x 768 landscape area,
@@ -499,7 +499,19 @@ public:
     // The loaded picture's difficulty-1 differences (1-based record numbers).
     std::vector<int32_t> battleDifferenceIds() const;
 
-    // ---------------------------------------------------------- the timed play types (TimeBomb, TimedModes, Results)
+    // ---------------------------------------------------------- Zen and Boss play (ZenBoss)
+
+    // ---------------------------------------------------------- Time Bomb (TimeBomb)
+
+    // ---------------------------------------------------------- Time Spot and Endless (TimedModes)
+
+    // ---------------------------------------------------------- result screens of the side modes (Results)
+
+    // ---------------------------------------------------------- the tutorial (Tutorial)
+
+    // ---------------------------------------------------------- social posting (Posting)
+
+    // ---------------------------------------------------------- two players' pauses, rematch and disrupt items (Disrupt)
 
     // ---------------------------------------------------------- for tests and the other stage files
     int32_t currentLevelIndex() const { return _currentLevelIndex; }
@@ -766,7 +778,19 @@ private:
     bool _battleSecondBunnyShown = false;
     int32_t _battleOpponentSteps = 0;   // pictures the opponent's bunny has run
 
-    // the timed play types
+    // Zen and Boss play
+
+    // Time Bomb
+
+    // Time Spot and Endless
+
+    // result screens of the side modes
+
+    // the tutorial
+
+    // social posting
+
+    // two players' pauses, rematch and disrupt items
 
     // ----- package loads (each load its own record; see PendingLoad)
     std::deque<PendingLoad> _pendingLoads;
