@@ -165,8 +165,11 @@ DGBattleVerdict dgJudgeBattleMessage(const DGBattleMessage& message, const DGBat
             return DGBattleVerdict::Accept;
         return notNow("sequence");
     case DGBattleMessageType::GameActive:
+        // Also while a pause holds the first picture: the ready message
+        // comes once and play waits for it.
         if (!facts.sequenceReceived || facts.activeReceived ||
-            !stateIn(s, {kDGBattleStateLoading, kDGBattleStatePlaying}))
+            !stateIn(s, {kDGBattleStateLoading, kDGBattleStatePlaying, kDGBattleStatePaused,
+                         kDGBattleStateOpponentPaused}))
             return notNow("ready");
         return DGBattleVerdict::Accept;
     case DGBattleMessageType::SpotIndex:
@@ -194,7 +197,12 @@ DGBattleVerdict dgJudgeBattleMessage(const DGBattleMessage& message, const DGBat
                       : message.type == DGBattleMessageType::BattleOver ? "battle over"
                                                                         : "find answer");
     case DGBattleMessageType::AgreeToReplay:
-        return s == kDGBattleStateOver ? DGBattleVerdict::Accept : notNow("rematch");
+        if (s != kDGBattleStateOver) return notNow("rematch");
+        if (facts.opponentReplay) {
+            reason = "a second rematch request";
+            return DGBattleVerdict::Ignore;
+        }
+        return DGBattleVerdict::Accept;
     case DGBattleMessageType::CloseCurrentBattle: return DGBattleVerdict::Accept;
     case DGBattleMessageType::SpotSceneStarted: return DGBattleVerdict::Ignore;
     case DGBattleMessageType::DisruptYou:

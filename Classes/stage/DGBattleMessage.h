@@ -85,6 +85,7 @@ struct DGBattleFacts {
     uint32_t ownRandom = 0;
     int tiesSoFar = 0;              // equal randoms already answered with a redraw
     bool replayPressed = false;     // this side agreed to play again
+    bool opponentReplay = false;    // the opponent's agreement has arrived
 };
 
 enum class DGBattleVerdict {

@@ -91,6 +91,7 @@ void DGBattleRace::pictureLoaded(int32_t chosenSpotId) {
 
 void DGBattleRace::startPicture() {
     atomSpotAlready_ = false;
+    disruptUsed_ = false;
     answered_ = false;
     answerWait_ = answerSecond_ = 0;
     stageInitOver_ = true;
@@ -171,6 +172,8 @@ DGBattleFacts DGBattleRace::facts() const {
     f.expectedStageIndex = expectedSpotStage_;
     f.ownRandom = ownRandom_;
     f.tiesSoFar = ties_;
+    f.replayPressed = replayPressed_;
+    f.opponentReplay = opponentReplay_;
     return f;
 }
 
@@ -228,12 +231,15 @@ void DGBattleRace::accept(const DGBattleMessage& m) {
             waited();
             return;
         case DGBattleMessageType::WaitForPlayer:
+            // The stage freezes and opens the waiting dialog once its leaves
+            // have closed.
             setState(kDGBattleStateOpponentPaused);
-            showWaitingDialog(kDGBattleWaitingCount, "WaitingForPlayer");
+            host_.raceOpponentPaused();
             return;
         case DGBattleMessageType::ContinueToPlayer:
-            setState(kDGBattleStatePlaying);
+            state_ = kDGBattleStatePlaying;
             if (dialogShown_) removeWaitingDialog();
+            host_.raceOpponentContinued();
             return;
         case DGBattleMessageType::FoundSpot:
             if (opponentCount_ + pendingFinds_ >= kDGBattleSequenceLength) {
@@ -260,9 +266,17 @@ void DGBattleRace::accept(const DGBattleMessage& m) {
             endBattle(false);
             return;
         }
-        case DGBattleMessageType::AgreeToReplay: host_.raceLog("battle: ignored: a rematch request"); return;
+        case DGBattleMessageType::AgreeToReplay:
+            opponentReplay_ = true;
+            if (replayPressed_) {
+                startRematch();
+            } else if (!dialogShown_) {
+                showWaitingDialog(kDGBattleRematchAskedCount, "RematchRequested");
+                host_.raceRematchRequested();
+            }
+            return;
         case DGBattleMessageType::CloseCurrentBattle: handlePlayerDisconnected(); return;
-        case DGBattleMessageType::DisruptYou: host_.raceLog("battle: ignored: a disrupt item"); return;
+        case DGBattleMessageType::DisruptYou: host_.raceDisrupted(m.disruptKind); return;
         case DGBattleMessageType::ReceivedOpponentMsg:
             answered_ = true;
             checkingAnswer_ = false;
@@ -276,7 +290,11 @@ void DGBattleRace::accept(const DGBattleMessage& m) {
 
 void DGBattleRace::tick(float dt) {
     if (!started_ || lostOpponent_) return;
-    if (isOver()) return;
+    // After the end only a rematch's waiting dialog counts.
+    if (isOver()) {
+        tickWaitingDialog(dt);
+        return;
+    }
 
     // The opponent's stage has started (its message may have come first).
     if (!opponentStageSeen_ && host_.raceTakeOpponentStarted()) {
@@ -304,7 +322,7 @@ void DGBattleRace::tick(float dt) {
         send(DGBattleMessage::plain(DGBattleMessageType::GameActive));
         if (!activeReceived_) waitFor("ready message");
     }
-    if (waitingForBegin_ && sentActive_ && activeReceived_ && !isOver()) {
+    if (waitingForBegin_ && sentActive_ && activeReceived_ && !isOver() && !heldByPause()) {
         waitingForBegin_ = false;
         waited();
         startPicture();
@@ -317,11 +335,12 @@ void DGBattleRace::tick(float dt) {
     if (isOver() || lostOpponent_) return;
 
     // The next picture takes over once the current one's find is answered.
-    if (nextLoaded_ && answered_) {
+    if (nextLoaded_ && answered_ && !heldByPause()) {
         nextLoaded_ = false;
-        host_.raceSwitchPicture();
+        // The race's picture starts first: the stage's set-up asks it what to offer.
         startPicture();
         if (state_ == kDGBattleStateLoading) setState(kDGBattleStatePlaying);
+        host_.raceSwitchPicture();
         if (dialogShown_ && state_ != kDGBattleStateOpponentPaused) removeWaitingDialog();
     }
 
@@ -342,20 +361,7 @@ void DGBattleRace::tick(float dt) {
         }
     }
 
-    // The waiting dialog counts down; at 0 the opponent is lost.
-    if (dialogShown_) {
-        dialogClock_ += dt;
-        while (dialogShown_ && dialogClock_ + kClockSlack >= kDGBattleCountStep) {
-            dialogClock_ -= kDGBattleCountStep;
-            --dialogCount_;
-            if (dialogCount_ >= 0 && dialogCount_ <= dialogTotal_) host_.raceUpdateWaitingDialog(dialogCount_);
-            if (dialogCount_ <= 0) {
-                removeWaitingDialog();
-                displayPlayerHasBeenDisconnected();
-                return;
-            }
-        }
-    }
+    if (!tickWaitingDialog(dt)) return;
 
     // An opponent that goes silent while this side waits for it.
     if (waitingFor_ && state_ != kDGBattleStateOpponentPaused) {
@@ -366,12 +372,34 @@ void DGBattleRace::tick(float dt) {
     }
 }
 
+bool DGBattleRace::tickWaitingDialog(float dt) {
+    // The waiting dialog counts down; at 0 the opponent is lost.
+    if (!dialogShown_) return true;
+    dialogClock_ += dt;
+    while (dialogShown_ && dialogClock_ + kClockSlack >= kDGBattleCountStep) {
+        dialogClock_ -= kDGBattleCountStep;
+        --dialogCount_;
+        if (dialogCount_ >= 0 && dialogCount_ <= dialogTotal_) host_.raceUpdateWaitingDialog(dialogCount_);
+        if (dialogCount_ <= 0) {
+            removeWaitingDialog();
+            displayPlayerHasBeenDisconnected();
+            return false;
+        }
+    }
+    return true;
+}
+
 void DGBattleRace::waitFor(const char* what) {
     waitingFor_ = what;
     waitTime_ = 0;
 }
 
 // ================================================================ the waiting dialog
+
+void DGBattleRace::openWaitingDialog(int32_t count, const char* textKey) {
+    if (lostOpponent_) return;
+    showWaitingDialog(count, textKey);
+}
 
 void DGBattleRace::showWaitingDialog(int32_t count, const char* textKey) {
     if (dialogShown_) return;
@@ -400,7 +428,8 @@ void DGBattleRace::displayPlayerHasBeenDisconnected() {
     inPlay_ = false;
     waited();
     checkingAnswer_ = false;
-    send(DGBattleMessage::plain(DGBattleMessageType::CloseCurrentBattle));
+    if (!closeSent_) send(DGBattleMessage::plain(DGBattleMessageType::CloseCurrentBattle));
+    replayPressed_ = opponentReplay_ = false;
     host_.raceLostOpponent();
 }
 
@@ -408,4 +437,79 @@ void DGBattleRace::close(const std::string& reason) {
     if (lostOpponent_) return;
     host_.raceLog("battle: " + reason);
     handlePlayerDisconnected();
+}
+
+// ================================================================ pauses
+
+void DGBattleRace::pause() {
+    // Before the pictures are known there is no play to hold (and the
+    // handshake must go on); once paused the opponent was asked already.
+    if (lostOpponent_ || (state_ != kDGBattleStateLoading && state_ != kDGBattleStatePlaying)) return;
+    state_ = kDGBattleStatePaused;
+    send(DGBattleMessage::plain(DGBattleMessageType::WaitForPlayer));
+}
+
+void DGBattleRace::resume() {
+    if (lostOpponent_ || state_ != kDGBattleStatePaused) return;
+    state_ = kDGBattleStatePlaying;
+    send(DGBattleMessage::plain(DGBattleMessageType::ContinueToPlayer));
+}
+
+// ================================================================ the rematch
+
+bool DGBattleRace::requestRematch() {
+    if (!isOver() || lostOpponent_ || replayPressed_) return false;
+    if (!opponentReplay_) {
+        // Any dialog still up goes at once; this side waits 15 counts.
+        if (dialogShown_) removeWaitingDialog();
+        showWaitingDialog(kDGBattleRematchWaitCount, "WaitingForPlayer");
+    }
+    replayPressed_ = true;
+    send(DGBattleMessage::plain(DGBattleMessageType::AgreeToReplay));
+    if (opponentReplay_ && !lostOpponent_) startRematch();
+    return true;
+}
+
+void DGBattleRace::startRematch() {
+    replayPressed_ = opponentReplay_ = false;
+    ++rematches_;
+    if (dialogShown_) removeWaitingDialog();
+    // A new battle between the same two players: the roles stay, the
+    // pictures, finds and waits start again.
+    sequence_ = {};
+    sequenceReceived_ = false;
+    spotQueue_.clear();
+    expectedSpotStage_ = 0;
+    foundBefore_ = true;
+    activeReceived_ = waitingForBegin_ = sentActive_ = firstPictureLoaded_ = false;
+    currentStageIndex_ = currentSpotId_ = 0;
+    ownCount_ = opponentCount_ = 0;
+    atomSpotAlready_ = stageInitOver_ = false;
+    pendingFinds_ = 0;
+    answered_ = true;
+    nextLoaded_ = nextAsked_ = checkingAnswer_ = false;
+    answerWait_ = answerSecond_ = 0;
+    inPlay_ = won_ = false;
+    disruptUsed_ = false;
+    waited();
+    state_ = kDGBattleStateRolesKnown;
+    host_.raceRematchStarted();
+    if (isPlayer1_)
+        tryGetStageSequence();
+    else
+        waitFor("picture sequence");
+}
+
+// ================================================================ disrupt items
+
+bool DGBattleRace::mayDisrupt() const {
+    return inPlay_ && state_ == kDGBattleStatePlaying && !atomSpotAlready_ && !disruptUsed_ &&
+           opponentCount_ - ownCount_ >= kDGBattleDisruptGap;
+}
+
+bool DGBattleRace::sendDisrupt(int32_t kind) {
+    if (kind < 0 || kind >= kDGBattleDisruptKinds || !mayDisrupt()) return false;
+    disruptUsed_ = true;
+    send(DGBattleMessage::disruptYou(kind));
+    return true;
 }

@@ -65,7 +65,26 @@ public:
     // the match is ended.
     virtual void raceMatchEnded(bool alertAlreadyShown) = 0;
     virtual void raceLog(const std::string& line) = 0;
+    // The opponent paused (message 5): the stage freezes and, once its
+    // leaves are closed, opens the waiting dialog (openWaitingDialog).
+    virtual void raceOpponentPaused() {}
+    // The opponent plays on (message 6): the stage's play opens again.
+    virtual void raceOpponentContinued() {}
+    // The opponent asked for a rematch while no waiting dialog was up: the
+    // dialog counts from 12 and the hand bobs over the Play button.
+    virtual void raceRematchRequested() {}
+    // Both sides agreed to play again: a new battle with the same roles.
+    virtual void raceRematchStarted() {}
+    // The opponent sent a disrupt item (kind 0..2).
+    virtual void raceDisrupted(int32_t /*kind*/) {}
 };
+
+// Counts of the waiting dialog after the opponent's rematch request and
+// after this side's own.
+inline constexpr int32_t kDGBattleRematchAskedCount = 12;
+inline constexpr int32_t kDGBattleRematchWaitCount = 15;
+// Pictures a player must trail by to send a disrupt item.
+inline constexpr int32_t kDGBattleDisruptGap = 3;
 
 // Seconds this side waits for the opponent's next step of the handshake or
 // of loading before the battle closes.
@@ -109,6 +128,38 @@ public:
     // was already told).
     void leave();
 
+    // ---- pauses (either side)
+    // This side paused (its pause or camera button, or the application
+    // resigning in play): state 5 and the opponent is asked to wait, once.
+    void pause();
+    // This side plays on (Continue, the posting panel closed, the
+    // application active again while not in play): state 4 and the opponent
+    // is told. Nothing once the battle is over.
+    void resume();
+    // The waiting dialog, counted by the race (the stage opens it once its
+    // leaves have closed over the opponent's pause).
+    void openWaitingDialog(int32_t count, const char* textKey);
+    bool opponentPaused() const { return state_ == kDGBattleStateOpponentPaused; }
+    bool pausedHere() const { return state_ == kDGBattleStatePaused; }
+
+    // ---- the rematch
+    // Play on the result screen: this side agrees to play again. Answers
+    // false when there is no battle to play again (not over, or the
+    // opponent is gone). Without the opponent's agreement the waiting
+    // dialog counts from 15; with it the new battle starts at once.
+    bool requestRematch();
+    bool rematchPressed() const { return replayPressed_; }
+    bool opponentAskedRematch() const { return opponentReplay_; }
+    // Battles played again on this stage.
+    int rematches() const { return rematches_; }
+
+    // ---- disrupt items
+    // Whether this side may send an item now: in play, trailing by 3 or more.
+    bool mayDisrupt() const;
+    // Sends a disrupt item of `kind` (0..2); false when it may not.
+    bool sendDisrupt(int32_t kind);
+    bool disruptUsed() const { return disruptUsed_; }
+
     // ---- what the stage and the tests read
     int32_t state() const { return state_; }
     bool rolesKnown() const { return rolesKnown_; }
@@ -135,7 +186,15 @@ public:
     const std::string& otherPlayerID() const { return otherPlayerID_; }
 
 private:
-    void setState(int32_t s) { state_ = s; }
+    // While a pause holds the battle (states 5 and 6) loading and play do
+    // not take its place; the end of the battle and its closing do.
+    void setState(int32_t s) {
+        if ((state_ == kDGBattleStatePaused || state_ == kDGBattleStateOpponentPaused) &&
+            (s == kDGBattleStateLoading || s == kDGBattleStatePlaying))
+            return;
+        state_ = s;
+    }
+    void startRematch();
     void send(const DGBattleMessage& message);
     DGBattleFacts facts() const;
     void accept(const DGBattleMessage& message);
@@ -150,6 +209,12 @@ private:
     void showWaitingDialog(int32_t count, const char* textKey);
     void removeWaitingDialog();
     void waitFor(const char* what);
+    // Steps the waiting dialog's count; false once it ran out (the
+    // opponent is lost).
+    bool tickWaitingDialog(float dt);
+    bool heldByPause() const {
+        return state_ == kDGBattleStatePaused || state_ == kDGBattleStateOpponentPaused;
+    }
     void waited() { waitingFor_ = nullptr; }
 
     DGBattleRaceHost& host_;
@@ -190,4 +255,8 @@ private:
     const char* waitingFor_ = nullptr;   // what this side waits for from the opponent
     float waitTime_ = 0;
     std::string otherPlayerID_;
+    bool replayPressed_ = false;         // this side agreed to play again
+    bool opponentReplay_ = false;        // the opponent did
+    int rematches_ = 0;
+    bool disruptUsed_ = false;           // an item was sent on this picture
 };

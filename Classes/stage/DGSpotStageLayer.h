@@ -512,6 +512,70 @@ public:
     // ---------------------------------------------------------- social posting (Posting)
 
     // ---------------------------------------------------------- two players' pauses, rematch and disrupt items (Disrupt)
+    enum DisruptTag : int32_t {
+        kTagDisruptItem = 1000,       // 1000 + kind: the item buttons (menus)
+        kTagDisruptGray = 1050,       // 1050 + kind: their grey images
+        kTagDisruptCover = 1100,      // 1100 + kind: the blinking cover on each button
+        kTagDisruptIcon = 1150,       // 1150 + kind: the sent item's icon over the opponent's bunny
+        kTagDisruptEffect = 1000,     // the effect layer, a child of the right picture layer
+    };
+    // This side pauses (pause or camera button): the opponent is asked to
+    // wait and the disrupt timers stop. This side plays on: it is told.
+    void battleOwnPause();
+    void battleOwnResume();
+    // The application resigns (a battle held or ended closes; play is held
+    // and the opponent asked to wait) and becomes active again (a paused
+    // opponent counts as lost; otherwise the opponent is told to go on).
+    void battleResignActive();
+    void battleBecameActive();
+    // The opponent paused: freeze, then the waiting dialog from 10 (at once
+    // when the leaves are already closed). The opponent plays on: play opens.
+    void displayWaitForPlayerLayer();
+    void leavesReverseRotateActionAfterAnotherPlayerPause(owSeconds);
+    void battleOpponentPausedLeavesClosed();
+    void battleOpponentContinued();
+    // The result's Play: the screen goes back to the preparing screen and
+    // this side agrees to play again (a new battle, same roles, the tally kept).
+    void addBattleRematchButton();
+    void playAgainAtBattleOverSelectedCallback(OWObject* sender);
+    void removeAllStuffAtBattleOverBeforeReplay(OWObject* sender);
+    // The opponent asked for a rematch: the hand over Play.
+    void showRematchHand();
+    void battleRematchStarted();
+    // Disrupt items: the buttons, offering them, sending one, the icon over
+    // the opponent's bunny, and the effect over this side's right picture.
+    void buildDisruptItems();
+    void resetDisruptItem(int32_t firstShown, int32_t firstHidden, int32_t count);
+    void discruptWithFlashCallback(OWObject* sender);
+    void discruptWithFuzzyCallback(OWObject* sender);
+    void discruptWithPopCallback(OWObject* sender);
+    void handleDisruptItem(int32_t kind);
+    void disruptTinyIconStarted(owSeconds dt);
+    // Message 13: the effect, only in play and one at a time, for twice the
+    // lead in seconds (3 s more for snow); nothing when this side does not lead.
+    void startDisruptEffect(int32_t kind);
+    void checkDisruptItemEffectTime(owSeconds dt);
+    void cleanDisruptEffect();
+    // A picture starts or play resumes: the items offered or grey, the
+    // running icon or effect scheduled again.
+    void disruptPictureBegan();
+    // The scene freezes: the items grey.
+    void disruptFrozen();
+    // A picture won by either side, or the battle over: the icon and the effect end.
+    void endDisruptDisplay();
+    // The icon and effect timers stop (their flags stay) while play is held.
+    void pauseDisruptTimers();
+    // The battle is decided: the icon and effect end, the items grey, a
+    // pause menu still up goes.
+    void disruptBattleEnded();
+    // The preparing screen's big bunny and title (a battle's start and a rematch's).
+    void showPreparingBunnyAndTitle();
+    bool disruptTinyIconDisplayed() const { return _disruptTinyIconDisplayed; }
+    bool disruptItemEffected() const { return _disruptItemEffected; }
+    int32_t disruptSentKind() const { return _disruptItemType; }
+    int32_t disruptReceivedKind() const { return _disruptReceivedType; }
+    float totalDisruptedTime() const { return _totalDisrupptedTime; }
+    bool hasBeenUsedDisruptItem() const { return _hasBeenUsedDisruptItem; }
 
     // ---------------------------------------------------------- for tests and the other stage files
     int32_t currentLevelIndex() const { return _currentLevelIndex; }
@@ -791,6 +855,10 @@ private:
     // social posting
 
     // two players' pauses, rematch and disrupt items
+    int32_t _disruptReceivedType = 0;    // the kind received (`_disruptItemType` is the kind sent)
+    float _disruptIconTime = 0;          // since the sent item's icon began to blink
+    float _disruptEffectTime = 0;        // since the received effect began
+    bool _battleHeldForOpponent = false; // play was frozen for the opponent's pause
 
     // ----- package loads (each load its own record; see PendingLoad)
     std::deque<PendingLoad> _pendingLoads;

@@ -129,6 +129,11 @@ public:
             helper->disconnectCurrentMatch();
     }
     void raceLog(const std::string& line) override { std::fprintf(stderr, "%s\n", line.c_str()); }
+    void raceOpponentPaused() override { l_.displayWaitForPlayerLayer(); }
+    void raceOpponentContinued() override { l_.battleOpponentContinued(); }
+    void raceRematchRequested() override { l_.showRematchHand(); }
+    void raceRematchStarted() override { l_.battleRematchStarted(); }
+    void raceDisrupted(int32_t kind) override { l_.startDisruptEffect(kind); }
 
     // The lost-opponent alert's answer: back to the two-player menu unless
     // the result screen is up.
@@ -224,6 +229,7 @@ void DGSpotStageLayer::handlePlayerDisconnected() {
 
 void DGSpotStageLayer::battleOnlineSpotFound() {
     if (!_battleRace) return;
+    endDisruptDisplay();
     _battleRace->ownFind();
 }
 
@@ -278,6 +284,7 @@ void DGSpotStageLayer::battleOnlineSceneBegan() {
 }
 
 void DGSpotStageLayer::checkAndDisplayFoundSpot() {
+    endDisruptDisplay();
     _atomSpotAlready = true;
     _spotSelectType = 2;
     auto* left = dynamic_cast<DGStageBaseLayer*>(getChildByTag(_currentLeftSpotLayerTag));
@@ -291,6 +298,7 @@ void DGSpotStageLayer::checkAndDisplayFoundSpot() {
 
 void DGSpotStageLayer::battleOnlineEnded(bool won) {
     _isBattleOnlineWin = won;
+    disruptBattleEnded();
     _stageStatus = won ? kDGStageStatusPassed : kDGStageStatusFailed;
     _hasBeenEnterSpotStageNow = false;
     _foundSpotCountInBattleOnline = _battleRace ? _battleRace->ownCount() : 0;
@@ -338,9 +346,10 @@ void DGSpotStageLayer::loadBattleOnlineStageResAsync(OWObject*) {
     _isBattleOnlineStageResLoaded = true;
 }
 
-void DGSpotStageLayer::loadBattleOnlinePreparingAnim() {
-    if (!_isBattleOnlineStageResLoaded || _isWaitingForPlayerStuffLoaded) return;
+void DGSpotStageLayer::showPreparingBunnyAndTitle() {
     const bool tablet = isTablet();
+    removeChildByTag(kTagBigBunny, true);
+    removeChildByTag(kTagPreparingTitle, true);
     OWSceneGame::createAnimationSprite("BigBunnyRun%d.png", "BigBunnyRun1.png", 9, this, CGPointMake(0.5f, 0.5f),
                                        CGPointMake(490, 516), 0.08f, 10, kTagBigBunny, 0.8f);
     OWSprite* title = addFramePiece("PreparingGame.png", kBattleSheet, CGPointMake(292, 366), CGPointMake(0, 1), this,
@@ -355,6 +364,12 @@ void DGSpotStageLayer::loadBattleOnlinePreparingAnim() {
             title->setScale(1.3f);
         }
     }
+}
+
+void DGSpotStageLayer::loadBattleOnlinePreparingAnim() {
+    if (!_isBattleOnlineStageResLoaded || _isWaitingForPlayerStuffLoaded) return;
+    const bool tablet = isTablet();
+    showPreparingBunnyAndTitle();
     _isWaitingForPlayerStuffLoaded = true;
     _battlePreparingClock = 0;
     if (OWSprite* battleTitle = addFramePiece("BattleOnlineTitle.png", kBattleSheet, CGPointMake(375, 767),
@@ -374,6 +389,7 @@ void DGSpotStageLayer::loadBattleOnlinePreparingAnim() {
         const CGSize size = disrupt->contentSizeInPixels();
         if (size.height > 56 || size.width > 260) disrupt->setScale(std::min(56 / size.height, 260 / size.width));
     }
+    buildDisruptItems();
     // Player 1's bunny, green, with the arrow over the own bunny.
     OWSceneGame::createAnimationSprite("TinyBunnyRun%d.png", "TinyBunnyRun1.png", 9, this, CGPointMake(1, 0),
                                        CGPointMake(88, 3), 0.08f, 5, kTagTinyBunny1, 1.0f);
@@ -536,6 +552,7 @@ void DGSpotStageLayer::creatStuffAtBattleOnlineOver() {
     OWSceneGame::createMenuButton("Back.png", CGPointMake(200, 143),
                                   callN(&DGSpotStageLayer::backToMenuAtBattleOverSelectedCallback), this,
                                   kTagResultBack, 12, this, 0, nullptr, false, 1.0f, true, true);
+    addBattleRematchButton();
     // The opponent's finds.
     const int32_t theirs = _opponentFoundSpotCountInBattleOnline;
     if (DGDigitalWithStroke* n = DGDigitalWithStroke::initWithNumber(

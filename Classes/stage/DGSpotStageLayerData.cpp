@@ -364,9 +364,8 @@ void DGSpotStageLayer::stageDataInitAndBegin() {
             startBugWalk();
             break;
         case kDGPlayTypeZen: schedule(owSelector(DGSpotStageLayer::updateTimer), 1.0f); break;
-        default:
-            // The race shows its disrupt items with the race.
-            break;
+        case kDGPlayTypeBattle: disruptPictureBegan(); break;
+        default: break;
     }
 }
 

@@ -446,8 +446,9 @@ void DGSpotStageLayer::frozenScene() {
             setSpotHintEnable(false);
             // Time Spot's image check stops with Time Spot; Endless's clock runs on.
             break;
+        case kDGPlayTypeBattle: disruptFrozen(); break;
         default:
-            // The race's disrupt icons and Time Bomb's fuse are their play types'.
+            // Time Bomb's fuse is its play type's.
             break;
     }
     setPauseAndCameraButtonEnable(false);

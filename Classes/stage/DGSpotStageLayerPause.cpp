@@ -60,8 +60,7 @@ void DGSpotStageLayer::pauseSceneWhenEnterForeground() {
         pauseButtonCallback(nullptr);
         return;
     }
-    // Two players: a paused opponent is handled as lost, else the opponent
-    // is told to go on; that comes with the two-player stage.
+    if (_gameType == kDGPlayTypeBattle) battleBecameActive();
 }
 
 void DGSpotStageLayer::saveGameProgressWhenEnterForeground() {
@@ -69,10 +68,7 @@ void DGSpotStageLayer::saveGameProgressWhenEnterForeground() {
         case kDGPlayTypeClassic:
             if (!_isTutorialDisplay && _stageStatus != kDGStageStatusCreated) savePictureProgress();
             break;
-        case kDGPlayTypeBattle:
-            // Two players: the opponent is asked to wait, or the ended
-            // battle is closed; that comes with the two-player stage.
-            break;
+        case kDGPlayTypeBattle: battleResignActive(); break;
         default: break;
     }
 }
@@ -95,10 +91,7 @@ void DGSpotStageLayer::handlePauseWorksAfterUserPressPauseOrCamera(int32_t pause
             if (SimpleAudioEngine* audio = SimpleAudioEngine::sharedEngine()) audio->pauseBackgroundMusic();
             // The bomb's own schedule (child 81) pauses with Time Bomb.
             break;
-        case kDGPlayTypeBattle:
-            // Two players: the opponent is asked to wait and the disrupt
-            // timers stop, with the two-player stage.
-            break;
+        case kDGPlayTypeBattle: battleOwnPause(); break;
         case kDGPlayTypeTimeSpot:
             unschedule(timerCallback(&DGSpotStageLayer::updateTimer));
             if (_bugWalkSprite && _bugWalkingAction) _bugWalkSprite->stopAction(_bugWalkingAction.get());
@@ -179,7 +172,7 @@ void DGSpotStageLayer::checkToDisplayMenu(owSeconds) {
 void DGSpotStageLayer::resumeSelectedCallback(OWObject* sender) {
     disableItem(sender);
     if (m_isNeedDisplayAds) setBanner(false);
-    // Two players: the opponent is told to go on, with the two-player stage.
+    if (_gameType == kDGPlayTypeBattle) battleOwnResume();
     for (int32_t tag = kTagPausedTitle; tag < kTagSoundSwitch; ++tag) fadeoutThenCallbackWith(nullptr, tag);
     if (getChildByTag(kTagSoundSwitch))
         fadeoutThenCallbackWith(senderCallback(&DGSpotStageLayer::removeAllPauseButton), kTagSoundSwitch);
@@ -197,10 +190,10 @@ void DGSpotStageLayer::pauseBackSelected(OWObject* sender) {
     switch (_gameType) {
         case kDGPlayTypeZen:
         case kDGPlayTypeBoss: backToZenOrBossSpotMenuSelectedCallback(sender); break;
+        case kDGPlayTypeBattle: backToMenuAtBattleOverSelectedCallback(sender); break;
         case kDGPlayTypeTimeBomb:
-        case kDGPlayTypeBattle:
-            // The two-player stage's way out (to the two-player menu, where
-            // Time Bomb starts too) takes this place once built.
+            // Time Bomb's way out (to the two-player menu, where it starts)
+            // takes this place once built.
             disableItem(sender);
             if (m_isNeedDisplayAds) setBanner(false);
             leaveStageTo(kDGSceneMultiplayer, 0);

@@ -18,99 +18,12 @@
 #include "OWLabelTTF.h"
 #include "OWLocalizedStrings.h"
 #include "UIAlertView.h"
-#include "stage_fixture.h"
+#include "stage_battle_fixture.h"
 
 namespace {
 
-using dgtest::SyntheticSpot;
-
-std::vector<uint8_t> le(std::initializer_list<int64_t> w) {
-    std::vector<uint8_t> out;
-    for (int64_t x : w)
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(static_cast<uint64_t>(x) >> (8 * i)));
-    return out;
-}
-
-std::vector<uint8_t> sequence0to29() {
-    std::vector<uint8_t> out = le({1});
-    for (int i = 0; i < kDGBattleSequenceLength; ++i) {
-        const auto w = le({i});
-        out.insert(out.end(), w.begin(), w.end());
-    }
-    return out;
-}
-
-class StageBattle : public dgtest::StageTest {
-protected:
-    DGScriptedGameService* service = nullptr;
-    std::vector<std::string> quickAlerts;
-
-    void TearDown() override {
-        dgSetQuickAlertPresenter(nullptr);
-        StageTest::TearDown();
-    }
-
-    // Launches on a device, writes the first pictures' packages and starts a
-    // match with a scripted opponent that leads (player 1) and answers the
-    // handshake; `misbehave` may change what it answers.
-    bool startBattle(OWDeviceKind kind, int pictures = 3) {
-        if (!launchForStage(kind)) return false;
-        // Picture n of the sequence is package n + 1: two differences of
-        // difficulty 1 (ids 1 and 2) and one of difficulty 2 (id 3).
-        for (int n = 1; n <= pictures; ++n)
-            writePackage(n, {SyntheticSpot{60, 80, 70, 60, 1, 1}, SyntheticSpot{250, 400, 80, 70, 1, 1},
-                             SyntheticSpot{300, 200, 50, 50, 0, 2}});
-        dgSetQuickAlertPresenter([this](const std::string& t, const std::string& m, const std::string&) {
-            quickAlerts.push_back(t + "|" + m);
-        });
-        GameKitHelper::resetSharedInstance(std::make_unique<DGScriptedGameService>());
-        service = DGScriptedGameService::current();
-        if (!service) return false;
-        GameKitHelper::sharedGameKitHelper()->setDelegate(DGDapplegroveAppDelegate::get());
-        service->deliverAt(1, le({12}));
-        service->onSend = [this](const std::vector<uint8_t>& m) {
-            const int64_t next = service->frame() + 1;
-            if (m[0] == 0) {
-                service->deliverAt(next, le({0, 0xFFFFFFFFLL}));
-                service->deliverAt(next, sequence0to29());
-                service->deliverAt(next, le({4, 1, 0}));
-            }
-            if (m[0] == 3) service->deliverAt(next, le({3}));
-            if (m[0] == 7) service->deliverAt(next, le({14}));
-        };
-        seedRandom();
-        service->startMatch();
-        steps(1.5f);
-        return stage() != nullptr;
-    }
-    DGSpotStageLayer* stage() const {
-        auto* scene = dynamic_cast<DGSpotStageScene*>(director->runningScene());
-        return scene ? scene->layer() : nullptr;
-    }
-    const DGBattleRace* race() const { return stage() ? stage()->battleRace() : nullptr; }
-    bool runUntil(const std::function<bool()>& done, float seconds = 10) {
-        for (int i = 0; i < static_cast<int>(seconds * 60) && !done(); ++i) step();
-        return done();
-    }
-    bool inPlay() const { return race() && race()->inPlay(); }
-    // What the battle waits for, when a test stops short.
-    std::string where() const {
-        if (!race()) return "no battle on screen";
-        std::string sent;
-        for (int32_t t : service->sentTypes()) sent += std::to_string(t) + " ";
-        return "state " + std::to_string(race()->state()) + ", roles " + std::to_string(race()->rolesKnown()) +
-               ", sequence " + std::to_string(race()->sequenceKnown()) + ", status " +
-               std::to_string(stage()->stageStatus()) + ", sent " + sent + ", frame " + std::to_string(service->frame());
-    }
-    std::string lostAlert() const {
-        for (UIAlertView* a : UIAlertView::visibleAlerts())
-            if (a->tag() == 2) return a->title() + "|" + a->message();
-        return {};
-    }
-    std::string expectedLostAlert() const {
-        return OWLocalizedString("BattleOver") + "|" + OWLocalizedString("PlayerDisconnect");
-    }
-};
+using dgtest::le;
+using dgtest::StageBattle;
 
 TEST_F(StageBattle, TheMatchStartOpensTheRaceAndTheOpponentsFindsTakePictures) {
     for (OWDeviceKind kind : {OWDeviceKind::Tablet, OWDeviceKind::PhoneHD}) {
@@ -259,16 +172,7 @@ TEST_F(StageBattle, TheResultShowsBothNamesAndTheTally) {
         ASSERT_TRUE(startBattle(kind, kDGBattleWinningCount));
         ASSERT_TRUE(runUntil([&] { return inPlay(); })) << where();
         // The opponent wins 15 pictures in a row.
-        for (int n = 0; n < kDGBattleWinningCount; ++n) {
-            service->deliverAt(service->frame() + 1, le({7}));
-            if (n + 1 < kDGBattleWinningCount) service->deliverAt(service->frame() + 2, le({4, 1, n + 1}));
-            ASSERT_TRUE(runUntil([&] { return race()->opponentCount() == n + 1 &&
-                                              (race()->isOver() || (race()->currentStageIndex() == n + 1 &&
-                                                                    race()->state() == kDGBattleStatePlaying)); }))
-                << n;
-        }
-        service->deliverAt(service->frame() + 1, le({8}));
-        ASSERT_TRUE(runUntil([&] { return stage()->getChildByTag(DGSpotStageLayer::kTagResultBack) != nullptr; }, 3));
+        ASSERT_TRUE(opponentWinsBattle()) << where();
         steps(0.5f);
         EXPECT_FALSE(stage()->isBattleOnlineWin());
         EXPECT_EQ(stage()->stageStatus(), kDGStageStatusFailed);

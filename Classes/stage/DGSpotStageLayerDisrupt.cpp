@@ -1,0 +1,378 @@
+// Two players beyond the race itself: a pause on either side (the other side
+// frozen behind a counting dialog until the resume), the application leaving
+// and coming back during a battle, the rematch from the result screen (Play,
+// the dialogs counting from 12 and 15, the bobbing hand, the screen back to
+// the preparing screen, the tally kept), and the disrupt items a trailing
+// player sends to the leader.
+//
+// The kind this side sent (`_disruptItemType`) and the kind it received
+// (`_disruptReceivedType`) are kept apart, and so are the sender's icon
+// clock and the receiver's effect clock: a player may show its own icon and
+// suffer the opponent's effect on the same picture.
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "DGDapplegroveAppDelegate.h"
+#include "DGDisruptItemLayer.h"
+#include "DGMenuItemScale.h"
+#include "DGSpotStageLayer.h"
+#include "DGStageBaseLayer.h"
+#include "OWAction.h"
+#include "OWActionInstant.h"
+#include "OWActionInterval.h"
+#include "OWArray.h"
+#include "OWDirector.h"
+#include "OWMenu.h"
+#include "OWSceneGame.h"
+#include "OWSprite.h"
+#include "OWSpriteBatchNode.h"
+#include "SimpleAudioEngine.h"
+
+namespace {
+
+constexpr const char* kBattleSheet = "BattleOnlineStageRes.plist";
+constexpr float kPauseLeavesDelay = 0.1f;
+constexpr float kSnowExtra = 3.0f;  // seconds snow lasts beyond the lead's
+
+OWSelectorCallFuncN callN(void (DGSpotStageLayer::*m)(OWObject*)) { return static_cast<OWSelectorCallFuncN>(m); }
+OWSelector sel(void (DGSpotStageLayer::*m)(owSeconds)) { return static_cast<OWSelector>(m); }
+
+// The item of a one-item menu kept under `tag` in `parent`.
+OWMenuItem* menuItemOf(OWNode* parent, int32_t tag) {
+    auto* menu = dynamic_cast<OWMenu*>(parent ? parent->getChildByTag(tag) : nullptr);
+    if (!menu || !menu->children() || menu->children()->count() == 0) return nullptr;
+    return dynamic_cast<OWMenuItem*>(menu->children()->objectAtIndex(0));
+}
+
+}  // namespace
+
+// ================================================================ pauses on this side
+
+void DGSpotStageLayer::battleOwnPause() {
+    if (!_battleRace) return;
+    _battleRace->pause();
+    _battleOnlineGameState = _battleRace->state();
+    pauseDisruptTimers();
+}
+
+void DGSpotStageLayer::battleOwnResume() {
+    if (!_battleRace) return;
+    _battleRace->resume();
+    _battleOnlineGameState = _battleRace->state();
+}
+
+void DGSpotStageLayer::battleResignActive() {
+    if (!_battleRace) return;
+    DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get();
+    if (app && app->isSpotStageEnterSpotStage()) return;  // a new battle replaces this one
+    if (_stageStatus == kDGStageStatusPaused || _stageStatus == kDGStageStatusPassed ||
+        _stageStatus == kDGStageStatusFailed) {
+        // A held or ended battle is closed. This side ends it too: left
+        // open it would play on, or wait for a rematch, with nobody.
+        if (!_battleRace->lostOpponent()) _battleRace->close("this side left the battle while it was held or over");
+    } else {
+        _battleRace->pause();
+        pauseDisruptTimers();
+    }
+    _battleOnlineGameState = _battleRace->state();
+}
+
+void DGSpotStageLayer::battleBecameActive() {
+    if (!_battleRace) return;
+    if (_battleRace->opponentPaused()) {
+        // The opponent's pause ran on while this side was away.
+        handlePlayerDisconnected();
+    } else if (!_hasBeenEnterSpotStageNow && !_battleRace->isOver()) {
+        _battleRace->resume();
+    }
+    _battleOnlineGameState = _battleRace->state();
+}
+
+// ================================================================ the opponent's pause
+
+void DGSpotStageLayer::displayWaitForPlayerLayer() {
+    _battleOnlineGameState = kDGBattleStateOpponentPaused;
+    // Already frozen (this side's pause on its way out) or behind closed
+    // leaves: the dialog counts at once, so the battle cannot hang.
+    if (_isLeavesClosed || _stageStatus == kDGStageStatusPaused) {
+        if (_battleRace) _battleRace->openWaitingDialog(kDGBattleWaitingCount, "WaitingForPlayer");
+        return;
+    }
+    pauseDisruptTimers();
+    _stageStatus = kDGStageStatusPaused;
+    _hasBeenHandledPause = true;
+    _battleHeldForOpponent = true;
+    frozenScene();
+    schedule(sel(&DGSpotStageLayer::leavesReverseRotateActionAfterAnotherPlayerPause), kPauseLeavesDelay);
+}
+
+void DGSpotStageLayer::leavesReverseRotateActionAfterAnotherPlayerPause(owSeconds) {
+    unschedule(sel(&DGSpotStageLayer::leavesReverseRotateActionAfterAnotherPlayerPause));
+    handleLeavesRotationAndCallBack(static_cast<OWSelectorCallFunc>(&DGSpotStageLayer::battleOpponentPausedLeavesClosed));
+}
+
+void DGSpotStageLayer::battleOpponentPausedLeavesClosed() {
+    // The opponent may have come back while the leaves closed.
+    if (_battleRace && _battleRace->opponentPaused())
+        _battleRace->openWaitingDialog(kDGBattleWaitingCount, "WaitingForPlayer");
+}
+
+void DGSpotStageLayer::battleOpponentContinued() {
+    unschedule(sel(&DGSpotStageLayer::leavesReverseRotateActionAfterAnotherPlayerPause));
+    _battleOnlineGameState = kDGBattleStatePlaying;
+    // Play opens again where this side froze it for the pause.
+    if (!_battleHeldForOpponent) return;
+    _battleHeldForOpponent = false;
+    leavesRotateAction();
+    setPauseAndCameraButtonEnable(true);
+}
+
+// ================================================================ the rematch
+
+void DGSpotStageLayer::addBattleRematchButton() {
+    OWSceneGame::createMenuButton("Play.png", CGPointMake(826, 143),
+                                  callN(&DGSpotStageLayer::playAgainAtBattleOverSelectedCallback), this, kTagResultPlay,
+                                  12, this, 0, nullptr, false, 1.0f, true, true);
+}
+
+void DGSpotStageLayer::showRematchHand() {
+    removeChildByTag(kTagRematchHand, true);
+    OWSprite* hand = addFramePiece("TinyHand.png", kBattleSheet, CGPointMake(796, 297), CGPointMake(0, 1), this, 10,
+                                   kTagRematchHand, true);
+    if (!hand) return;
+    const float k = OWDirector::sharedDirector()->contentScaleFactor();
+    hand->runAction(OWRepeatForever::actionWithAction(static_cast<OWActionInterval*>(
+        OWSequence::actions(OWMoveBy::actionWithDuration(0.5f, CGPointMake(0, 25 / k)),
+                            OWMoveBy::actionWithDuration(0.5f, CGPointMake(0, -25 / k))))));
+}
+
+void DGSpotStageLayer::playAgainAtBattleOverSelectedCallback(OWObject* sender) {
+    if (!_battleRace || !_battleRace->isOver() || _battleRace->lostOpponent() || _battleRace->rematchPressed()) return;
+    if (auto* item = dynamic_cast<OWMenuItem*>(sender)) item->setIsEnabled(false);
+    _stageStatus = kDGStageStatusLoading;
+    _spotIndexArray.clear();
+    // The result screen goes; the last of it takes the rest away.
+    for (int32_t tag : {kTagResultUnhappyBunny, kTagResultYouLose, kTagResultHappyBunny, kTagResultYouWin,
+                        kTagResultScoreBg, kTagResultOwnName, kTagResultOwnNameShadow, kTagResultOpponentName,
+                        kTagResultOpponentNameShadow, kTagResultPlay, kTagResultBack, kTagRematchHand,
+                        kTagResultWinCountBg})
+        fadeoutThenCallbackWith(nullptr, tag);
+    for (int32_t tag : {kTagResultOwnFinds, kTagResultOpponentFinds, kTagResultWins, kTagResultLosses})
+        removeChildByTag(tag, true);
+    if (getChildByTag(kTagResultLoseCountBg))
+        fadeoutThenCallbackWith(callN(&DGSpotStageLayer::removeAllStuffAtBattleOverBeforeReplay), kTagResultLoseCountBg);
+    else
+        removeAllStuffAtBattleOverBeforeReplay(nullptr);
+    cleanupLeftSpotLayerTag(_currentLeftSpotLayerTag, _currentRightSpotLayerTag);
+    cleanupLeftSpotLayerTag(_prepareLeftSpotLayerTag, _prepareRightSpotLayerTag);
+    _isBattleOnlineWin = _hasBeenDisplayPreparingGameForSecs = _atomSpotAlready = false;
+    _hasBeenDisplayBattleOverDialog = _hasBeenReceivedSequence = _hasBeenReceivedSpotIndex = false;
+    _hasBeenUsedDisruptItem = false;
+    _stageBaseIndex = _currentStageIndex = 0;
+    _timer = 0;
+    _foundSpotCountInBattleOnline = _opponentFoundSpotCountInBattleOnline = _battleOpponentSteps = 0;
+    _spotMissesCount = 0;
+    _shouldHandleFoundSpotBeforeGetSpotIndex = true;
+    _battleResultShown = false;
+    _hasBeenHandledPause = _battleHeldForOpponent = false;
+    resetIconSpriteWithVisible(kTagMissGrey, kTagMissColour, 3, _spotStageBatchNode);
+    // The bunnies and the arrow at the start, the preparing screen again.
+    for (auto [tag, x] : {std::pair{kTagTinyBunny1, 88.0f}, std::pair{kTagTinyBunny2, 93.0f}})
+        if (OWNode* bunny = getChildByTag(tag)) bunny->setPositionInPixels(CGPointMake(x, 3));
+    if (OWNode* arrow = getChildByTag(kTagRedArrow))
+        arrow->setPositionInPixels(CGPointMake(88 - 10 - (_battleRace->isPlayer1() ? 5 : 0), 3 + 56));
+    showPreparingBunnyAndTitle();
+    _battlePreparingClock = 0;  // the preparing screen's 2 s count again
+    if (SimpleAudioEngine* audio = SimpleAudioEngine::sharedEngine()) audio->stopBackgroundMusic();
+    _hasBeenPressReplay = true;
+    _battleRace->requestRematch();
+    _battleOnlineGameState = _battleRace->state();
+}
+
+void DGSpotStageLayer::removeAllStuffAtBattleOverBeforeReplay(OWObject*) {
+    for (int32_t tag = kTagResultUnhappyBunny; tag <= kTagResultLoseCountBg; ++tag) removeChildByTag(tag, true);
+    for (int32_t tag = kTagResultOwnName; tag <= kTagResultBack; ++tag) removeChildByTag(tag, true);
+    removeChildByTag(kTagRematchHand, true);
+}
+
+void DGSpotStageLayer::battleRematchStarted() {
+    _hasBeenPressReplay = _hasBeenReceivedOpponentReplay = false;
+    _battleOnlineGameState = _battleRace ? _battleRace->state() : kDGBattleStateRolesKnown;
+    removeChildByTag(kTagRematchHand, true);
+    std::fprintf(stderr, "battle: both sides play again\n");
+}
+
+// ================================================================ disrupt items: the buttons
+
+void DGSpotStageLayer::buildDisruptItems() {
+    const bool tablet = isTablet();
+    static constexpr OWSelectorCallFuncN kCallbacks[3] = {
+        static_cast<OWSelectorCallFuncN>(&DGSpotStageLayer::discruptWithFlashCallback),
+        static_cast<OWSelectorCallFuncN>(&DGSpotStageLayer::discruptWithFuzzyCallback),
+        static_cast<OWSelectorCallFuncN>(&DGSpotStageLayer::discruptWithPopCallback)};
+    for (int32_t i = 0; i < kDGBattleDisruptKinds; ++i) {
+        const CGPoint at = tablet ? CGPointMake(836 + 60.0f * i, 31) : CGPointMake(841 + 66.0f * i, 29);
+        const std::string n = std::to_string(i + 1);
+        if (OWSprite* grey = addFramePiece("DisruptItem" + n + "Gray.png", kBattleSheet, at, CGPointMake(0.5f, 0.5f),
+                                           this, 3, kTagDisruptGray + i);
+            grey && !tablet)
+            grey->setScale(1.1f);
+        DGMenuItemScale* item = OWSceneGame::createMenuButton("DisruptItem" + n + ".png", at, kCallbacks[i], this,
+                                                              kTagDisruptItem + i, 4, this, 0.1f, nullptr, false,
+                                                              tablet ? 1.0f : 1.1f, true, true);
+        if (!item) continue;
+        if (_disruptItems) _disruptItems->addObject(item);
+        if (OWSprite* cover = frameSprite("DisruptItemBlack.png", kBattleSheet)) {
+            const CGSize size = item->contentSizeInPixels();
+            cover->setAnchorPoint(CGPointMake(0.5f, 0.5f));
+            cover->setPositionInPixels(CGPointMake(size.width / 2, size.height / 2));
+            cover->setOpacity(0);
+            cover->runAction(OWRepeatForever::actionWithAction(static_cast<OWActionInterval*>(OWSequence::actions(
+                OWFadeTo::actionWithDuration(0.5f, 150), OWFadeTo::actionWithDuration(0.5f, 0)))));
+            item->addChild(cover, 1, kTagDisruptCover + i);
+        }
+    }
+    resetDisruptItem(kTagDisruptGray, kTagDisruptItem, kDGBattleDisruptKinds);
+}
+
+void DGSpotStageLayer::resetDisruptItem(int32_t firstShown, int32_t firstHidden, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+        if (OWNode* shown = getChildByTag(firstShown + i)) shown->setVisible(true);
+        if (OWNode* hidden = getChildByTag(firstHidden + i)) hidden->setVisible(false);
+        if (OWMenuItem* item = menuItemOf(this, kTagDisruptItem + i))
+            item->setIsEnabled(firstShown == kTagDisruptItem);
+    }
+}
+
+void DGSpotStageLayer::discruptWithFlashCallback(OWObject*) { handleDisruptItem(0); }
+void DGSpotStageLayer::discruptWithFuzzyCallback(OWObject*) { handleDisruptItem(1); }
+void DGSpotStageLayer::discruptWithPopCallback(OWObject*) { handleDisruptItem(2); }
+
+// ================================================================ disrupt items: sending and the icon
+
+void DGSpotStageLayer::handleDisruptItem(int32_t kind) {
+    if (OWMenuItem* item = menuItemOf(this, kTagDisruptItem + kind)) item->setIsEnabled(false);
+    if (!_battleRace || _hasBeenUsedDisruptItem || !_battleRace->sendDisrupt(kind)) {
+        resetDisruptItem(kTagDisruptGray, kTagDisruptItem, kDGBattleDisruptKinds);
+        return;
+    }
+    _disruptItemType = kind;
+    _hasBeenUsedDisruptItem = true;
+    resetDisruptItem(kTagDisruptGray, kTagDisruptItem, kDGBattleDisruptKinds);
+    // The icon blinks over the opponent's bunny.
+    OWNode* bunny = getChildByTag(_battleRace->isPlayer1() ? kTagTinyBunny2 : kTagTinyBunny1);
+    removeChildByTag(kTagDisruptIcon + kind, true);
+    if (bunny) {
+        const CGPoint b = bunny->positionInPixels();
+        if (OWSprite* icon = addFramePiece("DisruptItem" + std::to_string(kind + 1) + ".png", kBattleSheet,
+                                           CGPointMake(b.x - 10, b.y + 50), CGPointMake(1, 0), this, 7,
+                                           kTagDisruptIcon + kind))
+            icon->setScale(0.4f);
+    }
+    _disruptIconTime = 0;
+    _timerBase1 = 0;
+    _disruptTinyIconDisplayed = true;
+    schedule(sel(&DGSpotStageLayer::disruptTinyIconStarted), 1.0f / 60);
+}
+
+void DGSpotStageLayer::disruptTinyIconStarted(owSeconds dt) {
+    _timerBase1 += dt;
+    _disruptIconTime += dt;
+    const int32_t gap = _battleRace ? _battleRace->opponentCount() - _battleRace->ownCount() : 0;
+    if (_disruptIconTime > 2.0f * static_cast<float>(gap)) {
+        _disruptTinyIconDisplayed = false;
+        unschedule(sel(&DGSpotStageLayer::disruptTinyIconStarted));
+        removeChildByTag(kTagDisruptIcon + _disruptItemType, true);
+        return;
+    }
+    if (_timerBase1 > 0.5f) {
+        _timerBase1 = 0;
+        if (OWNode* icon = getChildByTag(kTagDisruptIcon + _disruptItemType)) icon->setVisible(!icon->visible());
+    }
+}
+
+// ================================================================ disrupt items: the effect on this side
+
+void DGSpotStageLayer::startDisruptEffect(int32_t kind) {
+    if (_stageStatus != kDGStageStatusPlaying || _disruptItemEffected) {
+        std::fprintf(stderr, "battle: a disrupt item while %s has no effect\n",
+                     _disruptItemEffected ? "another runs" : "not in play");
+        return;
+    }
+    const int32_t lead = _battleRace ? _battleRace->ownCount() - _battleRace->opponentCount() : 0;
+    if (lead <= 0) {
+        // Items go to the leader; a side that does not lead has no length to suffer.
+        std::fprintf(stderr, "battle: a disrupt item while this side does not lead has no effect\n");
+        return;
+    }
+    auto* right = dynamic_cast<DGStageBaseLayer*>(getChildByTag(_currentRightSpotLayerTag));
+    auto* picture = right ? dynamic_cast<OWSprite*>(right->getChildByTag(DGStageBaseLayer::kTagPicture)) : nullptr;
+    if (!picture) return;
+    _disruptReceivedType = kind;
+    _totalDisrupptedTime = 2.0f * static_cast<float>(lead) + (kind == 2 ? kSnowExtra : 0.0f);
+    right->reorderLayer();
+    right->removeChildByTag(kTagDisruptEffect, true);
+    if (DGDisruptItemLayer* effect =
+            DGDisruptItemLayer::initWithSprite(picture, static_cast<int32_t>(_totalDisrupptedTime), kind))
+        right->addChild(effect, 300, kTagDisruptEffect);
+    _disruptItemEffected = true;
+    _disruptEffectTime = 0;
+    schedule(sel(&DGSpotStageLayer::checkDisruptItemEffectTime), 1.0f / 60);
+}
+
+void DGSpotStageLayer::checkDisruptItemEffectTime(owSeconds dt) {
+    _disruptEffectTime += dt;
+    if (_disruptEffectTime <= _totalDisrupptedTime) return;
+    unschedule(sel(&DGSpotStageLayer::checkDisruptItemEffectTime));
+    _disruptItemEffected = false;
+    cleanDisruptEffect();
+}
+
+void DGSpotStageLayer::cleanDisruptEffect() {
+    if (OWNode* right = getChildByTag(_currentRightSpotLayerTag)) right->removeChildByTag(kTagDisruptEffect, true);
+}
+
+// ================================================================ disrupt items: with the picture's play
+
+void DGSpotStageLayer::disruptPictureBegan() {
+    if (!_battleRace) return;
+    // The race knows whether an item went on this picture (a new picture clears it).
+    _hasBeenUsedDisruptItem = _battleRace->disruptUsed();
+    if (_battleRace->mayDisrupt())
+        resetDisruptItem(kTagDisruptItem, kTagDisruptGray, kDGBattleDisruptKinds);
+    else
+        resetDisruptItem(kTagDisruptGray, kTagDisruptItem, kDGBattleDisruptKinds);
+    if (_disruptTinyIconDisplayed) schedule(sel(&DGSpotStageLayer::disruptTinyIconStarted), 1.0f / 60);
+    if (_disruptItemEffected) schedule(sel(&DGSpotStageLayer::checkDisruptItemEffectTime), 1.0f / 60);
+}
+
+void DGSpotStageLayer::disruptFrozen() { resetDisruptItem(kTagDisruptGray, kTagDisruptItem, kDGBattleDisruptKinds); }
+
+void DGSpotStageLayer::endDisruptDisplay() {
+    if (_disruptTinyIconDisplayed) {
+        _disruptTinyIconDisplayed = false;
+        unschedule(sel(&DGSpotStageLayer::disruptTinyIconStarted));
+        removeChildByTag(kTagDisruptIcon + _disruptItemType, true);
+    }
+    if (_disruptItemEffected) {
+        _disruptItemEffected = false;
+        unschedule(sel(&DGSpotStageLayer::checkDisruptItemEffectTime));
+        cleanDisruptEffect();
+    }
+}
+
+void DGSpotStageLayer::pauseDisruptTimers() {
+    unschedule(sel(&DGSpotStageLayer::disruptTinyIconStarted));
+    unschedule(sel(&DGSpotStageLayer::checkDisruptItemEffectTime));
+}
+
+void DGSpotStageLayer::disruptBattleEnded() {
+    endDisruptDisplay();
+    disruptFrozen();
+    // A pause menu or help page still up goes with the battle.
+    for (int32_t tag = kTagPausedTitle; tag <= kTagHelpBack; ++tag) removeChildByTag(tag, true);
+    unschedule(sel(&DGSpotStageLayer::checkToDisplayMenu));
+    unschedule(sel(&DGSpotStageLayer::leavesReverseRotateActionAfterAnotherPlayerPause));
+    _hasBeenHandledPause = _battleHeldForOpponent = false;
+}

@@ -1,0 +1,291 @@
+// Two players pausing and playing again, through the scripted game service:
+// a pause on this side asks the opponent to wait and Continue tells it to go
+// on; the opponent's pause freezes this side behind a dialog counting from 10
+// that its resume takes away (or that loses the opponent when it runs out);
+// the application leaving and coming back in a battle; and the rematch asked
+// by this side, by the opponent and by both, into a new sequence with the
+// same roles and the tally kept. The opponent's dialog and the rematch hand
+// are written as PNG.
+#include <gtest/gtest.h>
+
+#include "DGFormat.h"
+#include "DGMenuItemScale.h"
+#include "OWApplication.h"
+#include "OWLabelTTF.h"
+#include "OWMenu.h"
+#include "stage_battle_fixture.h"
+
+namespace {
+
+using dgtest::le;
+using dgtest::StageBattle;
+
+class StageBattlePause : public StageBattle {
+protected:
+    OWApplication* app() const { return OWApplication::sharedApplication(); }
+    // The text of the waiting dialog, or "" when none is up.
+    std::string dialogText() const {
+        OWNode* frame = stage()->getChildByTag(DGSpotStageLayer::kTagWaitingDialog);
+        if (!frame || !frame->children() || frame->children()->count() == 0) return {};
+        auto* label = dynamic_cast<OWLabelTTF*>(frame->children()->objectAtIndex(0));
+        return label ? label->string() : std::string();
+    }
+    static std::string waitingText(const char* key, int count) {
+        return DGFormat::formatOr(OWLocalizedString(key), {count}, "?");
+    }
+    // The item of a one-item menu of the stage.
+    DGMenuItemScale* item(int32_t tag) const {
+        auto* menu = dynamic_cast<OWMenu*>(stage()->getChildByTag(tag));
+        if (!menu || !menu->children() || menu->children()->count() == 0) return nullptr;
+        return dynamic_cast<DGMenuItemScale*>(menu->children()->objectAtIndex(0));
+    }
+    int sentCount(int32_t type) const {
+        const auto t = service->sentTypes();
+        return static_cast<int>(std::count(t.begin(), t.end(), type));
+    }
+    bool pauseButtonEnabled() const {
+        auto* menu = dynamic_cast<OWMenu*>(stage()->getChildByTag(DGSpotStageLayer::kTagPause));
+        return menu && menu->isTouchEnabled();
+    }
+    // The opponent (player 1) answers this side's rematch with its new
+    // sequence, starting with pictures 4, 2, 0, and the first spot.
+    void opponentStartsNewBattle() {
+        const int64_t next = service->frame() + 1;
+        service->deliverAt(next, sequenceStartingWith({4, 2, 0}));
+        service->deliverAt(next, le({4, 2, 0}));
+    }
+};
+
+TEST_F(StageBattlePause, APauseOnThisSideAsksTheOpponentToWaitAndContinueTellsIt) {
+    ASSERT_TRUE(startBattle(OWDeviceKind::Tablet));
+    ASSERT_TRUE(runUntil([&] { return pictureInPlay(); })) << where();
+    stage()->pauseButtonCallback(nullptr);
+    step();
+    EXPECT_EQ(service->sentTypes().back(), 5);
+    EXPECT_EQ(race()->state(), kDGBattleStatePaused);
+    EXPECT_TRUE(stage()->isFrozen());
+    // A second pause (the camera) asks once.
+    stage()->handlePauseWorksAfterUserPressPauseOrCamera(2);
+    EXPECT_EQ(sentCount(5), 1);
+    // The opponent's own pause while this side is paused is not taken.
+    testing::internal::CaptureStderr();
+    service->deliverAt(service->frame() + 1, le({5}));
+    steps(0.1f);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("battle: ignored: wait not expected in battle state 5"),
+              std::string::npos);
+    ASSERT_TRUE(runUntil([&] { return item(DGSpotStageLayer::kTagPauseContinue) != nullptr; }, 3));
+    stage()->resumeSelectedCallback(item(DGSpotStageLayer::kTagPauseContinue));
+    EXPECT_EQ(service->sentTypes().back(), 6);
+    EXPECT_EQ(race()->state(), kDGBattleStatePlaying);
+    steps(1.0f);
+    EXPECT_FALSE(stage()->isFrozen());
+    EXPECT_EQ(stage()->stageStatus(), kDGStageStatusPlaying);
+    EXPECT_TRUE(pauseButtonEnabled());
+    EXPECT_TRUE(lostAlert().empty());
+    // Play goes on: this side's find counts.
+    EXPECT_TRUE(ownTakes()) << where();
+}
+
+TEST_F(StageBattlePause, TheOpponentsPauseFreezesThisSideBehindACountingDialogUntilItsResume) {
+    for (OWDeviceKind kind : {OWDeviceKind::Tablet, OWDeviceKind::PhoneHD}) {
+        SCOPED_TRACE(kind == OWDeviceKind::Tablet ? "tablet" : "phone-hd");
+        ASSERT_TRUE(startBattle(kind));
+        ASSERT_TRUE(runUntil([&] { return pictureInPlay(); })) << where();
+        service->deliverAt(service->frame() + 1, le({5}));
+        steps(0.05f);
+        EXPECT_EQ(race()->state(), kDGBattleStateOpponentPaused);
+        EXPECT_TRUE(stage()->isFrozen());
+        EXPECT_EQ(stage()->stageStatus(), kDGStageStatusPaused);
+        EXPECT_FALSE(pauseButtonEnabled());
+        ASSERT_TRUE(runUntil([&] { return !dialogText().empty(); }, 1));
+        EXPECT_EQ(dialogText(), waitingText("WaitingForPlayer", 10));
+        steps(0.6f);
+        frame("battle", kind == OWDeviceKind::Tablet ? "opponent-paused-tablet" : "opponent-paused-phonehd");
+        steps(1.0f);
+        EXPECT_EQ(dialogText(), waitingText("WaitingForPlayer", 9));
+        // A second pause message while paused changes nothing.
+        service->deliverAt(service->frame() + 1, le({5}));
+        // The opponent is back: the dialog goes and play opens.
+        service->deliverAt(service->frame() + 2, le({6}));
+        steps(1.0f);
+        EXPECT_EQ(race()->state(), kDGBattleStatePlaying);
+        EXPECT_EQ(stage()->getChildByTag(DGSpotStageLayer::kTagWaitingDialog), nullptr);
+        EXPECT_FALSE(stage()->isFrozen());
+        EXPECT_EQ(stage()->stageStatus(), kDGStageStatusPlaying);
+        EXPECT_TRUE(pauseButtonEnabled());
+        // A continue that nobody asked for is not taken.
+        testing::internal::CaptureStderr();
+        service->deliverAt(service->frame() + 1, le({6}));
+        steps(0.1f);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("battle: ignored: continue not expected in battle state 4"),
+                  std::string::npos);
+        EXPECT_TRUE(ownTakes()) << where();
+        TearDown();
+        quickAlerts.clear();
+    }
+}
+
+TEST_F(StageBattlePause, AnOpponentPausedPastTheCountIsLost) {
+    ASSERT_TRUE(startBattle(OWDeviceKind::Tablet));
+    ASSERT_TRUE(runUntil([&] { return pictureInPlay(); })) << where();
+    service->deliverAt(service->frame() + 1, le({5}));
+    ASSERT_TRUE(runUntil([&] { return !dialogText().empty(); }, 1));
+    steps(10 * kDGBattleCountStep - 0.5f);
+    EXPECT_TRUE(lostAlert().empty());
+    steps(0.7f);
+    EXPECT_EQ(lostAlert(), expectedLostAlert());
+    EXPECT_EQ(service->sentTypes().back(), 11);
+    // A late resume reaches nothing.
+    const size_t sends = service->sent().size();
+    service->deliverAt(service->frame() + 1, le({6}));
+    steps(0.2f);
+    EXPECT_EQ(service->sent().size(), sends);
+}
+
+// The lifecycle: resigning in play asks the opponent to wait and becoming
+// active opens the pause menu; becoming active while the opponent is paused
+// ends the battle; resigning while the battle is held closes it.
+TEST_F(StageBattlePause, TheApplicationLeavingAndComingBack) {
+    {
+        SCOPED_TRACE("resign in play");
+        ASSERT_TRUE(startBattle(OWDeviceKind::Tablet));
+        ASSERT_TRUE(runUntil([&] { return pictureInPlay(); })) << where();
+        app()->resignActive();
+        EXPECT_EQ(service->sentTypes().back(), 5);
+        EXPECT_EQ(race()->state(), kDGBattleStatePaused);
+        app()->becomeActive();
+        EXPECT_EQ(stage()->stageStatus(), kDGStageStatusPaused);
+        ASSERT_TRUE(runUntil([&] { return item(DGSpotStageLayer::kTagPauseContinue) != nullptr; }, 3));
+        EXPECT_EQ(sentCount(5), 1);
+        stage()->resumeSelectedCallback(item(DGSpotStageLayer::kTagPauseContinue));
+        EXPECT_EQ(service->sentTypes().back(), 6);
+        TearDown();
+    }
+    {
+        SCOPED_TRACE("active while the opponent is paused");
+        ASSERT_TRUE(startBattle(OWDeviceKind::Tablet));
+        ASSERT_TRUE(runUntil([&] { return pictureInPlay(); })) << where();
+        service->deliverAt(service->frame() + 1, le({5}));
+        steps(0.5f);
+        ASSERT_EQ(race()->state(), kDGBattleStateOpponentPaused);
+        stage()->pauseSceneWhenEnterForeground();
+        EXPECT_EQ(lostAlert(), expectedLostAlert());
+        EXPECT_EQ(service->sentTypes().back(), 11);
+        EXPECT_TRUE(race()->lostOpponent());
+        TearDown();
+    }
+    {
+        SCOPED_TRACE("resign while paused");
+        ASSERT_TRUE(startBattle(OWDeviceKind::Tablet));
+        ASSERT_TRUE(runUntil([&] { return pictureInPlay(); })) << where();
+        stage()->pauseButtonCallback(nullptr);
+        testing::internal::CaptureStderr();
+        app()->resignActive();
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("battle: this side left the battle while it was held"), std::string::npos) << log;
+        EXPECT_EQ(service->sentTypes().back(), 11);
+        EXPECT_EQ(sentCount(11), 1);
+        app()->becomeActive();
+        EXPECT_EQ(lostAlert(), expectedLostAlert());
+        for (UIAlertView* a : UIAlertView::visibleAlerts())
+            if (a->tag() == 2) a->pressButton(0);
+        steps(1.5f);
+        EXPECT_EQ(director->runningScene()->className(), "DGMultiplayerScene");
+    }
+}
+
+// A rematch asked by this side first (the dialog counts from 15 until the
+// opponent agrees), then one asked by the opponent first (the dialog from 12
+// and the hand; Play starts at once): each a new sequence, the same roles,
+// the counts from 0 and the tally kept.
+TEST_F(StageBattlePause, BothSidesCanAskForARematch) {
+    for (OWDeviceKind kind : {OWDeviceKind::Tablet, OWDeviceKind::PhoneHD}) {
+        SCOPED_TRACE(kind == OWDeviceKind::Tablet ? "tablet" : "phone-hd");
+        // The second battle reaches its 17th picture.
+        ASSERT_TRUE(startBattle(kind, kDGBattleWinningCount + 2));
+        ASSERT_TRUE(runUntil([&] { return pictureInPlay(); })) << where();
+        ASSERT_TRUE(opponentWinsBattle()) << where();
+        steps(0.5f);
+        ASSERT_NE(item(DGSpotStageLayer::kTagResultPlay), nullptr);
+        EXPECT_EQ(stage()->battleLosses(), 1);
+
+        // This side asks first.
+        stage()->playAgainAtBattleOverSelectedCallback(item(DGSpotStageLayer::kTagResultPlay));
+        EXPECT_EQ(service->sentTypes().back(), 10);
+        EXPECT_TRUE(race()->rematchPressed());
+        steps(0.5f);
+        EXPECT_EQ(dialogText(), waitingText("WaitingForPlayer", 15));
+        EXPECT_EQ(stage()->getChildByTag(DGSpotStageLayer::kTagResultBack), nullptr);
+        EXPECT_EQ(stage()->getChildByTag(DGSpotStageLayer::kTagResultPlay), nullptr);
+        EXPECT_NE(stage()->getChildByTag(DGSpotStageLayer::kTagBigBunny), nullptr);
+        EXPECT_NE(stage()->getChildByTag(DGSpotStageLayer::kTagPreparingTitle), nullptr);
+        for (auto [tag, x] : {std::pair{DGSpotStageLayer::kTagTinyBunny1, 88.0f},
+                              std::pair{DGSpotStageLayer::kTagTinyBunny2, 93.0f}})
+            EXPECT_FLOAT_EQ(stage()->getChildByTag(tag)->positionInPixels().x, x) << tag;
+        EXPECT_FLOAT_EQ(stage()->getChildByTag(DGSpotStageLayer::kTagRedArrow)->positionInPixels().x, 78);
+        steps(2.0f);
+        EXPECT_EQ(dialogText(), waitingText("WaitingForPlayer", 14));
+        // The opponent agrees and, as player 1, draws the new sequence.
+        service->deliverAt(service->frame() + 1, le({10}));
+        steps(0.1f);
+        EXPECT_EQ(race()->rematches(), 1);
+        EXPECT_EQ(race()->state(), kDGBattleStateRolesKnown);
+        opponentStartsNewBattle();
+        ASSERT_TRUE(runUntil([&] { return pictureInPlay(); })) << where();
+        EXPECT_EQ(stage()->getChildByTag(DGSpotStageLayer::kTagWaitingDialog), nullptr);
+        EXPECT_FALSE(race()->isPlayer1());
+        EXPECT_EQ(race()->sequence()[0], 4);
+        EXPECT_EQ(race()->ownCount(), 0);
+        EXPECT_EQ(race()->opponentCount(), 0);
+        EXPECT_EQ(stage()->stageStatus(), kDGStageStatusPlaying);
+        EXPECT_TRUE(lostAlert().empty());
+        EXPECT_TRUE(ownTakes()) << where();
+
+        // The opponent wins again and asks first: the 12-count dialog and the hand.
+        ASSERT_TRUE(opponentWinsBattle()) << where();
+        steps(0.5f);
+        EXPECT_EQ(stage()->battleLosses(), 2);
+        service->deliverAt(service->frame() + 1, le({10}));
+        steps(0.6f);
+        EXPECT_EQ(dialogText(), waitingText("RematchRequested", 12));
+        OWNode* hand = stage()->getChildByTag(DGSpotStageLayer::kTagRematchHand);
+        ASSERT_NE(hand, nullptr);
+        const float y0 = hand->positionInPixels().y;
+        steps(0.25f);
+        EXPECT_NE(hand->positionInPixels().y, y0);  // it bobs
+        frame("battle", kind == OWDeviceKind::Tablet ? "rematch-asked-tablet" : "rematch-asked-phonehd");
+        // A second request is not taken.
+        testing::internal::CaptureStderr();
+        service->deliverAt(service->frame() + 1, le({10}));
+        steps(0.1f);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("battle: ignored: a second rematch request"),
+                  std::string::npos);
+        // Play starts the new battle at once, with no second dialog.
+        stage()->playAgainAtBattleOverSelectedCallback(item(DGSpotStageLayer::kTagResultPlay));
+        EXPECT_EQ(race()->rematches(), 2);
+        EXPECT_FALSE(race()->waitingDialogShown());
+        opponentStartsNewBattle();
+        ASSERT_TRUE(runUntil([&] { return pictureInPlay(); })) << where();
+        EXPECT_EQ(stage()->getChildByTag(DGSpotStageLayer::kTagRematchHand), nullptr);
+        EXPECT_FALSE(race()->isPlayer1());
+        EXPECT_EQ(stage()->battleLosses(), 2);
+        EXPECT_TRUE(lostAlert().empty());
+        TearDown();
+        quickAlerts.clear();
+    }
+}
+
+TEST_F(StageBattlePause, ARematchTheOpponentNeverAnswersLosesIt) {
+    ASSERT_TRUE(startBattle(OWDeviceKind::Tablet, kDGBattleWinningCount));
+    ASSERT_TRUE(runUntil([&] { return pictureInPlay(); })) << where();
+    ASSERT_TRUE(opponentWinsBattle()) << where();
+    steps(0.5f);
+    stage()->playAgainAtBattleOverSelectedCallback(item(DGSpotStageLayer::kTagResultPlay));
+    steps(15 * kDGBattleCountStep - 0.5f);
+    EXPECT_TRUE(lostAlert().empty());
+    steps(0.7f);
+    EXPECT_EQ(lostAlert(), expectedLostAlert());
+    EXPECT_EQ(service->sentTypes().back(), 11);
+}
+
+}  // namespace
