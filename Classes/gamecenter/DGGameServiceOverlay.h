@@ -1,9 +1,11 @@
 // The embedded game service's views, drawn by the engine over the running
-// scene: the leaderboard, the achievements and the matchmaker's "looking for
-// a player" panel. Each is a GKViewController whose overlay is a dimmed
-// screen with a panel (title, rows, one button). While presented it takes
-// every touch below the alerts; its button (or Esc) finishes it and tells
-// the delegate, which dismisses it.
+// scene in the game's own look: the leaderboard, the achievements and the
+// matchmaker's "looking for a player" panel. Each is a GKViewController whose
+// overlay is a dimmed screen with a paper panel (a wooden title bar, rows in
+// pages of ten, one button, and arrows when there is more than one page).
+// While presented it takes every touch below the alerts; its button (or Esc)
+// finishes it and tells the delegate, which dismisses it; the arrows (or the
+// arrow keys) turn the pages.
 #pragma once
 
 #include <functional>
@@ -25,8 +27,10 @@ public:
     struct Row {
         std::string left;
         std::string right;
-        bool highlighted = false;
+        bool highlighted = false;  // the player's own entry, an achievement earned
+        bool locked = false;       // an achievement still to earn
     };
+    static constexpr std::size_t kRowsPerPage = 10;
     static DGGameServiceOverlay* overlay(const std::string& title, const std::vector<Row>& rows,
                                          const std::string& emptyText, const std::string& buttonTitle,
                                          std::function<void()> onButton);
@@ -41,8 +45,15 @@ public:
     CGRect buttonFrame() const { return button_; }
     CGRect panelFrame() const { return panel_; }
     void pressButton();
-    // Rows as laid out (for the views' tests).
+    // Every row, over all pages (for the views' tests).
     const std::vector<Row>& rows() const { return rows_; }
+    std::size_t pageCount() const;
+    std::size_t page() const { return page_; }
+    // Turns to a page (clamped) and lays it out.
+    void showPage(std::size_t page);
+    // The arrows' rectangles in GL points (empty with one page).
+    CGRect previousFrame() const { return previous_; }
+    CGRect nextFrame() const { return next_; }
 
     bool owTouchBegan(UITouch* touch, UIEvent* event) override;
     void owTouchEnded(UITouch* touch, UIEvent* event) override;
@@ -59,6 +70,9 @@ private:
     uint64_t keyToken_ = 0;
     CGRect panel_;
     CGRect button_;
+    CGRect previous_;
+    CGRect next_;
+    std::size_t page_ = 0;
     bool pressing_ = false;
 };
 

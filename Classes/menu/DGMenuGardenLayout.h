@@ -31,7 +31,9 @@ inline CGPoint topBranchAt(int32_t i) {  // 1..26
     return quad(from, CGPointMake(from.x + 40, from.y + 200), CGPointMake(250, 700), (i - 1) / 25.0f);
 }
 inline CGPoint bottomBranchAt(int32_t i) {  // 1..16
-    return quad(branchAt(31), CGPointMake(760, 150), CGPointMake(900, 175), (i - 1) / 15.0f);
+    // It droops from the main branch and runs on to the right under the
+    // bird's two perches (the bird's feet at about y 155-160).
+    return quad(branchAt(29), CGPointMake(790, 105), CGPointMake(950, 128), (i - 1) / 15.0f);
 }
 
 // A twig's turn in degrees (clockwise, as nodes turn) so that it follows its
@@ -42,13 +44,31 @@ inline float twigRotation(CGPoint (*at)(int32_t), int32_t i, int32_t count, floa
     return drawnDegrees - std::atan2(b.y - a.y, b.x - a.x) * 180.0f / 3.14159265f;
 }
 
+// A sunlight ray's frame holds a wedge: its foot, at the bottom edge where
+// the sun is, spans these fractions of the frame's width; its faded end
+// spans the whole width.
+inline constexpr float kRayFootLeft = 0.46f, kRayFootRight = 0.54f;
+
 // The twelve leaves: where each unfolds (over the branch) and where it settles.
 inline CGPoint leafStart(int32_t n) {  // 1..12
     static constexpr int32_t kStep[12] = {5, 7, 13, 20, 24, 17, 20, 27, 30, 32, 35, 35};
     return branchAt(kStep[n - 1]);
 }
-inline constexpr CGPoint kLeafTarget[12] = {{30, 520},  {60, 440},  {150, 330}, {240, 250}, {300, 235}, {330, 300},
-                                            {420, 170}, {520, 215}, {640, 240}, {720, 215}, {860, 300}, {930, 260}};
+// A leaf settles as a clump on a branch: its top-left corner a little left
+// of and above a point of its branch (the clumps are 70 x 70), never out in
+// the sky.
+inline CGPoint leafTarget(int32_t n) {  // 1..12
+    struct On {
+        CGPoint (*at)(int32_t);
+        int32_t i;
+    };
+    static const On kOn[12] = {{topBranchAt, 9},  {topBranchAt, 17}, {branchAt, 7},  {branchAt, 12},
+                               {branchAt, 16},     {topBranchAt, 23}, {branchAt, 20}, {branchAt, 24},
+                               {branchAt, 28},     {bottomBranchAt, 6}, {branchAt, 33}, {bottomBranchAt, 14}};
+    const On& on = kOn[(n < 1 ? 1 : n > 12 ? 12 : n) - 1];
+    const CGPoint p = on.at(on.i);
+    return CGPointMake(p.x - 30, p.y + 20);
+}
 // A settled leaf's drawing order: leaves 3 and 5 move in front of the side branches.
 inline int32_t leafZ(int32_t n) { return n == 3 ? 9 : n == 5 ? 10 : 8; }
 

@@ -14,11 +14,13 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "CGGeometry.h"
 #include "DGMenuGardenLayout.h"
 #include "OWLayer.h"
 #include "OWScene.h"
+#include "OWSprite.h"
 #include "UITouch.h"
 
 class DGBirdExSprite;
@@ -251,6 +253,47 @@ public:
     static DGMenuSky* sky();
     std::string className() const override { return "DGMenuSky"; }
     void draw() override;
+};
+
+// One sunlight ray: its frame is a wedge, narrow at the foot (the bottom
+// of the frame, at the sun) and as wide as the frame at its faded end. The
+// ray is drawn as that wedge's trapezoid rather than its whole rectangle,
+// with the same texture mapping, so the clear corners cost nothing.
+class DGMenuSunRay : public OWSprite {
+public:
+    static DGMenuSunRay* rayWithSpriteFrameName(const std::string& name);
+    static DGMenuSunRay* rayWithFile(const std::string& file);
+    std::string className() const override { return "DGMenuSunRay"; }
+    void updateTransform() override;
+    void draw() override;
+    // The drawn quad: the sprite's quad with its bottom corners moved in to the foot.
+    owV3F_C4B_T2F_Quad wedgeQuad() const;
+};
+
+// The finished garden of later showings, one picture over the whole layout.
+// It is cut into cells by what its pixels hold: cells wholly clear are not
+// drawn, wholly opaque cells are drawn without blending (nothing shows
+// through them) and only the cells with edges are blended.
+class DGMenuGardenPicture : public OWSprite {
+public:
+    enum class Cell : uint8_t { Clear, Opaque, Edge };
+    static DGMenuGardenPicture* pictureWithFile(const std::string& file);
+    std::string className() const override { return "DGMenuGardenPicture"; }
+    void draw() override;
+    // The cells, row by row from the picture's top, `columns()` a row.
+    const std::vector<Cell>& cells() const { return cells_; }
+    int32_t columns() const { return columns_; }
+    // Cells of `side` x `side` pixels of an RGBA picture (alpha in the 4th
+    // byte, rows `rowBytes` apart), row by row from the top; a cell is opaque
+    // or clear only with its one-pixel border. `padded`: the texture is larger
+    // than the picture, so clear texels lie beyond its right and bottom edges.
+    static std::vector<Cell> classify(const uint8_t* rgba, uint32_t width, uint32_t height, std::size_t rowBytes,
+                                      uint32_t side, bool padded, int32_t* columns);
+    static constexpr uint32_t kCellSide = 64;
+
+private:
+    std::vector<Cell> cells_;
+    int32_t columns_ = 0;
 };
 
 class DGMenuScene : public OWScene {

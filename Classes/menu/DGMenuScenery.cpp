@@ -2,8 +2,10 @@
 // first showing (a curtain slides away, animals jump out of the bushes, a
 // branch grows with its leaves and the main buttons along it) and the
 // finished picture of later showings, and the swinging title.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 
 #include "DGBirdExSprite.h"
 #include "DGMenuGardenLayout.h"
@@ -12,12 +14,17 @@
 #include "OWActionInstant.h"
 #include "OWActionInterval.h"
 #include "OWDirector.h"
+#include "OWFileUtils.h"
+#include "OWImage.h"
 #include "OWLayer.h"
 #include "owGL.h"
 #include "OWSceneGame.h"
 #include "OWSprite.h"
 #include "OWSpriteBatchNode.h"
 #include "OWSpriteFrame.h"
+#include "OWTexture2D.h"
+#include "OWTextureAtlas.h"
+#include "OWTextureCache.h"
 
 namespace {
 
@@ -27,7 +34,7 @@ using dgGarden::Animal;
 using dgGarden::bottomBranchAt;
 using dgGarden::branchAt;
 using dgGarden::kAnimals;
-using dgGarden::kLeafTarget;
+using dgGarden::leafTarget;
 using dgGarden::leafStart;
 using dgGarden::topBranchAt;
 
@@ -51,6 +58,201 @@ void DGMenuSky::draw() {
     glEnable(GL_BLEND);
 }
 
+// ---------------------------------------------------------------- one ray
+
+DGMenuSunRay* DGMenuSunRay::rayWithSpriteFrameName(const std::string& name) {
+    return owMake(new DGMenuSunRay, [&](DGMenuSunRay* r) {
+        return r->initWithSpriteFrame(OWSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(name));
+    });
+}
+
+DGMenuSunRay* DGMenuSunRay::rayWithFile(const std::string& file) {
+    return owMake(new DGMenuSunRay, [&](DGMenuSunRay* r) { return r->initWithFile(file); });
+}
+
+owV3F_C4B_T2F_Quad DGMenuSunRay::wedgeQuad() const {
+    owV3F_C4B_T2F_Quad q = quad_;
+    // The frame may be trimmed: the foot is placed on the untrimmed width.
+    const float x1 = offsetPositionInPixels_.x, w = rectInPixels_.size.width;
+    const float full = contentSizeInPixels_.width;
+    if (w <= 0 || full <= 0) return q;
+    auto along = [&](float x) { return std::clamp((x - x1) / w, 0.0f, 1.0f); };
+    // A pixel of margin at the foot keeps the art's smoothed sides whole.
+    const float l = along(dgGarden::kRayFootLeft * full - 1), r = along(dgGarden::kRayFootRight * full + 1);
+    const owV3F_C4B_T2F bl = quad_.bl, br = quad_.br;
+    auto at = [&](float t) {
+        owV3F_C4B_T2F v = bl;
+        v.vertices = {bl.vertices.x + (br.vertices.x - bl.vertices.x) * t, bl.vertices.y + (br.vertices.y - bl.vertices.y) * t,
+                      bl.vertices.z + (br.vertices.z - bl.vertices.z) * t};
+        v.texCoords = {bl.texCoords.u + (br.texCoords.u - bl.texCoords.u) * t,
+                       bl.texCoords.v + (br.texCoords.v - bl.texCoords.v) * t};
+        return v;
+    };
+    q.bl = at(l);
+    q.br = at(r);
+    return q;
+}
+
+void DGMenuSunRay::updateTransform() {
+    const bool update = dirty_ && textureAtlas_ && visible_;
+    OWSprite::updateTransform();
+    if (!update) return;
+    // The sprite's own quad stays whole (its corners are recomputed from it);
+    // the batch gets the wedge.
+    owV3F_C4B_T2F_Quad wedge = wedgeQuad();
+    textureAtlas_->updateQuad(&wedge, atlasIndex_);
+}
+
+void DGMenuSunRay::draw() {
+    if (usesBatchNode_) return OWSprite::draw();
+    const owV3F_C4B_T2F_Quad whole = quad_;
+    quad_ = wedgeQuad();
+    OWSprite::draw();
+    quad_ = whole;
+}
+
+// ---------------------------------------------------------------- the finished garden
+
+std::vector<DGMenuGardenPicture::Cell> DGMenuGardenPicture::classify(const uint8_t* rgba, uint32_t width,
+                                                                     uint32_t height, std::size_t rowBytes,
+                                                                     uint32_t side, bool padded, int32_t* columns) {
+    std::vector<Cell> cells;
+    if (!rgba || width == 0 || height == 0 || side == 0 || rowBytes < static_cast<std::size_t>(width) * 4) {
+        if (columns) *columns = 0;
+        return cells;
+    }
+    const uint32_t cols = (width + side - 1) / side, rows = (height + side - 1) / side;
+    if (columns) *columns = static_cast<int32_t>(cols);
+    cells.reserve(static_cast<std::size_t>(cols) * rows);
+    for (uint32_t cy = 0; cy < rows; ++cy)
+        for (uint32_t cx = 0; cx < cols; ++cx) {
+            // The cell and its one-pixel border, so that filtering at its
+            // edge never reads a pixel of another kind.
+            const uint32_t x0 = cx * side > 0 ? cx * side - 1 : 0, y0 = cy * side > 0 ? cy * side - 1 : 0;
+            const uint32_t x1 = std::min(width, (cx + 1) * side + 1), y1 = std::min(height, (cy + 1) * side + 1);
+            bool anyClear = padded && (x1 == width || y1 == height), anyOpaque = false, edge = false;
+            for (uint32_t y = y0; y < y1 && !edge; ++y) {
+                const uint8_t* row = rgba + static_cast<std::size_t>(y) * rowBytes;
+                for (uint32_t x = x0; x < x1; ++x) {
+                    const uint8_t a = row[static_cast<std::size_t>(x) * 4 + 3];
+                    anyClear |= a == 0;
+                    anyOpaque |= a == 255;
+                    if ((a != 0 && a != 255) || (anyClear && anyOpaque)) {
+                        edge = true;
+                        break;
+                    }
+                }
+            }
+            cells.push_back(edge ? Cell::Edge : anyOpaque ? Cell::Opaque : Cell::Clear);
+        }
+    return cells;
+}
+
+namespace {
+
+// The cells of the pictures decoded so far, by texture key (main thread only):
+// a picture whose texture is still cached is not decoded again.
+struct KnownCells {
+    std::vector<DGMenuGardenPicture::Cell> cells;
+    int32_t columns = 0;
+};
+std::map<std::string, KnownCells>& knownCells() {
+    static std::map<std::string, KnownCells> known;
+    return known;
+}
+
+}  // namespace
+
+DGMenuGardenPicture* DGMenuGardenPicture::pictureWithFile(const std::string& file) {
+    return owMake(new DGMenuGardenPicture, [&](DGMenuGardenPicture* g) {
+        OWTextureCache* cache = OWTextureCache::sharedTextureCache();
+        const std::string key = owPathWithoutHDSuffix(file);
+        OWTexture2D* texture = cache->textureForKey(key);
+        auto known = knownCells().find(key);
+        if (texture && known != knownCells().end()) {
+            g->cells_ = known->second.cells;
+            g->columns_ = known->second.columns;
+            return g->initWithTexture(texture);
+        }
+        // Decoded here once: its pixels give the cells, then it becomes the
+        // texture as the texture cache would make it.
+        OWImage* image = OWImage::imageWithContentsOfFile(OWFileUtils::fullPathFromRelativePath(key));
+        if (!image) return false;
+        if (!texture) texture = cache->addCGImage(image, key);
+        if (!texture || !g->initWithTexture(texture)) return false;
+        if (image->hasColorSpace() && image->hasAlpha()) {
+            const bool padded = texture->pixelsWide() > image->width() || texture->pixelsHigh() > image->height();
+            g->cells_ = classify(image->pixels(), image->width(), image->height(), image->bytesPerRow(), kCellSide,
+                                 padded, &g->columns_);
+        } else {  // no alpha: opaque throughout; a mask: blended throughout
+            g->columns_ = static_cast<int32_t>((image->width() + kCellSide - 1) / kCellSide);
+            g->cells_.assign(static_cast<std::size_t>(g->columns_) * ((image->height() + kCellSide - 1) / kCellSide),
+                             image->hasColorSpace() ? Cell::Opaque : Cell::Edge);
+        }
+        knownCells()[key] = {g->cells_, g->columns_};
+        return true;
+    });
+}
+
+void DGMenuGardenPicture::draw() {
+    if (usesBatchNode_ || columns_ <= 0 || cells_.empty()) return OWSprite::draw();
+    const int32_t rows = static_cast<int32_t>(cells_.size()) / columns_;
+    // The picture's rectangle: cell (cx, cy) from its top-left corner maps
+    // affinely onto the quad, in place and in texture alike.
+    const owV3F_C4B_T2F tl = quad_.tl, tr = quad_.tr, bl = quad_.bl;
+    const CGSize image = texture_ ? texture_->contentSizeInPixels() : CGSizeZero;
+    if (image.width <= 0 || image.height <= 0) return OWSprite::draw();
+    auto vertex = [&](float px, float py) {
+        const float fx = std::min(px, static_cast<float>(image.width)) / static_cast<float>(image.width);
+        const float fy = std::min(py, static_cast<float>(image.height)) / static_cast<float>(image.height);
+        owV3F_C4B_T2F v = tl;
+        v.vertices = {tl.vertices.x + (tr.vertices.x - tl.vertices.x) * fx + (bl.vertices.x - tl.vertices.x) * fy,
+                      tl.vertices.y + (tr.vertices.y - tl.vertices.y) * fx + (bl.vertices.y - tl.vertices.y) * fy,
+                      tl.vertices.z};
+        v.texCoords = {tl.texCoords.u + (tr.texCoords.u - tl.texCoords.u) * fx + (bl.texCoords.u - tl.texCoords.u) * fy,
+                       tl.texCoords.v + (tr.texCoords.v - tl.texCoords.v) * fx + (bl.texCoords.v - tl.texCoords.v) * fy};
+        return v;
+    };
+    // A faded picture has no opaque cell.
+    const bool faded = tl.colors.a != 255;
+    std::vector<owV3F_C4B_T2F> opaque, edges;
+    for (int32_t cy = 0; cy < rows; ++cy) {
+        for (int32_t cx = 0; cx < columns_;) {
+            Cell kind = cells_[static_cast<std::size_t>(cy) * columns_ + cx];
+            if (faded && kind == Cell::Opaque) kind = Cell::Edge;
+            int32_t end = cx + 1;  // a run of cells of one kind is one rectangle
+            while (end < columns_) {
+                Cell next = cells_[static_cast<std::size_t>(cy) * columns_ + end];
+                if (faded && next == Cell::Opaque) next = Cell::Edge;
+                if (next != kind) break;
+                ++end;
+            }
+            if (kind != Cell::Clear) {
+                std::vector<owV3F_C4B_T2F>& out = kind == Cell::Opaque ? opaque : edges;
+                const float x0 = static_cast<float>(cx * kCellSide), x1 = static_cast<float>(end * kCellSide);
+                const float y0 = static_cast<float>(cy * kCellSide), y1 = static_cast<float>((cy + 1) * kCellSide);
+                const owV3F_C4B_T2F a = vertex(x0, y0), b = vertex(x1, y0), c = vertex(x0, y1), d = vertex(x1, y1);
+                for (const owV3F_C4B_T2F& v : {a, c, b, b, c, d}) out.push_back(v);
+            }
+            cx = end;
+        }
+    }
+    OWNode::draw();
+    glBindTexture(GL_TEXTURE_2D, texture_ ? texture_->name() : 0);
+    constexpr GLsizei stride = sizeof(owV3F_C4B_T2F);
+    auto drawAll = [&](const std::vector<owV3F_C4B_T2F>& v) {
+        if (v.empty()) return;
+        glVertexPointer(3, GL_FLOAT, stride, &v[0].vertices);
+        glColorPointer(4, GL_UNSIGNED_BYTE, stride, &v[0].colors);
+        glTexCoordPointer(2, GL_FLOAT, stride, &v[0].texCoords);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size()));
+    };
+    glDisable(GL_BLEND);
+    drawAll(opaque);
+    glEnable(GL_BLEND);
+    drawAll(edges);
+}
+
 void DGMenuLayer::buildSkyAndSunlight(bool firstShowing) {
     const bool tablet = DGMenuLayout::isTablet();
     const CGSize w = OWDirector::sharedDirector()->winSizeInPixels();
@@ -69,7 +271,7 @@ void DGMenuLayer::buildSkyAndSunlight(bool firstShowing) {
     // textured, blended sky cost as much as the rest of the menu together).
     if (DGMenuSky* sky = DGMenuSky::sky()) addChild(sky, 0, kTagSky);
     for (int32_t i = 0; i < 12; ++i) {
-        OWSprite* ray = isFrame ? OWSprite::spriteWithSpriteFrameName("Sunlight.png") : OWSprite::spriteWithFile("Sunlight.png");
+        OWSprite* ray = isFrame ? DGMenuSunRay::rayWithSpriteFrameName("Sunlight.png") : DGMenuSunRay::rayWithFile("Sunlight.png");
         if (!ray) continue;
         ray->setAnchorPoint(CGPointMake(0.5f, 0));
         ray->setPositionInPixels(centre);
@@ -296,7 +498,7 @@ void DGMenuLayer::sparkLeavesGrowthAt(int32_t n) {
     if (!leaf) return;
     leaf->setVisible(true);
     const float cs = OWDirector::sharedDirector()->contentScaleFactor();
-    const CGPoint target = kLeafTarget[n - 1];
+    const CGPoint target = leafTarget(n);
     leaf->runAction(OWSpawn::actions(OWMoveTo::actionWithDuration(0.5, CGPointMake(target.x / cs, target.y / cs)),
                                      OWScaleTo::actionWithDuration(0.5, 1.0f)));
 }
@@ -304,6 +506,12 @@ void DGMenuLayer::sparkLeavesGrowthAt(int32_t n) {
 // ================================================================ later showings
 
 void DGMenuLayer::buildFinishedGarden() {
-    OWSceneGame::createStageStuff("FrontCompleteBacground.png", CGPointZero, CGPointZero, 3, kTagFinishedGarden, false,
-                                  this, false, 0);
+    DGMenuGardenPicture* garden = DGMenuGardenPicture::pictureWithFile("FrontCompleteBacground.png");
+    if (!garden) {
+        std::fprintf(stderr, "menu: the finished garden \"FrontCompleteBacground.png\" did not load\n");
+        return;
+    }
+    garden->setAnchorPoint(CGPointZero);
+    garden->setPosition(CGPointZero);
+    addChild(garden, 3, kTagFinishedGarden);
 }

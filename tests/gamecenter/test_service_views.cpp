@@ -1,6 +1,8 @@
 // The embedded service's leaderboard and achievement views: drawn over the
-// running scene with the player's entries (written as PNG files for a look),
-// closed by a tap on their button, after which the delegate hears of it.
+// running scene in the game's look with the player's entries (written as PNG
+// files for a look), the achievements still to earn listed as locked, paged
+// by arrows and keys, closed by a tap on their button, after which the
+// delegate hears of it.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
@@ -8,6 +10,7 @@
 
 #include "DGEmbeddedGameService.h"
 #include "DGGameServiceOverlay.h"
+#include "DGStageProgress.h"
 #include "EAGLView.h"
 #include "OWApplication.h"
 #include "OWDirectorIOS.h"
@@ -72,20 +75,26 @@ TEST_F(ServiceViewTest, LeaderboardShowsThePlayersEntriesAndClosesOnDone) {
     const auto shown = frame("leaderboard");
     const CGRect panel = overlay()->panelFrame();
     const CGRect button = overlay()->buttonFrame();
-    // Outside the panel the scene is dimmed; the panel and its button are drawn.
+    // Outside the panel the scene is dimmed; inside it is the game's paper.
     const uint8_t* dimmed = at(shown, CGPointMake(10, 10));
     const uint8_t* plain = at(before, CGPointMake(10, 10));
     EXPECT_LT(dimmed[1], plain[1]);
-    const uint8_t* p = at(shown, CGPointMake(panel.origin.x + 6, panel.origin.y + 6));
-    EXPECT_LT(p[0], 60);
-    EXPECT_GT(p[2], 50);
-    // The player's row is marked in green, and some of its text is light.
-    int light = 0;
-    for (float x = panel.origin.x + 20; x < panel.origin.x + panel.size.width - 20; x += 1) {
-        const uint8_t* q = at(shown, CGPointMake(x, panel.origin.y + panel.size.height - 24 * 0.75f - 40 * 1.5f - 20));
-        light += q[0] > 200 && q[1] > 200 && q[2] > 200;
+    const uint8_t* paper = at(shown, CGPointMake(panel.origin.x + panel.size.width / 2, panel.origin.y + panel.size.height / 2));
+    EXPECT_GT(paper[0], 200);
+    EXPECT_GT(paper[1], 190);
+    EXPECT_GT(paper[0], paper[2]);
+    // The player's row is marked in green and written in dark ink.
+    const float rowY = panel.origin.y + panel.size.height - 104 - 20;
+    int green = 0, ink = 0;
+    for (float x = panel.origin.x + 60; x < panel.origin.x + panel.size.width - 60; x += 1) {
+        const uint8_t* q = at(shown, CGPointMake(x, rowY));
+        green += q[1] > q[0] + 20 && q[1] > q[2] + 20;
+        ink += q[0] < 140 && q[1] < 140 && q[2] < 140;
     }
-    EXPECT_GT(light, 10);
+    EXPECT_GT(green, 200);
+    EXPECT_GT(ink, 10);
+    EXPECT_EQ(overlay()->pageCount(), 1u);
+    EXPECT_TRUE(CGRectEqualToRect(overlay()->nextFrame(), CGRectZero));
 
     // Taps outside the button do nothing; the button closes it.
     tap(CGPointMake(panel.origin.x + 10, panel.origin.y + panel.size.height - 10));
@@ -97,20 +106,53 @@ TEST_F(ServiceViewTest, LeaderboardShowsThePlayersEntriesAndClosesOnDone) {
     EXPECT_EQ(at(after, CGPointMake(10, 10))[1], plain[1]);
 }
 
-TEST_F(ServiceViewTest, AchievementsViewListsThemAndClosesOnEscape) {
-    helper_->reportAchievementWithID("dg.first_level", 100);
-    helper_->reportAchievementWithID("dg.half_way", 50);
-    ASSERT_TRUE(gkPump([&] { return rec_->count("reported:dg.first_level:100") + rec_->count("reported:dg.half_way:50") == 2; }));
+TEST_F(ServiceViewTest, AchievementsViewListsEveryAchievementWithThoseToEarnLockedAndClosesOnEscape) {
+    helper_->reportAchievementWithID(kDGAchievementIDs[kDGAchievementLevel1], 100);
+    helper_->reportAchievementWithID(kDGAchievementIDs[kDGAchievementSpotBeginner], 50);
+    helper_->reportAchievementWithID("dg.other", 100);
+    ASSERT_TRUE(gkPump([&] { return rec_->count("reported:dg.other:100") == 1 && rec_->count("reported:Dapplegrove_SpotBeginner:50") == 1; }));
     helper_->showAchievements();
     ASSERT_NE(overlay(), nullptr);
     const auto& rows = overlay()->rows();
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].left, "dg.first_level");
-    EXPECT_EQ(rows[0].right, "100%");
-    EXPECT_TRUE(rows[0].highlighted);
-    EXPECT_EQ(rows[1].right, "50%");
-    EXPECT_FALSE(rows[1].highlighted);
+    // Every achievement of the game in its order, then what else the service holds.
+    ASSERT_EQ(rows.size(), kDGAchievementIDs.size() + 1);
+    struct Expected {
+        std::size_t row;
+        const char* left;
+        const char* right;
+        bool highlighted, locked;
+    };
+    const Expected table[] = {
+        {0, "Level 1", "100%", true, false},
+        {1, "Level 2", "Locked", false, true},
+        {kDGAchievementSpotBeginner, "Spot Beginner", "50%", false, false},
+        {kDGAchievementIDs.size() - 1, "Endless Glory", "Locked", false, true},
+        {kDGAchievementIDs.size(), "dg.other", "100%", true, false},
+    };
+    for (const Expected& e : table) {
+        SCOPED_TRACE(e.left);
+        EXPECT_EQ(rows[e.row].left, e.left);
+        EXPECT_EQ(rows[e.row].right, e.right);
+        EXPECT_EQ(rows[e.row].highlighted, e.highlighted);
+        EXPECT_EQ(rows[e.row].locked, e.locked);
+    }
+    // Ten rows a page: the arrows and the arrow keys turn the pages, and stop at the ends.
+    ASSERT_EQ(overlay()->pageCount(), 4u);
     frame("achievements");
+    const CGRect next = overlay()->nextFrame();
+    ASSERT_GT(next.size.width, 0);
+    EXPECT_FALSE(CGRectIntersectsRect(next, overlay()->buttonFrame()));
+    EXPECT_TRUE(CGRectContainsRect(overlay()->panelFrame(), next));
+    tap(CGPointMake(next.origin.x + next.size.width / 2, next.origin.y + next.size.height / 2));
+    EXPECT_EQ(overlay()->page(), 1u);
+    screen_.key(SDLK_RIGHT);
+    screen_.key(SDLK_RIGHT);
+    screen_.key(SDLK_RIGHT);
+    EXPECT_EQ(overlay()->page(), 3u);
+    frame("achievements_last");
+    screen_.key(SDLK_LEFT);
+    EXPECT_EQ(overlay()->page(), 2u);
+    EXPECT_FALSE(rec_->has("achievementsDismissed"));
     screen_.key(SDLK_ESCAPE);
     EXPECT_TRUE(rec_->has("achievementsDismissed"));
     EXPECT_EQ(helper_->presentedViewController(), nullptr);

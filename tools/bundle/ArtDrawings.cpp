@@ -361,10 +361,10 @@ bool scene(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
     }
     if (part == "ray") {
         // One ray of the sun: narrow at its foot (the sun), wide and fading at its end.
-        cairo_move_to(cr, w * 0.46, h);
+        cairo_move_to(cr, w * dgGarden::kRayFootLeft, h);
         cairo_line_to(cr, 0, 0);
         cairo_line_to(cr, w, 0);
-        cairo_line_to(cr, w * 0.54, h);
+        cairo_line_to(cr, w * dgGarden::kRayFootRight, h);
         cairo_close_path(cr);
         cairo_pattern_t* p = cairo_pattern_create_linear(0, h, 0, 0);
         cairo_pattern_add_color_stop_rgba(p, 0, 1, 0.97, 0.7, 0.7);
@@ -1112,7 +1112,7 @@ bool finishedGarden(cairo_t* cr, double w, double h, const Entry& e, std::string
         add(numbered("BottomBranch%03d.png", i), dgGarden::kSideBranchZ, dgGarden::bottomBranchAt(i), false,
             dgGarden::twigRotation(dgGarden::bottomBranchAt, i, dgGarden::kBottomBranchCount, -90));
     for (int n = 1; n <= dgGarden::kLeavesCount; ++n)
-        add(numbered("Leaves%03d.png", n), dgGarden::leafZ(n), dgGarden::kLeafTarget[n - 1]);
+        add(numbered("Leaves%03d.png", n), dgGarden::leafZ(n), dgGarden::leafTarget(n));
     if (!missing.empty()) return fail(err, "the sheet " + sheet + " has no frame " + missing);
     std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.z < b.z; });
 
