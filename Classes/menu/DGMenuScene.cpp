@@ -196,6 +196,7 @@ void DGMenuLayer::sheetLoaded(OWObject* texture) {
 }
 
 DGMenuLayer::~DGMenuLayer() {
+    firstGardenPicture_ = nullptr;  // its texture goes with the purge below
     OWSpriteFrameCache* frames = OWSpriteFrameCache::sharedSpriteFrameCache();
     OWTextureCache* textures = OWTextureCache::sharedTextureCache();
     const char* const sheets[][2] = {{kSceneSheet, kSceneTexture},

@@ -180,6 +180,12 @@ public:
     void sparkTopBranchGrowthCallBack();
     void sparkBottomBranchGrowthCallBack();
     void sparkLeavesGrowthAt(int32_t n);
+    // When the first showing's intro has settled, its garden pieces give way
+    // to the finished garden's one picture, which looks the same and draws
+    // with less overdraw; the pieces stay, hidden, under the scenery's
+    // parent. Nothing changes while a piece still moves or stands elsewhere.
+    void settleFirstGarden(owSeconds dt);
+    static constexpr float kSettleAfterBird = 2.5f;  // seconds after the bird starts
     // The main buttons, one at a time (during the intro) or all at once.
     void createMainButton(int32_t tag);
     // The first showing once its sheets are loaded; until then the curtain
@@ -244,6 +250,7 @@ private:
     bool sceneryReady_ = false;
     bool bannerPending_ = false;
     bool rightMenusOnAtFreeze_ = true;
+    OWRef<OWSprite> firstGardenPicture_;  // decoded while the first showing starts
 };
 
 // The menu's sky: the layout's full 1024 x 768 in the sky's vertical

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <vector>
 
 #include "DGBirdExSprite.h"
 #include "DGMenuGardenLayout.h"
@@ -29,6 +30,8 @@
 namespace {
 
 OWSelectorCallFunc call(void (DGMenuLayer::*m)()) { return static_cast<OWSelectorCallFunc>(m); }
+
+constexpr const char* kFinishedGardenFile = "FrontCompleteBacground.png";
 
 using dgGarden::Animal;
 using dgGarden::bottomBranchAt;
@@ -295,6 +298,8 @@ void DGMenuLayer::startIntro() {
     }
     const bool isFrame = batch != nullptr;
     OWNode* p = _sceneBatchNode;
+    // The picture the intro's garden becomes once it has settled.
+    if (batch) firstGardenPicture_ = DGMenuGardenPicture::pictureWithFile(kFinishedGardenFile);
     OWSceneGame::createStageStuff("MainMenuClound.png", CGPointMake(600, 745), CGPointMake(0, 1), 2, kTagClouds, isFrame,
                                   p, false, 0);
     OWSceneGame::createStageStuff("Grassland.png", dgGarden::kGrasslandAt, CGPointMake(0, 1), dgGarden::kGrasslandZ,
@@ -485,6 +490,7 @@ void DGMenuLayer::sparkBottomBranchGrowthCallBack() {
     if (_bottomBranchIndex >= kBottomBranchCount) {
         if (DGBirdExSprite* b = bird()) b->startDisplay();
         if (isFrozen()) holdScreen(true);  // the bird waits for the thaw
+        schedule(static_cast<OWSelector>(&DGMenuLayer::settleFirstGarden), kSettleAfterBird);
         return;
     }
     ++_bottomBranchIndex;
@@ -503,10 +509,39 @@ void DGMenuLayer::sparkLeavesGrowthAt(int32_t n) {
                                      OWScaleTo::actionWithDuration(0.5, 1.0f)));
 }
 
+void DGMenuLayer::settleFirstGarden(owSeconds) {
+    unschedule(static_cast<OWSelector>(&DGMenuLayer::settleFirstGarden));
+    OWRef<OWSprite> picture = std::move(firstGardenPicture_);
+    if (!picture || !_sceneBatchNode || _sceneBatchNode == this || getChildByTag(kTagFinishedGarden)) return;
+    std::vector<OWNode*> pieces;
+    auto at = [&](int32_t tag, CGPoint where, float scale) {
+        OWNode* n = _sceneBatchNode->getChildByTag(tag);
+        if (!n || !n->visible() || n->numberOfRunningActions() > 0) return false;
+        const CGPoint p = n->positionInPixels();
+        if (std::fabs(p.x - where.x) > 0.5f || std::fabs(p.y - where.y) > 0.5f || std::fabs(n->scale() - scale) > 0.001f)
+            return false;
+        pieces.push_back(n);
+        return true;
+    };
+    auto still = [&](int32_t tag) {
+        OWNode* n = _sceneBatchNode->getChildByTag(tag);
+        return n && at(tag, n->positionInPixels(), n->scale());
+    };
+    bool settled = still(kTagGrassland) && still(kTagBushes) && still(kTagWaterBall);
+    for (const Animal& a : kAnimals) settled = settled && at(a.tag, dgGarden::animalEnd(a), 1.0f);
+    for (int32_t n = 1; n <= kLeavesCount; ++n) settled = settled && at(kTagLeavesFirst + n - 1, leafTarget(n), 1.0f);
+    for (int32_t tag = kTagBranchFirst; tag < kTagBottomBranchFirst + kBottomBranchCount; ++tag) settled = settled && still(tag);
+    if (!settled) return;
+    picture->setAnchorPoint(CGPointZero);
+    picture->setPosition(CGPointZero);
+    addChild(picture.get(), 3, kTagFinishedGarden);
+    for (OWNode* n : pieces) n->setVisible(false);
+}
+
 // ================================================================ later showings
 
 void DGMenuLayer::buildFinishedGarden() {
-    DGMenuGardenPicture* garden = DGMenuGardenPicture::pictureWithFile("FrontCompleteBacground.png");
+    DGMenuGardenPicture* garden = DGMenuGardenPicture::pictureWithFile(kFinishedGardenFile);
     if (!garden) {
         std::fprintf(stderr, "menu: the finished garden \"FrontCompleteBacground.png\" did not load\n");
         return;

@@ -120,6 +120,35 @@ TEST_F(MainMenu, FirstShowingOnATabletRunsTheIntroAndEndsWithEverythingInPlace) 
     ASSERT_NE(bird, nullptr);
     EXPECT_TRUE(bird->isTouchEnabled());
     EXPECT_TRUE(bird->birdSprite()->visible());
+
+    // Settled, the intro's pieces give way to the finished garden's one
+    // picture: hidden, still in their places, and the screen looks the same.
+    auto pixels = [&] {
+        director->drawScene();
+        std::vector<uint8_t> px(1024 * 768 * 4);
+        glReadPixels(0, 0, 1024, 768, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        return px;
+    };
+    const std::vector<uint8_t> before = pixels();
+    menu->settleFirstGarden(0);
+    ASSERT_NE(menu->getChildByTag(DGMenuLayer::kTagFinishedGarden), nullptr);
+    for (int tag : {1, 37, 38, 63, 64, 79, 80, 91, 104, 105, 109, 111, 115}) {
+        ASSERT_NE(batch->getChildByTag(tag), nullptr) << tag;
+        EXPECT_FALSE(batch->getChildByTag(tag)->visible()) << tag;
+    }
+    EXPECT_TRUE(batch->getChildByTag(103)->visible());  // the clouds are not in the picture
+    const std::vector<uint8_t> after = pixels();
+    // The picture was drawn from the same frames at the same places; only the
+    // resampling of turned twigs differs a little.
+    std::size_t far = 0;
+    double sum = 0;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        const int d = std::abs(static_cast<int>(before[i]) - static_cast<int>(after[i]));
+        sum += d;
+        far += d > 48;
+    }
+    EXPECT_LT(sum / static_cast<double>(before.size()), 2.0);
+    EXPECT_LT(far, before.size() / 100);
     run(1.0f);
     frame("tablet-first-done");
 }
