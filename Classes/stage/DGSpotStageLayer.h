@@ -502,6 +502,42 @@ public:
     // ---------------------------------------------------------- Zen and Boss play (ZenBoss)
 
     // ---------------------------------------------------------- Time Bomb (TimeBomb)
+    // The explosion over the stage.
+    static constexpr int32_t kTagExplodeEffect = 82;
+    // The bomb's speed-up every ten seconds of the clock.
+    static constexpr float kTimeBombSpeedUp = 0.3f;
+    // A picture ends with at least this many seconds left on the fuse.
+    static constexpr int32_t kTimeBombLeastSecondsPerPicture = 8;
+    // The first picture has come: the bomb layer (tag 81) over the stage.
+    void timeBombFirstPictureLoaded();
+    // A picture starts: the first one lights the fuse (the explosion and red
+    // times are drawn, the clock and the bomb start unless a pause is left).
+    void timeBombPictureBegan();
+    // Play goes on after a pause: the music, the clock and the bomb.
+    void timeBombPlayResumed();
+    // The pause: the clock, the music and the bomb stop.
+    void timeBombPaused();
+    // A second of the fuse: the bomb grows, speeds up every tenth second,
+    // turns red once at the red time, and explodes at the explosion time.
+    void timeBombClockTicked();
+    // A picture is done and another follows: the fuse keeps at least 8 s.
+    void keepTimeBombFuseForNextPicture();
+    // The explosion: play stops for good (a pending picture switch is
+    // cancelled as at any level end), the stage shakes, and 1.5 s later the
+    // lost screen follows.
+    void explodeTimeBomb();
+    void displayExplodeBunny(owSeconds);
+    // The bomb layer (nullptr outside Time Bomb and after the explosion).
+    class DGStageTimeBombLayer* timeBombLayer() const;
+    int32_t timerBombExplodeTimeLimit() const { return _timerBombExplodeTimeLimit; }
+    int32_t timerBombRedTimeLimit() const { return _timerBombRedTimeLimit; }
+    bool timeBombColorChanged() const { return _timeBombColorChanged; }
+    bool timeBombExploded() const { return _timeBombExploded; }
+    // For tests: moves the explosion and red times of a lit fuse.
+    void setTimeBombLimitsForTesting(int32_t explode, int32_t red) {
+        _timerBombExplodeTimeLimit = explode;
+        _timerBombRedTimeLimit = red;
+    }
 
     // ---------------------------------------------------------- Time Spot and Endless (TimedModes)
 
@@ -845,6 +881,9 @@ private:
     // Zen and Boss play
 
     // Time Bomb
+    bool _timeBombExploded = false;
+    // Draws the explosion and red times and resets the fuse's clock.
+    void lightTimeBombFuse();
 
     // Time Spot and Endless
 

@@ -130,7 +130,7 @@ void DGSpotStageLayer::loadLevelResAsyncCallback() {
             break;
         case kDGPlayTypeTimeBomb:
             loadSpotImageStuff();
-            // The bomb layer (tag 81) comes with Time Bomb.
+            timeBombFirstPictureLoaded();
             break;
         case kDGPlayTypeBattle: loadSpotImageStuff(); break;
         case kDGPlayTypeTimeSpot:
@@ -331,6 +331,7 @@ void DGSpotStageLayer::stageDataInitAndBegin() {
                 resetProgressTimeBarAndBugAnim();
                 if (_gameModelStatus == kModelNormalPicture) handleBossLayerTips();
                 break;
+            case kDGPlayTypeTimeBomb: timeBombPictureBegan(); break;
             default:
                 // The other play types start their clocks with their own features.
                 break;
@@ -344,6 +345,7 @@ void DGSpotStageLayer::stageDataInitAndBegin() {
             if (_spotHelpCountLabel) _spotHelpCountLabel->updateNumber(_hintLeft + (data ? data->vipHintCount() : 0));
             setSpotHintEnable(true);
         }
+        if (_gameType == kDGPlayTypeTimeBomb) timeBombPlayResumed();
         _stageStatus = kDGStageStatusPlaying;
         if (l) l->resumeSomeWorksIfNeed();
         if (r) r->resumeSomeWorksIfNeed();

@@ -341,8 +341,9 @@ void DGSpotStageLayer::updateTimer(owSeconds seconds) {
         case kDGPlayTypeTimeSpot:
         case kDGPlayTypeBoss:
         case kDGPlayTypeEndless: timeAndBugChangingInupdateTimer(whole, seconds); break;
+        case kDGPlayTypeTimeBomb: timeBombClockTicked(); break;
         default:
-            // Zen's minute clock and Time Bomb's fuse come with their play types.
+            // Zen's minute clock comes with Zen.
             break;
     }
 }

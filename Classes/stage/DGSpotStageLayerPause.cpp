@@ -86,11 +86,7 @@ void DGSpotStageLayer::handlePauseWorksAfterUserPressPauseOrCamera(int32_t pause
     _hasBeenHandledPause = true;
     // What each play type stops beyond the freeze.
     switch (_gameType) {
-        case kDGPlayTypeTimeBomb:
-            unschedule(timerCallback(&DGSpotStageLayer::updateTimer));
-            if (SimpleAudioEngine* audio = SimpleAudioEngine::sharedEngine()) audio->pauseBackgroundMusic();
-            // The bomb's own schedule (child 81) pauses with Time Bomb.
-            break;
+        case kDGPlayTypeTimeBomb: timeBombPaused(); break;
         case kDGPlayTypeBattle: battleOwnPause(); break;
         case kDGPlayTypeTimeSpot:
             unschedule(timerCallback(&DGSpotStageLayer::updateTimer));

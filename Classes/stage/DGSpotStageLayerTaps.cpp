@@ -179,6 +179,7 @@ void DGSpotStageLayer::spotSelectedCallback(OWObject* object) {
     if (_currentStageIndex + 1 < pictures) {
         // b. The next picture of the phase loads while the tip shows.
         _transitionAnimOver = false;
+        if (_gameType == kDGPlayTypeTimeBomb) keepTimeBombFuseForNextPicture();
         _currentStageIndex += 1;
         loadStageRes(currentPicturePath(), owCallFunc(DGSpotStageLayer::loadStageResAsyncCallback));
         schedule(owSelector(DGSpotStageLayer::passStageTip), 1.0f);

@@ -154,7 +154,8 @@ bool blastScreen(cairo_t* cr, double w, double h, const Entry&, std::string*) {
         cairo_fill(cr);
     }
     for (int i = 0; i < 3; ++i) star(cr, w * 0.5 + (i - 1) * bs * 0.22, h * 0.73 - bs * 1.02, bs * 0.05, true);
-    lettering(cr, "Boom! The bomb went off", w * 0.12, h * 0.03, w * 0.76, h * 0.11, pal::carrot);
+    // Clear of the top rows phones do not show (they show the layout from 70 to 710 pixels up).
+    lettering(cr, "Boom! The bomb went off", w * 0.12, h * 0.085, w * 0.76, h * 0.09, pal::carrot);
     return true;
 }
 
