@@ -540,6 +540,62 @@ public:
     }
 
     // ---------------------------------------------------------- Time Spot and Endless (TimedModes)
+    // Time Spot: 60 s for the run, at most 12 s a picture with a 3-2-1
+    // countdown (a picture not found in time is skipped and not counted).
+    // Endless: a 120 s bar that each find extends by 3 s, never past 120, and
+    // its sequence of 120 pictures starting again when used up. Both count
+    // the pictures done against the best and end on their score screen.
+    enum TimedTag : int32_t {
+        kTagTimeSpotCountdown = 196,
+        kTagTimedOverTitle = 168,   // Time Spot's flower or Endless's carrot head
+        kTagTimedOverScoreBg = 169,
+        kTagTimedOverScore = 170,
+        kTagTimedOverBest = 171,
+        kTagTimedOverPlay = 172,
+        kTagTimedOverBack = 173,
+    };
+    void startTimeSpotWorks();
+    void timeAndEndlessSpotBaseWorks();
+    void check60SecsTipDisplayEnought(owSeconds dt);
+    void initWorkAfterLevelBeganAtTimeSpot();
+    void initWorkAfterLevelBeganAtEndless();
+    void checkTimeSpotDifficultImage(owSeconds dt);
+    // The countdown frame of `seconds` on the picture: 3, 2, 1, then 0 from 12 on.
+    void countDownSecondInTimeSpot(int32_t seconds);
+    void extendTime(float seconds);
+    void extendBarAndBugAnim(owSeconds dt);
+    void unfrozenEndlessSpot();
+    void handleBestScoreAction();
+    // The shared flow's steps of the two modes: a picture's start (fresh or
+    // after a pause), a completed picture's count, the way to the next one
+    // (Time Spot straight to the switch; Endless's sequence drawn again after
+    // its last picture), the pause's stops and another run after the end.
+    void timedModesPictureStart();
+    void timedModesPictureResume();
+    bool isTimeSpotTimeUp() const;
+    void timedModesPictureDone();
+    void timedModesWaitForNextPicture();
+    void restartEndlessSequence();
+    void timedModesPauseStops();
+    void timedModesPlayAgain();
+    // The score screen once the leaves are closed.
+    void displayTimeAndEndlessSpotOverStuff();
+    void displayCurrentScoreAtTimeAndEndlessSpotOver(owSeconds);
+    void displayBestScore();
+    // A new best: the best shown, the new-record stamp 0.4 s later.
+    void timedModesRecordShown(owSeconds);
+    bool isTimedMode() const { return _gameType == kDGPlayTypeTimeSpot || _gameType == kDGPlayTypeEndless; }
+    int32_t timeSpotCheckDifficultImage() const { return _timeSpotCheckDifficultImage; }
+    int32_t timeAndEndlessSpotCurrentScore() const { return _timeAndEndlessSpotCurrentScore; }
+    int32_t timeSpotTotalSeconds() const { return _timeSpotTotalSeconds; }
+    int32_t endlessSpotTotalSeconds() const { return _endlessSpotTotalSeconds; }
+    float extentTotalTime() const { return _extentTotalTime; }
+    bool isExtendTimeWorking() const { return _isExtendTimeWorking; }
+    bool isEndlessSpotStageOver() const { return _isEndlessSpotStageOver; }
+    float timerChangeVal() const { return _timerChangeVal; }
+    // For tests: the clock as a long run would have left it.
+    void setTimerForTesting(float seconds) { _timer = seconds; }
+    void setRunScoreForTesting(int32_t pictures) { _timeAndEndlessSpotCurrentScore = pictures; }
 
     // ---------------------------------------------------------- result screens of the side modes (Results)
 

@@ -133,24 +133,14 @@ void DGSpotStageLayer::loadLevelResAsyncCallback() {
             timeBombFirstPictureLoaded();
             break;
         case kDGPlayTypeBattle: loadSpotImageStuff(); break;
-        case kDGPlayTypeTimeSpot:
-            _hintLeft = 0;
-            // Time Spot's first picture starts its clock once Time Spot is built.
-            loadSpotImageStuff();
-            break;
+        case kDGPlayTypeTimeSpot: initWorkAfterLevelBeganAtTimeSpot(); break;
         case kDGPlayTypeBoss:
             _hintLeft = 0;
             _timer = 0;
             resetBunnyIndicators();
             loadSpotImageStuff();
             break;
-        case kDGPlayTypeEndless:
-            _isExtendTimeWorking = false;
-            _endlessSpotTotalSeconds = 120;
-            resetBunnyIndicators();
-            _hintLeft = 0;
-            loadSpotImageStuff();
-            break;
+        case kDGPlayTypeEndless: initWorkAfterLevelBeganAtEndless(); break;
         default: break;
     }
     // Every play type but the race and Time Spot then starts the "Go"
@@ -332,6 +322,8 @@ void DGSpotStageLayer::stageDataInitAndBegin() {
                 if (_gameModelStatus == kModelNormalPicture) handleBossLayerTips();
                 break;
             case kDGPlayTypeTimeBomb: timeBombPictureBegan(); break;
+            case kDGPlayTypeTimeSpot:
+            case kDGPlayTypeEndless: timedModesPictureStart(); break;
             default:
                 // The other play types start their clocks with their own features.
                 break;
@@ -346,11 +338,12 @@ void DGSpotStageLayer::stageDataInitAndBegin() {
             setSpotHintEnable(true);
         }
         if (_gameType == kDGPlayTypeTimeBomb) timeBombPlayResumed();
+        timedModesPictureResume();
         _stageStatus = kDGStageStatusPlaying;
         if (l) l->resumeSomeWorksIfNeed();
         if (r) r->resumeSomeWorksIfNeed();
     }
-    if (_initStageAtPauseMode) {
+    if (_initStageAtPauseMode || isTimeSpotTimeUp()) {
         _initStageAtPauseMode = false;
         return;  // the timers start when the pause ends
     }

@@ -445,7 +445,9 @@ void DGSpotStageLayer::frozenScene() {
         case kDGPlayTypeTimeSpot:
         case kDGPlayTypeEndless:
             setSpotHintEnable(false);
-            // Time Spot's image check stops with Time Spot; Endless's clock runs on.
+            // Time Spot's check of the picture's seconds stops; both clocks
+            // run on through the switch to the next picture.
+            unschedule(owSelector(DGSpotStageLayer::checkTimeSpotDifficultImage));
             break;
         case kDGPlayTypeBattle: disruptFrozen(); break;
         default:

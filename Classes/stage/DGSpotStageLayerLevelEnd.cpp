@@ -196,6 +196,7 @@ void DGSpotStageLayer::leafRotationEndCallBackAsStageTerminal() {
     cleanupLeftSpotLayerTag(_currentLeftSpotLayerTag, _currentRightSpotLayerTag);
     if (_gameType == kDGPlayTypeZen || _gameType == kDGPlayTypeBoss)
         for (int32_t tag : {kTagHintButton, kTagHintMenu, kTagHintNumber}) removeChildByTag(tag, true);
+    if (isTimedMode()) return displayTimeAndEndlessSpotOverStuff();
     // The side modes' result screens come with those modes.
     if (_gameType == kDGPlayTypeBattle || _gameType == kDGPlayTypeTimeSpot || _gameType == kDGPlayTypeEndless) return;
     DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get();

@@ -89,17 +89,7 @@ void DGSpotStageLayer::handlePauseWorksAfterUserPressPauseOrCamera(int32_t pause
         case kDGPlayTypeTimeBomb: timeBombPaused(); break;
         case kDGPlayTypeBattle: battleOwnPause(); break;
         case kDGPlayTypeTimeSpot:
-            unschedule(timerCallback(&DGSpotStageLayer::updateTimer));
-            if (_bugWalkSprite && _bugWalkingAction) _bugWalkSprite->stopAction(_bugWalkingAction.get());
-            // Its check of hard pictures stops with Time Spot.
-            break;
-        case kDGPlayTypeEndless:
-            // A running extension's animation stops with Endless.
-            if (!_isExtendTimeWorking) {
-                unschedule(timerCallback(&DGSpotStageLayer::updateTimer));
-                if (_bugWalkSprite && _bugWalkingAction) _bugWalkSprite->stopAction(_bugWalkingAction.get());
-            }
-            break;
+        case kDGPlayTypeEndless: timedModesPauseStops(); break;
         default: break;  // Classic, Zen and Boss: the freeze stops them
     }
     frozenScene();

@@ -506,10 +506,13 @@ void DGSpotStageLayer::buildPlayTypeHud() {
             // The battle's sheet, preparing screen and pictures follow the race.
             break;
         case kDGPlayTypeTimeSpot:
-            addFramePiece("TimeSpotTitle.png", sheet, CGPointMake(512, 25), CGPointMake(0.5f, 0.5f), this, 3,
-                          kTagTimeModeTitle);
+            // The title stands in the top row's middle: the time bar runs below.
+            if (OWSprite* title = addFramePiece("TimeSpotTitle.png", sheet, CGPointMake(512, kTopRow),
+                                                CGPointMake(0.5f, 0.5f), this, 3, kTagTimeModeTitle))
+                title->setScale(0.8f);
             loadSpotAndEndlessTitleStuff();
-            // The clock, the bar and the run of pictures come with Time Spot.
+            displayTimeClockAndBugBar();
+            startTimeSpotWorks();
             break;
         case kDGPlayTypeBoss: {
             loadClassicOrBossSpotStuff();
@@ -537,17 +540,17 @@ void DGSpotStageLayer::buildPlayTypeHud() {
             break;
         }
         case kDGPlayTypeEndless:
-            if (OWSprite* title = addFramePiece("EndlessSpotTitle.png", sheet, CGPointMake(512, 25),
-                                                CGPointMake(0.5f, 0.5f), this, 3, kTagEndlessTitle);
-                title && !isTablet())
-                title->setScale(1.1f);
+            if (OWSprite* title = addFramePiece("EndlessSpotTitle.png", sheet, CGPointMake(512, kTopRow),
+                                                CGPointMake(0.5f, 0.5f), this, 3, kTagEndlessTitle))
+                title->setScale(isTablet() ? 0.8f : 0.88f);
             for (int32_t i = 0; i < kBunnyCount; ++i) {
                 addBunnyIndicatorSprite("BunnyFail.png", 856 - i * _universalBunnyInveral, 757, kTagBunnyNotFound + i);
                 addBunnyIndicatorSprite("BunnySuccess.png", 856 - i * _universalBunnyInveral, 757, kTagBunnyFound + i);
             }
             resetBunnyIndicators();
             loadSpotAndEndlessTitleStuff();
-            // The time bar and the run of pictures come with Endless.
+            displayTimeProgress();
+            timeAndEndlessSpotBaseWorks();
             break;
         default: break;
     }
@@ -627,7 +630,9 @@ void DGSpotStageLayer::loadSpotAndEndlessTitleStuff() {
     _stageIndexInTimeAndEndlessSpot = OWLabelBMFont::labelWithString(std::to_string(_currentStageIndex),
                                                                      "SweetNumber30.fnt");
     if (_stageIndexInTimeAndEndlessSpot) {
-        _stageIndexInTimeAndEndlessSpot->setPositionInPixels(CGPointMake(130, kTopRow));
+        // Anchored at its left: more digits grow away from the carrot.
+        _stageIndexInTimeAndEndlessSpot->setAnchorPoint(CGPointMake(0, 0.5f));
+        _stageIndexInTimeAndEndlessSpot->setPositionInPixels(CGPointMake(isTablet() ? 112 : 130, kTopRow));
         addChild(_stageIndexInTimeAndEndlessSpot, 3, kTagPicturesDone);
     }
     if (OWSprite* best = addFramePiece("TimeSpotBestTitle.png", sheet, CGPointMake(240, kTopRow),

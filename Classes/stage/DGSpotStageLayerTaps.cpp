@@ -134,8 +134,9 @@ void DGSpotStageLayer::spotSelectedCallback(OWObject* object) {
         _currentLevelCarrotScore += 100;
         if (_scoreLabel) _scoreLabel->setString(std::to_string(_currentLevelCarrotScore));
     }
-    // Endless's extra seconds per find come with Endless.
+    // Endless: every find adds seconds to the bar.
     if (_gameType == kDGPlayTypeEndless && remaining == 0) _isEndlessSpotStageOver = true;
+    if (_gameType == kDGPlayTypeEndless) extendTime(3.0f);
     if (remaining > 0) return;
 
     // 7. The picture is done.
@@ -162,8 +163,10 @@ void DGSpotStageLayer::spotSelectedCallback(OWObject* object) {
             // The race counts the find and tells the other player.
             battleOnlineSpotFound();
             break;
+        case kDGPlayTypeTimeSpot:
+        case kDGPlayTypeEndless: timedModesPictureDone(); break;
         default:
-            // Time Bomb, Time Spot and Endless add their picture's end here.
+            // Time Bomb adds its picture's end here.
             break;
     }
 
@@ -182,10 +185,12 @@ void DGSpotStageLayer::spotSelectedCallback(OWObject* object) {
         if (_gameType == kDGPlayTypeTimeBomb) keepTimeBombFuseForNextPicture();
         _currentStageIndex += 1;
         loadStageRes(currentPicturePath(), owCallFunc(DGSpotStageLayer::loadStageResAsyncCallback));
+        if (_gameType == kDGPlayTypeTimeSpot) return timedModesWaitForNextPicture();
         schedule(owSelector(DGSpotStageLayer::passStageTip), 1.0f);
         return;
     }
     // c. The phase's last picture.
+    if (_gameType == kDGPlayTypeEndless) return restartEndlessSequence();
     _hasBeenEnterSpotStageNow = false;
     if (_gameType == kDGPlayTypeClassic && m_gameWorldType == 1 && _gameModelStatus == kModelNormalPicture) {
         // The first land's levels end with a boss picture.

@@ -180,8 +180,9 @@ void DGSpotStageLayer::playAgainSelectedCallback(OWObject* sender) {
             startBossModeLevel(false);
             break;
         }
+        case kDGPlayTypeTimeSpot:
+        case kDGPlayTypeEndless: timedModesPlayAgain(); break;
         default:
-            // Time Spot's and Endless's runs start again with those modes.
             std::fprintf(stderr, "stage: play type %d cannot start again yet\n", _gameType);
             break;
     }

@@ -1,0 +1,393 @@
+// Time Spot and Endless on the stage, in the launched game on synthetic
+// packages: Time Spot's opening tip, its countdown and the skip of a picture
+// not found in 12 s, its clock running on through the switch and ending the
+// run in the middle of one; Endless's bar extended by a find (never past
+// 120 s), its clock held after a picture's last find with a full bar, its
+// sequence drawn again after the last picture; the score screen with the
+// best and the new-record stamp, the clock achievements and "EndlessGlory",
+// and the Endless menu showing the best a run kept.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "DGDapplegroveAppDelegate.h"
+#include "DGDigitalWithStroke.h"
+#include "DGEmbeddedGameService.h"
+#include "DGStageTables.h"
+#include "DGUserProfileData.h"
+#include "DGUserProfileDoc.h"
+#include "DGZenAndBossSpotMenuScene.h"
+#include "GameKitHelper.h"
+#include "OWArray.h"
+#include "OWLabelBMFont.h"
+#include "OWSpriteFrame.h"
+#include "stage_autoplayer.h"
+
+namespace {
+
+using Layer = DGSpotStageLayer;
+
+// Synthetic pictures are numbered from here, past every real package.
+constexpr int32_t kSyntheticStart = 5000;
+// Picture numbers a run's sequence draws from.
+constexpr int32_t kPictureNumbers = 100;
+
+// Two differences of each difficulty, apart from each other: Time Spot takes
+// one of difficulty 1, Endless five of any.
+const std::vector<dgtest::SyntheticSpot> kSpots = {
+    {40, 60, 60, 60, 1, 1},   {300, 80, 90, 90, 1, 1},  {150, 300, 120, 110, 1, 2},
+    {330, 450, 50, 80, 1, 2}, {60, 520, 70, 40, 1, 3},  {320, 250, 60, 60, 1, 3},
+};
+
+class TimedModes : public dgtest::StageAutoplayTest {
+protected:
+    // Launches on a device with every picture number a synthetic package,
+    // lets `prepare` set the profile up and opens the play type (Time Spot
+    // on level 0, Endless on level 1); answers its layer.
+    Layer* openRun(int32_t type, OWDeviceKind kind = OWDeviceKind::Tablet,
+                   const std::function<void(DGUserProfileData*)>& prepare = nullptr, uint64_t seed = 11) {
+        if (!launchForStage(kind, seed)) return nullptr;
+        DGDapplegroveAppDelegate::get()->setSpotImageLibraryStartPoint(kSyntheticStart);
+        // One package, copied under every number.
+        const std::string first = bundle() + writePackage(kSyntheticStart + 1, kSpots);
+        for (int32_t n = 2; n <= kPictureNumbers; ++n) {
+            const std::string to = bundle() + DGStage::packagePath(kSyntheticStart + n);
+            std::filesystem::copy_file(first, to, std::filesystem::copy_options::overwrite_existing);
+        }
+        if (prepare) {
+            prepare(profile());
+            DGDapplegroveAppDelegate::get()->profileDoc()->saveData();
+        }
+        if (!openStage(type == kDGPlayTypeTimeSpot ? 0 : 1, type)) return nullptr;
+        return stageLayer();
+    }
+    std::string bundle() {
+        useTestBundle();
+        return bundle_;
+    }
+    static DGUserProfileData* profile() { return DGDapplegroveAppDelegate::get()->profileDoc()->data(); }
+
+    static OWNode* child(OWNode* parent, int tag) { return parent ? parent->getChildByTag(tag) : nullptr; }
+    // Whether the layer's child with `tag` is a sprite showing `frame`.
+    bool shows(int tag, const std::string& frame) const {
+        auto* sprite = dynamic_cast<OWSprite*>(child(stageLayer(), tag));
+        OWSpriteFrame* f = OWSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(frame);
+        return sprite && f && sprite->isFrameDisplayed(f);
+    }
+    std::string labelText(int tag) const {
+        auto* label = dynamic_cast<OWLabelBMFont*>(child(stageLayer(), tag));
+        return label ? label->string() : "?";
+    }
+    std::string digitsText(int tag) const {
+        auto* digits = dynamic_cast<DGDigitalWithStroke*>(child(stageLayer(), tag));
+        return digits && digits->normalLabel() ? digits->normalLabel()->string() : "";
+    }
+    float barWidth() const { return stageLayer()->timerBarRect().size.width; }
+
+    // The achievements the embedded game service has recorded, by identifier.
+    static std::map<std::string, double> achievements() {
+        std::map<std::string, double> all;
+        auto* service = dynamic_cast<DGEmbeddedGameService*>(GameKitHelper::sharedGameKitHelper()->service());
+        if (!service) return all;
+        OWRef<OWArray> list(service->achievementsForView());
+        for (size_t i = 0; list && i < list->count(); ++i)
+            if (auto* a = dynamic_cast<GKAchievement*>(list->objectAtIndex(i))) all[a->identifier()] = a->percentComplete();
+        return all;
+    }
+
+    // Finds every difference of the picture in play; answers whether the
+    // picture was counted (the next one's package is laid at once).
+    bool findPicture() {
+        if (!waitForPlay()) return false;
+        Layer* layer = stageLayer();
+        const int32_t before = layer->timeAndEndlessSpotCurrentScore();
+        // Endless freezes play for 0.4 s after each find that adds seconds.
+        for (int i = 0; i < 20 && layer->timeAndEndlessSpotCurrentScore() == before; ++i) {
+            if (!stepUntil([this] { return inPlay(); }, 1)) break;
+            tapSpot(layer->spotIndexArray().front());
+            step();
+        }
+        return layer->timeAndEndlessSpotCurrentScore() == before + 1;
+    }
+    // Waits for the score screen's run score (tag 170).
+    bool waitForScoreScreen(float seconds = 8) {
+        return stepUntil([&] { return child(stageLayer(), Layer::kTagTimedOverScore) != nullptr; }, seconds);
+    }
+};
+
+// ---------------------------------------------------------------- Time Spot
+
+TEST_F(TimedModes, TimeSpotsTipStaysAtLeastASecondAndAFifthThenAnUntouchedPictureCountsDownAndIsSkipped) {
+    Layer* layer = openRun(kDGPlayTypeTimeSpot);
+    ASSERT_NE(layer, nullptr);
+    OWRef<Layer> hold(layer);
+    // The first picture arrives at once; the tip still stands 1.2 s.
+    step();
+    EXPECT_EQ(layer->stageStatus(), kDGStageStatusReady);
+    ASSERT_NE(child(layer, Layer::kTagSixtySecondsTip), nullptr);
+    steps(1.1f);
+    EXPECT_EQ(child(layer, Layer::kTagGo), nullptr) << "\"Go\" before the tip's 1.2 s";
+    ASSERT_TRUE(stepUntil([&] { return child(layer, Layer::kTagGo) != nullptr; }, 0.2f));
+    ASSERT_TRUE(waitForPlay());
+    EXPECT_EQ(layer->timeSpotTotalSeconds(), 60);
+    EXPECT_EQ(labelText(53), "60");
+    ASSERT_EQ(layer->spotIndexArray().size(), 1u);
+
+    // 3, 2, 1 at 9, 10 and 11 s on the picture; 0 at 12 while the next loads.
+    for (auto [seconds, frame] : std::vector<std::pair<int, std::string>>{
+             {9, "TimeSpotSec3.png"}, {10, "TimeSpotSec2.png"}, {11, "TimeSpotSec1.png"}, {12, "TimeSpotSec0.png"}}) {
+        SCOPED_TRACE(seconds);
+        ASSERT_TRUE(stepUntil([&] { return layer->timeSpotCheckDifficultImage() == seconds; }, 10));
+        EXPECT_TRUE(shows(Layer::kTagTimeSpotCountdown, frame));
+    }
+    const float clockAtSkip = layer->timer();
+    EXPECT_TRUE(layer->isFrozen());
+    EXPECT_EQ(layer->currentStageIndex(), 1);
+    // The skipped picture is not counted, and the run's clock runs on
+    // through the switch.
+    ASSERT_TRUE(waitForPlay(3));
+    EXPECT_EQ(layer->timeAndEndlessSpotCurrentScore(), 0);
+    EXPECT_EQ(labelText(Layer::kTagPicturesDone), "0");
+    EXPECT_GE(layer->timer(), clockAtSkip + 1);
+    EXPECT_EQ(layer->timeSpotCheckDifficultImage(), 0);
+    EXPECT_EQ(child(layer, Layer::kTagTimeSpotCountdown), nullptr);
+}
+
+TEST_F(TimedModes, ALongStepOnATimeSpotPictureShowsTheZeroFrameAndSkips) {
+    Layer* layer = openRun(kDGPlayTypeTimeSpot);
+    ASSERT_NE(layer, nullptr);
+    ASSERT_TRUE(waitForPlay());
+    // A stall: one step of 20 s reaches the check at once.
+    layer->checkTimeSpotDifficultImage(20.0f);
+    EXPECT_TRUE(shows(Layer::kTagTimeSpotCountdown, "TimeSpotSec0.png"));
+    EXPECT_EQ(layer->currentStageIndex(), 1);
+    EXPECT_TRUE(layer->isFrozen());
+    ASSERT_TRUE(waitForPlay(3));
+    EXPECT_EQ(layer->timeAndEndlessSpotCurrentScore(), 0);
+}
+
+TEST_F(TimedModes, TimeSpotSkipsTwiceThenItsTimeRunsOutInTheMiddleOfASwitch) {
+    Layer* layer = openRun(kDGPlayTypeTimeSpot);
+    ASSERT_NE(layer, nullptr);
+    OWRef<Layer> hold(layer);
+    for (int skip = 1; skip <= 2; ++skip) {
+        SCOPED_TRACE(skip);
+        ASSERT_TRUE(waitForPlay());
+        ASSERT_TRUE(stepUntil([&] { return layer->currentStageIndex() == skip; }, 12.5f));
+    }
+    // One found picture, its switch under way when the 60 s are up.
+    ASSERT_TRUE(waitForPlay());
+    const int32_t played = layer->currentStageIndex();
+    layer->setTimerForTesting(59);
+    ASSERT_TRUE(findPicture());
+    EXPECT_EQ(layer->timeAndEndlessSpotCurrentScore(), 1);
+    EXPECT_EQ(layer->currentStageIndex(), played + 1);
+    ASSERT_TRUE(stepUntil([&] { return layer->stageStatus() == kDGStageStatusPassed; }, 1.1f))
+        << "status " << layer->stageStatus();
+    EXPECT_TRUE(layer->transitionAnimOver()) << "the switch was cancelled";
+    EXPECT_NE(child(layer, 96), nullptr) << "the time-up tip";
+    // The pair on screen stays in its place; nothing slides in afterwards.
+    ASSERT_NE(child(layer, layer->currentLeftSpotLayerTag()), nullptr);
+    EXPECT_EQ(child(layer, layer->currentLeftSpotLayerTag())->positionInPixels().y, 65);
+    steps(2);
+    EXPECT_EQ(child(layer, 141), nullptr);
+    EXPECT_EQ(layer->stageStatus(), kDGStageStatusPassed);
+    // The score screen counts the found picture only.
+    ASSERT_TRUE(waitForScoreScreen());
+    EXPECT_EQ(digitsText(Layer::kTagTimedOverScore), "1");
+    for (int tag : {33, 34, 35, 36}) EXPECT_EQ(child(layer, tag), nullptr) << "picture layer " << tag;
+}
+
+TEST_F(TimedModes, TimeSpotsScoreScreenKeepsARecordAboveTheBestOnlyWithItsStamp) {
+    struct Case {
+        int32_t best;
+        int32_t pictures;
+        bool record;
+    };
+    for (Case c : {Case{12, 12, false}, Case{12, 13, true}}) {
+        SCOPED_TRACE(c.pictures);
+        Layer* layer = openRun(kDGPlayTypeTimeSpot, OWDeviceKind::Tablet,
+                               [&](DGUserProfileData* p) { p->setTimeSpotBestScore(c.best); });
+        ASSERT_NE(layer, nullptr);
+        OWRef<Layer> hold(layer);
+        // The run's last picture is found in play; the earlier ones count as done.
+        ASSERT_TRUE(waitForPlay());
+        layer->setRunScoreForTesting(c.pictures - 1);
+        ASSERT_TRUE(findPicture());
+        ASSERT_TRUE(waitForPlay());
+        layer->setTimerForTesting(59);
+        ASSERT_TRUE(waitForScoreScreen());
+        EXPECT_EQ(digitsText(Layer::kTagTimedOverScore), std::to_string(c.pictures));
+        EXPECT_NE(child(layer, Layer::kTagTimedOverTitle), nullptr);
+        EXPECT_NE(child(layer, Layer::kTagTimedOverScoreBg), nullptr);
+        EXPECT_EQ(child(layer, 500), nullptr) << "the hint button goes";
+        EXPECT_EQ(profile()->timeSpotBestScore(), c.record ? c.pictures : c.best);
+        if (!c.record) {
+            EXPECT_EQ(digitsText(Layer::kTagTimedOverBest), std::to_string(c.best));
+            steps(2);
+            EXPECT_EQ(child(layer, 130), nullptr) << "no stamp without a record";
+        } else {
+            EXPECT_EQ(child(layer, Layer::kTagTimedOverBest), nullptr);
+            ASSERT_TRUE(stepUntil([&] { return child(layer, Layer::kTagTimedOverBest) != nullptr; }, 1));
+            EXPECT_EQ(digitsText(Layer::kTagTimedOverBest), std::to_string(c.pictures));
+            EXPECT_EQ(child(layer, 130), nullptr);
+            steps(0.35f);
+            EXPECT_EQ(child(layer, 130), nullptr) << "the stamp comes 0.4 s after the best";
+            steps(0.1f);
+            EXPECT_NE(child(layer, 130), nullptr);
+        }
+        // Twelve pictures or more earn the bronze clock.
+        EXPECT_EQ(achievements().count("Dapplegrove_BronzeClock"), 1u);
+        // Play starts another run from a new sequence.
+        OWNode* play = buttonOf(Layer::kTagTimedOverPlay);
+        ASSERT_NE(play, nullptr);
+        steps(1.2f);
+        tapNode(buttonOf(Layer::kTagTimedOverPlay));
+        ASSERT_TRUE(waitForPlay(6));
+        EXPECT_EQ(layer->timeAndEndlessSpotCurrentScore(), 0);
+        EXPECT_EQ(layer->currentStageIndex(), 0);
+        EXPECT_EQ(child(layer, Layer::kTagTimedOverScore), nullptr);
+        EXPECT_LT(layer->timer(), 2);
+    }
+}
+
+// ---------------------------------------------------------------- Endless
+
+TEST_F(TimedModes, EndlessFindsExtendTheBarNeverPastItsLengthAndAFullBarHoldsTheClockAfterThePicture) {
+    Layer* layer = openRun(kDGPlayTypeEndless);
+    ASSERT_NE(layer, nullptr);
+    OWRef<Layer> hold(layer);
+    ASSERT_TRUE(waitForPlay());
+    EXPECT_EQ(layer->endlessSpotTotalSeconds(), 120);
+    const float full = barWidth();
+    const float perSecond = layer->timerChangeVal();
+    ASSERT_GT(perSecond, 0);
+    // 119 s left: a find adds 1 s only.
+    ASSERT_TRUE(stepUntil([&] { return layer->timer() == 1; }, 1.1f));
+    EXPECT_FLOAT_EQ(barWidth(), full - perSecond);
+    tapSpot(layer->spotIndexArray().front());
+    EXPECT_FLOAT_EQ(layer->extentTotalTime(), 1);
+    EXPECT_EQ(layer->timer(), 0) << "120 s left, not 122";
+    EXPECT_TRUE(layer->isExtendTimeWorking());
+    EXPECT_TRUE(layer->isFrozen());
+    // The bar grows back in 0.4 s, then play goes on.
+    steps(0.45f);
+    EXPECT_FALSE(layer->isExtendTimeWorking());
+    EXPECT_FLOAT_EQ(barWidth(), full);
+    ASSERT_TRUE(inPlay());
+    // 120 s left: a find adds nothing and the bar stays.
+    tapSpot(layer->spotIndexArray().front());
+    step();
+    EXPECT_FLOAT_EQ(layer->extentTotalTime(), 0);
+    EXPECT_FALSE(layer->isExtendTimeWorking());
+    EXPECT_FLOAT_EQ(barWidth(), full);
+    EXPECT_TRUE(inPlay());
+    // The picture's last find with a full bar: the clock stops until the
+    // next picture starts.
+    findRemaining();
+    ASSERT_EQ(layer->timeAndEndlessSpotCurrentScore(), 1);
+    EXPECT_TRUE(layer->isEndlessSpotStageOver());
+    steps(2);
+    EXPECT_EQ(layer->timer(), 0);
+    ASSERT_TRUE(waitForPlay(5));
+    EXPECT_EQ(layer->timeAndEndlessSpotCurrentScore(), 1);
+    EXPECT_FALSE(layer->isEndlessSpotStageOver());
+    ASSERT_TRUE(stepUntil([&] { return layer->timer() == 1; }, 1.1f)) << "the clock runs again";
+}
+
+TEST_F(TimedModes, EndlessDrawsItsSequenceAgainAfterItsLastPictureAndReportsGloryAtFifty) {
+    Layer* layer = openRun(kDGPlayTypeEndless);
+    ASSERT_NE(layer, nullptr);
+    OWRef<Layer> hold(layer);
+    ASSERT_TRUE(waitForPlay());
+    const std::vector<uint32_t> first = layer->pictureIndexArray();
+    ASSERT_EQ(first.size(), 120u);
+    // The run stands on the sequence's last picture with 49 done.
+    layer->setPictureForTesting(kModelNormalPicture, 119);
+    layer->setRunScoreForTesting(49);
+    ASSERT_TRUE(findPicture());
+    EXPECT_EQ(layer->currentStageIndex(), 0);
+    EXPECT_EQ(layer->stageBaseIndex(), 0);
+    EXPECT_EQ(layer->pictureIndexArray().size(), 120u);
+    EXPECT_NE(layer->pictureIndexArray(), first);
+    EXPECT_EQ(layer->timeAndEndlessSpotCurrentScore(), 50);
+    EXPECT_EQ(labelText(Layer::kTagPicturesDone), "50");
+    EXPECT_EQ(achievements().count("Dapplegrove_EndlessGlory"), 1u);
+    ASSERT_TRUE(waitForPlay(5)) << "play goes on with the new sequence's first picture";
+    EXPECT_EQ(layer->stageStatus(), kDGStageStatusPlaying);
+}
+
+TEST_F(TimedModes, AnEndlessRunThatRunsOutShowsItsScoreAndTheEndlessMenuShowsTheBestItKept) {
+    Layer* layer = openRun(kDGPlayTypeEndless);
+    ASSERT_NE(layer, nullptr);
+    OWRef<Layer> hold(layer);
+    ASSERT_EQ(profile()->endlessSpotBestScore(), 0);
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(findPicture());
+    ASSERT_TRUE(waitForPlay(5));
+    layer->setTimerForTesting(119);
+    ASSERT_TRUE(stepUntil([&] { return layer->stageStatus() == kDGStageStatusFailed; }, 1.1f));
+    ASSERT_TRUE(waitForScoreScreen());
+    EXPECT_NE(child(layer, Layer::kTagTimedOverTitle), nullptr) << "the carrot head";
+    EXPECT_EQ(digitsText(Layer::kTagTimedOverScore), "2");
+    EXPECT_EQ(profile()->endlessSpotBestScore(), 2);
+    ASSERT_TRUE(stepUntil([&] { return child(layer, 130) != nullptr; }, 1.5f)) << "the new-record stamp";
+    // The Endless menu shows the best.
+    director->replaceScene(DGEndlessScene::node());
+    ASSERT_TRUE(stepUntil(
+        [&] {
+            auto* s = dynamic_cast<DGEndlessScene*>(director->runningScene());
+            return s && s->layer()->isBuilt();
+        },
+        3));
+    auto* menu = dynamic_cast<DGEndlessScene*>(director->runningScene())->layer();
+    auto* best = dynamic_cast<OWLabelBMFont*>(menu->getChildByTag(DGEndlessLayer::kTagBestLabel));
+    ASSERT_NE(best, nullptr);
+    EXPECT_EQ(best->string(), "2");
+}
+
+// ---------------------------------------------------------------- the HUDs and the score screen as seen
+
+TEST_F(TimedModes, TheHudsAndTheScoreScreenOnTabletAndPhoneHd) {
+    for (OWDeviceKind kind : {OWDeviceKind::Tablet, OWDeviceKind::PhoneHD}) {
+        const std::string device = kind == OWDeviceKind::Tablet ? "tablet" : "phone-hd";
+        for (int32_t type : {kDGPlayTypeTimeSpot, kDGPlayTypeEndless}) {
+            const std::string mode = type == kDGPlayTypeTimeSpot ? "timespot" : "endless";
+            SCOPED_TRACE(device + " " + mode);
+            Layer* layer = openRun(type, kind, [](DGUserProfileData* p) {
+                p->setTimeSpotBestScore(7);
+                p->setEndlessSpotBestScore(4);
+            });
+            ASSERT_NE(layer, nullptr);
+            OWRef<Layer> hold(layer);
+            if (type == kDGPlayTypeTimeSpot) {
+                step();
+                frame("stage-timed", device + "-" + mode + "-tip");
+            }
+            ASSERT_TRUE(findPicture());
+            ASSERT_TRUE(waitForPlay(5));
+            steps(0.5f);
+            frame("stage-timed", device + "-" + mode + "-hud");
+            if (type == kDGPlayTypeTimeSpot) {
+                layer->countDownSecondInTimeSpot(10);
+                steps(0.2f);
+                frame("stage-timed", device + "-" + mode + "-countdown");
+            }
+            // Ten pictures done: two digits.
+            layer->setPictureForTesting(kModelNormalPicture, 9);
+            layer->setRunScoreForTesting(9);
+            ASSERT_TRUE(findPicture());
+            ASSERT_TRUE(waitForPlay(5));
+            steps(0.5f);
+            frame("stage-timed", device + "-" + mode + "-hud10");
+            layer->setTimerForTesting(type == kDGPlayTypeTimeSpot ? 59 : 119);
+            ASSERT_TRUE(waitForScoreScreen());
+            steps(2.5f);
+            frame("stage-timed", device + "-" + mode + "-score");
+        }
+    }
+}
+
+}  // namespace
