@@ -44,8 +44,6 @@ bool openStage(SimpleAudioEngine* engine, int32_t level, int32_t playType, const
     return true;
 }
 
-void notBuiltYet(const std::string& what) { std::fprintf(stderr, "lands: %s is not built yet\n", what.c_str()); }
-
 OWMenu* addItemMenu(OWNode* parent, OWMenuItem* item, CGPoint pixels, int z, int tag) {
     OWMenu* menu = item ? OWMenu::menuWithItems({item}) : nullptr;
     if (!menu || !parent) return nullptr;

@@ -43,8 +43,6 @@ void click(SimpleAudioEngine* engine);
 // through (32, 32, 32), then the analytics event. False, with nothing
 // changed but the music, when the stage does not play that level.
 bool openStage(SimpleAudioEngine* engine, int32_t level, int32_t playType, const std::string& event);
-// One line on stderr: "lands: WHAT is not built yet".
-void notBuiltYet(const std::string& what);
 // A menu of one item at a point in pixels, added to the parent.
 OWMenu* addItemMenu(OWNode* parent, OWMenuItem* item, CGPoint pixels, int z, int tag);
 

@@ -470,15 +470,16 @@ void DGLevelSelectionLandLayer::ReplaceToPreScene(owSeconds) {
     DGLand::fadeTo(DGMenuScene::node(), 0.5f);
 }
 
-void DGLevelSelectionLandLayer::timeChallengeCallback(OWObject*) {
+void DGLevelSelectionLandLayer::timeChallengeCallback(OWObject* sender) {
     DGUserProfileData* data = _userProfileDoc ? _userProfileDoc->data() : nullptr;
     if (!data || data->isTimeSpotLock()) {
         openTimeSpotLockedDialog();
         return;
     }
-    // With the stage: the flower off, the music stopped, a 1 s fade to the
-    // Time Spot stage and the "Time Spot" event.
-    DGLand::notBuiltYet("Time Spot");
+    // The flower off, the music stopped, a 1 s fade to the Time Spot stage.
+    auto* flower = dynamic_cast<OWMenuItem*>(sender);
+    if (flower) flower->setIsEnabled(false);
+    if (!DGLand::openStage(_simpleAudioEngine, 0, kDGPlayTypeTimeSpot, "Time Spot") && flower) flower->setIsEnabled(true);
 }
 
 void DGLevelSelectionLandLayer::setLevelMenusEnabled(bool enabled) {

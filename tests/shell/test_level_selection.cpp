@@ -339,16 +339,26 @@ TEST_F(LevelSelection, ProgressShowsStarsScoresTheBunnyOnItsTrackAndTheArrow) {
     run(1.0f);
     frame("tablet-progress");
 
-    // Time Spot says its screen is not built; the land stays.
     auto firstItem = [&](int tag) { return itemOf(land, tag); };
-    EXPECT_NE(said([&] { tapNode(firstItem(Land::kTagTimeSpot)); }).find("lands: Time Spot is not built yet"),
-              std::string::npos);
-    EXPECT_EQ(child(land, Land::kTagLockedDialog), nullptr);
-    EXPECT_EQ(director->runningScene(), scene);
     // The open Endless road leads to its menu, not to the locked road's tip
     // (the mode menus' own tests follow the lotus, the duck and the road).
     tapNode(firstItem(Land::kTagEndlessRoad));
     EXPECT_EQ(child(land, Land::kTagEndlessTip), nullptr);
+}
+
+TEST_F(LevelSelection, TheOpenTimeSpotFlowerOpensTheTimeSpotStage) {
+    ASSERT_TRUE(start(OWDeviceKind::Tablet, [](DGUserProfileData* p) { p->setIsTimeSpotLock(false); }));
+    auto* scene = enterLand<DGLevelSelectionLandScene>(false);
+    ASSERT_NE(scene, nullptr);
+    auto* flower = dynamic_cast<OWMenuItem*>(itemOf(scene->layer(), Land::kTagTimeSpot));
+    ASSERT_NE(flower, nullptr);
+    tapNode(flower);
+    EXPECT_FALSE(flower->isEnabled());
+    EXPECT_EQ(child(scene->layer(), Land::kTagLockedDialog), nullptr);
+    DGSpotStageScene* stage = stageOpened();
+    ASSERT_NE(stage, nullptr);
+    ASSERT_NE(stage->layer(), nullptr);
+    EXPECT_EQ(stage->layer()->gameType(), kDGPlayTypeTimeSpot);
 }
 
 TEST_F(LevelSelection, AFinishedLandPointsAtTheEndlessRoad) {
