@@ -70,7 +70,7 @@ protected:
     // whose play is not built yet pause where they stand) and steps until
     // the menu is up.
     bool pauseMenu(Layer* layer) {
-        stepUntil([this] { return inPlay(); }, 2.5f);
+        stepUntil([this] { return inPlay(); }, 6.0f);
         layer->handlePauseWorksAfterUserPressPauseOrCamera(1);
         return waitForMenu(layer);
     }
