@@ -500,6 +500,19 @@ public:
     std::vector<int32_t> battleDifferenceIds() const;
 
     // ---------------------------------------------------------- Zen and Boss play (ZenBoss)
+    // Zen: the minute clock's tick and a miss counted toward the level's
+    // limit (3 on a tablet, 5 on a phone), which loses the level.
+    void zenClockTick();
+    void zenMissCounted();
+    int32_t spotMissesCount() const { return _spotMissesCount; }
+    // Boss: the HUD's best-time line (title, shadow text, "secs") and the
+    // level's best time on it (hidden without one when `hideWithoutBest`).
+    void buildBossBestTimeLine();
+    void showBossBestTimeLine(bool hideWithoutBest);
+    // Loads the Boss level's picture: entry L - 1 of the stage's sequence.
+    void loadBossModePicture(OWSelectorCallFunc selector);
+    // For tests: the seconds the level has taken so far.
+    void setTimerForTesting(float seconds) { _timer = seconds; }
 
     // ---------------------------------------------------------- Time Bomb (TimeBomb)
     // The explosion over the stage.
@@ -598,6 +611,39 @@ public:
     void setRunScoreForTesting(int32_t pictures) { _timeAndEndlessSpotCurrentScore = pictures; }
 
     // ---------------------------------------------------------- result screens of the side modes (Results)
+    // Tags of the Zen and Boss result screens (children of the layer).
+    enum ResultTag : int32_t {
+        kTagResultGameOver = 100,
+        kTagResultLotus = 101,
+        kTagResultDuck = 102,
+        kTagResultBossTimeBg = 103,
+        kTagResultPractice = 104,
+        kTagResultZenTimeBg = 105,
+        kTagResultBestTime = 106,
+        kTagResultRunTime = 107,
+        kTagOverBack = 114,
+        kTagOverPlay = 115,
+        kTagOverNext = 117,
+        kTagRecordParticles = 134,
+    };
+    // The HUD's best line (nodes 165 and 166, two coloured sprites): the text
+    // in "SweetAsCandy" 25 on the front node over a blurred copy of it on the
+    // shadow node; in Boss play "secsTitle.png" follows the number.
+    void setShadowText(const std::string& text);
+    // The Zen or Boss result of a passed or failed level (one-shot).
+    void displayZenOrBossSpotOverStuff(owSeconds);
+    // The stored best time of the level (tag 106).
+    void displayBestTimeAtZenOrBossSpot();
+    // A record: the particles (tag 134), then the record's sound and numbers.
+    void handleWinParticle(owSeconds);
+    void displayBestScoreDelay(owSeconds);
+    // The Zen and Boss screens' part of leaving the panel: fades them with
+    // `selector` after (false when the screen is not a Zen or Boss one), and
+    // removes them at once.
+    bool fadeZenOrBossResultThen(OWSelectorCallFunc selector);
+    void removeZenOrBossResultScreen();
+    // The Zen result time (coded) of the last passed Zen level.
+    float zenSpotCurrentTime() const { return _zenSpotCurrentTime; }
 
     // ---------------------------------------------------------- the tutorial (Tutorial)
 

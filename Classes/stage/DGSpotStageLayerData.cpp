@@ -120,6 +120,7 @@ void DGSpotStageLayer::loadLevelResAsyncCallback() {
         }
         case kDGPlayTypeZen:
             _hintLeft = 0;
+            loadSpotHelperProps();
             _spotMissesCount = 0;
             _timer = 0;
             if (_timerLabel) _timerLabel->setString("0");
@@ -136,6 +137,7 @@ void DGSpotStageLayer::loadLevelResAsyncCallback() {
         case kDGPlayTypeTimeSpot: initWorkAfterLevelBeganAtTimeSpot(); break;
         case kDGPlayTypeBoss:
             _hintLeft = 0;
+            loadSpotHelperProps();
             _timer = 0;
             resetBunnyIndicators();
             loadSpotImageStuff();

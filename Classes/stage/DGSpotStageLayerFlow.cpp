@@ -342,9 +342,8 @@ void DGSpotStageLayer::updateTimer(owSeconds seconds) {
         case kDGPlayTypeBoss:
         case kDGPlayTypeEndless: timeAndBugChangingInupdateTimer(whole, seconds); break;
         case kDGPlayTypeTimeBomb: timeBombClockTicked(); break;
-        default:
-            // Zen's minute clock comes with Zen.
-            break;
+        case kDGPlayTypeZen: zenClockTick(); break;
+        default: break;
     }
 }
 

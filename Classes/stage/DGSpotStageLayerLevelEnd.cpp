@@ -194,8 +194,11 @@ void DGSpotStageLayer::leavesReverseRotateActionAfterStageTerminal(owSeconds) {
 
 void DGSpotStageLayer::leafRotationEndCallBackAsStageTerminal() {
     cleanupLeftSpotLayerTag(_currentLeftSpotLayerTag, _currentRightSpotLayerTag);
-    if (_gameType == kDGPlayTypeZen || _gameType == kDGPlayTypeBoss)
+    if (_gameType == kDGPlayTypeZen || _gameType == kDGPlayTypeBoss) {
         for (int32_t tag : {kTagHintButton, kTagHintMenu, kTagHintNumber}) removeChildByTag(tag, true);
+        _spotHintSprite = nullptr;
+        _spotHelpCountLabel = nullptr;
+    }
     if (isTimedMode()) return displayTimeAndEndlessSpotOverStuff();
     // The side modes' result screens come with those modes.
     if (_gameType == kDGPlayTypeBattle || _gameType == kDGPlayTypeTimeSpot || _gameType == kDGPlayTypeEndless) return;
@@ -219,7 +222,8 @@ void DGSpotStageLayer::leafRotationEndCallBackAsStageTerminal() {
                                               kTagFailTitle, true, this, true, 0.5f);
                 createStuffAsLevelFailOrPassAndCleanHints();
             }
-            // Zen's and Boss's over screens come with those modes.
+            if (_gameType == kDGPlayTypeZen || _gameType == kDGPlayTypeBoss)
+                schedule(owSelector(DGSpotStageLayer::displayZenOrBossSpotOverStuff), 0.1f);
             break;
         default: break;
     }
@@ -229,7 +233,9 @@ void DGSpotStageLayer::leafRotationEndCallBackAsStageTerminal() {
 
 void DGSpotStageLayer::displayPassLevelStuff(owSeconds) {
     unschedule(owSelector(DGSpotStageLayer::displayPassLevelStuff));
-    if (_gameType != kDGPlayTypeClassic) return;  // Zen's and Boss's over screens come with those modes
+    if (_gameType == kDGPlayTypeZen || _gameType == kDGPlayTypeBoss)
+        schedule(owSelector(DGSpotStageLayer::displayZenOrBossSpotOverStuff), 0);
+    if (_gameType != kDGPlayTypeClassic) return;
     displayCongratulations(250, 688);
     for (int32_t i = 0; i < 3; ++i) {
         const CGPoint at = CGPointMake(512 + (i - 1) * 110.0f, 538);
@@ -627,8 +633,7 @@ void DGSpotStageLayer::createCongratulationsParticleAndSound(owSeconds) {
                 selector = owCallFuncN(DGSpotStageLayer::replayLevelAtLevelFailSelectedCallback);
                 break;
             case DGStageScoring::ButtonAction::BackToZenOrBossSpotMenu:
-                // The Zen and Boss menus' way back comes with those modes.
-                selector = owCallFuncN(DGSpotStageLayer::backToMapSelectedCallback);
+                selector = owCallFuncN(DGSpotStageLayer::backToZenOrBossSpotMenuSelectedCallback);
                 break;
         }
         OWSceneGame::createMenuButton(b.image, CGPointMake(b.x, row.y), selector, this, b.tag, 10, this, b.delay,

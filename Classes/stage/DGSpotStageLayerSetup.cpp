@@ -49,7 +49,6 @@ constexpr const char* kStageMusic = "GameProgressBgMusic.caf";
 constexpr const char* kAdsAtPlayKey = "kIsAdDisplayAtPlayKey";
 constexpr int32_t kFrameBatchCapacity = 146;
 constexpr int32_t kBunnyCount = 5;
-constexpr int32_t kLotusCount = 10;
 
 // Stage layers made and not yet torn down. A stage made while another is
 // still up (the next level, a replay) builds from the sheets the other
@@ -410,31 +409,6 @@ void DGSpotStageLayer::buildMissIcons(int32_t count) {
     resetIconSpriteWithVisible(kTagMissGrey, kTagMissColour, count, _spotStageBatchNode);
 }
 
-void DGSpotStageLayer::buildZenHud() {
-    const bool tablet = isTablet();
-    const char* sheet = playTypeSheet();
-    _timerLabel = OWLabelBMFont::labelWithString("", "SweetNumber25.fnt");
-    if (_timerLabel) {
-        _timerLabel->setAnchorPoint(CGPointMake(0, 1));
-        _timerLabel->setScale(0.7f);
-        _timerLabel->setPositionInPixels(CGPointMake(420, 758));
-        addChild(_timerLabel, 3, kTagZenClock);
-    }
-    addFramePiece("MinText.png", kFrameSheet, CGPointMake(490, kTopRow), CGPointMake(0, 0.5f), _spotStageBatchNode, 2,
-                  kTagMinutesText);
-    addFramePiece("Watch.png", kFrameSheet, CGPointMake(390, kTopRow), CGPointMake(0.5f, 0.5f), this, 3, kTagWatch);
-    addFramePiece("ZenSpotTitle.png", sheet, CGPointMake(512, 25), CGPointMake(0.5f, 0.5f), this, 3, kTagZenTitle);
-    buildMissIcons(tablet ? 3 : 5);
-    const float gap = tablet ? 60 : 66;
-    for (int32_t j = 0; j < kLotusCount; ++j) {
-        const CGPoint at = CGPointMake(560 + gap * j * 0.55f, kTopRow);
-        addFramePiece("LotusLeaves.png", sheet, at, CGPointMake(0.5f, 0.5f), this, 3, kTagLotusLeaves + j);
-        if (OWSprite* lotus = addFramePiece("Lotus.png", sheet, at, CGPointMake(0.5f, 0.5f), this, 4,
-                                            kTagLotusFlower + j))
-            lotus->setVisible(false);
-    }
-}
-
 void DGSpotStageLayer::buildPlayTypeHud() {
     const char* sheet = playTypeSheet();
     if (sheet && _gameType != kDGPlayTypeBattle) {
@@ -518,8 +492,10 @@ void DGSpotStageLayer::buildPlayTypeHud() {
             loadClassicOrBossSpotStuff();
             const std::string tips = "BossTipsRes" + std::to_string(_currentLevelIndex) + ".plist";
             addSheet(tips, "BossTipText" + std::to_string(_currentLevelIndex) + ".png");
-            addFramePiece("BossSpotTitle.png", sheet, CGPointMake(512, 25), CGPointMake(0.5f, 0.5f), this, 3,
-                          kTagBossTitle);
+            // The title in the top row: the time bar runs along the bottom.
+            if (OWSprite* title = addFramePiece("BossSpotTitle.png", sheet, CGPointMake(512, 744),
+                                                CGPointMake(0.5f, 0.5f), this, 3, kTagBossTitle))
+                title->setScale(0.6f);
             _currentStageIndex = _stageBaseIndex = 0;
             _gameModelStatus = kModelBossPicture;
             OWSceneGame::playBackgroundMusicFadeIn(SimpleAudioEngine::sharedEngine(), kStageMusic, 0.8f, 0.5f);
@@ -534,9 +510,7 @@ void DGSpotStageLayer::buildPlayTypeHud() {
             }
             _hintLeft = 0;
             loadSpotHelperProps();
-            // The Boss intro (its Continue button) takes over the first
-            // picture once built; the picture loads meanwhile.
-            loadStageRes(currentPicturePath(), static_cast<OWSelectorCallFunc>(&DGSpotStageLayer::loadLevelResAsyncCallback));
+            loadBossModePicture(static_cast<OWSelectorCallFunc>(&DGSpotStageLayer::loadBossResAsyncCallback));
             break;
         }
         case kDGPlayTypeEndless:
@@ -559,35 +533,8 @@ void DGSpotStageLayer::buildPlayTypeHud() {
 void DGSpotStageLayer::loadClassicOrBossSpotStuff() {
     createRandomPictureIndex();
     const bool tablet = isTablet();
-    DGUserProfileData* data = profile();
     if (_gameType == kDGPlayTypeBoss) {
-        const char* sheet = "TimeSpotRes.plist";
-        addSheet(sheet, "TimeSpotBestTitle.png");
-        OWSprite* best = addFramePiece("TimeSpotBestTitle.png", sheet, CGPointMake(170, kTopRow),
-                                       CGPointMake(0.5f, 0.5f), this, 3, kTagBestTitle, true);
-        for (auto [tag, colour, z] : {std::tuple{kTagBestShadowFront, owColor3B{246, 152, 2}, 4},
-                                      std::tuple{kTagBestShadowBack, owColor3B{116, 54, 31}, 3}}) {
-            OWLabelBMFont* label = OWLabelBMFont::labelWithString("", "SweetNumber25.fnt");
-            if (!label) continue;
-            label->setColor(colour);
-            label->setPositionInPixels(CGPointMake(260 + (z == 3 ? 2 : 0), kTopRow - (z == 3 ? 2 : 0)));
-            addChild(label, z, tag);
-        }
-        OWSprite* secs = addFramePiece("secsTitle.png", sheet, CGPointMake(300, kTopRow), CGPointMake(0, 0.5f), this, 3,
-                                       kTagSecsTitle);
-        if (!tablet) {
-            if (best) {
-                best->setPositionInPixels(CGPointMake(170 - 33, kTopRow + 8));
-                best->setScale(1.4f);
-            }
-            if (secs) secs->setScale(1.4f);
-        }
-        const int32_t bestTime = data ? data->getBossSpotBestTime(_currentLevelIndex) : 0;
-        setBossSpotBestTimeStuffVisible(bestTime >= 1);
-        if (bestTime >= 1)
-            for (int32_t tag : {kTagBestShadowFront, kTagBestShadowBack})
-                if (auto* label = dynamic_cast<OWLabelBMFont*>(getChildByTag(tag)))
-                    label->setString(std::to_string(bestTime));
+        buildBossBestTimeLine();
     } else {
         OWSprite* icon = addFramePiece("LevelIcon.png", kFrameSheet, CGPointMake(40, kTopRow), CGPointMake(0.5f, 0.5f),
                                        this, 3, kTagLevelIcon);

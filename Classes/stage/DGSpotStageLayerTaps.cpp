@@ -306,8 +306,9 @@ void DGSpotStageLayer::blinkOver(OWObject* node) {
 // ================================================================ misses
 
 void DGSpotStageLayer::handleClickErrorIfNeed() {
-    // Zen and the race count their misses with their play types; the other
-    // play types pay for a miss in time (the picture layer's 5-second tick).
+    // The race counts its misses with the race; the other play types but
+    // Zen pay for a miss in time (the picture layer's 5-second tick).
+    if (_gameType == kDGPlayTypeZen) zenMissCounted();
 }
 
 // ================================================================ hints

@@ -175,11 +175,7 @@ void DGSpotStageLayer::playAgainSelectedCallback(OWObject* sender) {
             loadStageRes(DGStage::zenPackagePath(_currentLevelIndex),
                          owCallFunc(DGSpotStageLayer::loadLevelResAsyncCallback));
             break;
-        case kDGPlayTypeBoss: {
-            createRandomPictureIndex();
-            startBossModeLevel(false);
-            break;
-        }
+        case kDGPlayTypeBoss: startBossModeLevel(false); break;  // the same picture again
         case kDGPlayTypeTimeSpot:
         case kDGPlayTypeEndless: timedModesPlayAgain(); break;
         default:
@@ -228,6 +224,7 @@ void DGSpotStageLayer::leavesCoverAfterStageTerminalMenuCall(OWSelectorCallFunc 
         fadePanelNodes(_stageStatus == kDGStageStatusPassed ? kTagCongratulations : kTagFailTitle, others, selector);
         return;
     }
+    if (fadeZenOrBossResultThen(selector)) return;
     // The side modes' screens fade with those modes.
     fadePanelNodes(-1, share, nullptr);
     if (selector) (this->*selector)();
@@ -245,6 +242,7 @@ void DGSpotStageLayer::removeAllLeavesCoverAfterStageTerminalResource() {
         }
     }
     for (int32_t tag : kClassicPanelTags) removeChildByTag(tag, true);
+    removeZenOrBossResultScreen();
     _yourCarrotsLayer = _timeLeftLayer = _hintLeftLayer = nullptr;
     _bigCarrotLeftByScore = nullptr;
     _congratulationsTitle = nullptr;
@@ -288,16 +286,8 @@ void DGSpotStageLayer::nextLevelCall() {
 }
 
 void DGSpotStageLayer::startBossModeLevel(bool hideWithoutBest) {
-    // The HUD's best-time line shows the level's best time when it has one.
-    DGUserProfileData* data = profile();
-    const int32_t best = data ? data->getBossSpotBestTime(_currentLevelIndex) : 0;
-    if (best >= 1 || hideWithoutBest) setBossSpotBestTimeStuffVisible(best >= 1);
-    if (best >= 1)
-        for (int32_t tag : {kTagBestShadowFront, kTagBestShadowBack})
-            if (auto* label = dynamic_cast<OWLabelBMFont*>(getChildByTag(tag))) label->setString(std::to_string(best));
-    _currentStageIndex = 0;
-    _stageBaseIndex = _currentLevelIndex - 1;
-    loadStageRes(currentPicturePath(), owCallFunc(DGSpotStageLayer::loadLevelResAsyncCallback));
+    showBossBestTimeLine(hideWithoutBest);
+    loadBossModePicture(owCallFunc(DGSpotStageLayer::loadLevelResAsyncCallback));
 }
 
 void DGSpotStageLayer::replayCurrentLevelWithRemoveResouce() {

@@ -1,0 +1,328 @@
+// Zen and Boss play in the launched game and their result screens: a Zen
+// level found to a record (coded times, equal is no record), lost on its
+// third miss on a tablet and its fifth on a phone; a Boss level (the match
+// picture of level 8) through its intro to a record and Play again on the
+// same picture; the rules of the screens without GL.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "DGDapplegroveAppDelegate.h"
+#include "DGDigitalWithStroke.h"
+#include "DGUserProfileData.h"
+#include "DGUserProfileDoc.h"
+#include "DGZenBossResults.h"
+#include "OWLabelBMFont.h"
+#include "OWMenu.h"
+#include "OWSprite.h"
+#include "OWSpriteBatchNode.h"
+#include "SimpleAudioEngineGame.h"
+#include "../shell/profile_file_reader.h"
+#include "stage_autoplayer.h"
+
+namespace {
+
+using Layer = DGSpotStageLayer;
+namespace ZB = DGZenBoss;
+
+// ================================================================ the rules
+
+TEST(ZenBossRules, ZenTimesAreCodedAndAnEqualTimeIsNoRecord) {
+    struct Case {
+        float seconds;
+        float code;
+        const char* shown;
+    } cases[] = {{125, 2.05f, "2:05"}, {124.9f, 2.04f, "2:04"}, {60, 1.00f, "1:00"}, {59, 0.59f, "0:59"},
+                 {0, 0.0f, "0:00"},    {3599, 59.59f, "59:59"}};
+    for (const Case& c : cases) {
+        EXPECT_FLOAT_EQ(ZB::zenCode(c.seconds), c.code) << c.seconds;
+        EXPECT_EQ(dgZenTimeString(ZB::zenCode(c.seconds)), c.shown) << c.seconds;
+    }
+    // First win in 125 s, a later 124 s replaces it, 125 s again is no record.
+    float best = -1.0f;
+    for (auto [seconds, record] : {std::pair{125.0f, true}, {124.0f, true}, {125.0f, false}, {124.0f, false}}) {
+        EXPECT_EQ(ZB::isZenRecord(best, ZB::zenCode(seconds)), record) << seconds;
+        if (record) best = ZB::zenCode(seconds);
+    }
+    EXPECT_FLOAT_EQ(best, 2.04f);
+    // 1:59 beats 2:00 although the codes' decimals say otherwise.
+    EXPECT_TRUE(ZB::isZenRecord(ZB::zenCode(120), ZB::zenCode(119)));
+    // A best the profile holds out of range is taken as none.
+    EXPECT_TRUE(ZB::isZenRecord(std::numeric_limits<float>::quiet_NaN(), 2.05f));
+    EXPECT_TRUE(ZB::isZenRecord(-7.0f, 2.05f));
+}
+
+TEST(ZenBossRules, BossSecondsRecordOnlyWhenFewer) {
+    int32_t best = -1;
+    for (auto [seconds, record] : {std::pair{80, true}, {80, false}, {79, true}, {120, false}}) {
+        EXPECT_EQ(ZB::isBossRecord(best, seconds), record) << seconds;
+        if (record) best = seconds;
+    }
+    EXPECT_EQ(best, 79);
+    EXPECT_TRUE(ZB::isBossRecord(-5, 0));
+}
+
+TEST(ZenBossRules, TimeLabelsMoveLeftAsTheyGrow) {
+    EXPECT_EQ(ZB::bossRunTimeX(9), 400);
+    EXPECT_EQ(ZB::bossRunTimeX(10), 382);
+    EXPECT_EQ(ZB::bossRunTimeX(100), 371);
+    EXPECT_EQ(ZB::bossBestTimeX(9), 604);
+    EXPECT_EQ(ZB::bossBestTimeX(99), 590);
+    EXPECT_EQ(ZB::bossBestTimeX(100), 579);
+    EXPECT_EQ(ZB::zenRunTimeX(9.59f), 326);
+    EXPECT_EQ(ZB::zenRunTimeX(2.05f), 346);
+    EXPECT_EQ(ZB::zenRunTimeX(100.0f), 306);
+    EXPECT_EQ(ZB::zenBestTimeX(2.05f), 557);
+    EXPECT_EQ(ZB::zenBestTimeX(10.0f), 537);
+    // "min" moves right when the minutes take two digits.
+    EXPECT_EQ(ZB::zenMinutesTextAt(599, true).x, 82);
+    EXPECT_EQ(ZB::zenMinutesTextAt(600, true).x, 94);
+    EXPECT_EQ(ZB::zenMinutesTextAt(600, false).x, 100);
+}
+
+TEST(ZenBossRules, AFailedLevelOffersNextOnlyWhenTheNextSpotIsOpen) {
+    struct Case {
+        int32_t level;
+        bool nextOpen, tablet;
+        std::vector<float> xs;
+        float y, size;
+    } cases[] = {{3, true, true, {286, 516, 742}, 223, 0.9f},  {3, true, false, {286, 516, 742}, 223, 0.99f},
+                 {3, false, true, {396, 660}, 217, 1.0f},      {8, true, true, {396, 660}, 162, 1.0f}};
+    for (const Case& c : cases) {
+        const ZB::FailButtons row = ZB::failButtons(c.level, c.nextOpen, c.tablet);
+        ASSERT_EQ(row.buttons.size(), c.xs.size()) << c.level;
+        for (size_t i = 0; i < c.xs.size(); ++i) {
+            EXPECT_EQ(row.buttons[i].at.x, c.xs[i]);
+            EXPECT_EQ(row.buttons[i].at.y, c.y);
+        }
+        EXPECT_FLOAT_EQ(row.size, c.size);
+        EXPECT_EQ(row.buttons.back().tag, c.xs.size() == 3 ? 117 : 115);
+    }
+}
+
+// ================================================================ the launched game
+
+class ZenBoss : public dgtest::StageAutoplayTest {
+protected:
+    void TearDown() override {
+        SimpleAudioEngineGame::setEffectObserver(nullptr);
+        StageAutoplayTest::TearDown();
+    }
+
+    DGUserProfileData* profile() const { return DGDapplegroveAppDelegate::get()->profileDoc()->data(); }
+
+    // Launches on a device, lets `prepare` set the profile, opens the level's
+    // Zen or Boss stage.
+    Layer* open(int32_t level, int32_t type, OWDeviceKind kind,
+                const std::function<void(DGUserProfileData*)>& prepare = nullptr) {
+        if (!launchForStage(kind)) return nullptr;
+        if (prepare) prepare(profile());
+        DGDapplegroveAppDelegate::get()->profileDoc()->saveData();
+        SimpleAudioEngineGame::setEffectObserver(
+            [this](const std::string& file, float, float, float) { effects.push_back(file); });
+        openStage(level, type);
+        return stageLayer();
+    }
+    OWNode* child(int32_t tag) const { return stageLayer() ? stageLayer()->getChildByTag(tag) : nullptr; }
+    OWNode* waitFor(int32_t tag, float seconds = 15) {
+        stepUntil([&] { return child(tag) != nullptr; }, seconds);
+        return child(tag);
+    }
+    static std::string text(OWNode* n) {
+        auto* d = dynamic_cast<DGDigitalWithStroke*>(n);
+        return d && d->normalLabel() ? d->normalLabel()->string() : "";
+    }
+    bool visible(int32_t tag) const {
+        OWSpriteBatchNode* batch = stageLayer() ? stageLayer()->spotStageBatchNode() : nullptr;
+        OWNode* n = batch ? batch->getChildByTag(tag) : nullptr;
+        if (!n) n = child(tag);
+        return n && n->visible();
+    }
+    // Finds every difference but the last, sets the clock, finds the last.
+    void findAllIn(float seconds) {
+        ASSERT_TRUE(waitForPlay(15));
+        Layer* layer = stageLayer();
+        while (layer->spotIndexArray().size() > 1) {
+            tapSpot(layer->spotIndexArray().front());
+            step();
+        }
+        layer->setTimerForTesting(seconds);
+        tapSpot(layer->spotIndexArray().front());
+        step();
+    }
+    // Presses a result screen's button once it has popped in.
+    void press(int32_t tag) {
+        ASSERT_TRUE(pressPanelButton(tag)) << tag;
+    }
+
+    std::vector<std::string> effects;
+};
+
+TEST_F(ZenBoss, AZenLevelFoundToARecordThenAnEqualTimeIsNone) {
+    Layer* layer = open(2, kDGPlayTypeZen, OWDeviceKind::Tablet, [](DGUserProfileData* p) {
+        p->setZenSpotBestTime(-1.0f, 2);
+    });
+    ASSERT_NE(layer, nullptr);
+    ASSERT_TRUE(waitForPlay(15));
+    EXPECT_EQ(layer->spotIndexArray().size(), 10u);
+    // Each find opens one lotus, from the first.
+    tapSpot(layer->spotIndexArray().front());
+    step();
+    frame("zen_boss", "zen_play_tablet");
+    EXPECT_TRUE(visible(Layer::kTagLotusFlower + 0));
+    EXPECT_FALSE(visible(Layer::kTagLotusLeaves + 0));
+    EXPECT_FALSE(visible(Layer::kTagLotusFlower + 1));
+
+    struct Run {
+        float seconds;
+        bool record;
+        float best;
+        const char* shownBest;
+    } runs[] = {{125, true, 2.05f, "2:05"}, {124, true, 2.04f, "2:04"}, {125, false, 2.04f, "2:04"}};
+    for (const Run& r : runs) {
+        SCOPED_TRACE(r.seconds);
+        effects.clear();
+        findAllIn(r.seconds);
+        EXPECT_EQ(layer->stageStatus(), kDGStageStatusPassed);
+        ASSERT_NE(waitFor(Layer::kTagResultRunTime), nullptr);
+        EXPECT_FLOAT_EQ(layer->zenSpotCurrentTime(), ZB::zenCode(r.seconds));
+        EXPECT_EQ(text(child(Layer::kTagResultRunTime)), dgZenTimeString(ZB::zenCode(r.seconds)));
+        for (int32_t tag : std::vector<int32_t>{Layer::kTagResultLotus, Layer::kTagResultZenTimeBg, 98}) EXPECT_NE(child(tag), nullptr) << tag;
+        ASSERT_NE(waitFor(Layer::kTagResultBestTime, 2), nullptr);
+        EXPECT_EQ(text(child(Layer::kTagResultBestTime)), r.shownBest);
+        EXPECT_EQ(child(Layer::kTagRecordParticles) != nullptr, r.record);
+        EXPECT_EQ(std::count(effects.begin(), effects.end(), "StarDing.wav"), r.record ? 1 : 0);
+        EXPECT_FLOAT_EQ(profile()->getZenSpotBestTime(2), r.best);
+        // The best is in the saved file, not only in memory.
+        const int32_t bits = dgtest::readProfileFile(DGUserProfileDoc::profilePath()).level(2, 36);
+        float saved = 0;
+        std::memcpy(&saved, &bits, sizeof saved);
+        EXPECT_FLOAT_EQ(saved, r.best);
+        if (&r == &runs[0]) frame("zen_boss", "zen_record_tablet");
+        // Play again: the same level from its first find.
+        press(Layer::kTagOverPlay);
+        ASSERT_TRUE(waitForPlay(15));
+        for (int32_t tag : std::vector<int32_t>{Layer::kTagResultLotus, Layer::kTagResultRunTime,
+                                                Layer::kTagResultBestTime, Layer::kTagRecordParticles, 98, 114, 115})
+            EXPECT_EQ(child(tag), nullptr) << tag;
+        EXPECT_EQ(layer->spotIndexArray().size(), 10u);
+        EXPECT_FALSE(visible(Layer::kTagLotusFlower + 0));
+    }
+}
+
+// A Zen level on a device, lost on its last allowed miss, with the failed
+// screen's buttons (Next only below level 8 with the next Zen open).
+struct LostZen {
+    OWDeviceKind kind;
+    int32_t level;
+    int misses;
+    std::vector<int32_t> buttons;
+    float height;
+    const char* name;
+};
+
+class ZenLost : public ZenBoss {
+protected:
+    void lose(const LostZen& c) {
+        Layer* layer = open(c.level, kDGPlayTypeZen, c.kind, [](DGUserProfileData* p) {
+            p->setZenOrBossSpotLocked(4, 1);  // level 4's Zen is open
+        });
+        ASSERT_NE(layer, nullptr);
+        ASSERT_TRUE(waitForPlay(15));
+        for (int m = 0; m < c.misses - 1; ++m) {
+            missOnce();
+            EXPECT_EQ(layer->spotMissesCount(), m + 1);
+            EXPECT_TRUE(visible(Layer::kTagMissColour + m));
+            EXPECT_FALSE(visible(Layer::kTagMissGrey + m));
+        }
+        EXPECT_EQ(layer->stageStatus(), kDGStageStatusPlaying);
+        if (c.kind != OWDeviceKind::Tablet) frame("zen_boss", "zen_play_phonehd");
+        tapPicture(missPoint(), pictureOffset(0));
+        step();
+        EXPECT_EQ(layer->stageStatus(), kDGStageStatusFailed);
+        EXPECT_TRUE(layer->isFrozen());
+        ASSERT_NE(waitFor(Layer::kTagResultPractice), nullptr);
+        for (int32_t tag : {Layer::kTagResultGameOver, Layer::kTagResultLotus}) EXPECT_NE(child(tag), nullptr) << tag;
+        EXPECT_EQ(child(Layer::kTagResultRunTime), nullptr);
+        ASSERT_NE(waitFor(c.buttons.back(), 2), nullptr);
+        steps(1.2f);
+        for (int32_t tag : c.buttons) {
+            OWNode* b = buttonOf(tag);
+            ASSERT_NE(b, nullptr) << tag;
+            EXPECT_FLOAT_EQ(b->parent()->positionInPixels().y + b->positionInPixels().y, c.height) << tag;
+        }
+        if (c.buttons.size() == 2) EXPECT_EQ(child(117), nullptr);
+        frame("zen_boss", c.name);
+        // Back leads to the Zen menu.
+        press(114);
+        stepUntil([this] { return !stageLayer(); }, 3);
+        EXPECT_EQ(stageLayer(), nullptr);
+    }
+};
+
+TEST_F(ZenLost, OnATabletTheThirdMissLosesAndLevelThreeOffersNext) {
+    lose({OWDeviceKind::Tablet, 3, 3, {114, 115, 117}, 223, "zen_fail_tablet"});
+}
+
+TEST_F(ZenLost, OnAPhoneTheFifthMissLosesAndLevelEightOffersTwoButtonsLower) {
+    lose({OWDeviceKind::PhoneHD, 8, 5, {114, 115}, 162, "zen_fail_phonehd"});
+}
+
+TEST_F(ZenBoss, BossLevelEightThroughItsIntroToARecordAndPlayAgainOnTheSamePicture) {
+    Layer* layer = open(8, kDGPlayTypeBoss, OWDeviceKind::Tablet, [](DGUserProfileData* p) {
+        p->setBossSpotBestTime(-1, 8);
+        p->setZenOrBossSpotLocked(8, 2);
+    });
+    ASSERT_NE(layer, nullptr);
+    // The intro: the level's title and tip, Continue; no best line yet.
+    ASSERT_NE(waitFor(Layer::kTagBossContinue), nullptr);
+    EXPECT_NE(child(Layer::kTagBossIntroTitle), nullptr);
+    EXPECT_NE(child(Layer::kTagBossTipText), nullptr);
+    EXPECT_FALSE(child(Layer::kTagBestTitle)->visible());
+    EXPECT_EQ(layer->stageStatus(), kDGStageStatusReady);
+    const uint32_t picture = layer->pictureIndexArray().at(7);
+    EXPECT_EQ(layer->stageBaseIndex() + layer->currentStageIndex(), 7) << "entry L - 1";
+    EXPECT_EQ(layer->getChildByTag(layer->currentRightSpotLayerTag())->className(), "DGStageMatchLayer");
+    press(Layer::kTagBossContinue);
+    ASSERT_TRUE(waitForPlay(15));
+    for (int32_t tag : {Layer::kTagBossContinue, Layer::kTagBossIntroTitle, Layer::kTagBossTipText})
+        EXPECT_EQ(child(tag), nullptr) << tag;
+
+    struct Run {
+        float seconds;
+        bool record;
+        int32_t best;
+    } runs[] = {{80, true, 80}, {80, false, 80}, {79, true, 79}};
+    for (const Run& r : runs) {
+        SCOPED_TRACE(r.seconds);
+        effects.clear();
+        findAllIn(r.seconds);
+        ASSERT_NE(waitFor(Layer::kTagResultRunTime), nullptr);
+        EXPECT_EQ(text(child(Layer::kTagResultRunTime)), std::to_string(static_cast<int>(r.seconds)));
+        EXPECT_NE(child(Layer::kTagResultBossTimeBg), nullptr);
+        ASSERT_NE(waitFor(Layer::kTagResultBestTime, 2), nullptr);
+        EXPECT_EQ(text(child(Layer::kTagResultBestTime)), std::to_string(r.best));
+        EXPECT_EQ(child(Layer::kTagRecordParticles) != nullptr, r.record);
+        EXPECT_EQ(profile()->getBossSpotBestTime(8), r.best);
+        // Level 8 is the last: Back and Play only.
+        ASSERT_NE(waitFor(Layer::kTagOverPlay, 3), nullptr);
+        EXPECT_EQ(child(Layer::kTagOverNext), nullptr);
+        if (&r == &runs[0]) frame("zen_boss", "boss_record_tablet");
+        press(Layer::kTagOverPlay);
+        ASSERT_TRUE(waitForPlay(15));
+        // The same picture again, and the HUD's best line shows the best.
+        EXPECT_EQ(layer->pictureIndexArray().at(7), picture);
+        EXPECT_EQ(layer->stageBaseIndex() + layer->currentStageIndex(), 7);
+        EXPECT_TRUE(child(Layer::kTagBestTitle)->visible());
+        auto* front = dynamic_cast<OWSprite*>(child(Layer::kTagBestShadowFront));
+        ASSERT_NE(front, nullptr);
+        EXPECT_GT(front->contentSize().width, 0);
+        // "secs" stands after the number.
+        EXPECT_GT(child(Layer::kTagSecsTitle)->positionInPixels().x, front->positionInPixels().x + 10);
+        if (&r == &runs[0]) frame("zen_boss", "boss_play_best_tablet");
+    }
+}
+
+}  // namespace
