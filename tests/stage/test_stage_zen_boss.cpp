@@ -325,4 +325,36 @@ TEST_F(ZenBoss, BossLevelEightThroughItsIntroToARecordAndPlayAgainOnTheSamePictu
     }
 }
 
+TEST_F(ZenBoss, ABossLevelWhoseTimeRunsOutShowsTheDuckAndNoRecord) {
+    Layer* layer = open(3, kDGPlayTypeBoss, OWDeviceKind::PhoneHD, [](DGUserProfileData* p) {
+        p->setBossSpotBestTime(-1, 3);
+        p->setZenOrBossSpotLocked(3, 2);
+        p->setZenOrBossSpotLocked(4, 2);
+    });
+    ASSERT_NE(layer, nullptr);
+    ASSERT_TRUE(pressPanelButton(Layer::kTagBossContinue, 15));
+    ASSERT_TRUE(waitForPlay(15));
+    // The last seconds of the picture's time go by.
+    layer->setTimerForTesting(static_cast<float>(layer->currentStageTime() - 2));
+    steps(3);
+    EXPECT_EQ(layer->stageStatus(), kDGStageStatusFailed);
+    ASSERT_NE(waitFor(Layer::kTagResultDuck), nullptr);
+    EXPECT_NE(child(Layer::kTagResultGameOver), nullptr);
+    EXPECT_EQ(child(Layer::kTagResultRunTime), nullptr);
+    EXPECT_EQ(profile()->getBossSpotBestTime(3), -1);
+    // Level 4's Boss is open: Back, Play and Next.
+    ASSERT_NE(waitFor(Layer::kTagOverNext, 2), nullptr);
+    steps(1.2f);
+    frame("zen_boss", "boss_fail_phonehd");
+    // Next: level 4's picture, entry 3 of the same sequence, through "Go".
+    const uint32_t next = layer->pictureIndexArray().at(3);
+    press(Layer::kTagOverNext);
+    ASSERT_TRUE(waitForPlay(15));
+    EXPECT_EQ(layer->currentLevelIndex(), 4);
+    EXPECT_EQ(layer->pictureIndexArray().at(3), next);
+    EXPECT_EQ(layer->stageBaseIndex() + layer->currentStageIndex(), 3);
+    for (int32_t tag : std::vector<int32_t>{Layer::kTagResultDuck, Layer::kTagResultGameOver, 114, 115, 117})
+        EXPECT_EQ(child(tag), nullptr) << tag;
+}
+
 }  // namespace
