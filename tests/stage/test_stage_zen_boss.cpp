@@ -357,4 +357,44 @@ TEST_F(ZenBoss, ABossLevelWhoseTimeRunsOutShowsTheDuckAndNoRecord) {
         EXPECT_EQ(child(tag), nullptr) << tag;
 }
 
+// The pass screens on a phone: the time and the best in their places, every
+// button inside the window.
+class ZenBossOnAPhone : public ZenBoss {
+protected:
+    void pass(int32_t type, const char* name) {
+        Layer* layer = open(5, type, OWDeviceKind::PhoneHD, [](DGUserProfileData* p) {
+            p->setZenSpotBestTime(-1.0f, 5);
+            p->setBossSpotBestTime(-1, 5);
+            for (int32_t kind : {1, 2}) {
+                p->setZenOrBossSpotLocked(5, kind);
+                p->setZenOrBossSpotLocked(6, kind);
+            }
+        });
+        ASSERT_NE(layer, nullptr);
+        if (type == kDGPlayTypeBoss) ASSERT_TRUE(pressPanelButton(Layer::kTagBossContinue, 15));
+        findAllIn(61);
+        ASSERT_NE(waitFor(Layer::kTagResultBestTime, 15), nullptr);
+        EXPECT_EQ(text(child(Layer::kTagResultRunTime)), type == kDGPlayTypeZen ? "1:01" : "61");
+        ASSERT_NE(waitFor(Layer::kTagOverNext, 3), nullptr);
+        steps(1.2f);
+        const CGSize win = director->winSize();
+        for (int32_t tag : {Layer::kTagOverBack, Layer::kTagOverPlay, Layer::kTagOverNext}) {
+            OWNode* b = buttonOf(tag);
+            ASSERT_NE(b, nullptr) << tag;
+            const CGSize s = b->contentSize();
+            for (CGPoint corner : {CGPointMake(0, 0), CGPointMake(s.width, s.height)}) {
+                const CGPoint w = b->convertToWorldSpace(corner);
+                EXPECT_GE(w.x, 0) << tag;
+                EXPECT_LE(w.x, win.width) << tag;
+                EXPECT_GE(w.y, 0) << tag;
+                EXPECT_LE(w.y, win.height) << tag;
+            }
+        }
+        frame("zen_boss", name);
+    }
+};
+
+TEST_F(ZenBossOnAPhone, AZenPass) { pass(kDGPlayTypeZen, "zen_record_phonehd"); }
+TEST_F(ZenBossOnAPhone, ABossPass) { pass(kDGPlayTypeBoss, "boss_record_phonehd"); }
+
 }  // namespace
