@@ -137,8 +137,9 @@ void DGGameServiceOverlay::layOut() {
     setContentSize(win);
     setPosition(CGPointZero);
     setAnchorPoint(CGPointZero);
-    // Laid out for a 1024 x 768 screen and scaled down to smaller ones.
-    const float u = std::min(1.0f, std::min(win.width / 1024.0f, win.height / 768.0f));
+    // Laid out for a 1024 x 768 screen and scaled down to smaller ones, as
+    // large as the panel (640 x 600 and a margin) allows.
+    const float u = std::min(1.0f, std::min(win.width / 700.0f, win.height / 640.0f));
     const float panelW = std::round(640 * u), panelH = std::round(600 * u), rowH = std::round(40 * u);
     panel_ = CGRectMake(std::round((win.width - panelW) / 2), std::round((win.height - panelH) / 2), panelW, panelH);
     const float top = panel_.origin.y + panelH, midX = panel_.origin.x + panelW / 2;
@@ -200,7 +201,7 @@ void DGGameServiceOverlay::layOut() {
         if (page_ + 1 < pageCount()) addChild(piece("ServiceNext.png", next_, owColor4B{70, 130, 200, 255}), 3);
         char label[32];
         std::snprintf(label, sizeof label, "%zu / %zu", page_ + 1, pageCount());
-        if (OWLabelTTF* t = text(label, 18 * u, CGPointMake(right, button_.origin.y + bh + std::round(14 * u)), CGPointMake(1, 0.5f)))
+        if (OWLabelTTF* t = text(label, 18 * u, CGPointMake(right, button_.origin.y + bh / 2), CGPointMake(1, 0.5f)))
             addChild(t, 4);
     }
 }
