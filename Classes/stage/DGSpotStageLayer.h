@@ -362,6 +362,9 @@ public:
     void removeGameProgressResouce();
     // The dialog's Play pulses for ever once it has popped in.
     void pulseResumePlay(OWObject* sender);
+    // What a stage replay's checkpoint reads besides the accessors above:
+    // the misses counted toward a miss limit.
+    int32_t spotMissesCount() const { return _spotMissesCount; }
 
     // ---------------------------------------------------------- pause, help and the stage's lifecycle (Pause)
     // The pause menu and the help page.

@@ -4,7 +4,9 @@
 // tap on the left picture away from every difference) and takes one hint
 // (the hint button pressed through the window), then taps the centre of
 // every difference still to find, a frame apart, with a finger through the
-// GL view. Between Classic pictures it presses Next on the pause panel.
+// GL view. Between Classic pictures it presses Next on the pause panel. A
+// rub picture's covered side is played by rubbing a difference free
+// (rubSpot) before tapping it there.
 // Frames are the stage fixture's exact 1/60 s steps, so a whole level plays
 // the same way on every run.
 #pragma once
@@ -93,13 +95,44 @@ protected:
         tapPicture(itemCentre(item), pictureOffset(side));
     }
 
+    // A finger rubs across a difference's box on one picture, a row every
+    // 8 pixels and a frame a row, going down at its top-left corner and up
+    // at its last row's end: the gesture that wipes a rub picture's cover
+    // (too long a move to count as a tap).
+    void rubSpot(int bindIndex, int side) {
+        DGSpotItemObject* item = itemOf(bindIndex, side);
+        ASSERT_NE(item, nullptr) << "no item with bind index " << bindIndex;
+        const CGRect box = item->getBoundingRect();  // (left, top, width, height)
+        const float offset = pictureOffset(side);
+        const float left = box.origin.x - 4, right = box.origin.x + box.size.width + 4;
+        const float top = box.origin.y + 4, bottom = box.origin.y - box.size.height - 4;
+        auto at = [&](float x, float y) { return pictureToView(CGPointMake(x, y), offset); };
+        fingerDown(0, at(left, top));
+        bool rightward = true;
+        CGPoint last = at(left, top);
+        for (float y = top; y >= bottom; y -= 8, rightward = !rightward) {
+            for (float k = 0; k <= 1.0f; k += 0.125f) {
+                last = at(rightward ? left + (right - left) * k : right - (right - left) * k, y);
+                fingerMove(0, last);
+            }
+            step();
+        }
+        fingerUp(0, last);
+        step();
+    }
+
     // Taps every difference still to find, a frame apart; answers how many.
+    // Whether the last of them was found is kept in pictureFinished_: the
+    // last find starts the next picture's load, and once it has arrived the
+    // stage's differences are already the next picture's.
     int findRemaining() {
         int tapped = 0;
+        pictureFinished_ = false;
         while (DGSpotStageLayer* layer = stageLayer()) {
             if (layer->spotIndexArray().empty() || !inPlay()) break;
             tapSpot(layer->spotIndexArray().front());
             ++tapped;
+            pictureFinished_ = layer->spotIndexArray().empty();
             step();
         }
         return tapped;
@@ -168,13 +201,16 @@ protected:
             if (plan.hintAt.count(picture)) pressHint();
             findRemaining();
             DGSpotStageLayer* layer = stageLayer();
-            if (!layer || !layer->spotIndexArray().empty()) break;
+            if (!layer || !pictureFinished_) break;
             ++done;
             if (layer->stageStatus() == kDGStageStatusPassed || layer->stageStatus() == kDGStageStatusFailed) break;
             if (layer->gameType() == kDGPlayTypeClassic && !pressPanelButton(kTagPanelNext)) break;
         }
         return done;
     }
+
+    // The last findRemaining found the picture's last difference.
+    bool pictureFinished_ = false;
 };
 
 }  // namespace dgtest

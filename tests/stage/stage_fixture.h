@@ -20,6 +20,9 @@
 //   bundle that shows the real bundle plus these packages.
 // - FakeStage is a stage host that records what picture layers tell it, for
 //   testing picture layers in a plain scene.
+// - Stage replays: a stage run is recorded (its touches, lifecycle events,
+//   alert answers and checkpoints) and a recorded replay is played back
+//   from an empty home, its checkpoints taken at the same frames.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -27,7 +30,12 @@
 #include <GLES/gl.h>
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,10 +48,15 @@
 #include "DGRandom.h"
 #include "DGSceneRegistry.h"
 #include "DGSpotItemObject.h"
+#include "DGEmbeddedGameService.h"
+#include "DGSpotStageLayer.h"
 #include "DGSpotStageScene.h"
+#include "DGStageProgress.h"
+#include "DGStageReplay.h"
 #include "DGStageBaseLayer.h"
 #include "DGStageHost.h"
 #include "DGStageLayerClasses.h"
+#include "GameKitHelper.h"
 #include "OWFileUtils.h"
 #include "OWImage.h"
 #include "OWRandom.h"
@@ -52,6 +65,7 @@
 #include "OWSprite.h"
 #include "OWTexture2D.h"
 #include "OWTextureCache.h"
+#include "UIAlertView.h"
 #include "UIDevice.h"
 #include "UITouch.h"
 
@@ -171,6 +185,7 @@ protected:
         wallMicros_ += 16667;
         OWRunLoop::mainRunLoop()->runOnce(0);
         loadBarrier();
+        if (afterStep_) afterStep_();
     }
     void steps(float seconds) {
         const int n = static_cast<int>(seconds * 60 + 0.5f);
@@ -380,6 +395,271 @@ protected:
     int64_t wallMicros_ = 0;
     std::vector<OWRef<UITouch>> fingers_;
     std::string bundle_;
+
+    // ---- stage replays (DGStageReplay)
+    //
+    // A recording counts the frames stepped from the stage's opening (its
+    // first frame is 1). An input is given before the next frame and
+    // carries the count so far; a checkpoint is taken after every 30th frame
+    // and after one more frame when the recording stops. Playing a replay
+    // back starts from an empty home, launches on the replay's device with
+    // its seeds, opens its stage, gives each input before the same frame and
+    // takes the checkpoints after the same frames.
+
+    static constexpr int32_t kReplayCheckEvery = 30;
+
+    // The header's facts of this game and bundle (build, level packages,
+    // device, language); the seeds, level, play type and profile are the
+    // stage's.
+    static bool replayHereFacts(DGReplayHeader& h, std::string& error) {
+        h.build = kDGStageReplayBuild;
+        if (!dgReplayBundlePackages(OWFileUtils::resourceRoot(), h.packages, h.bundleDigest, error)) return false;
+        h.device = isTablet() ? "tablet"
+                   : OWDirector::currentDirector()->winSizeInPixels().width == 960 ? "phone-hd"
+                                                                                    : "phone";
+        DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get();
+        h.language = app && app->isChinese() ? "zh-Hans" : "en";
+        return true;
+    }
+
+    // The running stage's state, the level's record and the service's records.
+    DGReplayCheckpoint replayCheckpoint(int32_t frame) const {
+        DGReplayCheckpoint c;
+        c.frame = frame;
+        auto* scene = dynamic_cast<DGSpotStageScene*>(director->runningScene());
+        DGSpotStageLayer* layer = scene ? scene->layer() : nullptr;
+        DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get();
+        DGUserProfileData* data = app && app->profileDoc() ? app->profileDoc()->data() : nullptr;
+        if (layer) {
+            c.stageStatus = layer->stageStatus();
+            c.modelStatus = layer->gameModelStatus();
+            c.picture = layer->currentStageIndex();
+            c.remaining = static_cast<int32_t>(layer->spotIndexArray().size());
+            c.carrots = layer->currentLevelCarrotScore();
+            c.timer = layer->timer();
+            c.timeLeft = layer->timeLeft();
+            c.hints = layer->hintLeft() + (data ? data->vipHintCount() : 0);
+            c.misses = layer->spotMissesCount();
+        }
+        uint8_t record[dgLevelStatus::kSize] = {};
+        const int32_t level = layer ? layer->currentLevelIndex() : replayLevel_;
+        if (data && level >= 1 && level <= static_cast<int32_t>(data->levelsStatus().size()))
+            data->levelsStatus()[static_cast<size_t>(level - 1)].writeTo(record);
+        static const char* const kHex = "0123456789ABCDEF";
+        for (uint8_t b : record) c.levelRecord += {kHex[b >> 4], kHex[b & 15]};
+        if (auto* service = dynamic_cast<DGEmbeddedGameService*>(GameKitHelper::sharedGameKitHelper()->service())) {
+            OWRef<OWArray> achievements(service->achievementsForView());
+            for (size_t i = 0; achievements && i < achievements->count(); ++i)
+                if (auto* a = dynamic_cast<GKAchievement*>(achievements->objectAtIndex(i)))
+                    c.service.emplace_back(a->identifier(), a->percentComplete());
+            OWRef<OWArray> scores(service->scoresForView(kDGClassicLeaderboard));
+            double best = -1;
+            for (size_t i = 0; scores && i < scores->count(); ++i)
+                if (auto* sc = dynamic_cast<GKScore*>(scores->objectAtIndex(i)); sc && sc->playerID() == service->localPlayerID())
+                    best = std::max(best, static_cast<double>(sc->value()));
+            if (best >= 0) c.service.emplace_back(std::string("score:") + kDGClassicLeaderboard, best);
+            std::sort(c.service.begin(), c.service.end());
+        }
+        return c;
+    }
+
+    // The GL view's touches, recorded with an identity (the lowest free one
+    // when a touch begins) and handed on to the view's own delegate.
+    class ReplayTouchTap : public EAGLTouchDelegate {
+    public:
+        ReplayTouchTap(EAGLView* view, std::function<void(DGReplayInput)> record)
+            : view_(view), next_(view->touchDelegate()), record_(std::move(record)) {
+            view_->setTouchDelegate(this);
+        }
+        ~ReplayTouchTap() override {
+            if (view_->touchDelegate() == this) view_->setTouchDelegate(next_);
+        }
+        void touchesBegan(const UITouchSet& t, UIEvent* e) override { tap(DGReplayTouchPhase::Began, t, e); }
+        void touchesMoved(const UITouchSet& t, UIEvent* e) override { tap(DGReplayTouchPhase::Moved, t, e); }
+        void touchesEnded(const UITouchSet& t, UIEvent* e) override { tap(DGReplayTouchPhase::Ended, t, e); }
+        void touchesCancelled(const UITouchSet& t, UIEvent* e) override { tap(DGReplayTouchPhase::Cancelled, t, e); }
+
+    private:
+        void tap(DGReplayTouchPhase phase, const UITouchSet& touches, UIEvent* event) {
+            for (UITouch* t : touches) {
+                int32_t id = 0;
+                if (auto it = ids_.find(t); it != ids_.end()) {
+                    id = it->second;
+                } else {
+                    std::set<int32_t> used;
+                    for (const auto& [touch, n] : ids_) used.insert(n);
+                    while (used.count(id)) ++id;
+                    ids_[t] = id;
+                }
+                const CGPoint p = t->locationInView(t->view());
+                DGReplayInput in;
+                in.kind = DGReplayInputKind::Touch;
+                in.phase = phase;
+                in.touchId = id;
+                in.x = p.x;
+                in.y = p.y;
+                record_(in);
+                if (phase == DGReplayTouchPhase::Ended || phase == DGReplayTouchPhase::Cancelled) ids_.erase(t);
+            }
+            if (!next_) return;
+            switch (phase) {
+                case DGReplayTouchPhase::Began: next_->touchesBegan(touches, event); break;
+                case DGReplayTouchPhase::Moved: next_->touchesMoved(touches, event); break;
+                case DGReplayTouchPhase::Ended: next_->touchesEnded(touches, event); break;
+                case DGReplayTouchPhase::Cancelled: next_->touchesCancelled(touches, event); break;
+            }
+        }
+        EAGLView* view_;
+        EAGLTouchDelegate* next_;
+        std::function<void(DGReplayInput)> record_;
+        std::map<const UITouch*, int32_t> ids_;
+    };
+
+    // Opens a level's stage (as openStage) and records it from there.
+    OWScene* recordStage(int32_t level, int32_t playType) {
+        recording_ = DGStageReplay{};
+        DGReplayHeader& h = recording_.header;
+        std::string error;
+        EXPECT_TRUE(replayHereFacts(h, error)) << error;
+        h.gameSeed = seed_;
+        h.level = replayLevel_ = level;
+        h.playType = playType;
+        replayFrame_ = 0;
+        touchTap_ = std::make_unique<ReplayTouchTap>(director->openGLView(), [this](DGReplayInput in) {
+            in.frame = replayFrame_;
+            recording_.inputs.push_back(in);
+        });
+        afterStep_ = [this] {
+            ++replayFrame_;
+            if (replayFrame_ % kReplayCheckEvery == 0) recording_.checkpoints.push_back(replayCheckpoint(replayFrame_));
+        };
+        OWScene* scene = openStage(level, playType);
+        h.stageSeed = DGSpotStageScene::lastStageSeed();
+        h.profileDigest = dgReplayFileDigest(DGUserProfileDoc::profilePath());
+        return scene;
+    }
+    // Steps one frame more, takes the last checkpoint and answers the recording.
+    DGStageReplay stopRecording() {
+        step();
+        if (recording_.checkpoints.empty() || recording_.checkpoints.back().frame != replayFrame_)
+            recording_.checkpoints.push_back(replayCheckpoint(replayFrame_));
+        afterStep_ = nullptr;
+        touchTap_.reset();
+        return std::move(recording_);
+    }
+
+    // A lifecycle event or an alert's answer, recorded when a recording runs.
+    void replayInput(const DGReplayInput& in) {
+        if (touchTap_ && in.kind != DGReplayInputKind::Touch) {
+            recording_.inputs.push_back(in);
+            recording_.inputs.back().frame = replayFrame_;
+        }
+        OWApplication* app = OWApplication::sharedApplication();
+        switch (in.kind) {
+            case DGReplayInputKind::Touch: {
+                const CGPoint p = CGPointMake(in.x, in.y);
+                switch (in.phase) {
+                    case DGReplayTouchPhase::Began: fingerDown(in.touchId, p); break;
+                    case DGReplayTouchPhase::Moved: fingerMove(in.touchId, p); break;
+                    case DGReplayTouchPhase::Ended: fingerUp(in.touchId, p); break;
+                    case DGReplayTouchPhase::Cancelled:
+                        if (static_cast<size_t>(in.touchId) < fingers_.size() && fingers_[in.touchId]) {
+                            OWRef<UITouch> t = fingers_[in.touchId];
+                            t->setLocation(p);
+                            t->setPhase(UITouchPhase::Cancelled);
+                            send(UITouchPhase::Cancelled, {t.get()});
+                            fingers_[in.touchId] = nullptr;
+                        }
+                        break;
+                }
+                break;
+            }
+            case DGReplayInputKind::Lifecycle:
+                switch (in.event) {
+                    case DGReplayLifecycle::Resign: app->resignActive(); break;
+                    case DGReplayLifecycle::Active: app->becomeActive(); break;
+                    case DGReplayLifecycle::Background: app->enterBackground(); break;
+                    case DGReplayLifecycle::Foreground: app->enterForeground(); break;
+                }
+                break;
+            case DGReplayInputKind::Alert:
+                for (UIAlertView* a : UIAlertView::visibleAlerts())
+                    if (a->tag() == in.alertTag) {
+                        a->pressButton(in.alertButton);
+                        break;
+                    }
+                break;
+        }
+    }
+
+    // Quits the game and empties its home: no profile, settings or game
+    // service records (the service starts again from its files).
+    void emptyHome() {
+        quit();
+        GameKitHelper::resetSharedInstance();
+        std::system(("rm -rf '" + home + "/data' '" + home + "/config' '" + home + "/state'").c_str());
+    }
+
+    // Plays a replay back from an empty home: answers false with `error` when
+    // it is refused (another build, bundle, device, language or starting
+    // profile), else the checkpoints taken at its checkpoints' frames.
+    bool playStageReplay(const DGStageReplay& replay, std::vector<DGReplayCheckpoint>& taken, std::string& error) {
+        const DGReplayHeader& r = replay.header;
+        taken.clear();
+        // Build and bundle first: nothing is launched for a replay of another game.
+        DGReplayHeader here = r;
+        here.build = kDGStageReplayBuild;
+        if (!dgReplayBundlePackages(OWFileUtils::resourceRoot(), here.packages, here.bundleDigest, error)) return false;
+        if (error = dgReplayRefusal(r, here); !error.empty()) return false;
+        emptyHome();
+        const OWDeviceKind kind = r.device == "tablet" ? OWDeviceKind::Tablet
+                                  : r.device == "phone-hd" ? OWDeviceKind::PhoneHD
+                                                           : OWDeviceKind::Phone;
+        if (!launchForStage(kind, r.gameSeed)) {
+            error = "the game did not launch";
+            return false;
+        }
+        if (!replayHereFacts(here, error)) return false;
+        if (error = dgReplayRefusal(r, here); !error.empty()) return false;
+        replayFrame_ = 0;
+        replayLevel_ = r.level;
+        size_t nextCheck = 0;
+        afterStep_ = [&] {
+            ++replayFrame_;
+            while (nextCheck < replay.checkpoints.size() && replay.checkpoints[nextCheck].frame == replayFrame_) {
+                taken.push_back(replayCheckpoint(replayFrame_));
+                ++nextCheck;
+            }
+        };
+        seed_ = r.stageSeed;  // the stage reseeds every source with it
+        if (!openStage(r.level, r.playType)) {
+            afterStep_ = nullptr;
+            error = "no stage for level " + std::to_string(r.level);
+            return false;
+        }
+        here.profileDigest = dgReplayFileDigest(DGUserProfileDoc::profilePath());
+        if (error = dgReplayRefusal(r, here); !error.empty()) {
+            afterStep_ = nullptr;
+            return false;
+        }
+        const int32_t last = std::max(replay.checkpoints.empty() ? 0 : replay.checkpoints.back().frame,
+                                      replay.inputs.empty() ? 0 : replay.inputs.back().frame);
+        size_t nextInput = 0;
+        while (replayFrame_ < last) {
+            while (nextInput < replay.inputs.size() && replay.inputs[nextInput].frame <= replayFrame_)
+                replayInput(replay.inputs[nextInput++]);
+            step();
+        }
+        while (nextInput < replay.inputs.size()) replayInput(replay.inputs[nextInput++]);
+        afterStep_ = nullptr;
+        return true;
+    }
+
+    std::function<void()> afterStep_;
+    int32_t replayFrame_ = 0;
+    int32_t replayLevel_ = 0;
+    DGStageReplay recording_;
+    std::unique_ptr<ReplayTouchTap> touchTap_;
 };
 
 }  // namespace dgtest

@@ -2,20 +2,67 @@
 // land level's last normal picture and its Continue into the boss picture;
 // Next into the following level; Play and Replay after a fail; the resume
 // dialog of a level left unfinished (its picture or the boss, Play, Back to
-// the level's own land), also after the game was killed and launched again.
+// the level's own land), also after the game was killed and launched again:
+// a process of its own plays level 1 on the bundle's packages to its third
+// picture or to its boss and kills itself, and the game launched again on
+// its home offers that picture or the boss.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <optional>
 
 #include "DGRandom.h"
 #include "DGSceneRegistry.h"
 #include "OWRandom.h"
+#include "stage_autoplayer.h"
 #include "stage_level_end_fixture.h"
 
 namespace {
 
 using Layer = DGSpotStageLayer;
 using WayBack = dgtest::LevelEndTest;
+
+// The killed process: this test program run again with only the child's
+// test, told where it dies and in which home.
+constexpr const char* kKillAt = "DG_TEST_KILL_AT";      // "picture" or "boss"
+constexpr const char* kKillHome = "DG_TEST_KILL_HOME";  // the parent's home
+
+class KilledGame : public dgtest::StageAutoplayTest {
+protected:
+    // Runs the child test in a process of its own and waits for it (at most
+    // five minutes); answers its wait status.
+    int runChild(const char* at) {
+        const std::string filter = "--gtest_filter=KilledGame.ChildPlaysLevel1UntilItKillsItself";
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) env.emplace_back(*e);
+        env.push_back(std::string(kKillAt) + "=" + at);
+        env.push_back(std::string(kKillHome) + "=" + home);
+        std::vector<char*> envp, argv;
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string self = "/proc/self/exe";
+        std::string arg = filter;
+        argv = {self.data(), arg.data(), nullptr};
+        pid_t pid = 0;
+        if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+        int status = 0;
+        for (int i = 0; i < 3000; ++i) {
+            if (waitpid(pid, &status, WNOHANG) == pid) return status;
+            usleep(100000);
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        ADD_FAILURE() << "the child did not end in five minutes";
+        return status;
+    }
+    Layer* stage() const { return stageLayer(); }
+    OWNode* child(int32_t tag) const { return stage() ? stage()->getChildByTag(tag) : nullptr; }
+};
 
 }  // namespace
 
@@ -172,3 +219,73 @@ TEST_F(WayBack, EveryStageIsMadeFromASeedThatReplaysIt) {
     EXPECT_EQ(drawsAfterMaking(std::nullopt), b);
     EXPECT_EQ(drawsAfterMaking(seed), b);
 }
+
+namespace {
+
+// The child's side: on the parent's home, level 1 from its first picture;
+// played through two pictures and Next on the panel (the third picture in
+// play), or through all five and the boss intro into the boss picture; then
+// the process is killed. Skipped when not run as a child.
+TEST_F(KilledGame, ChildPlaysLevel1UntilItKillsItself) {
+    const char* at = std::getenv(kKillAt);
+    const char* parentHome = std::getenv(kKillHome);
+    if (!at || !parentHome) GTEST_SKIP() << "run in a process of its own by KilledGame's tests";
+    home = parentHome;
+    ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", (home + "/state").c_str(), 1);
+    ASSERT_TRUE(launchForStage(OWDeviceKind::Tablet, 9));
+    ASSERT_NE(openStage(1, kDGPlayTypeClassic), nullptr);
+    const bool boss = std::string(at) == "boss";
+    const int pictures = boss ? DGStage::normalPictureCount(1) : 2;
+    ASSERT_EQ(autoplay({}, pictures), pictures);
+    if (boss) {
+        ASSERT_TRUE(stepUntil([&] { return buttonOf(Layer::kTagBossContinue) != nullptr; }, 20));
+        steps(1.5f);
+        tapNode(buttonOf(Layer::kTagBossContinue));
+    }
+    ASSERT_TRUE(waitForPlay());
+    ASSERT_EQ(stage()->gameModelStatus(), boss ? kModelBossPicture : kModelNormalPicture);
+    ASSERT_EQ(stage()->currentStageIndex(), boss ? 0 : 2);
+    steps(2);  // in play for a while
+    raise(SIGKILL);
+}
+
+TEST_F(KilledGame, AGameKilledInALevelOffersItsPictureOrItsBossWhenLaunchedAgain) {
+    struct Case {
+        const char* at;
+        int32_t model;
+        int32_t picture;
+        std::vector<int32_t> shown, absent;
+    };
+    const Case cases[] = {
+        {"picture", kModelNormalPicture, 2, {Layer::kTagResumePicture, Layer::kTagResumeSlash, Layer::kTagResumeTotal},
+         {Layer::kTagResumeBossLevel}},
+        {"boss", kModelBossPicture, 0, {Layer::kTagResumeBossLevel}, {Layer::kTagResumePicture, Layer::kTagResumeTotal}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.at);
+        emptyHome();
+        const int status = runChild(c.at);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child ended otherwise: " << status;
+        // Launched again on the same home, the level opens on its resume dialog.
+        ASSERT_TRUE(launchForStage(OWDeviceKind::Tablet));
+        runScene(DGSpotStageScene::initWithLevelIndex(1, kDGPlayTypeClassic));
+        ASSERT_TRUE(stepUntil([&] { return buttonOf(Layer::kTagResumePlay) != nullptr; }, 3));
+        steps(1.5f);
+        for (int32_t tag : c.shown) EXPECT_NE(child(tag), nullptr) << tag;
+        for (int32_t tag : c.absent) EXPECT_EQ(child(tag), nullptr) << tag;
+        for (int32_t tag : {Layer::kTagResumeTitle, Layer::kTagResumeBunny, Layer::kTagResumeReplay,
+                            Layer::kTagResumeBack})
+            EXPECT_NE(child(tag), nullptr) << tag;
+        EXPECT_EQ(stage()->currentStageIndex(), c.picture);
+        // Play goes on at that picture, or at the boss.
+        tapNode(buttonOf(Layer::kTagResumePlay));
+        ASSERT_TRUE(waitForPlay());
+        EXPECT_EQ(stage()->gameModelStatus(), c.model);
+        EXPECT_EQ(stage()->currentStageIndex(), c.picture);
+        EXPECT_EQ(stage()->spotIndexArray().size(), 5u);
+    }
+}
+
+}  // namespace
