@@ -507,15 +507,12 @@ public:
     // limit (3 on a tablet, 5 on a phone), which loses the level.
     void zenClockTick();
     void zenMissCounted();
-    int32_t spotMissesCount() const { return _spotMissesCount; }
     // Boss: the HUD's best-time line (title, shadow text, "secs") and the
     // level's best time on it (hidden without one when `hideWithoutBest`).
     void buildBossBestTimeLine();
     void showBossBestTimeLine(bool hideWithoutBest);
     // Loads the Boss level's picture: entry L - 1 of the stage's sequence.
     void loadBossModePicture(OWSelectorCallFunc selector);
-    // For tests: the seconds the level has taken so far.
-    void setTimerForTesting(float seconds) { _timer = seconds; }
 
     // ---------------------------------------------------------- Time Bomb (TimeBomb)
     // The explosion over the stage.
