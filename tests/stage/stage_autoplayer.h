@@ -12,12 +12,17 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <set>
+#include <string>
 
+#include "DGEmbeddedGameService.h"
 #include "DGSpotItemObject.h"
 #include "DGSpotStageLayer.h"
 #include "DGSpotStageScene.h"
 #include "DGStageBaseLayer.h"
+#include "GameKitHelper.h"
+#include "OWArray.h"
 #include "OWMenu.h"
 #include "stage_fixture.h"
 
@@ -35,6 +40,17 @@ protected:
     static constexpr int kTagHintButton = 500;
     static constexpr int kTagPanelBack = 187;
     static constexpr int kTagPanelNext = 188;
+
+    // The achievements the embedded game service has recorded, by identifier.
+    static std::map<std::string, double> achievements() {
+        std::map<std::string, double> all;
+        auto* service = dynamic_cast<DGEmbeddedGameService*>(GameKitHelper::sharedGameKitHelper()->service());
+        if (!service) return all;
+        OWRef<OWArray> list(service->achievementsForView());
+        for (size_t i = 0; list && i < list->count(); ++i)
+            if (auto* a = dynamic_cast<GKAchievement*>(list->objectAtIndex(i))) all[a->identifier()] = a->percentComplete();
+        return all;
+    }
 
     // The running stage's layer (nullptr when no stage runs).
     DGSpotStageLayer* stageLayer() const {

@@ -118,17 +118,6 @@ protected:
         auto* label = dynamic_cast<OWLabelBMFont*>(child(stageLayer(), 53));
         return label ? label->string() : "?";
     }
-    // The achievements the embedded game service has recorded, by identifier.
-    static std::map<std::string, double> achievements() {
-        std::map<std::string, double> all;
-        auto* service = dynamic_cast<DGEmbeddedGameService*>(GameKitHelper::sharedGameKitHelper()->service());
-        if (!service) return all;
-        OWRef<OWArray> list(service->achievementsForView());
-        for (size_t i = 0; list && i < list->count(); ++i)
-            if (auto* a = dynamic_cast<GKAchievement*>(list->objectAtIndex(i))) all[a->identifier()] = a->percentComplete();
-        return all;
-    }
-
     // The colour of a window pixel (from the bottom-left) of a new frame.
     std::array<int, 3> pixelAt(int x, int y) {
         director->drawScene();

@@ -87,17 +87,6 @@ protected:
     }
     float barWidth() const { return stageLayer()->timerBarRect().size.width; }
 
-    // The achievements the embedded game service has recorded, by identifier.
-    static std::map<std::string, double> achievements() {
-        std::map<std::string, double> all;
-        auto* service = dynamic_cast<DGEmbeddedGameService*>(GameKitHelper::sharedGameKitHelper()->service());
-        if (!service) return all;
-        OWRef<OWArray> list(service->achievementsForView());
-        for (size_t i = 0; list && i < list->count(); ++i)
-            if (auto* a = dynamic_cast<GKAchievement*>(list->objectAtIndex(i))) all[a->identifier()] = a->percentComplete();
-        return all;
-    }
-
     // Finds every difference of the picture in play; answers whether the
     // picture was counted (the next one's package is laid at once).
     bool findPicture() {
