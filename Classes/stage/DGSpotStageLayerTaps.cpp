@@ -165,9 +165,7 @@ void DGSpotStageLayer::spotSelectedCallback(OWObject* object) {
             break;
         case kDGPlayTypeTimeSpot:
         case kDGPlayTypeEndless: timedModesPictureDone(); break;
-        default:
-            // Time Bomb adds its picture's end here.
-            break;
+        default: break;  // Time Bomb: its phase is its whole sequence
     }
 
     // 9. What comes next.
