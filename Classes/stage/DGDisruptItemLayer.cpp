@@ -36,10 +36,12 @@ bool DGDisruptItemLayer::initWithPicture(OWSprite* picture, int32_t seconds, int
     setContentSizeInPixels(px);
     switch (kind) {
         case 0: {
-            // Starts on the engine's blend, so the first switch inverts.
+            // Starts on the engine's blend, so the first switch inverts. The
+            // white is opaque: adding white at full strength is what it shows
+            // (a see-through colour layer blends by its alpha here).
             const float k = OWDirector::sharedDirector()->contentScaleFactor();
             const float height = tablet ? px.height : px.height + 20;
-            OWLayerColor* white = OWLayerColor::layerWithColor(owColor4B{255, 255, 255, 0}, px.width / k, height / k);
+            OWLayerColor* white = OWLayerColor::layerWithColor(owColor4B{255, 255, 255, 255}, px.width / k, height / k);
             if (!white) break;
             white->setBlendFunc(kAddWhite);
             addChild(white, 1, kTagFlash);

@@ -383,11 +383,11 @@ void DGSpotStageLayer::loadBattleOnlinePreparingAnim() {
                   kTagRaceTrack);
     addFramePiece("BattleOnlineFinalFlag.png", kBattleSheet, CGPointMake(631, 66), CGPointMake(0, 1), this, 3,
                   kTagFinishFlag);
-    // The title fits the strip under the pictures, right of the track.
-    if (OWSprite* disrupt = addFramePiece("DisruptTitle.png", kBattleSheet, CGPointMake(748, 58), CGPointMake(0, 1),
+    // The title fits the strip under the pictures, between the track and the items.
+    if (OWSprite* disrupt = addFramePiece("DisruptTitle.png", kBattleSheet, CGPointMake(700, 58), CGPointMake(0, 1),
                                           this, 3, kTagDisruptTitle)) {
         const CGSize size = disrupt->contentSizeInPixels();
-        if (size.height > 56 || size.width > 260) disrupt->setScale(std::min(56 / size.height, 260 / size.width));
+        if (size.height > 56 || size.width > 104) disrupt->setScale(std::min(56 / size.height, 104 / size.width));
     }
     buildDisruptItems();
     // Player 1's bunny, green, with the arrow over the own bunny.

@@ -295,7 +295,10 @@ void DGSpotStageLayer::disruptTinyIconStarted(owSeconds dt) {
 // ================================================================ disrupt items: the effect on this side
 
 void DGSpotStageLayer::startDisruptEffect(int32_t kind) {
-    if (_stageStatus != kDGStageStatusPlaying || _disruptItemEffected) {
+    // In play means the picture is not frozen nor already won either.
+    const bool playing = _stageStatus == kDGStageStatusPlaying && !_isFrozen && _battleRace &&
+                         !_battleRace->pictureTaken();
+    if (!playing || _disruptItemEffected) {
         std::fprintf(stderr, "battle: a disrupt item while %s has no effect\n",
                      _disruptItemEffected ? "another runs" : "not in play");
         return;

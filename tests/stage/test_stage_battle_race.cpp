@@ -74,6 +74,15 @@ public:
     void raceLostOpponent() override { events.push_back("lostOpponent"); }
     void raceMatchEnded(bool shown) override { events.push_back(shown ? "matchEnded:quiet" : "matchEnded"); }
     void raceLog(const std::string& line) override { log.push_back(line); }
+    // The stage opens the waiting dialog once its leaves have closed; here at once.
+    void raceOpponentPaused() override {
+        events.push_back("opponentPaused");
+        if (race) race->openWaitingDialog(kDGBattleWaitingCount, "WaitingForPlayer");
+    }
+    void raceOpponentContinued() override { events.push_back("opponentContinued"); }
+    void raceRematchRequested() override { events.push_back("rematchAsked"); }
+    void raceRematchStarted() override { events.push_back("rematchStarted"); }
+    void raceDisrupted(int32_t kind) override { events.push_back("disrupted:" + std::to_string(kind)); }
 
     // Answers a pending load the way the stage does once the package is built.
     void answerLoad() {
@@ -129,6 +138,18 @@ struct Pair {
     }
 };
 
+// Plays a battle of two wired races to its end: A takes the odd pictures, B
+// the even ones (B reaches 15 first).
+void playToTheEnd(Pair& p) {
+    int guard = 0;
+    while (!p.a.isOver() && !p.b.isOver() && guard++ < 20000) {
+        DGBattleRace& finder = p.a.currentStageIndex() % 2 ? p.a : p.b;
+        if (finder.inPlay() && !finder.pictureTaken() && finder.state() == kDGBattleStatePlaying) finder.ownFind();
+        p.frame();
+    }
+    p.frames(30);
+}
+
 TEST(BattleRace, TwoRacesAgreeOnRolesAndSequenceAndRaceToFifteen) {
     DGRandom::seed(7);
     Pair p(0x80000000u, 0x7fffffffu);  // the top bit wins the unsigned comparison
@@ -145,13 +166,7 @@ TEST(BattleRace, TwoRacesAgreeOnRolesAndSequenceAndRaceToFifteen) {
     EXPECT_EQ(p.b.currentSpotId(), 2);
 
     // B takes the even pictures, A the odd ones, until someone has 15.
-    int guard = 0;
-    while (!p.a.isOver() && !p.b.isOver() && guard++ < 20000) {
-        DGBattleRace& finder = p.a.currentStageIndex() % 2 ? p.a : p.b;
-        if (finder.inPlay() && !finder.pictureTaken() && finder.state() == kDGBattleStatePlaying) finder.ownFind();
-        p.frame();
-    }
-    p.frames(30);
+    playToTheEnd(p);
     // B takes stage 0 and so reaches 15 first.
     EXPECT_TRUE(p.b.won());
     EXPECT_FALSE(p.a.won());
@@ -481,6 +496,184 @@ TEST_F(BattleRaceScript, AFailedSendEndsTheMatchAndNothingMoreIsSent) {
     frames(5);
     race.leave();
     EXPECT_EQ(host.sent.size(), sends);
+}
+
+// ---------------------------------------------------------------- pauses, the rematch and disrupt items
+
+TEST(BattleRace, BothRacesPlayAgainWithTheSameRolesAndANewSequence) {
+    DGRandom::seed(21);
+    Pair p(0x90000000u, 0x10000000u);
+    p.a.start();
+    p.b.start();
+    ASSERT_TRUE(p.runUntil([&] { return p.a.inPlay() && p.b.inPlay(); }));
+    const auto first = p.a.sequence();
+    playToTheEnd(p);
+    ASSERT_TRUE(p.a.isOver() && p.b.isOver());
+
+    // A asks first: it waits 15 counts, B sees the request with 12 and the hand.
+    EXPECT_TRUE(p.a.requestRematch());
+    EXPECT_FALSE(p.a.requestRematch());  // once
+    EXPECT_TRUE(p.hostA.has("dialog:15:WaitingForPlayer"));
+    p.frames(2);
+    EXPECT_TRUE(p.b.opponentAskedRematch());
+    EXPECT_TRUE(p.hostB.has("dialog:12:RematchRequested"));
+    EXPECT_TRUE(p.hostB.has("rematchAsked"));
+    p.frames(60);
+    EXPECT_FALSE(p.a.inPlay());
+    // B agrees: the new battle starts at once on both sides.
+    EXPECT_TRUE(p.b.requestRematch());
+    EXPECT_EQ(std::count(p.hostB.events.begin(), p.hostB.events.end(), "dialog:15:WaitingForPlayer"), 0);
+    ASSERT_TRUE(p.runUntil([&] { return p.a.inPlay() && p.b.inPlay(); }));
+    EXPECT_TRUE(p.a.isPlayer1());
+    EXPECT_FALSE(p.b.isPlayer1());
+    EXPECT_EQ(p.a.sequence(), p.b.sequence());
+    EXPECT_NE(p.a.sequence(), first);
+    EXPECT_EQ(p.a.ownCount() + p.a.opponentCount() + p.b.ownCount() + p.b.opponentCount(), 0);
+    EXPECT_EQ(p.a.rematches(), 1);
+    EXPECT_EQ(p.b.rematches(), 1);
+    EXPECT_FALSE(p.a.waitingDialogShown());
+    EXPECT_FALSE(p.b.waitingDialogShown());
+
+    // Both ask in the same frame: the second battle follows as well.
+    playToTheEnd(p);
+    ASSERT_TRUE(p.a.isOver() && p.b.isOver());
+    EXPECT_TRUE(p.a.requestRematch());
+    EXPECT_TRUE(p.b.requestRematch());
+    ASSERT_TRUE(p.runUntil([&] { return p.a.inPlay() && p.b.inPlay(); }));
+    EXPECT_EQ(p.a.rematches(), 2);
+    EXPECT_EQ(p.a.sequence(), p.b.sequence());
+    EXPECT_TRUE(p.hostA.log.empty()) << p.hostA.log.front();
+    EXPECT_TRUE(p.hostB.log.empty()) << p.hostB.log.front();
+    EXPECT_FALSE(p.a.lostOpponent() || p.b.lostOpponent());
+}
+
+TEST(BattleRace, APauseOnEitherSideHoldsTheOtherUntilItsResume) {
+    DGRandom::seed(4);
+    Pair p(9, 4);
+    p.a.start();
+    p.b.start();
+    ASSERT_TRUE(p.runUntil([&] { return p.a.inPlay() && p.b.inPlay(); }));
+    for (int side = 0; side < 2; ++side) {
+        DGBattleRace& pauser = side == 0 ? p.a : p.b;
+        DGBattleRace& other = side == 0 ? p.b : p.a;
+        RecordingHost& otherHost = side == 0 ? p.hostB : p.hostA;
+        pauser.pause();
+        pauser.pause();
+        EXPECT_EQ(pauser.state(), kDGBattleStatePaused);
+        p.frame();
+        EXPECT_EQ(other.state(), kDGBattleStateOpponentPaused);
+        EXPECT_TRUE(other.waitingDialogShown());
+        EXPECT_FALSE(other.ownFind());  // held
+        EXPECT_FALSE(pauser.ownFind());
+        p.frames(5 * 60);  // less than the 13 s count
+        EXPECT_FALSE(other.lostOpponent());
+        pauser.resume();
+        pauser.resume();  // once
+        p.frame();
+        EXPECT_EQ(other.state(), kDGBattleStatePlaying);
+        EXPECT_FALSE(other.waitingDialogShown());
+        EXPECT_TRUE(otherHost.has("opponentContinued"));
+    }
+    EXPECT_EQ(p.hostA.count(5), 1);
+    EXPECT_EQ(p.hostA.count(6), 1);
+    EXPECT_EQ(p.hostB.count(5), 1);
+    EXPECT_EQ(p.hostB.count(6), 1);
+    // Play goes on after both pauses.
+    EXPECT_TRUE(p.a.ownFind());
+    ASSERT_TRUE(p.runUntil([&] { return p.a.currentStageIndex() == 1 && p.b.currentStageIndex() == 1 &&
+                                        p.b.state() == kDGBattleStatePlaying && !p.b.pictureTaken(); }));
+    EXPECT_TRUE(p.hostA.log.empty()) << p.hostA.log.front();
+    EXPECT_TRUE(p.hostB.log.empty()) << p.hostB.log.front();
+}
+
+TEST(BattleRace, ARematchNobodyAnswersLosesTheOpponent) {
+    DGRandom::seed(8);
+    Pair p(9, 4);
+    p.a.start();
+    p.b.start();
+    ASSERT_TRUE(p.runUntil([&] { return p.a.inPlay() && p.b.inPlay(); }));
+    playToTheEnd(p);
+    ASSERT_TRUE(p.a.requestRematch());
+    // 15 counts of 1.3 s; B never answers.
+    for (int i = 0; i < static_cast<int>(15 * kDGBattleCountStep * 60) - 3; ++i) p.a.tick(kFrame);
+    EXPECT_FALSE(p.a.lostOpponent());
+    p.frames(4);
+    EXPECT_TRUE(p.a.lostOpponent());
+    EXPECT_TRUE(p.hostA.has("lostOpponent"));
+    EXPECT_EQ(p.hostA.sent.back(), 11);
+}
+
+TEST_F(BattleRaceScript, PausesRematchesAndDisruptItemsAreTakenOnlyInTheirStates) {
+    toPlayAsPlayer1();
+    struct Case {
+        std::function<void()> setUp;
+        std::vector<uint8_t> bytes;
+        const char* line;
+    };
+    const std::vector<Case> cases = {
+        {[] {}, le({6}), "battle: ignored: continue not expected in battle state 4"},
+        {[] {}, le({10}), "battle: ignored: rematch not expected in battle state 4"},
+        {[&] { race.pause(); }, le({5}), "battle: ignored: wait not expected in battle state 5"},
+        {[] {}, le({13, 0}), "battle: ignored: disrupt not expected in battle state 5"},
+        {[] {}, le({6}), "battle: ignored: continue not expected in battle state 5"},
+        {[&] { race.resume(); feed(le({5})); }, le({5}), "battle: ignored: wait not expected in battle state 6"},
+        {[] {}, le({13, 2}), "battle: ignored: disrupt not expected in battle state 6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        c.setUp();
+        host.log.clear();
+        feed(c.bytes);
+        ASSERT_EQ(host.log.size(), 1u);
+        EXPECT_EQ(host.log[0].rfind(c.line, 0), 0u) << host.log[0];
+    }
+    EXPECT_FALSE(host.has("disrupted:0"));
+    EXPECT_FALSE(race.isOver());
+    // After the end: a second rematch request, a wait, a disrupt item.
+    feed(le({6}));
+    for (int n = 0; n < kDGBattleWinningCount; ++n) {
+        ASSERT_TRUE(race.ownFind()) << n;
+        feed(le({14}));
+        frames(3);
+    }
+    ASSERT_TRUE(race.isOver());
+    feed(le({10}));
+    EXPECT_TRUE(race.opponentAskedRematch());
+    host.log.clear();
+    host.events.clear();
+    for (auto bytes : {le({10}), le({5}), le({13, 1}), le({6})}) feed(bytes);
+    ASSERT_EQ(host.log.size(), 4u);
+    EXPECT_EQ(host.log[0], "battle: ignored: a second rematch request");
+    for (size_t i = 1; i < host.log.size(); ++i) EXPECT_NE(host.log[i].find("in battle state 11"), std::string::npos);
+    EXPECT_FALSE(host.has("opponentPaused"));
+    EXPECT_FALSE(host.has("disrupted:1"));
+}
+
+TEST_F(BattleRaceScript, ATrailingPlayerSendsOneDisruptItemAPictureAndTheLeaderReceivesIt) {
+    toPlayAsPlayer1();
+    // The opponent takes pictures; from 3 behind an item may go, once a picture.
+    for (int n = 1; n <= 4; ++n) {
+        feed(le({7}));
+        frames(3);
+        ASSERT_EQ(race.opponentCount(), n);
+        ASSERT_TRUE(race.inPlay() && !race.pictureTaken());
+        EXPECT_EQ(race.mayDisrupt(), n >= kDGBattleDisruptGap) << n;
+        if (n < kDGBattleDisruptGap) EXPECT_FALSE(race.sendDisrupt(0));
+    }
+    EXPECT_FALSE(race.sendDisrupt(3));
+    EXPECT_FALSE(race.sendDisrupt(-1));
+    EXPECT_TRUE(race.sendDisrupt(2));
+    EXPECT_EQ(host.sent.back(), 13);
+    EXPECT_FALSE(race.sendDisrupt(1));  // one a picture
+    EXPECT_TRUE(race.disruptUsed());
+    feed(le({7}));
+    frames(3);
+    EXPECT_FALSE(race.disruptUsed());  // the next picture offers again
+    EXPECT_TRUE(race.sendDisrupt(1));
+    EXPECT_EQ(host.count(13), 2);
+    // The other way: what arrives in play reaches the stage with its kind.
+    feed(le({13, 1}));
+    EXPECT_TRUE(host.has("disrupted:1"));
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // The race fed by a hostile peer: the input is a script of steps, each a
-// frame, a find by this side, a picture answered, or a message (a length byte
-// before its bytes) from the peer. Seeds (DG_FUZZ_SEED_DIR): a whole battle
-// played as each player. The race must never crash, never leave its
-// battle states, never count past the battle's pictures, and once it has lost
-// the opponent it must send nothing more.
+// frame, a step of this side (a find, a pause, a resume, a rematch asked, a
+// disrupt item sent, the waiting dialog opened), a picture answered, or a
+// message (a length byte before its bytes) from the peer. Seeds
+// (DG_FUZZ_SEED_DIR): a whole battle played as each player, and one with
+// pauses on both sides and a rematch. The race must never crash, never
+// leave its battle states, never count past the battle's pictures, never
+// change its role once known, and once it has lost the opponent it must
+// send nothing more.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +22,7 @@ public:
     bool lost = false;
     bool sentAfterLoss = false;
     bool loadAsked = false;
+    DGBattleRace* race = nullptr;
     bool raceSend(const std::vector<uint8_t>&) override {
         if (lost) sentAfterLoss = true;
         return true;
@@ -47,6 +51,10 @@ public:
     }
     void raceMatchEnded(bool) override {}
     void raceLog(const std::string&) override {}
+    // As the stage does once its leaves have closed.
+    void raceOpponentPaused() override {
+        if (race) race->openWaitingDialog(kDGBattleWaitingCount, "WaitingForPlayer");
+    }
 };
 
 bool isBattleState(int32_t s) { return (s >= 0 && s <= 6) || s == kDGBattleStateOver; }
@@ -63,6 +71,7 @@ struct Script {
     std::vector<uint8_t> bytes;
     void tick() { bytes.push_back(0x04); }  // 1/8 s
     void find() { bytes.push_back(0x01); }
+    void own(uint8_t step) { bytes.push_back(static_cast<uint8_t>(0x01 | step << 2)); }  // 1 pause, 2 resume, 3 rematch
     void answer() { bytes.push_back(0x02); }
     void message(const std::vector<uint8_t>& m) {
         bytes.push_back(0x03);
@@ -125,6 +134,42 @@ void writeSeeds() {
     }
     one.message(le({11}));
     owFuzzWriteSeed("battle-player1", one.bytes);
+    // Player 2 pauses, the peer pauses, both resume, the peer wins and
+    // both play again.
+    Script again{{0}};
+    again.tick();
+    again.message(le({0, 1000}));
+    again.message(sequence);
+    again.message(le({4, 1, 0}));
+    again.tick();
+    again.answer();
+    again.tick();
+    again.message(le({3}));
+    again.tick();
+    again.own(1);
+    again.message(le({5}));
+    again.tick();
+    again.own(2);
+    again.message(le({5}));
+    again.tick();
+    again.message(le({6}));
+    for (int n = 0; n < 15; ++n) {
+        again.message(le({7}));
+        again.tick();
+        if (n < 14) again.message(le({4, 2, n + 1}));
+        again.tick();
+        again.answer();
+        again.tick();
+    }
+    again.message(le({8}));
+    again.own(3);
+    again.message(le({10}));
+    again.message(sequence);
+    again.message(le({4, 1, 0}));
+    again.tick();
+    again.answer();
+    again.message(le({13, 1}));
+    owFuzzWriteSeed("battle-pause-rematch", again.bytes);
 }
 
 }  // namespace
@@ -138,12 +183,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
     Host host;
     DGBattleRace race(host, data[0] & 1 ? 0x80000000u : 5u);
+    host.race = &race;
     race.start();
+    bool roleKnown = false, wasPlayer1 = false;
     for (std::size_t at = 1; at < size;) {
         const uint8_t op = data[at++];
         switch (op & 3) {
             case 0: race.tick((op >> 2) / 8.0f); break;
-            case 1: race.ownFind(); break;
+            case 1:
+                switch (op >> 2) {
+                    case 0: race.ownFind(); break;
+                    case 1: race.pause(); break;
+                    case 2: race.resume(); break;
+                    case 3: race.requestRematch(); break;
+                    case 4: case 5: case 6: case 7: race.sendDisrupt((op >> 2) - 5); break;
+                    case 8: race.openWaitingDialog(kDGBattleRematchWaitCount, "WaitingForPlayer"); break;
+                    case 9: race.handlePlayerDisconnected(); break;
+                    default: race.ownFind(); break;
+                }
+                break;
             case 2:
                 if (host.loadAsked) {
                     host.loadAsked = false;
@@ -163,6 +221,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         if (race.ownCount() > kDGBattleSequenceLength || race.opponentCount() > kDGBattleSequenceLength) __builtin_trap();
         if (race.currentStageIndex() < 0 || race.currentStageIndex() >= kDGBattleSequenceLength) __builtin_trap();
         if (host.sentAfterLoss) __builtin_trap();
+        if (roleKnown && race.isPlayer1() != wasPlayer1) __builtin_trap();
+        if (race.rolesKnown() && !roleKnown) {
+            roleKnown = true;
+            wasPlayer1 = race.isPlayer1();
+        }
     }
     return 0;
 }
