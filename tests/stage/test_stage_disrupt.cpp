@@ -72,6 +72,14 @@ TEST_F(StageDisrupt, ThreeBehindAPlayerSendsOneItemAPictureAndItsIconBlinksOverT
     steps(0.1f);
     for (int32_t k = 0; k < 3; ++k) EXPECT_TRUE(offered(k)) << k;
     frame("disrupt", "offered-tablet");
+    // A pause greys them; play resumed offers them again.
+    stage()->pauseButtonCallback(nullptr);
+    EXPECT_TRUE(allGrey());
+    ASSERT_TRUE(runUntil([&] { return stage()->getChildByTag(DGSpotStageLayer::kTagPauseContinue) != nullptr; }, 3));
+    auto* go = dynamic_cast<OWMenu*>(stage()->getChildByTag(DGSpotStageLayer::kTagPauseContinue));
+    stage()->resumeSelectedCallback(go->children()->objectAtIndex(0));
+    ASSERT_TRUE(runUntil([&] { return !stage()->isFrozen(); }, 3));
+    EXPECT_TRUE(anyOffered());
 
     press(2);
     EXPECT_EQ(lastSent(), le({13, 2}));
