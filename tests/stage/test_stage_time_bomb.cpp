@@ -397,6 +397,26 @@ TEST_F(StageTimeBomb, ThePauseStopsTheBombInPlaceAndItsClockAndContinueMovesThem
     EXPECT_TRUE(moved.x != at.x || moved.y != at.y);
 }
 
+TEST_F(StageTimeBomb, APauseBeforeTheFirstPictureStartsLightsTheFuseWhenPlayGoesOn) {
+    Layer* layer = openBomb(OWDeviceKind::Tablet);
+    ASSERT_NE(layer, nullptr);
+    // The application becomes active while the leaves open on the first picture.
+    ASSERT_TRUE(tickUntil([&] { return layer->hasBeenEnterSpotStageNow(); }, 10));
+    ASSERT_FALSE(inPlay());
+    EXPECT_EQ(layer->timer(), -1);
+    layer->pauseSceneWhenEnterForeground();
+    ASSERT_TRUE(stepUntil([&] { return buttonOf(Layer::kTagPauseContinue) != nullptr; }, 3));
+    steps(1.2f);
+    tapNode(buttonOf(Layer::kTagPauseContinue));
+    ASSERT_TRUE(tickUntil([this] { return inPlay(); }, 4));
+    // The fuse burns from now on, at its drawn length.
+    EXPECT_GE(layer->timerBombExplodeTimeLimit(), 100);
+    EXPECT_TRUE(layer->timeBombLayer()->isBombMoving());
+    ticks(3.1f);
+    EXPECT_FALSE(layer->timeBombExploded());
+    EXPECT_EQ(layer->timer(), 3);
+}
+
 TEST_F(StageTimeBomb, BeforeItsSheetHasLoadedTheBombLayerHasNoBombAndItsCallsDoNothing) {
     ASSERT_TRUE(launchForStage(OWDeviceKind::Tablet));
     OWScene* scene = OWScene::node();
