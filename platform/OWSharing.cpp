@@ -12,6 +12,10 @@ struct ShareState {
     OWMicroblogDataSendDelegate* microblogDelegate = nullptr;
     OWMicroblogAuthorizationDelegate* microblogAuthorization = nullptr;
     int32_t postScreenRequests = 0;
+    OWRef<OWShareItem> lastItem;
+    std::string lastPostText;
+    bool lastPostHadImage = false;
+    int32_t lastPostPlatform = -1;
 };
 
 ShareState& state() {
@@ -29,11 +33,19 @@ OWShareItem* OWShareItem::itemWithURL(const std::string& url, const std::string&
     return owAutorelease(item);
 }
 
+OWShareItem* OWShareItem::itemWithImage(OWObject* image, const std::string& title) {
+    auto* item = new OWShareItem;
+    item->image_ = image;
+    item->title = title;
+    return owAutorelease(item);
+}
+
 OWSharer* OWSharer::facebookSharer() { return owAutorelease(new OWSharer(Facebook)); }
 OWSharer* OWSharer::twitterSharer() { return owAutorelease(new OWSharer(Twitter)); }
 
 bool OWSharer::share() {
     ++state().shareAttempts;
+    state().lastItem = item_;
     std::fprintf(stderr, "sharing: %s: %s\n", service_ == Facebook ? "Facebook" : "Twitter", kUnavailable);
     // The delegate may let the last reference go: keep this sharer until the call returns.
     OWRef<OWSharer> keep(this);
@@ -62,6 +74,7 @@ void hideActivityIndicator() {
 bool isActivityIndicatorShown() { return state().indicatorShown; }
 std::string activityIndicatorText() { return state().indicatorText; }
 int32_t shareAttempts() { return state().shareAttempts; }
+OWShareItem* lastSharedItem() { return state().lastItem.get(); }
 
 }  // namespace OWShareClient
 
@@ -71,8 +84,12 @@ void setDataSendDelegate(OWMicroblogDataSendDelegate* d) { state().microblogDele
 void setAuthorizationDelegate(OWMicroblogAuthorizationDelegate* d) { state().microblogAuthorization = d; }
 OWMicroblogDataSendDelegate* dataSendDelegate() { return state().microblogDelegate; }
 
-bool presentPostScreen(OWObject*, const std::string&, const OWPlistValue&, OWImage*, int32_t platform) {
+bool presentPostScreen(OWObject*, const std::string&, const OWPlistValue& contentTemplate, OWImage* image,
+                       int32_t platform) {
     ++state().postScreenRequests;
+    state().lastPostText = contentTemplate.type() == OWPlistValue::Type::String ? contentTemplate.stringValue() : "";
+    state().lastPostHadImage = image != nullptr;
+    state().lastPostPlatform = platform;
     std::fprintf(stderr, "sharing: microblog platform %d: %s\n", static_cast<int>(platform), OWSharer::kUnavailable);
     return false;
 }
@@ -80,5 +97,8 @@ bool presentPostScreen(OWObject*, const std::string&, const OWPlistValue&, OWIma
 std::map<std::string, std::string> accessToken(int32_t) { return {}; }
 bool createFriendship(const std::string&, int32_t, const std::string&, const std::string&) { return false; }
 int32_t postScreenRequests() { return state().postScreenRequests; }
+std::string lastPostText() { return state().lastPostText; }
+bool lastPostHadImage() { return state().lastPostHadImage; }
+int32_t lastPostPlatform() { return state().lastPostPlatform; }
 
 }  // namespace OWMicroblogService

@@ -69,13 +69,19 @@ enum OWShareContentType : int32_t {
 class OWShareItem : public OWObject {
 public:
     static OWShareItem* itemWithURL(const std::string& url, const std::string& title, int32_t contentType);
+    // An image (an OWImage, retained; may be none) with a title.
+    static OWShareItem* itemWithImage(OWObject* image, const std::string& title);
     std::string className() const override { return "OWShareItem"; }
+    OWObject* image() const { return image_.get(); }
 
     std::string url;
     std::string title;
     int32_t contentType = OWShareContentTypeUndefined;
     std::string facebookURLSharePictureURI;
     std::string facebookURLShareDescription;
+
+private:
+    OWRef<OWObject> image_;
 };
 
 class OWSharer;
@@ -141,6 +147,8 @@ bool isActivityIndicatorShown();
 std::string activityIndicatorText();
 // Shares attempted since start (none was ever sent).
 int32_t shareAttempts();
+// The item of the last share attempted (retained); nullptr before any.
+OWShareItem* lastSharedItem();
 }  // namespace OWShareClient
 
 // ------------------------------------------------------------ microblog service
@@ -182,4 +190,9 @@ bool createFriendship(const std::string& appKey, int32_t platform, const std::st
                       const std::string& otherUid);
 // Posting screens asked for since start (none was ever shown).
 int32_t postScreenRequests();
+// What the last request would have posted: its text (the content when it is
+// a text), whether it had an image, its platform (-1 before any).
+std::string lastPostText();
+bool lastPostHadImage();
+int32_t lastPostPlatform();
 }  // namespace OWMicroblogService

@@ -42,11 +42,6 @@ constexpr const char* kPlaceholderGrayImage = "freeItemPlacehold-gray.png";
 
 // The code under which the maker's statistics redirect names the product offer 5 promotes.
 constexpr const char* kOtherProductType = "zazudorizazi";
-// The game's small icon on the maker's web host (the Facebook post's picture).
-constexpr const char* kSmallIconPath = "/webresource/dapplegrove-icon-57.png";
-constexpr const char* kFacebookDescription =
-    "Dapplegrove Vuro is a charming spot-the-differences game: hand-painted gardens, clever mini-games and "
-    "hundreds of differences to find. Come and play!";
 constexpr const char* kTwitterText =
     "I am spotting differences in the gardens of Dapplegrove Vuro - free to play, come and find them all!";
 
@@ -375,8 +370,8 @@ void DGDapplegroveAppDelegate::freeItem2Callback(OWObject*) {
     shareCurrentItemType_ = 1;
     OWShareItem* item =
         OWShareItem::itemWithURL(DGShareConfigurator::kAppStoreURL, DGShareConfigurator::kAppName, OWShareContentTypeURL);
-    item->facebookURLSharePictureURI = DGWebService::url(kSmallIconPath, {});
-    item->facebookURLShareDescription = kFacebookDescription;
+    item->facebookURLSharePictureURI = DGWebService::url(DGShareConfigurator::kSmallIconPath, {});
+    item->facebookURLShareDescription = DGShareConfigurator::kFacebookDescription;
     OWSharer* sharer = OWSharer::facebookSharer();
     sharer->setItem(item);
     sharer->setShareDelegate(this);

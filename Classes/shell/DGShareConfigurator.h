@@ -26,6 +26,12 @@ public:
     static constexpr const char* kFacebookAppId = "318406927513840";
     static constexpr const char* kMakerWebSite = "https://mirthcove.example/";
     static constexpr const char* kTwitterUsername = "Mirthcove";
+    // The game's small icon on the maker's web host and the description of
+    // the game (a Facebook post's picture and text).
+    static constexpr const char* kSmallIconPath = "/webresource/dapplegrove-icon-57.png";
+    static constexpr const char* kFacebookDescription =
+        "Dapplegrove Vuro is a charming spot-the-differences game: hand-painted gardens, clever mini-games and "
+        "hundreds of differences to find. Come and play!";
 
     std::string appName() const override { return kAppName; }
     std::string appURL() const override { return kAppStoreURL; }

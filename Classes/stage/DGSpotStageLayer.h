@@ -646,8 +646,75 @@ public:
     float zenSpotCurrentTime() const { return _zenSpotCurrentTime; }
 
     // ---------------------------------------------------------- the tutorial (Tutorial)
+    // Three picture pages over the stage on a player's first Classic level
+    // 1: Next, Back (page 1's leaves for the land) and Play, which builds the
+    // stage; the frame builder fades the tutorial out.
+    enum TutorialTag : int32_t {
+        kTagTutorialBatch = 4,
+        kTagTutorialBackdrop = 5,
+        kTagTutorialTitleBase = 5,    // + page
+        kTagTutorialPictureBase = 8,  // + page
+        kTagTutorialForward = 12,
+        kTagTutorialBack = 14,
+        kTagTutorialTextBase = 14,    // + page
+    };
+    // True when a Classic level opens on the tutorial: level 1 with nothing
+    // saved, never finished by the player.
+    static bool shouldShowTutorial(const DGUserProfileData* data, int32_t level, int32_t playType);
+    void loadTutorialAsync(OWObject* texture);
+    void createTutorialStage();
+    void tutorialNextSelectedCallback(OWObject* sender);
+    void tutorialBackSelectedCallback(OWObject* sender);
+    void afterTutorialImageMoved(OWObject* node);
+    void tutorialPlaySelectedCallback();
+    // The frame is built: the pages and buttons fade, then tutorialPlayFadeOut.
+    void fadeOutTutorial();
+    void tutorialPlayFadeOut();
+    int32_t currentTutorialIndex() const { return _currentTutorialIndex; }
+    OWSpriteBatchNode* tutorialBatchNode() const { return _tutorialBatchNode; }
 
     // ---------------------------------------------------------- social posting (Posting)
+    // A score (the three share buttons of a stage end and of the Classic
+    // pause panel) or a photo (the camera's screenshot, from the post panel
+    // of a pause) handed to the platform's sharing client or microblog
+    // service. Nothing is ever posted on this platform, and a post grants nothing.
+    enum PostingTag : int32_t {
+        kTagShareFacebook = 174,
+        kTagShareTwitter = 175,
+        kTagShareMicroblog = 176,
+        kTagPostPanel = 177,
+        kTagPostFacebook = 178,
+        kTagPostTwitter = 179,
+        kTagPostMicroblog = 180,
+        kTagPostBack = 185,
+    };
+    void displaySocialMenuAtStageover();
+    void updateScoreToFacebookWallSelectedCallback(OWObject* sender);
+    void updateScoreToTwitterSelectedCallback(OWObject* sender);
+    void updateScoreToWeiboSelectedCallback(OWObject* sender);
+    // The camera: screenshot, flash, then the pause that shows the post panel.
+    void uploadPhotoToSocialNetworksSelectedCallback(OWObject* sender);
+    void captureClickEffect();
+    void removeCaptureClickLayer(OWObject* node);
+    // The post panel (the pause's leaves have closed).
+    void displayPostToSocialDialog();
+    void postToFacebookSelectedCallback(OWObject* sender);
+    void postToTwitterSelectedCallback(OWObject* sender);
+    void postToWeiboSelectedCallback(OWObject* sender);
+    void postToSocialDialogBack(OWObject* sender);
+    void removePostToSocialDialogStuff(OWObject* node);
+    // A post to the microblog service's platform 0, 1 or 2.
+    void preHandleMicroblogShare(int32_t platform);
+    void handleMicroblogShare(owSeconds dt);
+    void presentMicroblogShare(int32_t platform);
+    // The text of a post (DGPostText over the stage's results).
+    std::string getSocialStringWithContentType(int32_t stuffType, int32_t networksType);
+    // The player's first preferred language is simplified Chinese.
+    static bool isCurrentLanguageChinese();
+    // The camera's photo while the post panel may use it (nullptr otherwise).
+    OWObject* screenshotImage() const { return _screenshotIimage.get(); }
+    // The tear-down's part: the photo, and the microblog service's delegates.
+    void tearDownPosting();
 
     // ---------------------------------------------------------- two players' pauses, rematch and disrupt items (Disrupt)
     enum DisruptTag : int32_t {
@@ -992,8 +1059,25 @@ private:
     // result screens of the side modes
 
     // the tutorial
+    // The pages' sheet of the device (phones, and a device that cannot say, use the phone sheet).
+    static const char* tutorialSheetBase();
+    // A page's distance in the layer's pixels.
+    static float tutorialPageWidth();
+    void startTutorialPicture(int32_t page, float fromOffset);
+    // The page `from` slides away and page `to` slides in with its furniture.
+    void turnTutorialPage(int32_t from, int32_t to);
+    // The creation's last loads: the tutorial's sheet with its music, or the
+    // frame's sheets (also what Play starts).
+    void startTutorial();
+    void startStageFrameLoads();
 
     // social posting
+    // The stage's answers to the microblog service while the stage is up.
+    std::shared_ptr<class DGStageMicroblogDelegate> _microblogDelegate;
+    // A post by the first, second or third button of a row (score or photo).
+    void postThroughButton(int32_t button);
+    // A score or photo post through the sharing client (Facebook or Twitter).
+    void shareThroughClient(int32_t networksType);
 
     // two players' pauses, rematch and disrupt items
     int32_t _disruptReceivedType = 0;    // the kind received (`_disruptItemType` is the kind sent)

@@ -537,7 +537,7 @@ void DGSpotStageLayer::sayVocalTip(owSeconds) {
     DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get();
     if (m_isNeedDisplayAds && app && OWUserDefaults::standardUserDefaults()->boolForKey("kIsAdDisplayAtStageKey"))
         app->displayiAd();
-    // The share buttons come with social posting.
+    displaySocialMenuAtStageover();
 }
 
 void DGSpotStageLayer::goNextStageAtStageOverCallback(OWObject* sender) {

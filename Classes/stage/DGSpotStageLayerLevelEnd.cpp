@@ -302,8 +302,9 @@ void DGSpotStageLayer::createStuffAsLevelFailOrPassAndCleanHints() {
     _hintLeftOrigin = _hintLeft;
     _originLevelCarrotScore = _currentLevelCarrotScore;
     _timeLeftDecreaseOffset = DGStageScoring::countUpSpeed(_timeLeftOrigin);
-    // 3. No hint controls on the panel.
+    // 3. No hint controls on the panel; the share buttons.
     for (int32_t tag : {kTagHintButton, kTagHintMenu, kTagHintNumber}) removeChildByTag(tag, true);
+    displaySocialMenuAtStageover();
     // 4. A first pass's hint reward, before the next level opens.
     DGUserProfileData* data = profile();
     const bool nextLocked = data && _currentLevelIndex < DGStage::kLevelCount &&

@@ -103,7 +103,7 @@ void DGSpotStageLayer::leavesReverseRotateActionAfterPause(owSeconds) {
 
 void DGSpotStageLayer::pauseLeafRotationEndCallBack() {
     if (_pauseType == 2) {
-        // The posting panel comes with social posting.
+        displayPostToSocialDialog();
         return;
     }
     if (m_isNeedDisplayAds) setBanner(true);

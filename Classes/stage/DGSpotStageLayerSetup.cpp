@@ -135,12 +135,13 @@ bool DGSpotStageLayer::initWithLevelIndexWithType(int32_t level, int32_t type) {
     _spotIndexArray.reserve(static_cast<size_t>(DGStage::differencesPerPicture(type)));
     _intervalBossUsedArray.reserve(4);
 
-    // 8. The frame sheet. A never-played level 1 opens with the tutorial
-    // once the tutorial is built; until then it opens like any level.
+    // 8. The frame sheet; a player's first level 1 opens on the tutorial,
+    // whose Play loads the frame.
     _isTutorialDisplay = false;
-    textures->addImageAsync(kFrameTexture, this, textureCallback(&DGSpotStageLayer::loadStageFrameAsync));
-    if (!tablet)
-        textures->addImageAsync(kPhoneTexture, this, textureCallback(&DGSpotStageLayer::loadStageFrameAsync_iPhoneAdd));
+    if (shouldShowTutorial(data, level, type))
+        startTutorial();
+    else
+        startStageFrameLoads();
 
     // 9. The banner.
     m_isNeedDisplayAds = OWUserDefaults::standardUserDefaults()->boolForKey(kAdsAtPlayKey);
@@ -149,6 +150,13 @@ bool DGSpotStageLayer::initWithLevelIndexWithType(int32_t level, int32_t type) {
 }
 
 void DGSpotStageLayer::loadResDoNothingResAsync(OWObject*) {}
+
+void DGSpotStageLayer::startStageFrameLoads() {
+    OWTextureCache* textures = OWTextureCache::sharedTextureCache();
+    textures->addImageAsync(kFrameTexture, this, textureCallback(&DGSpotStageLayer::loadStageFrameAsync));
+    if (!isTablet())
+        textures->addImageAsync(kPhoneTexture, this, textureCallback(&DGSpotStageLayer::loadStageFrameAsync_iPhoneAdd));
+}
 
 // ================================================================ helpers
 
@@ -342,7 +350,6 @@ void DGSpotStageLayer::buildButtons() {
     const CGPoint pauseAt = CGPointMake(tablet ? 990 : 1012, row);
     const CGPoint cameraAt = CGPointMake(tablet ? 925 : 940, row);
     OWSpriteFrameCache* frames = OWSpriteFrameCache::sharedSpriteFrameCache();
-    // The camera's posting panel names its target once posting is built.
     if (frames->spriteFrameByName("Pause.png")) {
         if (DGMenuItemScale* pause = OWSceneGame::createMenuButton("Pause.png", pauseAt,
                                                                    senderCallback(&DGSpotStageLayer::pauseButtonCallback),
@@ -353,7 +360,8 @@ void DGSpotStageLayer::buildButtons() {
         frameSprite("Pause.png", kFrameSheet);  // logs
     }
     if (!addSheet(kPostingSheet, "CameraIcon.png")) return;
-    if (DGMenuItemScale* camera = OWSceneGame::createMenuButton("CameraIcon.png", cameraAt, nullptr,
+    if (DGMenuItemScale* camera = OWSceneGame::createMenuButton("CameraIcon.png", cameraAt,
+                                                                senderCallback(&DGSpotStageLayer::uploadPhotoToSocialNetworksSelectedCallback),
                                                                 this, kTagCamera, 3, this, 0, "Shutter.wav", false,
                                                                 size, true, true))
         if (auto* menu = dynamic_cast<OWMenu*>(camera->parent())) menu->setIsTouchEnabled(false);
@@ -454,6 +462,7 @@ void DGSpotStageLayer::buildPlayTypeHud() {
                 loadGameProgressScene();
             else
                 loadStageRes(currentPicturePath(), static_cast<OWSelectorCallFunc>(&DGSpotStageLayer::loadLevelResAsyncCallback));
+            fadeOutTutorial();
             break;
         }
         case kDGPlayTypeZen:
@@ -601,6 +610,7 @@ void DGSpotStageLayer::cleanup() {
     _tornDown = true;
     DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get();
     battleOnlineStageTornDown();
+    tearDownPosting();
     if (app) app->setHoldTextureArray(nullptr);
     if (_countScoreSoundSource) _countScoreSoundSource->stop();
     _countScoreSoundSource = nullptr;

@@ -159,6 +159,7 @@ protected:
         seed_ = seed;
         if (!startOnMenu(kind, [this] { seedRandom(); })) return false;
         DGRegisterPictureLayerClasses();
+        if (!showTutorial_) markTutorialSeen();
         now_ = OWRunLoop::mainRunLoop()->now();
         OWRunLoop::mainRunLoop()->setClock([this] { return now_; });
         wallMicros_ = 0;
@@ -389,6 +390,19 @@ protected:
                                                      fs::relative(e.path(), levels));
         OWFileUtils::setResourceRoot(bundle_);
     }
+
+    // A player's first Classic level 1 opens on the tutorial. The stage
+    // tests play level 1 as a player who has been through it (level 1
+    // passed once, with no stars) unless a test sets showTutorial_ before
+    // launching.
+    void markTutorialSeen() {
+        DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get();
+        DGUserProfileDoc* doc = app ? app->profileDoc() : nullptr;
+        if (!doc || !doc->data() || doc->data()->getStarCountAtLevel(1) != -1) return;
+        doc->data()->setStarCountAtLevel(1, 0);
+        doc->saveData();
+    }
+    bool showTutorial_ = false;
 
     uint64_t seed_ = 1;
     double now_ = 0;
