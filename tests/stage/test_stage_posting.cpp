@@ -9,6 +9,8 @@
 // phone-hd.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -330,6 +332,54 @@ TEST_F(StagePosting, TheScoreButtonsOfThePausePanelPostTheClassicScore) {
     ASSERT_TRUE(pressPanelButton(kTagPanelNext));
     for (int tag : {Layer::kTagShareFacebook, Layer::kTagShareTwitter, Layer::kTagShareMicroblog})
         EXPECT_EQ(layer->getChildByTag(tag), nullptr) << tag;
+}
+
+TEST_F(StagePosting, TheShareButtonsAndThePostPanelAreWholeAndApartOnEveryDevice) {
+    // A drawn node's box on the screen, in points.
+    auto box = [](OWNode* n) {
+        const CGSize s = n->contentSize();
+        const CGPoint a = n->convertToWorldSpace(CGPointMake(0, 0));
+        const CGPoint b = n->convertToWorldSpace(CGPointMake(s.width, s.height));
+        return CGRectMake(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
+    };
+    auto overlap = [](CGRect a, CGRect b) {
+        const float e = 0.5f;
+        return a.origin.x + e < b.origin.x + b.size.width && b.origin.x + e < a.origin.x + a.size.width &&
+               a.origin.y + e < b.origin.y + b.size.height && b.origin.y + e < a.origin.y + a.size.height;
+    };
+    auto checkApart = [&](const std::vector<int>& tags) {
+        const CGSize w = director->winSize();
+        std::vector<CGRect> boxes;
+        for (int tag : tags) {
+            OWNode* n = buttonOf(tag);
+            ASSERT_NE(n, nullptr) << tag;
+            const CGRect r = box(n);
+            EXPECT_TRUE(r.origin.x >= -0.5f && r.origin.y >= -0.5f && r.origin.x + r.size.width <= w.width + 0.5f &&
+                        r.origin.y + r.size.height <= w.height + 0.5f)
+                << tag << " is cut by the screen's edge";
+            boxes.push_back(r);
+        }
+        for (size_t i = 0; i < boxes.size(); ++i)
+            for (size_t j = i + 1; j < boxes.size(); ++j)
+                EXPECT_FALSE(overlap(boxes[i], boxes[j])) << tags[i] << " over " << tags[j];
+    };
+    for (OWDeviceKind kind : {OWDeviceKind::Tablet, OWDeviceKind::Phone, OWDeviceKind::PhoneHD}) {
+        const std::string device = UIDevice::nameOfDeviceKind(kind);
+        SCOPED_TRACE(device);
+        ASSERT_TRUE(launch(kind));
+        OWRef<Layer> layer(play());
+        ASSERT_NE(layer, nullptr);
+        ASSERT_TRUE(openPostPanel());
+        checkApart({Layer::kTagPostFacebook, Layer::kTagPostTwitter, Layer::kTagPostMicroblog, Layer::kTagPostBack});
+        ASSERT_TRUE(pressPanelButton(Layer::kTagPostBack, 1));
+        ASSERT_TRUE(waitForPlay(3));
+        findRemaining();
+        ASSERT_TRUE(stepUntil([&] { return buttonOf(kTagPanelNext) != nullptr; }, 3));
+        steps(1.2f);
+        checkApart({Layer::kTagShareFacebook, Layer::kTagShareTwitter, Layer::kTagShareMicroblog, Layer::kTagCamera,
+                    Layer::kTagPause, kTagPanelBack, kTagPanelNext});
+        frame("stage-posting", device + "-pause-panel");
+    }
 }
 
 TEST_F(StagePosting, ChinesePlayersPostEverythingThroughTheMicroblogWithTheButtonsPlatform) {

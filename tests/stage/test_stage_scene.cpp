@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../shell/launched_menu_fixture.h"
+#include "DGDapplegroveAppDelegate.h"
 #include "DGGreenValleyScene.h"
 #include "DGLevelSelectionLandScene.h"
 #include "DGMenuItemScale.h"
@@ -17,6 +18,7 @@
 #include "DGSpotStageLayer.h"
 #include "DGSpotStageScene.h"
 #include "DGUserProfileData.h"
+#include "DGUserProfileDoc.h"
 #include "OWFileUtils.h"
 #include "OWLabelBMFont.h"
 #include "OWMenu.h"
@@ -119,6 +121,10 @@ TEST_F(StageScene, ALevelOpenedFromItsLandShowsTheFrameAndClassicHudAndTheTearDo
         SCOPED_TRACE(UIDevice::nameOfDeviceKind(kind));
         DGMenuLayer* menu = start(kind);
         ASSERT_NE(menu, nullptr);
+        // A player past the tutorial (level 1 passed once): the level opens on its frame.
+        DGUserProfileDoc* doc = DGDapplegroveAppDelegate::get()->profileDoc();
+        doc->data()->setStarCountAtLevel(1, 0);
+        doc->saveData();
         director->replaceScene(DGLevelSelectionLandScene::node());
         auto* land = waitForScene<DGLevelSelectionLandScene>();
         ASSERT_NE(land, nullptr);
