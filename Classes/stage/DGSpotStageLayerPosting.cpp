@@ -268,6 +268,12 @@ void DGSpotStageLayer::captureClickEffect() {
 
 void DGSpotStageLayer::removeCaptureClickLayer(OWObject* node) {
     if (auto* n = dynamic_cast<OWNode*>(node)) n->removeFromParentAndCleanup(true);
+    // The picture or the level may have ended during the flash: then there
+    // is no play to pause, and the photo is let go.
+    if (_stageStatus != kDGStageStatusReady && _stageStatus != kDGStageStatusPlaying) {
+        if (!_hasBeenHandledPause) _screenshotIimage = nullptr;
+        return;
+    }
     handlePauseWorksAfterUserPressPauseOrCamera(2);
 }
 

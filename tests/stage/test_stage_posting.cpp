@@ -400,6 +400,21 @@ TEST_F(StagePosting, ChinesePlayersPostEverythingThroughTheMicroblogWithTheButto
         << OWMicroblogService::lastPostText();
 }
 
+TEST_F(StagePosting, ALevelThatEndsDuringTheFlashIsNotPaused) {
+    ASSERT_TRUE(launch(OWDeviceKind::Tablet));
+    OWRef<Layer> layer(play());
+    ASSERT_NE(layer, nullptr);
+    tapNode(buttonOf(Layer::kTagCamera));
+    step();
+    ASSERT_NE(layer->screenshotImage(), nullptr);
+    layer->notifyLevelFail();  // the clock ran out meanwhile
+    steps(1.0f);
+    EXPECT_EQ(layer->stageStatus(), kDGStageStatusFailed);
+    EXPECT_FALSE(layer->hasBeenHandledPause());
+    EXPECT_EQ(layer->screenshotImage(), nullptr);
+    EXPECT_EQ(layer->getChildByTag(Layer::kTagPostPanel), nullptr);
+}
+
 TEST_F(StagePosting, TheStagesTearDownReleasesThePhotoAndTheMicroblogsDelegate) {
     ASSERT_TRUE(launch(OWDeviceKind::Tablet));
     OWRef<Layer> layer(play());
