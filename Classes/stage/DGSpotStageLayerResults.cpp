@@ -194,10 +194,7 @@ void DGSpotStageLayer::displayBestScoreDelay(owSeconds) {
     switch (_gameType) {
         case kDGPlayTypeBattle: displayMyScoreOnBattleOnline(); break;
         case kDGPlayTypeTimeSpot:
-        case kDGPlayTypeEndless:
-            // Time Spot and Endless: the best score and the new-record stamp
-            // come with those modes.
-            break;
+        case kDGPlayTypeEndless: timedModesRecordShown(0); break;  // the best, then the stamp
         case kDGPlayTypeZen:
         case kDGPlayTypeBoss: displayBestTimeAtZenOrBossSpot(); break;
         default: break;

@@ -83,7 +83,7 @@ void DGSpotStageLayer::timeAndEndlessSpotBaseWorks() {
     DGUserProfileData* data = profile();
     const int32_t best =
         !data ? 0 : _gameType == kDGPlayTypeTimeSpot ? data->timeSpotBestScore() : data->endlessSpotBestScore();
-    (void)best;  // shown by the shadowed best text
+    setShadowText(std::to_string(best));
     loadStageRes(currentPicturePath(), owCallFunc(DGSpotStageLayer::loadLevelResAsyncCallback));
 }
 
@@ -406,7 +406,7 @@ void DGSpotStageLayer::displayCurrentScoreAtTimeAndEndlessSpotOver(owSeconds) {
     else
         data->setEndlessSpotBestScore(score);
     DGStageProgress(_userProfileDoc, DGStageGameService::shared()).save();
-    schedule(owSelector(DGSpotStageLayer::timedModesRecordShown), 0.4f);
+    schedule(owSelector(DGSpotStageLayer::handleWinParticle), 0.3f);
 }
 
 void DGSpotStageLayer::timedModesRecordShown(owSeconds) {
@@ -434,6 +434,7 @@ void DGSpotStageLayer::timedModesPlayAgain() {
                         kTagTimedOverPlay, kTagTimedOverBack, kTagRecordParticles, kTagStampNewRecord})
         removeChildByTag(tag, true);
     for (OWSelector s : {owSelector(DGSpotStageLayer::displayCurrentScoreAtTimeAndEndlessSpotOver),
+                         owSelector(DGSpotStageLayer::handleWinParticle), owSelector(DGSpotStageLayer::displayBestScoreDelay),
                          owSelector(DGSpotStageLayer::timedModesRecordShown), owSelector(DGSpotStageLayer::drawNewRecord)})
         unschedule(s);
     if (_gameType == kDGPlayTypeTimeSpot)

@@ -220,6 +220,9 @@ TEST_F(TimedModes, TimeSpotsScoreScreenKeepsARecordAboveTheBestOnlyWithItsStamp)
             EXPECT_EQ(child(layer, 130), nullptr) << "no stamp without a record";
         } else {
             EXPECT_EQ(child(layer, Layer::kTagTimedOverBest), nullptr);
+            // The record's particles come first, then the best with its sound.
+            ASSERT_TRUE(stepUntil([&] { return child(layer, Layer::kTagRecordParticles) != nullptr; }, 1));
+            EXPECT_EQ(child(layer, Layer::kTagTimedOverBest), nullptr);
             ASSERT_TRUE(stepUntil([&] { return child(layer, Layer::kTagTimedOverBest) != nullptr; }, 1));
             EXPECT_EQ(digitsText(Layer::kTagTimedOverBest), std::to_string(c.pictures));
             EXPECT_EQ(child(layer, 130), nullptr);
