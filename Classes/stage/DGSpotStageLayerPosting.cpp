@@ -330,7 +330,8 @@ void DGSpotStageLayer::postToWeiboSelectedCallback(OWObject*) { postThroughButto
 void DGSpotStageLayer::postToSocialDialogBack(OWObject* sender) {
     disableItem(sender);
     _screenshotIimage = nullptr;
-    // Two players: the opponent is told to go on with the two players' pauses.
+    // Two players: the opponent, asked to wait by the camera, is told to go on.
+    if (_gameType == kDGPlayTypeBattle) battleOwnResume();
     for (int32_t tag : {kTagPostPanel, kTagPostFacebook, kTagPostTwitter, kTagPostMicroblog})
         if (OWNode* node = getChildByTag(tag)) {
             OWNode* shown = node;

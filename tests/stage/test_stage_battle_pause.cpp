@@ -86,6 +86,21 @@ TEST_F(StageBattlePause, APauseOnThisSideAsksTheOpponentToWaitAndContinueTellsIt
     EXPECT_TRUE(ownTakes()) << where();
 }
 
+TEST_F(StageBattlePause, TheCameraAsksTheOpponentToWaitAndThePostPanelsBackTellsItToGoOn) {
+    ASSERT_TRUE(startBattle(OWDeviceKind::Tablet));
+    ASSERT_TRUE(runUntil([&] { return pictureInPlay(); })) << where();
+    stage()->uploadPhotoToSocialNetworksSelectedCallback(nullptr);
+    ASSERT_TRUE(runUntil([&] { return item(DGSpotStageLayer::kTagPostBack) != nullptr; }, 3));
+    EXPECT_EQ(service->sentTypes().back(), 5);
+    EXPECT_EQ(race()->state(), kDGBattleStatePaused);
+    steps(0.6f);
+    stage()->postToSocialDialogBack(item(DGSpotStageLayer::kTagPostBack));
+    EXPECT_EQ(service->sentTypes().back(), 6);
+    EXPECT_EQ(race()->state(), kDGBattleStatePlaying);
+    ASSERT_TRUE(runUntil([&] { return pictureInPlay(); }, 3)) << where();
+    EXPECT_TRUE(lostAlert().empty());
+}
+
 TEST_F(StageBattlePause, TheOpponentsPauseFreezesThisSideBehindACountingDialogUntilItsResume) {
     for (OWDeviceKind kind : {OWDeviceKind::Tablet, OWDeviceKind::PhoneHD}) {
         SCOPED_TRACE(kind == OWDeviceKind::Tablet ? "tablet" : "phone-hd");
