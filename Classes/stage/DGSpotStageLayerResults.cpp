@@ -119,7 +119,7 @@ void DGSpotStageLayer::displayZenOrBossSpotOverStuff(owSeconds) {
         } else {
             displayBestTimeAtZenOrBossSpot();
         }
-        // The social buttons of a stage end come with social posting.
+        displaySocialMenuAtStageover();
         return;
     }
 

@@ -378,6 +378,7 @@ void DGSpotStageLayer::displayTimeAndEndlessSpotOverStuff() {
                                   this, kTagTimedOverBack, 10, this, 0.1f, nullptr, true, 1.0f, true, true);
     OWSceneGame::createMenuButton("Play.png", CGPointMake(746, y), owCallFuncN(DGSpotStageLayer::playAgainSelectedCallback),
                                   this, kTagTimedOverPlay, 10, this, 0.1f, nullptr, true, 1.0f, true, true);
+    displaySocialMenuAtStageover();
     for (int32_t tag : {kTagHintButton, kTagHintMenu, kTagHintNumber}) removeChildByTag(tag, true);
     _spotHintSprite = nullptr;
     _spotHelpCountLabel = nullptr;
@@ -431,7 +432,8 @@ void DGSpotStageLayer::displayBestScore() {
 void DGSpotStageLayer::timedModesPlayAgain() {
     // The score screen goes; the run starts again from a new sequence.
     for (int32_t tag : std::initializer_list<int32_t>{kTagTimedOverTitle, kTagTimedOverScoreBg, kTagTimedOverScore, kTagTimedOverBest,
-                        kTagTimedOverPlay, kTagTimedOverBack, kTagRecordParticles, kTagStampNewRecord})
+                        kTagTimedOverPlay, kTagTimedOverBack, kTagRecordParticles, kTagStampNewRecord,
+                        kTagShareFacebook, kTagShareTwitter, kTagShareMicroblog})
         removeChildByTag(tag, true);
     for (OWSelector s : {owSelector(DGSpotStageLayer::displayCurrentScoreAtTimeAndEndlessSpotOver),
                          owSelector(DGSpotStageLayer::handleWinParticle), owSelector(DGSpotStageLayer::displayBestScoreDelay),
