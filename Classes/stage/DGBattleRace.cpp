@@ -247,6 +247,9 @@ void DGBattleRace::accept(const DGBattleMessage& m) {
                 return;
             }
             ++pendingFinds_;
+            // This side's find of the picture on screen still waits for its
+            // answer: the opponent found the same picture before it had ours.
+            if (atomSpotAlready_ && !answered_ && stageInitOver_) processOpponentFind();
             return;
         case DGBattleMessageType::BattleOver: {
             if (!inPlay_) {
@@ -278,6 +281,10 @@ void DGBattleRace::accept(const DGBattleMessage& m) {
         case DGBattleMessageType::CloseCurrentBattle: handlePlayerDisconnected(); return;
         case DGBattleMessageType::DisruptYou: host_.raceDisrupted(m.disruptKind); return;
         case DGBattleMessageType::ReceivedOpponentMsg:
+            // The answer to this side's find settles the picture on screen:
+            // the opponent's next find is of the next picture, counted once
+            // that picture is set up.
+            if (atomSpotAlready_ && !answered_) stageInitOver_ = false;
             answered_ = true;
             checkingAnswer_ = false;
             if (dialogShown_ && state_ != kDGBattleStateOpponentPaused) removeWaitingDialog();
@@ -343,6 +350,9 @@ void DGBattleRace::tick(float dt) {
         host_.raceSwitchPicture();
         if (dialogShown_ && state_ != kDGBattleStateOpponentPaused) removeWaitingDialog();
     }
+    // An opponent's find that waited for this picture takes it before this side can.
+    while (pendingFinds_ > 0 && stageInitOver_ && !isOver() && !lostOpponent_) processOpponentFind();
+    if (isOver() || lostOpponent_) return;
 
     // A find not answered in 7 s opens the waiting dialog.
     if (checkingAnswer_) {

@@ -276,6 +276,38 @@ protected:
     }
 };
 
+// After this side's find, the opponent's find that comes before the answer
+// is of the same picture (both count it); one that comes after the answer is
+// of the next picture, taken by the opponent once that picture is set up.
+class BattleRaceFindOrder : public BattleRaceScript, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BattleRaceFindOrder, AnOpponentsFindAfterTheAnswerToOursIsOfTheNextPicture) {
+    const bool answerFirst = GetParam();
+    toPlayAsPlayer2();
+    ASSERT_TRUE(race.ownFind());
+    if (answerFirst) {
+        feed(le({14}));
+        feed(le({7}));
+    } else {
+        feed(le({7}));
+        feed(le({14}));
+    }
+    frames(2);
+    EXPECT_EQ(race.ownCount(), 1);
+    EXPECT_EQ(race.opponentCount(), answerFirst ? 0 : 1);
+    // Player 1 names the next picture's spot; it is built and switched to.
+    feed(le({4, 3, 1}));
+    frames(4);
+    ASSERT_EQ(race.currentStageIndex(), 1);
+    EXPECT_TRUE(host.has("switch"));
+    EXPECT_EQ(race.opponentCount(), 1);
+    EXPECT_EQ(race.pictureTaken(), answerFirst);
+    EXPECT_EQ(host.has("opponentFind"), answerFirst);
+    EXPECT_EQ(race.pendingOpponentFinds(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(AnswerFirstOrNot, BattleRaceFindOrder, ::testing::Bool());
+
 TEST_F(BattleRaceScript, TheOpponentsRandomBeforeItsStageStartLeavesTheStateAtZero) {
     race.start();
     feed(le({0, 2000}));
