@@ -1,0 +1,271 @@
+// One copy of the game in the two-process race tests: launches the whole game
+// headless, opens the two-player menu, presses the race and its start, and
+// plays the match the embedded game service finds over the match transport
+// (its port and time-out from DG_MATCH_PORT and DG_MATCH_TIMEOUT).
+//
+// Usage: battle_peer RESULT_FILE SEED DEVICE TAKES [MATCHES] [SHOTS] [RACES]
+//   DEVICE   tablet | phone-hd
+//   TAKES    even | odd: the pictures (counted from 0 in play order) this
+//            copy's player finds at once (0.15 s); on the others it taps only
+//            after 3 s, so the copy that takes the even pictures wins (15 to 14
+//            when both keep pace)
+//   MATCHES  matches to play one after the other (default 1): after each the
+//            copy goes back to the two-player menu and looks for a new match
+//   SHOTS    "shots" writes the preparing screen, the track and the result
+//            as PNG files (battle_peer_<device>-<screen>.png in OW_TEST_TMP)
+//   RACES    races of each match (default 1): after a decided race the copy
+//            presses Play on the result for a rematch, and its player takes
+//            the other half of the pictures in the next race
+//
+// Frames step the game by exactly 1/60 s, paced to the wall clock, and the
+// run loop's clock is the wall clock: the keep-alives and time-outs of the
+// match are seconds that both copies share.
+//
+// RESULT_FILE gets one block of lines per race ("match=N", "race=N",
+// "player1=0|1", "own=", "opponent=", "end=won|lost|lost-opponent|none",
+// "wins=", "losses=", "sequence=a,b,..."), written when the race ends, and
+// "rematch=unavailable" when the result offers no Play;
+// RESULT_FILE.progress holds "own opponent" of the running match, rewritten
+// after each find. The program exits 0 when every match came to an end.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "DGMultiplayerScene.h"
+#include "GameKitHelper.h"
+#include "OWMenuItem.h"
+#include "stage_autoplayer.h"
+
+namespace {
+
+struct PeerArgs {
+    std::string result;
+    uint64_t seed = 1;
+    OWDeviceKind device = OWDeviceKind::Tablet;
+    std::string deviceName = "tablet";
+    int takes = 0;  // parity of the pictures found at once
+    int matches = 1;
+    bool shots = false;
+    int races = 1;
+} gArgs;
+
+const auto gStart = std::chrono::steady_clock::now();
+
+// A line of this copy's log, with the seconds since it started.
+template <class... A>
+void say(const char* format, A... args) {
+    std::fprintf(stderr, "peer: %.1f s: ", std::chrono::duration<double>(std::chrono::steady_clock::now() - gStart).count());
+    std::fprintf(stderr, format, args...);
+    std::fputc('\n', stderr);
+}
+
+constexpr float kQuickFind = 0.15f;
+constexpr float kLateFind = 3.0f;
+constexpr float kMatchLimit = 120.0f;  // seconds of play before this copy gives up on a match
+
+class BattlePeer : public dgtest::StageAutoplayTest {
+protected:
+    // One frame of 1/60 s, no sooner than 1/60 s of wall time after the last.
+    void pacedStep() {
+        using Clock = std::chrono::steady_clock;
+        if (!paced_) {
+            paced_ = true;
+            steadyBase_ = Clock::now();
+            loopBase_ = now_;
+            nextFrame_ = steadyBase_;
+        }
+        nextFrame_ += std::chrono::microseconds(16667);
+        std::this_thread::sleep_until(nextFrame_);
+        const auto wall = Clock::now();
+        if (wall - nextFrame_ > std::chrono::milliseconds(250)) nextFrame_ = wall;  // a slow machine: no catching up
+        const double real = loopBase_ + std::chrono::duration<double>(wall - steadyBase_).count();
+        now_ = std::max(real, now_ + 1.0 / 60);
+        wallMicros_ += 16667;
+        OWRunLoop::mainRunLoop()->runOnce(0);
+        loadBarrier();
+    }
+    bool pacedUntil(const std::function<bool()>& done, float seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 60) && !done(); ++i) pacedStep();
+        return done();
+    }
+    void pacedFor(float seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 60); ++i) pacedStep();
+    }
+
+    static OWMenuItem* menuItem(OWNode* layer, int32_t tag) {
+        OWNode* menu = layer ? layer->getChildByTag(tag) : nullptr;
+        if (!menu || !menu->children() || menu->children()->count() == 0) return nullptr;
+        return dynamic_cast<OWMenuItem*>(menu->children()->objectAtIndex(0));
+    }
+
+    // The two-player menu up and built, then the race's button and its start.
+    bool startLooking() {
+        // Launched on the main menu, the copy opens the two-player menu; after a match it is back there.
+        auto* scene = dynamic_cast<DGMultiplayerScene*>(director->runningScene());
+        if (!scene) {
+            runScene(DGSceneRegistry::makeScene(kDGSceneMultiplayer));
+            scene = dynamic_cast<DGMultiplayerScene*>(director->runningScene());
+        }
+        if (!scene) return false;
+        DGMultiplayerLayer* layer = scene->layer();
+        if (!pacedUntil([&] { return layer->isBuilt() && menuItem(layer, DGMultiplayerLayer::kTagBattle); }, 20))
+            return false;
+        pacedFor(1.2f);  // the buttons pop in
+        tapNode(menuItem(layer, DGMultiplayerLayer::kTagBattle));
+        if (!pacedUntil([&] { return menuItem(layer, DGMultiplayerLayer::kTagStart) != nullptr; }, 5)) return false;
+        pacedFor(0.5f);
+        tapNode(menuItem(layer, DGMultiplayerLayer::kTagStart));
+        say("looking for a match");
+        return true;
+    }
+
+    void shot(const std::string& screen) {
+        if (gArgs.shots) say("wrote %s", frame("battle_peer", gArgs.deviceName + "-" + screen).c_str());
+    }
+
+    void writeProgress(const DGBattleRace& race) {
+        std::ofstream(gArgs.result + ".progress", std::ios::trunc) << race.ownCount() << " " << race.opponentCount() << "\n";
+    }
+
+    // Plays one match from the two-player menu to its end, its rematches
+    // included; answers how its last race ended.
+    std::string playMatch(int match) {
+        if (!startLooking()) {
+            ADD_FAILURE() << "the two-player menu did not come up";
+            return "none";
+        }
+        DGSpotStageLayer* stage = nullptr;
+        if (!pacedUntil([&] { return (stage = stageLayer()) && stage->battleRace(); }, 60)) {
+            ADD_FAILURE() << "no match found";
+            return "none";
+        }
+        say("the race opens");
+        OWRef<OWNode> keep(stage);
+        std::string end;
+        for (int race = 1; race <= gArgs.races; ++race) {
+            end = playRace(stage, match, race, race < gArgs.races);
+            if (end != "rematch") break;
+        }
+        // The lost-opponent alert's OK leads back to the two-player menu, or
+        // (over the result, when the other copy left first) gives the result's Back its touches again.
+        for (UIAlertView* a : UIAlertView::visibleAlerts())
+            if (a->tag() == 2) a->pressButton(0);
+        pacedStep();
+        if (OWNode* back = buttonOf(DGSpotStageLayer::kTagResultBack)) tapNode(back);
+        pacedUntil([&] { return dynamic_cast<DGMultiplayerScene*>(director->runningScene()) != nullptr; }, 5);
+        say("match %d ended: %s", match, end.c_str());
+        return end;
+    }
+
+    // Plays one race of the match on `stage` to its end and writes its block;
+    // answers how it ended, "rematch" when Play was pressed for another.
+    std::string playRace(DGSpotStageLayer* stage, int match, int raceNumber, bool rematch) {
+        const DGBattleRace* race = stage->battleRace();
+        // The rematch's race: its player takes the other half of the pictures.
+        const int takes = (gArgs.takes + raceNumber - 1) % 2;
+        bool preparingShot = raceNumber > 1, trackShot = raceNumber > 1, lastTaken = true;
+        int picture = -1;
+        float since = 0;
+        int32_t shownOwn = -1, shownTheirs = -1;
+        for (int tick = 0; tick < static_cast<int>(kMatchLimit * 60) && !race->isOver(); ++tick) {
+            pacedStep();
+            if (stageLayer() != stage) break;
+            if (!preparingShot && stage->getChildByTag(DGSpotStageLayer::kTagTinyBunny2)) {
+                preparingShot = true;
+                shot("preparing");
+            }
+            // A picture opens when its find is still to make.
+            const bool taken = race->pictureTaken();
+            if (race->inPlay() && !taken && lastTaken) {
+                ++picture;
+                since = 0;
+                say("picture %d opens at frame %d", picture, tick);
+            }
+            lastTaken = taken || !race->inPlay();
+            if (race->ownCount() != shownOwn || race->opponentCount() != shownTheirs) {
+                shownOwn = race->ownCount();
+                shownTheirs = race->opponentCount();
+                writeProgress(*race);
+                if (!trackShot && shownOwn + shownTheirs >= 4) {
+                    trackShot = true;
+                    pacedFor(0.6f);  // the bunnies' run
+                    shot("track");
+                }
+            }
+            if (!race->inPlay() || taken || !inPlay() || stage->spotIndexArray().empty()) continue;
+            since += 1.0f / 60;
+            if (since >= (picture % 2 == takes ? kQuickFind : kLateFind)) {
+                tapSpot(stage->spotIndexArray().front());
+                say("picture %d tapped at frame %d (%d to %d)", picture, tick, race->ownCount(), race->opponentCount());
+                since = -10;  // one tap a picture
+            }
+        }
+        writeProgress(*race);
+        say("match %d race %d decided", match, raceNumber);
+        std::string end = race->lostOpponent() ? "lost-opponent" : !race->isOver() ? "none" : race->won() ? "won" : "lost";
+        bool offered = false;
+        if (end == "won" || end == "lost") {
+            if (!pacedUntil([&] { return buttonOf(DGSpotStageLayer::kTagResultBack) != nullptr; }, 5))
+                ADD_FAILURE() << "no result screen";
+            pacedFor(0.5f);  // its fade-ins
+            shot(raceNumber > 1 ? "result-rematch" : "result");
+            offered = buttonOf(DGSpotStageLayer::kTagResultPlay) != nullptr;
+            if (gArgs.shots) pacedFor(2.0f);  // the other copy's result comes up too before this one leaves
+        }
+        std::ofstream out(gArgs.result, std::ios::app);
+        out << "match=" << match << "\nrace=" << raceNumber << "\nplayer1=" << race->isPlayer1()
+            << "\nown=" << race->ownCount() << "\nopponent=" << race->opponentCount() << "\nend=" << end
+            << "\nwins=" << stage->battleWins() << "\nlosses=" << stage->battleLosses() << "\nsequence=";
+        for (int i = 0; i < kDGBattleSequenceLength; ++i) out << (i ? "," : "") << race->sequence()[static_cast<size_t>(i)];
+        out << "\n";
+        if (rematch && (end == "won" || end == "lost") && !offered) out << "rematch=unavailable\n";
+        out.close();
+        if (!rematch || !offered || !(end == "won" || end == "lost")) return end;
+        // Play on the result: the next race begins once both copies pressed it.
+        tapNode(buttonOf(DGSpotStageLayer::kTagResultPlay));
+        say("match %d: Play pressed", match);
+        if (!pacedUntil([&] { return !race->isOver() || race->lostOpponent(); }, 30)) {
+            ADD_FAILURE() << "no rematch began";
+            return "none";
+        }
+        return race->lostOpponent() ? "lost-opponent" : "rematch";
+    }
+
+private:
+    bool paced_ = false;
+    std::chrono::steady_clock::time_point steadyBase_, nextFrame_;
+    double loopBase_ = 0;
+};
+
+TEST_F(BattlePeer, PlaysItsMatches) {
+    ASSERT_TRUE(launchForStage(gArgs.device, gArgs.seed));
+    say("launched");
+    std::ofstream(gArgs.result, std::ios::trunc).close();
+    for (int m = 1; m <= gArgs.matches; ++m) EXPECT_NE(playMatch(m), "none") << "match " << m;
+    GameKitHelper::resetSharedInstance();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: battle_peer RESULT_FILE SEED tablet|phone-hd even|odd [MATCHES] [shots|-] [RACES]\n");
+        return 2;
+    }
+    gArgs.result = argv[1];
+    gArgs.seed = std::strtoull(argv[2], nullptr, 10);
+    gArgs.deviceName = argv[3];
+    gArgs.device = gArgs.deviceName == "phone-hd" ? OWDeviceKind::PhoneHD : OWDeviceKind::Tablet;
+    gArgs.takes = std::string(argv[4]) == "odd" ? 1 : 0;
+    if (argc > 5) gArgs.matches = std::max(1, std::atoi(argv[5]));
+    gArgs.shots = argc > 6 && std::string(argv[6]) == "shots";
+    if (argc > 7) gArgs.races = std::max(1, std::atoi(argv[7]));
+    int gtestArgc = 1;
+    ::testing::InitGoogleTest(&gtestArgc, argv);
+    return RUN_ALL_TESTS();
+}
