@@ -60,7 +60,6 @@ enum : int32_t {
     kTagStripUp = 142,
     kTagPanelBack = 187,
     kTagPanelNext = 188,
-    kTagShareFirst = 174,  // 174-176
     kTagCountDown = 190,
 };
 
@@ -546,7 +545,7 @@ void DGSpotStageLayer::goNextStageAtStageOverCallback(OWObject* sender) {
     DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get();
     if (m_isNeedDisplayAds && app && OWUserDefaults::standardUserDefaults()->boolForKey("kIsAdDisplayAtStageKey"))
         app->hiddeniAd();
-    for (int32_t tag = kTagShareFirst; tag < kTagShareFirst + 3; ++tag) removeChildByTag(tag, true);
+    for (int32_t tag : {kTagShareFacebook, kTagShareTwitter, kTagShareMicroblog}) removeChildByTag(tag, true);
     schedule(owSelector(DGSpotStageLayer::waitForSwitchStageShortDelay), 0);
     const std::string label = std::to_string(_currentLevelIndex) + "-" + std::to_string(_currentStageIndex);
     OWAnalytics::sharedAnalytics()->logEventWithLabel("Pass Level:", label, kOWAnalyticsSessions);
@@ -698,7 +697,7 @@ void DGSpotStageLayer::cancelPictureSwitch() {
     ++_loadGeneration;
     for (int32_t tag : {kTagPassTip, kTagDarkCover, kTagPanelBack, kTagPanelNext, kTagStripDown, kTagStripUp})
         removeChildByTag(tag, true);
-    for (int32_t tag = kTagShareFirst; tag < kTagShareFirst + 3; ++tag) removeChildByTag(tag, true);
+    for (int32_t tag : {kTagShareFacebook, kTagShareTwitter, kTagShareMicroblog}) removeChildByTag(tag, true);
     // A pair built for the next picture (or sliding in) goes; the pair that
     // was on screen stays in its place.
     const bool incomingBuilt = _hasBeenHandledStageLoad || !_transitionAnimOver;

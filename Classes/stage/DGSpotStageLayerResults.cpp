@@ -25,7 +25,6 @@ namespace {
 constexpr owColor3B kWhite{255, 255, 255};
 constexpr owColor3B kBestOutline{0x43, 0x76, 0x00};
 constexpr int32_t kTagCongratulations = 98;
-constexpr int32_t kTagShareFirst = 174;  // 174-176
 
 bool tablet() { return UIDevice::currentDevice()->isTablet(); }
 
@@ -223,7 +222,7 @@ bool DGSpotStageLayer::fadeZenOrBossResultThen(OWSelectorCallFunc selector) {
         else
             others.insert(others.end(), {kTagResultPractice, kTagResultGameOver});
     }
-    others.insert(others.end(), {kTagShareFirst, kTagShareFirst + 1, kTagShareFirst + 2});
+    others.insert(others.end(), {kTagShareFacebook, kTagShareTwitter, kTagShareMicroblog});
     // The numbers and the particles go at once; the rest fades.
     for (int32_t tag : {kTagResultRunTime, kTagResultBestTime, kTagRecordParticles}) removeChildByTag(tag, true);
     fadePanelNodes(carrier, others, selector);

@@ -46,7 +46,6 @@ enum : int32_t {
     kTagHintButton = 48,
     kTagHintMenu = 500,
     kTagHintNumber = 501,
-    kTagRecordParticles = 134,
     kTagStampNewRecord = 130,
 };
 

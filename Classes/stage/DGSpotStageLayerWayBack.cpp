@@ -38,7 +38,6 @@ enum : int32_t {
     kTagFailTitle = 100,
     kTagBossTipHeader = 124,
     kTagPassNext = 117,
-    kTagShareFirst = 174,  // 174-176
 };
 
 // Every node a Classic end panel may have made (the captions, numbers,
@@ -204,7 +203,7 @@ void DGSpotStageLayer::fadePanelNodes(int32_t callbackTag, const std::vector<int
 }
 
 void DGSpotStageLayer::leavesCoverAfterStageTerminalMenuCall(OWSelectorCallFunc selector) {
-    const std::vector<int32_t> share = {kTagShareFirst, kTagShareFirst + 1, kTagShareFirst + 2};
+    const std::vector<int32_t> share = {kTagShareFacebook, kTagShareTwitter, kTagShareMicroblog};
     if (_stageStatus == kDGStageStatusReady && getChildByTag(kTagBossContinue)) {
         fadePanelNodes(kTagBossTipText, {kTagBossContinue, kTagTheBoss, kTagBossTipHeader, kTagBossIntroTitle}, selector);
         return;
