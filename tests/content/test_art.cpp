@@ -311,3 +311,47 @@ TEST(Art, TrimmedFrameDrawsWhereTheWholeFrameWould) {
     ASSERT_NE(hop, nullptr);
     EXPECT_LT(hop->rectInPixels().size.width * hop->rectInPixels().size.height, 64.0f * 48.0f);
 }
+
+// Art laid out where the screens put it (tablet layout pixels, the frames'
+// drawn parts): the winning bunny of the two-player result stands clear of
+// the race's title ribbon above it, as the losing one does, on tablets and on
+// phones (where the ribbon is scaled 1.2 about its top-left corner, nudged).
+TEST(Art, TheBattleResultsBunniesStandClearOfTheTitle) {
+    OWTestGLContext gl{64, 64};
+    ASSERT_TRUE(gl.ok()) << gl.error();
+    OWAutoreleasePool pool;
+    Restore restore;
+    OWFileUtils::setResourceRoot(DG_BUNDLE_DIR);
+    auto* cache = OWSpriteFrameCache::sharedSpriteFrameCache();
+    cache->addSpriteFramesWithFile("BattleOnlineStageRes.plist");
+    struct Box {
+        float x0, y0, x1, y1;
+    };
+    // The drawn part of a frame whose top-left corner is at `at`, scaled about it.
+    auto drawn = [&](const char* name, CGPoint at, float scale) -> Box {
+        OWSpriteFrame* f = cache->spriteFrameByName(name);
+        EXPECT_NE(f, nullptr) << name;
+        if (!f) return {};
+        const CGSize whole = f->originalSizeInPixels();
+        const CGRect r = f->rectInPixels();
+        const CGPoint off = f->offsetInPixels();
+        const float cx = whole.width / 2 + off.x, cy = -whole.height / 2 + off.y;
+        return {at.x + scale * (cx - r.size.width / 2), at.y + scale * (cy - r.size.height / 2),
+                at.x + scale * (cx + r.size.width / 2), at.y + scale * (cy + r.size.height / 2)};
+    };
+    OWSpriteFrame* title = cache->spriteFrameByName("BattleOnlineTitle.png");
+    ASSERT_NE(title, nullptr);
+    const CGSize t = title->originalSizeInPixels();
+    const Box ribbons[] = {drawn("BattleOnlineTitle.png", CGPointMake(375, 767), 1.0f),
+                           drawn("BattleOnlineTitle.png",
+                                 CGPointMake(375 + 28 - 0.2f * t.width, 767 + 0.2f * t.height - 4), 1.2f)};
+    for (const Box& ribbon : ribbons)
+        for (auto [name, at] : {std::pair{"happyBunnyOnBattleOver.png", CGPointMake(423, 726)},
+                                std::pair{"unhappyBunnyOnBattleOver.png", CGPointMake(397, 709)}}) {
+            const Box bunny = drawn(name, at, 1.0f);
+            EXPECT_LE(bunny.y1 + 6, ribbon.y0) << name << ": the ears reach " << bunny.y1 << ", the ribbon " << ribbon.y0;
+            // It still stands on the score board (whose top is at 586).
+            EXPECT_LT(bunny.y0, 586) << name;
+        }
+    cache->removeSpriteFramesFromFile("BattleOnlineStageRes.plist");
+}

@@ -5,7 +5,8 @@
 // 120 s), its clock held after a picture's last find with a full bar, its
 // sequence drawn again after the last picture; the score screen with the
 // best and the new-record stamp, the clock achievements and "EndlessGlory",
-// and the Endless menu showing the best a run kept.
+// and the Endless menu showing the best a run kept; the HUDs' top row and
+// the score screen as laid out on tablet and phone-hd.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include "OWLabelBMFont.h"
 #include "OWSpriteFrame.h"
 #include "stage_autoplayer.h"
+#include "stage_layout_checks.h"
 
 namespace {
 
@@ -101,6 +103,29 @@ protected:
         }
         return layer->timeAndEndlessSpotCurrentScore() == before + 1;
     }
+    // The top row's left end as a player sees it: the carrot, the pictures
+    // done, "Best" and its number, and the mode's title, each inside the
+    // window and none over the next.
+    void expectTopRowInsideAndApart() {
+        Layer* layer = stageLayer();
+        const dgtest::LayoutBox window = dgtest::windowBox(layer);
+        std::vector<std::pair<std::string, dgtest::LayoutBox>> row;
+        for (auto [tag, name] : {std::pair{Layer::kTagBigCarrot, "the carrot"}, {Layer::kTagPicturesDone, "the pictures done"},
+                                 {Layer::kTagBestTitle, "\"Best\""}, {Layer::kTagBestShadowFront, "the best"},
+                                 {layer->gameType() == kDGPlayTypeTimeSpot ? Layer::kTagTimeModeTitle : Layer::kTagEndlessTitle,
+                                  "the title"}}) {
+            OWNode* n = child(layer, tag);
+            ASSERT_NE(n, nullptr) << name;
+            auto* sprite = dynamic_cast<OWSprite*>(n);
+            row.emplace_back(name, sprite ? dgtest::drawnBox(layer, sprite) : dgtest::contentBox(layer, n));
+        }
+        for (size_t i = 0; i < row.size(); ++i) {
+            EXPECT_TRUE(window.holds(row[i].second)) << row[i].first << " " << row[i].second << " in " << window;
+            if (i + 1 < row.size())
+                EXPECT_FALSE(row[i].second.meets(row[i + 1].second)) << row[i].first << " and " << row[i + 1].first;
+        }
+    }
+
     // Waits for the score screen's run score (tag 170).
     bool waitForScoreScreen(float seconds = 8) {
         return stepUntil([&] { return child(stageLayer(), Layer::kTagTimedOverScore) != nullptr; }, seconds);
@@ -362,6 +387,7 @@ TEST_F(TimedModes, TheHudsAndTheScoreScreenOnTabletAndPhoneHd) {
             ASSERT_TRUE(waitForPlay(5));
             steps(0.5f);
             frame("stage-timed", device + "-" + mode + "-hud");
+            expectTopRowInsideAndApart();
             if (type == kDGPlayTypeTimeSpot) {
                 layer->countDownSecondInTimeSpot(10);
                 steps(0.2f);
@@ -374,10 +400,28 @@ TEST_F(TimedModes, TheHudsAndTheScoreScreenOnTabletAndPhoneHd) {
             ASSERT_TRUE(waitForPlay(5));
             steps(0.5f);
             frame("stage-timed", device + "-" + mode + "-hud10");
+            expectTopRowInsideAndApart();
             layer->setTimerForTesting(type == kDGPlayTypeTimeSpot ? 59 : 119);
             ASSERT_TRUE(waitForScoreScreen());
             steps(2.5f);
             frame("stage-timed", device + "-" + mode + "-score");
+            // Both numbers outlined evenly; the buttons inside the window and apart.
+            dgtest::expectEvenOutline(layer, dynamic_cast<DGDigitalWithStroke*>(child(layer, Layer::kTagTimedOverScore)),
+                                      "the run's score");
+            dgtest::expectEvenOutline(layer, dynamic_cast<DGDigitalWithStroke*>(child(layer, Layer::kTagTimedOverBest)),
+                                      "the best");
+            const dgtest::LayoutBox window = dgtest::windowBox(layer);
+            std::vector<dgtest::LayoutBox> buttons;
+            for (int32_t tag : std::initializer_list<int32_t>{Layer::kTagTimedOverBack, Layer::kTagTimedOverPlay, Layer::kTagShareFacebook,
+                                Layer::kTagShareTwitter, Layer::kTagShareMicroblog}) {
+                OWNode* b = buttonOf(tag);
+                ASSERT_NE(b, nullptr) << tag;
+                buttons.push_back(dgtest::contentBox(layer, b));
+                EXPECT_TRUE(window.holds(buttons.back())) << tag << " " << buttons.back();
+            }
+            for (size_t i = 0; i < buttons.size(); ++i)
+                for (size_t j = i + 1; j < buttons.size(); ++j)
+                    EXPECT_FALSE(buttons[i].meets(buttons[j])) << i << " and " << j;
         }
     }
 }

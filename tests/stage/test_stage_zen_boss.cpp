@@ -21,6 +21,7 @@
 #include "SimpleAudioEngineGame.h"
 #include "../shell/profile_file_reader.h"
 #include "stage_autoplayer.h"
+#include "stage_layout_checks.h"
 
 namespace {
 
@@ -152,6 +153,28 @@ protected:
         tapSpot(layer->spotIndexArray().front());
         step();
     }
+    // A pass screen's numbers as a player sees them: each outlined evenly
+    // (one outline, not a second one beside the first), and in Boss the time
+    // background drawn round the two numbers without a band of empty board.
+    void expectPassNumbersLookRight() {
+        Layer* layer = stageLayer();
+        auto* run = dynamic_cast<DGDigitalWithStroke*>(child(Layer::kTagResultRunTime));
+        auto* best = dynamic_cast<DGDigitalWithStroke*>(child(Layer::kTagResultBestTime));
+        dgtest::expectEvenOutline(layer, run, "this run's time");
+        dgtest::expectEvenOutline(layer, best, "the best time");
+        if (layer->gameType() != kDGPlayTypeBoss || !run || !best) return;
+        auto* panel = dynamic_cast<OWSprite*>(child(Layer::kTagResultBossTimeBg));
+        ASSERT_NE(panel, nullptr);
+        const dgtest::LayoutBox board = dgtest::drawnBox(layer, panel);
+        const dgtest::LayoutBox a = dgtest::contentBox(layer, run->normalLabel());
+        const dgtest::LayoutBox b = dgtest::contentBox(layer, best->normalLabel());
+        const dgtest::LayoutBox numbers{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1),
+                                        std::max(a.y1, b.y1)};
+        EXPECT_TRUE(board.holds(numbers)) << board << " holds " << numbers;
+        EXPECT_LE(board.y1 - numbers.y1, numbers.height()) << "empty board above the times";
+        EXPECT_LE(numbers.y0 - board.y0, numbers.height()) << "empty board below the times";
+    }
+
     // Presses a result screen's button once it has popped in.
     void press(int32_t tag) {
         ASSERT_TRUE(pressPanelButton(tag)) << tag;
@@ -200,6 +223,7 @@ TEST_F(ZenBoss, AZenLevelFoundToARecordThenAnEqualTimeIsNone) {
         float saved = 0;
         std::memcpy(&saved, &bits, sizeof saved);
         EXPECT_FLOAT_EQ(saved, r.best);
+        expectPassNumbersLookRight();
         if (&r == &runs[0]) frame("zen_boss", "zen_record_tablet");
         // Play again: the same level from its first find.
         press(Layer::kTagOverPlay);
@@ -309,6 +333,7 @@ TEST_F(ZenBoss, BossLevelEightThroughItsIntroToARecordAndPlayAgainOnTheSamePictu
         // Level 8 is the last: Back and Play only.
         ASSERT_NE(waitFor(Layer::kTagOverPlay, 3), nullptr);
         EXPECT_EQ(child(Layer::kTagOverNext), nullptr);
+        expectPassNumbersLookRight();
         if (&r == &runs[0]) frame("zen_boss", "boss_record_tablet");
         press(Layer::kTagOverPlay);
         ASSERT_TRUE(waitForPlay(15));
@@ -357,8 +382,8 @@ TEST_F(ZenBoss, ABossLevelWhoseTimeRunsOutShowsTheDuckAndNoRecord) {
         EXPECT_EQ(child(tag), nullptr) << tag;
 }
 
-// The pass screens on a phone: the time and the best in their places, every
-// button inside the window.
+// The pass screens on a phone: the time and the best in their places and
+// evenly outlined, every button inside the window.
 class ZenBossOnAPhone : public ZenBoss {
 protected:
     void pass(int32_t type, const char* name) {
@@ -390,6 +415,7 @@ protected:
                 EXPECT_LE(w.y, win.height) << tag;
             }
         }
+        expectPassNumbersLookRight();
         frame("zen_boss", name);
     }
 };

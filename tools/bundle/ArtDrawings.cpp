@@ -3,11 +3,11 @@
 //
 //   art-button   shape=pill|round|square colour= icon= label= pressed=1 gray=1
 //   art-title    text= colour= ribbon=RRGGBB|word
-//   art-panel    tone=wood|paper|sky|dark|leaf text= note= icon=
+//   art-panel    tone=wood|paper|sky|dark|leaf text= note= icon= clear=   (clear: points left empty at the top)
 //   art-tip      text= colour=            a speech bubble with a message
 //   art-digit    text= colour= badge=1
 //   art-icon     icon= colour= badge=RRGGBB|word gray=1
-//   art-bunny    pose=run|stand|happy|sad|head|explode frame= frames=
+//   art-bunny    pose=run|stand|happy|sad|head|explode frame= frames= headroom=   (headroom: points kept clear above the ears)
 //   art-bird     frame= frames= colour=
 //   art-scene    part=sky|ray|sunlight|cloud|grass|bushes|flowers|waterball|branch|topbranch|bottombranch|leaves|garden|valley|land1|land2|flowerface|lotus|lotusleaves|leavescover|duck
 //   art-animal   kind=pig|cat|mouse|chicken|rabbit
@@ -130,8 +130,14 @@ bool title(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
     return true;
 }
 
-bool panel(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
+bool panel(cairo_t* cr, double w, double h, const Entry& e, std::string* error) {
     std::string tone = e.arg("tone", "wood");
+    // `clear`: the frame keeps its size (the screen places it by its corner)
+    // but the panel fills only the part below, around what is laid on it.
+    const double clear = e.num("clear", 0);
+    if (!(clear >= 0 && clear < h)) return fail(error, "art-panel: clear must leave part of the height");
+    cairo_translate(cr, 0, clear);
+    h -= clear;
     double r = std::min(w, h) * 0.1, lw = std::max(1.0, std::min(w, h) * 0.02);
     if (tone == "wood") {
         woodBoard(cr, 0, 0, w, h, r);
@@ -227,7 +233,7 @@ double phaseOf(const Entry& e) {
     return (e.num("frame", 1) - 1) / frames;
 }
 
-bool bunnyStep(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
+bool bunnyStep(cairo_t* cr, double w, double h, const Entry& e, std::string* error) {
     std::string pose = e.arg("pose", "stand");
     if (pose == "explode") {
         // Singed and dizzy after a bomb.
@@ -240,7 +246,11 @@ bool bunnyStep(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
         for (int i = 0; i < 3; ++i) star(cr, w * (0.35 + 0.15 * i), h * 0.12, std::min(w, h) * 0.06, true);
         return true;
     }
-    bunny(cr, 0, 0, w, h, pose, phaseOf(e));
+    // `headroom`: the bunny shrinks to stand below it, feet where they were.
+    const double headroom = e.num("headroom", 0);
+    if (!(headroom >= 0 && headroom < h)) return fail(error, "art-bunny: headroom must leave part of the height");
+    const double k = (h - headroom) / h;
+    bunny(cr, w * (1 - k) / 2, headroom, w * k, h * k, pose, phaseOf(e));
     return true;
 }
 
