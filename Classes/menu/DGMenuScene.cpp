@@ -104,9 +104,15 @@ void DGMenuScene::setFirstFrameHandler(std::function<void()> handler) { firstFra
 void DGMenuScene::visit() {
     OWScene::visit();
     // The frame is presented when the director's drawing returns: the
-    // handler runs after it.
+    // handler, then the layer, hear of it after that.
     if (std::function<void()> handler = std::exchange(firstFrameHandler(), nullptr))
         OWRunLoop::mainRunLoop()->performOnMainThread(std::move(handler));
+    if (!std::exchange(framePresented_, true)) {
+        OWRef<DGMenuScene> self = this;
+        OWRunLoop::mainRunLoop()->performOnMainThread([self] {
+            if (DGMenuLayer* l = self->layer()) l->firstFramePresented();
+        });
+    }
 }
 
 DGMenuLayer* DGMenuScene::layer() const { return dynamic_cast<DGMenuLayer*>(getChildByTag(kTagLayer)); }
@@ -127,24 +133,21 @@ bool DGMenuLayer::init() {
     setIsTouchEnabled(true);
     _isMenuBoardOpen = false;
 
-    _simpleAudioEngine = DGMenuLayout::soundEngine();
-    if (_simpleAudioEngine && !_simpleAudioEngine->isBackgroundMusicPlaying())
-        OWSceneGame::playBackgroundMusicFadeIn(_simpleAudioEngine, kDGSoundTable[0], 2.0f, 0.3f);
+    startMusicWhenSoundIsReady(0);
 
     DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get();
     const bool firstShowing = !app || !app->isMenuSceneLoaded();
     if (firstShowing) {
         if (app) app->setIsMenuSceneLoaded(true);
         // Right after launch the two sheets are not loaded yet: the window
-        // shows the curtain's sky and title at once while they load behind it.
+        // shows the curtain's sky at once; its title follows, and the sheets
+        // load behind it, once that frame is on the screen.
         OWTextureCache* textures = OWTextureCache::sharedTextureCache();
         if (textures->textureForKey(kMenuTexture) && textures->textureForKey(kSceneTexture)) {
             buildFirstShowing();
         } else {
             showWaitingCurtain();
-            sheetsPending_ = 2;
-            for (const char* sheet : {kMenuTexture, kSceneTexture})
-                textures->addImageAsync(sheet, this, static_cast<OWSelectorCallFuncO>(&DGMenuLayer::sheetLoaded));
+            curtainSkyOnly_ = true;
         }
     } else {
         OWSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(kMenuSheet);
@@ -158,12 +161,28 @@ bool DGMenuLayer::init() {
         buildSkyAndSunlight(false);
     }
 
+    if (!curtainSkyOnly_) makeGiftBox();
+    return true;
+}
+
+void DGMenuLayer::makeGiftBox() {
     // The gift box to the app hub, and its badge.
     const CGPoint giftAt = DGMenuLayout::isTablet() ? CGPointMake(80, 704) : CGPointMake(80, 622);
     if (DGMenuItemScale* gift = OWSceneGame::createMenuButton("GiftBox.png", giftAt, sel(&DGMenuLayer::openGiftBoxMenuCallback),
                                                               this, kTagGiftBox, 8, this, 0, nullptr, false, 1.0f, false))
         addHubBadge(gift);
-    return true;
+}
+
+void DGMenuLayer::startMusicWhenSoundIsReady(owSeconds) {
+    const int state = GameSoundManager::sharedManager()->state();
+    if (state != kGSMStateMade && state != kGSMStateReady && state != kGSMStateFailed) {
+        schedule(static_cast<OWSelector>(&DGMenuLayer::startMusicWhenSoundIsReady));
+        return;
+    }
+    unschedule(static_cast<OWSelector>(&DGMenuLayer::startMusicWhenSoundIsReady));
+    _simpleAudioEngine = DGMenuLayout::soundEngine();
+    if (_simpleAudioEngine && !_simpleAudioEngine->isBackgroundMusicPlaying())
+        OWSceneGame::playBackgroundMusicFadeIn(_simpleAudioEngine, kDGSoundTable[0], 2.0f, 0.3f);
 }
 
 void DGMenuLayer::buildFirstShowing() {
@@ -176,13 +195,27 @@ void DGMenuLayer::buildFirstShowing() {
 }
 
 void DGMenuLayer::showWaitingCurtain() {
-    // The sky's own gradient, and the logo's lettering where the curtain holds it.
+    // The sky's own gradient; the logo's lettering comes once it is shown.
     OWNode* curtain = OWNode::node();
     if (!curtain) return;
     if (DGMenuSky* sky = DGMenuSky::sky()) curtain->addChild(sky, 0);
-    OWSceneGame::createStageStuff("Dapplegrove.png", CGPointMake(512, 470), CGPointMake(0.5f, 0.5f), 1, 1, false,
-                                  curtain, false, 0);
     addChild(curtain, 0, kTagWaitingCurtain);
+}
+
+void DGMenuLayer::firstFramePresented() {
+    // A menu left before its first frame came builds nothing.
+    if (!curtainSkyOnly_ || !isRunning()) return;
+    curtainSkyOnly_ = false;
+    // The lettering where the curtain holds it.
+    if (OWNode* curtain = getChildByTag(kTagWaitingCurtain))
+        OWSceneGame::createStageStuff("Dapplegrove.png", CGPointMake(512, 470), CGPointMake(0.5f, 0.5f), 1, 1, false,
+                                      curtain, false, 0);
+    makeGiftBox();
+    if (frozen_) setMenuEnabled(this, kTagGiftBox, false);
+    sheetsPending_ = 2;
+    OWTextureCache* textures = OWTextureCache::sharedTextureCache();
+    for (const char* sheet : {kMenuTexture, kSceneTexture})
+        textures->addImageAsync(sheet, this, static_cast<OWSelectorCallFuncO>(&DGMenuLayer::sheetLoaded));
 }
 
 void DGMenuLayer::sheetLoaded(OWObject* texture) {

@@ -193,6 +193,16 @@ public:
     void buildFirstShowing();
     void showWaitingCurtain();
     void sheetLoaded(OWObject* texture);
+    // The scene's first frame is on the screen. On the first showing that
+    // frame is the curtain's sky alone (it needs no picture decoded and the
+    // loader is not yet competing with it); now come the title and the gift
+    // box, and the sheets start loading.
+    void firstFramePresented();
+    // True from the first showing's start until its first frame is presented.
+    bool isCurtainSkyOnly() const { return curtainSkyOnly_; }
+    // The music, as soon as the sound start-up is done: until then the menu
+    // looks again each frame instead of waiting on the main thread.
+    void startMusicWhenSoundIsReady(owSeconds dt);
 
     // State, for the screen's own tests.
     OWNode* sceneBatchNode() const { return _sceneBatchNode; }
@@ -223,6 +233,7 @@ private:
     void setMenusEnabled(bool enabled);
     void makeRightHandMenus();
     void makeBanner();
+    void makeGiftBox();
     void addHubBadge(OWNode* giftItem);
     void addStarPlate(OWNode* landItem, int64_t stars);
     CGPoint phonePoint(CGPoint tablet, CGPoint phone) const;
@@ -247,6 +258,7 @@ private:
     int32_t _bottomBranchIndex = 0;
     bool frozen_ = false;
     int32_t sheetsPending_ = 0;
+    bool curtainSkyOnly_ = false;
     bool sceneryReady_ = false;
     bool bannerPending_ = false;
     bool rightMenusOnAtFreeze_ = true;
@@ -317,4 +329,7 @@ public:
     // a main menu has been drawn and presented (once per process; nullptr:
     // nothing is called).
     static void setFirstFrameHandler(std::function<void()> handler);
+
+private:
+    bool framePresented_ = false;  // this scene's first frame has been drawn
 };

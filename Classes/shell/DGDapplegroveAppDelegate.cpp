@@ -349,6 +349,14 @@ bool DGDapplegroveAppDelegate::applicationDidFinishLaunchingWithOptions(OWApplic
     // name are registered first).
     DGRegisterMenuScenes();
     director->runWithScene(DGMenuScene::node());
+    // Its first frame is drawn in the run loop's first pass, not a display
+    // refresh later: the window shows the menu as soon as launching is done.
+    OWRef<OWDirector> drawing = director;
+    OWRunLoop::mainRunLoop()->performOnMainThread([drawing, application] {
+        if (OWDirector::currentDirector() != drawing.get() || !drawing->openGLView() || !drawing->nextScene()) return;
+        if (application->isTerminated() || application->isInBackground()) return;
+        drawing->drawScene();
+    });
     step("first scene");
 
     // 30. Analytics.

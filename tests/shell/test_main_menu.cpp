@@ -154,8 +154,9 @@ TEST_F(MainMenu, FirstShowingOnATabletRunsTheIntroAndEndsWithEverythingInPlace) 
 }
 
 // Right after launch the garden's sheets are not loaded: the first frame shows
-// the curtain's sky and title at once, the sheets load on the loader thread,
-// and the intro starts when they are there (every device).
+// the curtain's sky at once and needs no picture; once it is presented the
+// title and the gift box come, the sheets load on the loader thread, and the
+// intro starts when they are there (every device).
 TEST_F(MainMenu, TheFirstShowingDrawsTheCurtainAtOnceAndBuildsTheGardenWhenItsSheetsCome) {
     const struct {
         OWDeviceKind kind;
@@ -176,30 +177,52 @@ TEST_F(MainMenu, TheFirstShowingDrawsTheCurtainAtOnceAndBuildsTheGardenWhenItsSh
         ASSERT_NE(scene, nullptr);
         DGMenuLayer* menu = scene->layer();
         EXPECT_FALSE(menu->isSceneryReady());
-        EXPECT_NE(menu->getChildByTag(DGMenuLayer::kTagWaitingCurtain), nullptr);
+        OWNode* curtain = menu->getChildByTag(DGMenuLayer::kTagWaitingCurtain);
+        ASSERT_NE(curtain, nullptr);
+        EXPECT_TRUE(menu->isCurtainSkyOnly());
+        auto kids = [](OWNode* n) { return n->children() ? n->children()->count() : 0u; };
+        EXPECT_EQ(kids(curtain), 1u);  // the sky alone
+        EXPECT_EQ(menu->getChildByTag(DGMenuLayer::kTagGiftBox), nullptr);
         EXPECT_EQ(menu->sceneBatchNode(), nullptr);
         EXPECT_EQ(menu->bird(), nullptr);
-        frame(std::string("curtain-") + device.name);
 
-        // The frame is the sky from edge to edge with the title in it: the
-        // top row is the sky's deep blue, the bottom row its light blue.
+        // The frame is the sky from edge to edge: the top row is the sky's
+        // deep blue, the bottom row its light blue, and nothing lies between.
         const CGSize win = director->winSizeInPixels();
         const int w = static_cast<int>(win.width), h = static_cast<int>(win.height);
-        std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
-        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-        auto at = [&](int x, int glY) { return &px[(static_cast<size_t>(glY) * w + x) * 4]; };
+        auto pixels = [&] {
+            std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
+            glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+            return px;
+        };
+        const std::vector<uint8_t> sky = pixels();
+        auto at = [&](const std::vector<uint8_t>& px, int x, int glY) { return &px[(static_cast<size_t>(glY) * w + x) * 4]; };
         for (int x : {0, w / 2, w - 1}) {
-            EXPECT_NEAR(at(x, h - 1)[0], 84, 16) << x;
-            EXPECT_NEAR(at(x, h - 1)[2], 242, 16) << x;
-            EXPECT_GT(at(x, 0)[0] + at(x, 0)[1] + at(x, 0)[2], 560) << x;
+            EXPECT_NEAR(at(sky, x, h - 1)[0], 84, 16) << x;
+            EXPECT_NEAR(at(sky, x, h - 1)[2], 242, 16) << x;
+            EXPECT_GT(at(sky, x, 0)[0] + at(sky, x, 0)[1] + at(sky, x, 0)[2], 560) << x;
         }
+        // Down the middle column the blue only lightens.
+        for (int y = 1; y < h; ++y) ASSERT_GE(at(sky, w / 2, y - 1)[0], at(sky, w / 2, y)[0]) << y;
+        frame(std::string("curtain-sky-") + device.name);
 
-        // The handler runs once, after the frame is presented.
+        // Once it is presented: the handler, then the title and the gift box;
+        // the next frame shows the title on the same sky.
         OWRunLoop::mainRunLoop()->runOnce();
+        EXPECT_EQ(firstFrames, 1);
+        EXPECT_FALSE(menu->isCurtainSkyOnly());
+        EXPECT_EQ(kids(curtain), 2u);
+        EXPECT_NE(menu->getChildByTag(DGMenuLayer::kTagGiftBox), nullptr);
+        frame(std::string("curtain-") + device.name);
+        const std::vector<uint8_t> titled = pixels();
+        std::size_t changed = 0;
+        for (std::size_t i = 0; i < sky.size(); i += 4) changed += sky[i] != titled[i] || sky[i + 2] != titled[i + 2];
+        EXPECT_GT(changed, sky.size() / 4 / 100);  // the lettering and the box
+        EXPECT_NEAR(at(titled, 0, h - 1)[2], at(sky, 0, h - 1)[2], 2);  // the same sky
         waitForScenery(menu);
         director->drawScene();
         OWRunLoop::mainRunLoop()->runOnce();
-        EXPECT_EQ(firstFrames, 1);
+        EXPECT_EQ(firstFrames, 1);  // once only
         EXPECT_EQ(menu->getChildByTag(DGMenuLayer::kTagWaitingCurtain), nullptr);
         ASSERT_NE(menu->sceneBatchNode(), nullptr);
         EXPECT_NE(menu->sceneBatchNode(), menu);
