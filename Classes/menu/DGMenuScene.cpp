@@ -174,8 +174,11 @@ void DGMenuLayer::makeGiftBox() {
 }
 
 void DGMenuLayer::startMusicWhenSoundIsReady(owSeconds) {
-    const int state = GameSoundManager::sharedManager()->state();
-    if (state != kGSMStateMade && state != kGSMStateReady && state != kGSMStateFailed) {
+    // Under way from the moment the launch started it, before its thread
+    // has said so.
+    GameSoundManager* sound = GameSoundManager::sharedManager();
+    const int state = sound->state();
+    if (sound->isSetupStarted() && state != kGSMStateReady && state != kGSMStateFailed) {
         schedule(static_cast<OWSelector>(&DGMenuLayer::startMusicWhenSoundIsReady));
         return;
     }

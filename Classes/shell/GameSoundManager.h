@@ -69,6 +69,9 @@ public:
     // or is still not finished.
     SimpleAudioEngine* soundEngine();
     int state() const { return state_.load(std::memory_order_acquire); }
+    // True once setup() has started the background start-up (its thread may
+    // not have changed the state yet).
+    bool isSetupStarted() const { return setupStarted_.load(); }
 
     // Waits until the start-up thread (when one was started) has finished.
     // The program's end calls it before the audio engine is torn down.

@@ -8,8 +8,11 @@
 #include <GLES/gl.h>
 #include <SDL2/SDL.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "AppHubScene.h"
 #include "DGBirdExSprite.h"
@@ -22,6 +25,7 @@
 #include "OWLocalizedStrings.h"
 #include "DGMenuItemScale.h"
 #include "DGMenuScene.h"
+#include "GameSoundManager.h"
 #include "EAGLView.h"
 #include "OWActionManager.h"
 #include "OWDirectorIOS.h"
@@ -233,6 +237,44 @@ TEST_F(MainMenu, TheFirstShowingDrawsTheCurtainAtOnceAndBuildsTheGardenWhenItsSh
         EXPECT_NE(menu->topBannerMenuItem(), nullptr);  // made when the sheets came
         DGMenuScene::setFirstFrameHandler(nullptr);
     }
+}
+
+// The menu does not wait on the main thread for the sound start-up: made
+// while the start-up is held in its engine build, it is built and drawn at
+// once, and its music starts on the first frame after the start-up is ready.
+TEST_F(MainMenu, TheMenuStartsItsMusicWhenTheSoundStartUpIsReadyWithoutWaitingForIt) {
+    ASSERT_NE(start(), nullptr);
+    // The menu goes, and with it every hold on the audio stack.
+    director->replaceScene(OWScene::node());
+    director->drawScene();
+    GameSoundManager::_resetShared();
+    SimpleAudioEngine::end();
+    SNAudioManager::end();
+    std::atomic<bool> release{false};
+    SNAudioManager::setSoundEngineMaker([&release]() -> SNSoundEngine* {
+        while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return nullptr;  // then the usual engine
+    });
+    GameSoundManager* sound = GameSoundManager::sharedManager();
+    sound->setup();
+
+    director->replaceScene(DGMenuScene::node());
+    director->drawScene();
+    auto* scene = dynamic_cast<DGMenuScene*>(director->runningScene());
+    ASSERT_NE(scene, nullptr);
+    EXPECT_NE(sound->state(), kGSMStateReady);  // still held: nothing waited for it
+    EXPECT_NE(sound->state(), kGSMStateFailed);
+    director->drawScene();
+
+    release = true;
+    sound->waitForSetup();
+    ASSERT_EQ(sound->state(), kGSMStateReady);
+    SimpleAudioEngine* engine = SimpleAudioEngine::sharedEngine();
+    EXPECT_FALSE(engine->isBackgroundMusicPlaying());
+    director->drawScene();  // the frame's tick finds the start-up ready
+    EXPECT_TRUE(engine->isBackgroundMusicPlaying());
+    director->drawScene();
+    SNAudioManager::setSoundEngineMaker(nullptr);
 }
 
 TEST_F(MainMenu, LaterShowingsShowTheFinishedGardenAndTheSameButtonsAtOnce) {
