@@ -481,7 +481,11 @@ public:
     void removeWaitingForPlayerStuff(OWObject* sender);
     void displayNickName(const std::string& name, CGSize size, int32_t fontSize, CGPoint point, int32_t z, int32_t tag,
                          int32_t shadowTag);
-    // The battle's result screen with both names and the win and loss tally.
+    // The battle's result screen with both names and the win and loss tally,
+    // 0.1 s after the level end's leaves have closed and its pictures gone
+    // (battleLevelEndLeavesClosed): Play can start a rematch only once
+    // nothing of the level end is left to come.
+    void battleLevelEndLeavesClosed();
     void creatStuffAtBattleOnlineOver();
     void displayMyScoreOnBattleOnline();
     void backToMenuAtBattleOverSelectedCallback(OWObject* sender);

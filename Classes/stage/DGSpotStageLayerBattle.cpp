@@ -43,6 +43,7 @@ constexpr float kPreparingMinimum = 2.0f;   // the preparing screen's shortest s
 constexpr float kSecondBunnyDelay = 0.5f;
 constexpr float kBunnyStep = 37.0f;         // one won picture on the track
 constexpr int32_t kLostOpponentAlertTag = 2;
+constexpr int32_t kTagLevelEndPassTip = 96, kTagLevelEndFailTip = 97;  // the level end's tips
 
 bool isTablet() { return UIDevice::currentDevice()->isTablet(); }
 
@@ -303,8 +304,15 @@ void DGSpotStageLayer::battleOnlineEnded(bool won) {
     _hasBeenEnterSpotStageNow = false;
     _foundSpotCountInBattleOnline = _battleRace ? _battleRace->ownCount() : 0;
     _opponentFoundSpotCountInBattleOnline = _battleRace ? _battleRace->opponentCount() : 0;
+    // The level end's tip, then its leaves and the pictures' clean-up; the
+    // result comes after that (battleLevelEndLeavesClosed).
     after(this, 1.0f, won ? &DGSpotStageLayer::notifyLevelPass : &DGSpotStageLayer::notifyLevelFail);
-    after(this, 1.1f, &DGSpotStageLayer::creatStuffAtBattleOnlineOver);
+}
+
+void DGSpotStageLayer::battleLevelEndLeavesClosed() {
+    // Shown any sooner, Play could start the next battle while the level end
+    // still had its clean-up to run: it would take away the new pictures.
+    after(this, 0.1f, &DGSpotStageLayer::creatStuffAtBattleOnlineOver);
 }
 
 void DGSpotStageLayer::battleLostOpponentAnswered() {
@@ -524,6 +532,8 @@ void DGSpotStageLayer::creatStuffAtBattleOnlineOver() {
     if (_battleResultShown || _tornDown) return;
     _battleResultShown = true;
     const bool won = _isBattleOnlineWin;
+    // The level end's tip gives way to the result.
+    for (int32_t tag : {kTagLevelEndPassTip, kTagLevelEndFailTip}) removeChildByTag(tag, true);
     if (won) {
         OWSceneGame::createStageStuff("happyBunnyOnBattleOver.png", CGPointMake(423, 726), CGPointMake(0, 1), 11,
                                       kTagResultHappyBunny, true, this, true, 0.2f);
@@ -552,7 +562,9 @@ void DGSpotStageLayer::creatStuffAtBattleOnlineOver() {
     OWSceneGame::createMenuButton("Back.png", CGPointMake(200, 143),
                                   callN(&DGSpotStageLayer::backToMenuAtBattleOverSelectedCallback), this,
                                   kTagResultBack, 12, this, 0, nullptr, false, 1.0f, true, true);
-    addBattleRematchButton();
+    // No Play once the opponent is gone (its alert may have been answered
+    // before the result came up).
+    if (_battleRace && !_battleRace->lostOpponent()) addBattleRematchButton();
     // The opponent's finds.
     const int32_t theirs = _opponentFoundSpotCountInBattleOnline;
     if (DGDigitalWithStroke* n = DGDigitalWithStroke::initWithNumber(

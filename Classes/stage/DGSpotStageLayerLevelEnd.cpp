@@ -201,7 +201,8 @@ void DGSpotStageLayer::leafRotationEndCallBackAsStageTerminal() {
     }
     if (isTimedMode()) return displayTimeAndEndlessSpotOverStuff();
     // The side modes' result screens come with those modes.
-    if (_gameType == kDGPlayTypeBattle || _gameType == kDGPlayTypeTimeSpot || _gameType == kDGPlayTypeEndless) return;
+    if (_gameType == kDGPlayTypeBattle) return battleLevelEndLeavesClosed();
+    if (_gameType == kDGPlayTypeTimeSpot || _gameType == kDGPlayTypeEndless) return;
     DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get();
     switch (_stageStatus) {
         case kDGStageStatusToBoss: showBossIntro(); break;

@@ -210,7 +210,7 @@ protected:
         std::string end = race->lostOpponent() ? "lost-opponent" : !race->isOver() ? "none" : race->won() ? "won" : "lost";
         bool offered = false;
         if (end == "won" || end == "lost") {
-            if (!pacedUntil([&] { return buttonOf(DGSpotStageLayer::kTagResultBack) != nullptr; }, 5))
+            if (!pacedUntil([&] { return buttonOf(DGSpotStageLayer::kTagResultBack) != nullptr; }, 10))
                 ADD_FAILURE() << "no result screen";
             pacedFor(0.5f);  // its fade-ins
             shot(raceNumber > 1 ? "result-rematch" : "result");

@@ -148,11 +148,11 @@ protected:
         return runUntil([&] { return race()->currentStageIndex() == next && pictureInPlay(); });
     }
     // The opponent wins the battle 15 pictures to none and says so; the
-    // result screen comes up.
+    // result screen comes up (after the level end's tip and leaves, some 4 s).
     bool opponentWinsBattle() {
         if (!opponentTakes(kDGBattleWinningCount)) return false;
         service->deliverAt(service->frame() + 1, le({8}));
-        return runUntil([&] { return stage()->getChildByTag(DGSpotStageLayer::kTagResultBack) != nullptr; }, 3);
+        return runUntil([&] { return stage()->getChildByTag(DGSpotStageLayer::kTagResultBack) != nullptr; }, 6);
     }
     std::string lostAlert() const {
         for (UIAlertView* a : UIAlertView::visibleAlerts())

@@ -290,6 +290,32 @@ TEST_F(StageBattlePause, BothSidesCanAskForARematch) {
     }
 }
 
+// The opponent asks for the rematch the moment it has won and this side
+// presses Play the moment the result offers it: the new battle's pictures
+// stay on screen and take taps (nothing of the first battle's end is left
+// to take them away).
+TEST_F(StageBattlePause, ARematchStartedAtOnceKeepsItsPictures) {
+    ASSERT_TRUE(startBattle(OWDeviceKind::Tablet, kDGBattleWinningCount + 2));
+    ASSERT_TRUE(runUntil([&] { return pictureInPlay(); })) << where();
+    ASSERT_TRUE(opponentTakes(kDGBattleWinningCount)) << where();
+    service->deliverAt(service->frame() + 1, le({8}));
+    service->deliverAt(service->frame() + 2, le({10}));
+    ASSERT_TRUE(runUntil([&] { return item(DGSpotStageLayer::kTagResultPlay) != nullptr; }, 6)) << where();
+    stage()->playAgainAtBattleOverSelectedCallback(item(DGSpotStageLayer::kTagResultPlay));
+    ASSERT_EQ(race()->rematches(), 1);
+    opponentStartsNewBattle();
+    ASSERT_TRUE(runUntil([&] { return pictureInPlay(); })) << where();
+    for (int second = 0; second < 6; ++second) {
+        steps(1.0f);
+        for (int32_t tag : {stage()->currentLeftSpotLayerTag(), stage()->currentRightSpotLayerTag()})
+            ASSERT_NE(stage()->getChildByTag(tag), nullptr) << "picture layer " << tag << " at " << second + 1 << " s";
+    }
+    EXPECT_TRUE(ownTakes()) << where();
+    EXPECT_TRUE(ownTakes()) << where();
+    EXPECT_EQ(race()->ownCount(), 2);
+    EXPECT_TRUE(lostAlert().empty());
+}
+
 TEST_F(StageBattlePause, ARematchTheOpponentNeverAnswersLosesIt) {
     ASSERT_TRUE(startBattle(OWDeviceKind::Tablet, kDGBattleWinningCount));
     ASSERT_TRUE(runUntil([&] { return pictureInPlay(); })) << where();

@@ -1,6 +1,7 @@
 // Two real copies of the game race over loopback (battle_peer, each launched
 // headless with a seed of its own, on a port of each test's own): the race
-// to 15 with both copies agreeing on the result, a copy killed in the middle
+// to 15 with both copies agreeing on the result, both pressing Play for a
+// second race with the tally kept, a copy killed in the middle
 // of the race, and a copy that goes silent (stopped) past the match's
 // time-out; the copy left must end on the lost-opponent alert and exit
 // cleanly. Then a copy meets a hostile program that speaks the transport
@@ -235,6 +236,49 @@ TEST_F(BattleTwoProcesses, TwoGamesRaceToFifteenAndAgreeOnTheResult) {
     for (const GamePeer* p : {&ann, &bob}) {
         const std::string log = p->log();
         EXPECT_EQ(log.substr(0, log.find("match 1 race 1 decided")).find("battle: "), std::string::npos) << log;
+    }
+}
+
+TEST_F(BattleTwoProcesses, BothCopiesPressPlayAndRaceAgainWithTheTallyKept) {
+    // Both copies press Play on the first result as soon as it is up, and
+    // each takes the other half of the pictures in the second race.
+    GamePeer ann(dir_, "ann"), bob(dir_, "bob");
+    ann.start(13, "tablet", "even", env("local:ann", "Ann"), 1, false, 2);
+    bob.start(24, "tablet", "odd", env("local:bob", "Bob"), 1, false, 2);
+    EXPECT_EQ(ann.exitCode(400), 0) << ann.log();
+    EXPECT_EQ(bob.exitCode(60), 0) << bob.log();
+    const auto a = ann.results(), b = bob.results();
+    ASSERT_EQ(a.size(), 2u) << ann.log();
+    ASSERT_EQ(b.size(), 2u) << bob.log();
+    for (size_t race = 0; race < 2; ++race) {
+        SCOPED_TRACE("race " + std::to_string(race + 1));
+        const auto &x = a[race], &y = b[race];
+        EXPECT_EQ(x.at("race"), std::to_string(race + 1));
+        EXPECT_EQ(x.count("rematch"), 0u);
+        // Decided, one winner at 15, the counts agreeing, the same pictures.
+        ASSERT_TRUE((x.at("end") == "won" && y.at("end") == "lost") || (x.at("end") == "lost" && y.at("end") == "won"))
+            << x.at("end") << " / " << y.at("end") << "\n" << ann.log() << bob.log();
+        EXPECT_EQ((x.at("end") == "won" ? x : y).at("own"), "15");
+        EXPECT_EQ(x.at("own"), y.at("opponent"));
+        EXPECT_EQ(x.at("opponent"), y.at("own"));
+        EXPECT_EQ(x.at("sequence"), y.at("sequence"));
+        // The roles of the first race stay.
+        EXPECT_NE(x.at("player1"), y.at("player1"));
+        EXPECT_EQ(x.at("player1"), a[0].at("player1"));
+        // The tally counts both races: each side's wins are the other's losses.
+        EXPECT_EQ(x.at("wins"), y.at("losses"));
+        EXPECT_EQ(x.at("losses"), y.at("wins"));
+        EXPECT_EQ(std::stoi(x.at("wins")) + std::stoi(x.at("losses")), static_cast<int>(race + 1));
+    }
+    // The second race draws its own pictures.
+    EXPECT_NE(a[0].at("sequence"), a[1].at("sequence"));
+    for (const GamePeer* p : {&ann, &bob}) {
+        const std::string log = p->log();
+        EXPECT_NE(log.find("battle: both sides play again"), std::string::npos) << log;
+        // Nothing else of the battle's was logged before the second race was decided.
+        std::istringstream lines(log.substr(0, log.find("match 1 race 2 decided")));
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("battle: ", 0) == 0) EXPECT_EQ(line, "battle: both sides play again") << log;
     }
 }
 
