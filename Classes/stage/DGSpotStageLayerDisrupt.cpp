@@ -211,8 +211,11 @@ void DGSpotStageLayer::buildDisruptItems() {
         static_cast<OWSelectorCallFuncN>(&DGSpotStageLayer::discruptWithFlashCallback),
         static_cast<OWSelectorCallFuncN>(&DGSpotStageLayer::discruptWithFuzzyCallback),
         static_cast<OWSelectorCallFuncN>(&DGSpotStageLayer::discruptWithPopCallback)};
+    // On phones the items (1.1 times the size) stand in the middle of the
+    // 65-pixel strip under the pictures: lower, they would touch the
+    // screen's bottom edge.
     for (int32_t i = 0; i < kDGBattleDisruptKinds; ++i) {
-        const CGPoint at = tablet ? CGPointMake(836 + 60.0f * i, 31) : CGPointMake(841 + 66.0f * i, 29);
+        const CGPoint at = tablet ? CGPointMake(836 + 60.0f * i, 31) : CGPointMake(841 + 66.0f * i, 33);
         const std::string n = std::to_string(i + 1);
         if (OWSprite* grey = addFramePiece("DisruptItem" + n + "Gray.png", kBattleSheet, at, CGPointMake(0.5f, 0.5f),
                                            this, 3, kTagDisruptGray + i);

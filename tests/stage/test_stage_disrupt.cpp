@@ -71,7 +71,6 @@ TEST_F(StageDisrupt, ThreeBehindAPlayerSendsOneItemAPictureAndItsIconBlinksOverT
     ASSERT_TRUE(opponentTakes(1)) << where();
     steps(0.1f);
     for (int32_t k = 0; k < 3; ++k) EXPECT_TRUE(offered(k)) << k;
-    frame("disrupt", "offered-tablet");
     // A pause greys them; play resumed offers them again.
     stage()->pauseButtonCallback(nullptr);
     EXPECT_TRUE(allGrey());
@@ -119,6 +118,67 @@ TEST_F(StageDisrupt, ThreeBehindAPlayerSendsOneItemAPictureAndItsIconBlinksOverT
     ASSERT_TRUE(opponentTakes(1)) << where();
     EXPECT_FALSE(stage()->disruptTinyIconDisplayed());
     EXPECT_EQ(stage()->getChildByTag(DGSpotStageLayer::kTagDisruptIcon), nullptr);
+}
+
+// A node's rectangle in window points (y up), from its four corners.
+CGRect worldRect(OWNode* n) {
+    const CGSize s = n->contentSize();
+    const CGPoint c[4] = {n->convertToWorldSpace(CGPointZero), n->convertToWorldSpace(CGPointMake(s.width, 0)),
+                          n->convertToWorldSpace(CGPointMake(0, s.height)),
+                          n->convertToWorldSpace(CGPointMake(s.width, s.height))};
+    float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+    for (const CGPoint& p : c) {
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+    return CGRectMake(x0, y0, x1 - x0, y1 - y0);
+}
+
+std::string describe(const CGRect& r) {
+    return "(" + std::to_string(r.origin.x) + ", " + std::to_string(r.origin.y) + ") " + std::to_string(r.size.width) +
+           "x" + std::to_string(r.size.height);
+}
+
+// The offered items on every device: whole on the screen (not touching its
+// edge) and clear of the pictures, the track, its flag, the items' title
+// and each other. Written as PNG on each device.
+TEST_F(StageDisrupt, TheItemsStandWholeOnTheScreenClearOfTheOtherControls) {
+    for (auto [kind, device] : {std::pair{OWDeviceKind::Tablet, "tablet"}, std::pair{OWDeviceKind::Phone, "phone"},
+                                std::pair{OWDeviceKind::PhoneHD, "phonehd"}}) {
+        SCOPED_TRACE(device);
+        ASSERT_TRUE(startBattle(kind, 5));
+        ASSERT_TRUE(runUntil([&] { return pictureInPlay(); })) << where();
+        ASSERT_TRUE(opponentTakes(3)) << where();
+        steps(0.6f);  // the bunnies' run
+        for (int32_t k = 0; k < 3; ++k) ASSERT_TRUE(offered(k)) << k;
+        const CGSize win = director->winSize();
+        std::vector<std::pair<std::string, CGRect>> others;
+        for (auto [tag, name] : {std::pair{DGSpotStageLayer::kTagDisruptTitle, "title"},
+                                 std::pair{DGSpotStageLayer::kTagRaceTrack, "track"},
+                                 std::pair{DGSpotStageLayer::kTagFinishFlag, "flag"}})
+            if (OWNode* n = stage()->getChildByTag(tag)) others.emplace_back(name, worldRect(n));
+        for (int32_t tag : {stage()->currentLeftSpotLayerTag(), stage()->currentRightSpotLayerTag()}) {
+            OWNode* layer = stage()->getChildByTag(tag);
+            ASSERT_NE(layer, nullptr);
+            if (OWNode* picture = layer->getChildByTag(DGStageBaseLayer::kTagPicture))
+                others.emplace_back("picture " + std::to_string(tag), worldRect(picture));
+        }
+        ASSERT_EQ(others.size(), 5u);
+        for (int32_t k = 0; k < 3; ++k) {
+            const CGRect r = worldRect(button(k));
+            EXPECT_TRUE(r.origin.x >= 1 && r.origin.y >= 1 && r.origin.x + r.size.width <= win.width - 1 &&
+                        r.origin.y + r.size.height <= win.height - 1)
+                << "item " << k << " at " << describe(r) << " on a window of " << win.width << "x" << win.height;
+            for (const auto& [name, o] : others)
+                EXPECT_FALSE(CGRectIntersectsRect(CGRectInset(r, 0.5f, 0.5f), o))
+                    << "item " << k << " at " << describe(r) << " over the " << name << " at " << describe(o);
+            if (k > 0)
+                EXPECT_FALSE(CGRectIntersectsRect(CGRectInset(r, 0.5f, 0.5f), worldRect(button(k - 1)))) << k;
+        }
+        frame("disrupt", std::string("offered-") + device);
+        TearDown();
+        quickAlerts.clear();
+    }
 }
 
 // Each item on the leading side: it covers the right picture for twice the
