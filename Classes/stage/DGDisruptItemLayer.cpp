@@ -2,6 +2,8 @@
 
 #include <GLES/gl.h>
 
+#include <cmath>
+
 #include "DGStageCoverTexture.h"
 #include "OWActionGrid.h"
 #include "OWActionInstant.h"
@@ -17,6 +19,10 @@ constexpr owBlendFunc kAddWhite{GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
 constexpr owBlendFunc kInvert{GL_ONE_MINUS_DST_COLOR, GL_ZERO};
 constexpr float kWaveAmplitude = 15;
 constexpr int32_t kWaveGrid = 30;
+// Pixels of the picture's layout the waving copy reaches beyond the picture:
+// more than the amplitude (window pixels) on every device, the phone's
+// smallest picture included.
+constexpr float kWaveMargin = 48;
 }  // namespace
 
 DGDisruptItemLayer* DGDisruptItemLayer::initWithSprite(OWSprite* picture, int32_t seconds, int32_t kind) {
@@ -50,12 +56,38 @@ bool DGDisruptItemLayer::initWithPicture(OWSprite* picture, int32_t seconds, int
             break;
         }
         case 1: {
-            // A copy of the picture with its differences, waving.
-            OWRenderTexture* copy = DGMakeCoverTexture(px);
+            // A copy of the picture with its differences, waving. The waves
+            // pull the copy's edges in by up to their amplitude, and the grid
+            // they run on draws the whole window opaque (black where nothing
+            // was drawn): so the copy reaches kWaveMargin pixels beyond the
+            // picture on every side, its border the picture mirrored, and the
+            // waving never uncovers anything. What lies beyond the picture
+            // is drawn over again by the other picture and the frame.
+            const float m = kWaveMargin;
+            OWRenderTexture* copy = DGMakeCoverTexture(CGSizeMake(px.width + 2 * m, px.height + 2 * m));
             if (!copy) break;
+            const CGPoint centre = copy->positionInPixels();
+            copy->setPositionInPixels(CGPointMake(centre.x - m, centre.y - m));
+            const CGPoint where = picture->positionInPixels();
+            const float sx = picture->scaleX(), sy = picture->scaleY();
+            // The neighbours reach a little under the picture, so that its
+            // softened edge blends with them and not with nothing.
+            constexpr float kOverlap = 2;
+            const float w = px.width * std::fabs(sx) - kOverlap, h = px.height * std::fabs(sy) - kOverlap;
             copy->begin();
-            picture->visit();
+            // The eight mirrored neighbours first, the picture itself last.
+            constexpr int32_t kTiles[9][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0},
+                                              {-1, 1},  {0, 1},  {1, 1},  {0, 0}};
+            for (const auto& [col, row] : kTiles) {
+                picture->setScaleX(col == 0 ? sx : -sx);
+                picture->setScaleY(row == 0 ? sy : -sy);
+                picture->setPositionInPixels(CGPointMake(where.x + m + col * w, where.y + m + row * h));
+                picture->visit();
+            }
             copy->end();
+            picture->setScaleX(sx);
+            picture->setScaleY(sy);
+            picture->setPositionInPixels(where);
             addChild(copy, 1, kTagWaves);
             if (OWSprite* sprite = copy->sprite())
                 sprite->runAction(OWSequence::actions(

@@ -8,6 +8,8 @@
 // and a phone-hd.
 #include <gtest/gtest.h>
 
+#include <GLES/gl.h>
+
 #include "DGDisruptItemLayer.h"
 #include "DGMenuItemScale.h"
 #include "OWMenu.h"
@@ -47,6 +49,9 @@ protected:
                      : nullptr;
     }
     std::vector<uint8_t> lastSent() const { return service->sent().back().bytes; }
+    // Black pixels drawn over the right picture (inside its edge by 2
+    // pixels): the pictures here have none, so each is uncovered ground.
+    int blackOverRightPicture();
     void press(int32_t kind) {
         static constexpr void (DGSpotStageLayer::*kCallbacks[3])(OWObject*) = {
             &DGSpotStageLayer::discruptWithFlashCallback, &DGSpotStageLayer::discruptWithFuzzyCallback,
@@ -181,9 +186,32 @@ TEST_F(StageDisrupt, TheItemsStandWholeOnTheScreenClearOfTheOtherControls) {
     }
 }
 
+int StageDisrupt::blackOverRightPicture() {
+    OWNode* right = stage()->getChildByTag(stage()->currentRightSpotLayerTag());
+    OWNode* picture = right ? right->getChildByTag(DGStageBaseLayer::kTagPicture) : nullptr;
+    if (!picture) return -1;
+    director->drawScene();
+    const float k = director->contentScaleFactor();
+    const CGSize win = director->winSizeInPixels();
+    const int w = static_cast<int>(win.width), h = static_cast<int>(win.height);
+    std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    const CGRect r = worldRect(picture);
+    const int x0 = std::max(0, static_cast<int>(r.origin.x * k) + 2), y0 = std::max(0, static_cast<int>(r.origin.y * k) + 2);
+    const int x1 = std::min(w, static_cast<int>((r.origin.x + r.size.width) * k) - 2);
+    const int y1 = std::min(h, static_cast<int>((r.origin.y + r.size.height) * k) - 2);
+    int black = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const uint8_t* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
+            if (p[0] < 12 && p[1] < 12 && p[2] < 12) ++black;
+        }
+    return black;
+}
+
 // Each item on the leading side: it covers the right picture for twice the
-// lead (snow 3 s more), a second one meanwhile is ignored, and a won picture
-// ends it at once.
+// lead (snow 3 s more) without uncovering black anywhere over it, a second
+// one meanwhile is ignored, and a won picture ends it at once.
 TEST_F(StageDisrupt, EachItemCoversTheLeadersRightPictureForTwiceItsLead) {
     struct Case {
         int32_t kind;
@@ -214,6 +242,8 @@ TEST_F(StageDisrupt, EachItemCoversTheLeadersRightPictureForTwiceItsLead) {
             const float look = c.kind == 0 ? 0.0f : c.kind == 1 ? 0.6f : 2.0f;
             steps(look);
             frame("disrupt", std::string(c.name) + "-" + device);
+            // Whatever it draws, it never uncovers black over the picture.
+            EXPECT_EQ(blackOverRightPicture(), 0);
             // One at a time.
             EXPECT_NE(deliverAndLog(le({13, (c.kind + 1) % 3})).find("another runs"), std::string::npos);
             EXPECT_EQ(effect(), layer);
@@ -221,12 +251,18 @@ TEST_F(StageDisrupt, EachItemCoversTheLeadersRightPictureForTwiceItsLead) {
                 // It ends after its length.
                 steps(0.6f);
                 frame("disrupt", std::string(c.name) + "-white-" + device);
+                EXPECT_EQ(blackOverRightPicture(), 0);
                 steps(c.seconds - look - 0.6f - 0.5f - 0.05f - 0.2f);
                 EXPECT_NE(effect(), nullptr);
                 steps(0.4f);
                 EXPECT_EQ(effect(), nullptr);
                 EXPECT_FALSE(stage()->disruptItemEffected());
             } else {
+                // Through three seconds of waving or snowing.
+                for (int i = 0; i < 15; ++i) {
+                    steps(0.2f);
+                    ASSERT_EQ(blackOverRightPicture(), 0) << "at " << look + 0.2f * (i + 1) << " s";
+                }
                 // A picture won ends it at once.
                 ASSERT_TRUE(ownTakes()) << where();
                 EXPECT_FALSE(stage()->disruptItemEffected());
