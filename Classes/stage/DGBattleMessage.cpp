@@ -190,6 +190,10 @@ DGBattleVerdict dgJudgeBattleMessage(const DGBattleMessage& message, const DGBat
     case DGBattleMessageType::FoundSpot:
     case DGBattleMessageType::BattleOver:
     case DGBattleMessageType::ReceivedOpponentMsg:
+        // The opponent's find of the picture that won this side the
+        // battle, made before it heard of it: both count it.
+        if (message.type == DGBattleMessageType::FoundSpot && s == kDGBattleStateOver && facts.winningFindUnanswered)
+            return DGBattleVerdict::Accept;
         if (stateIn(s, {kDGBattleStateLoading, kDGBattleStatePlaying, kDGBattleStatePaused,
                         kDGBattleStateOpponentPaused}))
             return DGBattleVerdict::Accept;

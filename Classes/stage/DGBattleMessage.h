@@ -86,6 +86,9 @@ struct DGBattleFacts {
     int tiesSoFar = 0;              // equal randoms already answered with a redraw
     bool replayPressed = false;     // this side agreed to play again
     bool opponentReplay = false;    // the opponent's agreement has arrived
+    // This side won the battle with a find the opponent has not answered:
+    // the opponent may have found that same last picture at the same time.
+    bool winningFindUnanswered = false;
 };
 
 enum class DGBattleVerdict {

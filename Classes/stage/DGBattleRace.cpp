@@ -174,6 +174,7 @@ DGBattleFacts DGBattleRace::facts() const {
     f.tiesSoFar = ties_;
     f.replayPressed = replayPressed_;
     f.opponentReplay = opponentReplay_;
+    f.winningFindUnanswered = isOver() && won_ && !lostOpponent_ && atomSpotAlready_ && !answered_ && stageInitOver_;
     return f;
 }
 

@@ -208,6 +208,50 @@ TEST(BattleRace, BothFindingThePictureAtOnceBothCountIt) {
     EXPECT_FALSE(p.hostB.has("opponentFind"));
 }
 
+// The picture that decides the battle found on both sides at once: the
+// winner's find ends its battle before the loser's find arrives, and that
+// find still counts, so both sides show the same counts (from 14 to 13 the
+// score is 15 to 14; from 14 all both reach 15, a draw both sides win).
+TEST(BattleRace, BothFindingTheDecidingPictureAtOnceAgreeOnTheCounts) {
+    struct Case {
+        int bFirst;  // pictures B takes before A takes the rest up to 14
+        int aEnd, bEnd;
+        bool bWins;
+    };
+    for (const Case& c : {Case{13, 15, 14, false}, Case{14, 15, 15, true}}) {
+        SCOPED_TRACE(c.bFirst);
+        DGRandom::seed(3);
+        Pair p(9, 4);
+        p.a.start();
+        p.b.start();
+        ASSERT_TRUE(p.runUntil([&] { return p.a.inPlay() && p.b.inPlay(); }));
+        auto ready = [&] {
+            return p.a.state() == kDGBattleStatePlaying && p.b.state() == kDGBattleStatePlaying &&
+                   !p.a.pictureTaken() && !p.b.pictureTaken() && p.a.currentStageIndex() == p.b.currentStageIndex();
+        };
+        for (int n = 0; n < c.bFirst + 14; ++n) {
+            ASSERT_TRUE(p.runUntil(ready)) << n;
+            ASSERT_TRUE((n < c.bFirst ? p.b : p.a).ownFind()) << n;
+        }
+        ASSERT_TRUE(p.runUntil(ready));
+        ASSERT_EQ(p.a.ownCount(), 14);
+        ASSERT_EQ(p.b.ownCount(), c.bFirst);
+        EXPECT_TRUE(p.a.ownFind());
+        EXPECT_TRUE(p.b.ownFind());
+        p.frames(30);
+        ASSERT_TRUE(p.a.isOver() && p.b.isOver());
+        EXPECT_TRUE(p.a.won());
+        EXPECT_EQ(p.b.won(), c.bWins);
+        EXPECT_EQ(p.a.ownCount(), c.aEnd);
+        EXPECT_EQ(p.b.ownCount(), c.bEnd);
+        EXPECT_EQ(p.a.opponentCount(), p.b.ownCount());
+        EXPECT_EQ(p.b.opponentCount(), p.a.ownCount());
+        EXPECT_FALSE(p.a.lostOpponent() || p.b.lostOpponent());
+        // The opponent's bunny ran for the last find too.
+        EXPECT_EQ(std::count(p.hostA.events.begin(), p.hostA.events.end(), "bunny2"), c.bEnd);
+    }
+}
+
 TEST(BattleRace, EqualRandomsDrawAgainUntilTheyDiffer) {
     DGRandom::seed(11);
     Pair p(5, 5);
