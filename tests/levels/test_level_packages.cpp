@@ -30,17 +30,30 @@ std::string bundlePath(const dgl::PackageSpec& s) { return (fs::path(DG_BUNDLE_D
 // The path as the stage names the package.
 std::string stagePath(const dgl::PackageSpec& s) { return "/LevelPackage/" + s.file; }
 
-// Mean channel difference between an image and a same-sized part of
-// another image whose top-left corner is at (x, y).
-double meanDiff(const DGDecodedImage& a, const DGDecodedImage& b, int x, int y) {
+// The part of a spot image (top-left corner at (x, y) on the picture) that
+// its change may touch: a spot image shows a block of the picture beneath on
+// every side that is inside the picture.
+struct Part {
+    int i0, j0, i1, j1;
+};
+Part changedPart(const DGDecodedImage& im, int x, int y) {
+    const int w = static_cast<int>(im.width), h = static_cast<int>(im.height);
+    return {x > 0 ? dgl::kSeamMargin : 0, y > 0 ? dgl::kSeamMargin : 0,
+            x + w < static_cast<int>(kDGPictureWidth) ? w - dgl::kSeamMargin : w,
+            y + h < static_cast<int>(kDGPictureHeight) ? h - dgl::kSeamMargin : h};
+}
+
+// Mean channel difference between a part of an image and the same-sized
+// part of another image whose top-left corner is at (x, y).
+double meanDiff(const DGDecodedImage& a, const DGDecodedImage& b, int x, int y, const Part& part) {
     double sum = 0;
-    for (uint32_t j = 0; j < a.height; ++j)
-        for (uint32_t i = 0; i < a.width; ++i) {
+    for (int j = part.j0; j < part.j1; ++j)
+        for (int i = part.i0; i < part.i1; ++i) {
             const uint8_t* p = &a.rgba[(static_cast<size_t>(j) * a.width + i) * 4];
             const uint8_t* q = &b.rgba[(static_cast<size_t>(j + y) * b.width + i + x) * 4];
             for (int k = 0; k < 3; ++k) sum += std::abs(p[k] - q[k]);
         }
-    return sum / (3.0 * a.width * a.height);
+    return sum / (3.0 * (part.i1 - part.i0) * (part.j1 - part.j0));
 }
 
 const std::map<std::string, DGDecodedPackage>& decoded() {
@@ -114,9 +127,12 @@ TEST(LevelPackages, EveryDifferenceIsVisibleAndSpotsOutOfPlayLeaveNoPatch) {
             const int y = static_cast<int>(kDGPictureHeight) - static_cast<int>(g.images[0].y) - static_cast<int>(images[0].height);
             ASSERT_GE(x, 0);
             ASSERT_GE(y, 0);
+            // Visibility is judged where the change is, not over the block
+            // of picture round it.
+            const Part part = changedPart(images[0], x, y);
             if (g.kind == 0) {
                 // One side shows the image, the other the picture beneath.
-                EXPECT_GE(meanDiff(images[0], p.picture, x, y), kVisibleFloor);
+                EXPECT_GE(meanDiff(images[0], p.picture, x, y, part), kVisibleFloor);
                 continue;
             }
             // The two sides show images m and m + 1.
@@ -128,13 +144,14 @@ TEST(LevelPackages, EveryDifferenceIsVisibleAndSpotsOutOfPlayLeaveNoPatch) {
                 ASSERT_EQ(a.height, b.height);
                 EXPECT_EQ(g.images[m].x, g.images[0].x);
                 EXPECT_EQ(g.images[m].y, g.images[0].y);
-                EXPECT_GE(meanDiff(a, b, 0, 0), kVisibleFloor) << "images " << m << " and " << (m + 1) % n;
+                EXPECT_GE(meanDiff(a, b, 0, 0, part), kVisibleFloor) << "images " << m << " and " << (m + 1) % n;
             }
             // Out of play, image 0 is drawn on both sides over the picture:
             // it must match what lies beneath (unless its partner removes
             // the thing from the picture).
             bool partnerRemoves = g.exclusiveWith != 0 && kindOf.count(g.exclusiveWith) && kindOf[g.exclusiveWith] == 0;
-            if (!partnerRemoves) EXPECT_LE(meanDiff(images[0], p.picture, x, y), kSeamCeiling);
+            const Part whole{0, 0, static_cast<int>(images[0].width), static_cast<int>(images[0].height)};
+            if (!partnerRemoves) EXPECT_LE(meanDiff(images[0], p.picture, x, y, whole), kSeamCeiling);
         }
     }
 }
@@ -328,4 +345,45 @@ TEST(LevelPackages, PicturesOfALandDifferInKindOrLayout) {
                 double distance = sum / pictures[a].second.size();
                 EXPECT_GE(distance, kLeastDistance) << pictures[a].first << " and " << pictures[b].first << " look alike";
             }
+}
+
+// A spot image lies on the picture wherever the stage shows it: along every
+// edge that is inside the picture its decoded pixels are the picture's own,
+// exactly, so no seam outlines it (neither a thing cut by its crop nor the
+// encoder's noise of a block that holds part of the change).
+TEST(LevelPackages, SpotImagesMeetThePictureWithoutASeam) {
+    for (const auto& [file, p] : decoded()) {
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(p.picture.ok);
+        const int pw = static_cast<int>(p.picture.width), ph = static_cast<int>(p.picture.height);
+        for (size_t gi = 0; gi < p.package.groups.size(); ++gi) {
+            const DGPackageGroup& g = p.package.groups[gi];
+            for (size_t m = 0; m < p.images[gi].size(); ++m) {
+                const DGDecodedImage& im = p.images[gi][m];
+                ASSERT_TRUE(im.ok) << im.problem;
+                const int w = static_cast<int>(im.width), h = static_cast<int>(im.height);
+                const int x = static_cast<int>(g.images[m].x);
+                const int y = ph - static_cast<int>(g.images[m].y) - h;  // top-left origin
+                int differ = 0, worst = 0;
+                auto compare = [&](int i, int j) {
+                    const uint8_t* a = &im.rgba[(static_cast<size_t>(j) * w + i) * 4];
+                    const uint8_t* b = &p.picture.rgba[(static_cast<size_t>(j + y) * pw + i + x) * 4];
+                    int d = 0;
+                    for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(a[k] - b[k]));
+                    differ += d != 0;
+                    worst = std::max(worst, d);
+                };
+                for (int i = 0; i < w; ++i) {
+                    if (y > 0) compare(i, 0);
+                    if (y + h < ph) compare(i, h - 1);
+                }
+                for (int j = 0; j < h; ++j) {
+                    if (x > 0) compare(0, j);
+                    if (x + w < pw) compare(w - 1, j);
+                }
+                EXPECT_EQ(differ, 0) << "group " << g.groupId << " image " << m << " at " << x << "," << y << " " << w
+                                     << "x" << h << ": worst channel difference " << worst;
+            }
+        }
+    }
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "DGLevelPackage.h"
@@ -74,6 +75,10 @@ struct Surface {
     Surface(const Surface&) = delete;
     Surface& operator=(const Surface&) = delete;
     const uint8_t* data() const { return cairo_image_surface_get_data(s); }
+    uint8_t* pixels() {
+        cairo_surface_flush(s);
+        return cairo_image_surface_get_data(s);
+    }
     int stride() const { return cairo_image_surface_get_stride(s); }
     int width() const { return cairo_image_surface_get_width(s); }
     int height() const { return cairo_image_surface_get_height(s); }
@@ -85,7 +90,7 @@ inline int pixelDiff(const uint8_t* a, const uint8_t* b) {
     return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
 }
 
-constexpr double kMeanFloor = 5.0;  // mean channel difference over a spot image, 0..255
+constexpr double kMeanFloor = 5.0;  // mean channel difference over a spot image's changed part, 0..255
 constexpr int kMaxSide = 176;       // largest spot image side
 // The generator keeps inside the bounds by these margins, for the encoder.
 constexpr double kLowMargin = 1.15, kHighMargin = 0.85, kContrastMargin = 6;
@@ -99,13 +104,15 @@ unsigned fitsOf(const DiffFigures& f) {
     return fits;
 }
 
-// Renders both looks of the change around its item and measures them.
+// Renders both looks of the change around its item and measures them. The
+// outline and the smoothing of a thing reach past its box: the looks are
+// rendered a margin further, so every pixel the change touches is counted.
 bool measure(const Scene& sc, const std::vector<Item>& items, Change& c) {
     Box b = itemBox(items[c.item]);
-    int x = std::max(0, static_cast<int>(std::floor(b.x0)));
-    int y = std::max(0, static_cast<int>(std::floor(b.y0)));
-    int w = std::min(kWidth, static_cast<int>(std::ceil(b.x1))) - x;
-    int h = std::min(kHeight, static_cast<int>(std::ceil(b.y1))) - y;
+    int x = std::max(0, static_cast<int>(std::floor(b.x0)) - kSeamMargin);
+    int y = std::max(0, static_cast<int>(std::floor(b.y0)) - kSeamMargin);
+    int w = std::min(kWidth, static_cast<int>(std::ceil(b.x1)) + kSeamMargin) - x;
+    int h = std::min(kHeight, static_cast<int>(std::ceil(b.y1)) + kSeamMargin) - y;
     if (w <= 0 || h <= 0) return false;
     std::vector<Item> a = items, z = items;
     applyImage(c, 0, a[c.item]);
@@ -143,23 +150,49 @@ bool measure(const Scene& sc, const std::vector<Item>& items, Change& c) {
     return c.fits != 0;
 }
 
-// The spot image's rectangle: the changed pixels grown to the JPEG grid.
+// The spot image's rectangle: the changed pixels grown by a whole block on
+// every side and out to the JPEG grid (held to the picture).
 Rect snapped(const Change& c) {
     Rect r;
-    r.x0 = std::max(0, (c.x0 - 1) / kGrid * kGrid);
-    r.y0 = std::max(0, (c.y0 - 1) / kGrid * kGrid);
-    r.x1 = std::min(kWidth, (c.x1 + 1 + kGrid - 1) / kGrid * kGrid);
-    r.y1 = std::min(kHeight, (c.y1 + 1 + kGrid - 1) / kGrid * kGrid);
+    r.x0 = std::max(0, (c.x0 - kSeamMargin) / kGrid * kGrid);
+    r.y0 = std::max(0, (c.y0 - kSeamMargin) / kGrid * kGrid);
+    r.x1 = std::min(kWidth, (c.x1 + kSeamMargin + kGrid - 1) / kGrid * kGrid);
+    r.y1 = std::min(kHeight, (c.y1 + kSeamMargin + kGrid - 1) / kGrid * kGrid);
     return r;
 }
 
-// Mean channel difference between two renders of the same rectangle.
-double meanDiff(const Surface& a, const Surface& b) {
+// The part of a spot image's rectangle that the change may touch: without
+// the block of picture it shows on each side inside the picture.
+Rect inner(const Rect& r) {
+    return {r.x0 > 0 ? r.x0 + kSeamMargin : 0, r.y0 > 0 ? r.y0 + kSeamMargin : 0,
+            r.x1 < kWidth ? r.x1 - kSeamMargin : kWidth, r.y1 < kHeight ? r.y1 - kSeamMargin : kHeight};
+}
+int areaOf(const Rect& r) { return (r.x1 - r.x0) * (r.y1 - r.y0); }
+
+// Mean channel difference between two renders of the rectangle `r`, over its
+// inner part.
+double meanDiff(const Surface& a, const Surface& b, const Rect& r) {
+    const Rect in = inner(r);
     long sum = 0;
-    for (int j = 0; j < a.height(); ++j)
-        for (int i = 0; i < a.width(); ++i)
+    for (int j = in.y0 - r.y0; j < in.y1 - r.y0; ++j)
+        for (int i = in.x0 - r.x0; i < in.x1 - r.x0; ++i)
             sum += pixelDiff(a.data() + j * a.stride() + i * 4, b.data() + j * b.stride() + i * 4);
-    return static_cast<double>(sum) / (3.0 * a.width() * a.height());
+    return static_cast<double>(sum) / (3.0 * areaOf(in));
+}
+
+// Whether a look of a rectangle shows exactly the picture beneath in its
+// outer blocks (on the sides inside the picture: a side on the picture's
+// border meets nothing). Things hidden from the picture for other
+// differences can widen a change past what was measured in the whole scene.
+bool edgesMatch(const Surface& look, const Surface& under, const Rect& r) {
+    const Rect in = inner(r);
+    for (int j = 0; j < r.y1 - r.y0; ++j)
+        for (int i = 0; i < r.x1 - r.x0; ++i) {
+            const bool edge = i < in.x0 - r.x0 || i >= in.x1 - r.x0 || j < in.y0 - r.y0 || j >= in.y1 - r.y0;
+            if (edge && pixelDiff(look.data() + j * look.stride() + i * 4, under.data() + j * under.stride() + i * 4) != 0)
+                return false;
+        }
+    return true;
 }
 
 bool encodeJpeg(const Surface& s, DGBytes& out) {
@@ -167,7 +200,7 @@ bool encodeJpeg(const Surface& s, DGBytes& out) {
     if (!tj) return false;
     unsigned char* buf = nullptr;
     unsigned long size = 0;
-    int rc = tjCompress2(tj, s.data(), s.width(), s.stride(), s.height(), TJPF_BGRX, &buf, &size, TJSAMP_420, kJpegQuality,
+    int rc = tjCompress2(tj, s.data(), s.width(), s.stride(), s.height(), TJPF_BGRX, &buf, &size, TJSAMP_444, kJpegQuality,
                          TJFLAG_ACCURATEDCT);
     if (rc == 0) out.assign(buf, buf + size);
     tjFree(buf);
@@ -279,7 +312,7 @@ bool choose(const Scene& sc, const std::vector<Change>& all, const std::vector<b
             if (!(c.fits >> d & 1u) || banned[i] || used[c.item] || keys[changeKey(sc, c)]) continue;
             Rect r = snapped(c);
             if (r.x1 - r.x0 > kMaxSide || r.y1 - r.y0 > kMaxSide) continue;
-            if (c.sum < kMeanFloor * 1.2 * 3.0 * (r.x1 - r.x0) * (r.y1 - r.y0)) continue;
+            if (c.sum < kMeanFloor * 1.2 * 3.0 * areaOf(inner(r))) continue;
             bool free = true;
             for (const Chosen& o : out)
                 if (o.rect.meets(r)) free = false;
@@ -314,7 +347,7 @@ bool choose(const Scene& sc, const std::vector<Change>& all, const std::vector<b
             for (int k = 1; k <= 3; ++k)
                 if (c.fits >> k & 1u) d = k;
             const Rect& r = out[g].rect;
-            if (c.sum < kMeanFloor * 1.2 * 3.0 * (r.x1 - r.x0) * (r.y1 - r.y0)) continue;
+            if (c.sum < kMeanFloor * 1.2 * 3.0 * areaOf(inner(r))) continue;
             Chosen ch{i, c, out[g].rect, 1, static_cast<int>(g)};
             ch.change.difficulty = d;
             out[g].partner = static_cast<int>(out.size());
@@ -450,13 +483,32 @@ bool makePackage(const PackageSpec& spec, const DGAssetKey& key, DGBytes& out, P
                 auto seen = [&](int count) {
                     if (c.kind == 0) {
                         Surface under(renderRegion(sc, base, r.x0, r.y0, w, h));
-                        return meanDiff(*looks[0], under) >= kMeanFloor;
+                        return meanDiff(*looks[0], under, r) >= kMeanFloor;
                     }
                     for (int k = 0; k < count; ++k)
-                        if (meanDiff(*looks[k], *looks[(k + 1) % count]) < kMeanFloor) return false;
+                        if (meanDiff(*looks[k], *looks[(k + 1) % count], r) < kMeanFloor) return false;
                     return true;
                 };
                 if (n == 3 && !seen(3)) n = 2;
+                // A look that differs from the picture at its edge would be cut off there.
+                // Where a look shows what the picture shows it takes the picture's
+                // own pixels: a render of a part rounds its edges a little unlike
+                // the render of the whole, and the encoder would see other blocks.
+                bool whole = true;
+                {
+                    Surface under(renderRegion(sc, base, r.x0, r.y0, w, h));
+                    for (int k = 0; k < n; ++k) {
+                        whole = whole && edgesMatch(*looks[k], under, r);
+                        uint8_t* px = looks[k]->pixels();
+                        for (int j = 0; j < h; ++j)
+                            for (int i = 0; i < w; ++i) {
+                                uint8_t* a = px + j * looks[k]->stride() + i * 4;
+                                if (pixelDiff(a, under.data() + j * under.stride() + i * 4) == 0)
+                                    std::memcpy(a, picture.data() + (r.y0 + j) * picture.stride() + (r.x0 + i) * 4, 4);
+                            }
+                        cairo_surface_mark_dirty(looks[k]->s);
+                    }
+                }
                 std::vector<std::vector<uint8_t>> decoded(n);
                 for (int k = 0; k < n; ++k) {
                     files.emplace_back();
@@ -474,7 +526,7 @@ bool makePackage(const PackageSpec& spec, const DGAssetKey& key, DGBytes& out, P
                     im.y = static_cast<float>(kHeight - r.y1);
                     g.images.push_back(im);
                 }
-                if (!seen(n) || !fair(c, decoded, w, h, pictureRgba)) {
+                if (!whole || !seen(n) || !fair(c, decoded, w, h, pictureRgba)) {
                     visible = false;
                     banned[c.candidate] = true;
                     if (debug)

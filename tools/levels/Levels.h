@@ -46,9 +46,13 @@ bool makePackage(const PackageSpec& spec, const DGAssetKey& key, DGBytes& out, P
                  std::string* error);
 
 // JPEG quality and the grid that spot images are laid on: the size of the
-// encoder's blocks, so the blocks of an image that show the picture beneath
-// encode as the picture's own do.
+// encoder's blocks (pictures and spot images keep every colour at full
+// resolution, so a block is 8 pixels and decodes on its own). A spot image
+// reaches a whole block past what its change touches on every side: its
+// outer blocks show the picture beneath and encode, and decode, exactly as
+// the picture's own do, so its edge meets the picture without a seam.
 inline constexpr int kJpegQuality = 90;
-inline constexpr int kGrid = 16;
+inline constexpr int kGrid = 8;
+inline constexpr int kSeamMargin = kGrid;
 
 }  // namespace dgl
