@@ -4,7 +4,9 @@
 // other in turn. Each iteration starts both programs afresh; a program ends
 // right after its first frame (the game with --exit-after-first-frame), so the
 // time is exec to first frame. "ours_ms" and "floor_ms" are the medians of a
-// repetition, "vs_floor" their ratio.
+// repetition, "vs_floor" their ratio, and "paired" the median of the
+// iterations' own ratios (each launch against the floor's launch beside it,
+// so that drift in the machine's load hits both alike).
 //
 // Run headless in a Release build, on all cores and on two:
 //   LIBGL_ALWAYS_SOFTWARE=1 SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null ./bench_startup
@@ -81,7 +83,7 @@ void firstFrame(benchmark::State& state, const char* device) {
         state.SkipWithError("the game or the floor program did not run (build both; set SDL_VIDEODRIVER=offscreen)");
         return;
     }
-    std::vector<double> o, f, a;
+    std::vector<double> o, f, a, r;
     bool floorFirst = false;
     for (auto _ : state) {
         floorFirst = !floorFirst;
@@ -96,6 +98,7 @@ void firstFrame(benchmark::State& state, const char* device) {
         state.SetIterationTime(us / 1e3);
         o.push_back(us);
         f.push_back(fl);
+        r.push_back(us / fl);
     }
     std::error_code ec;
     fs::remove_all(home, ec);
@@ -103,6 +106,7 @@ void firstFrame(benchmark::State& state, const char* device) {
     state.counters["ours_ms"] = om;
     state.counters["floor_ms"] = fm;
     state.counters["vs_floor"] = fm > 0 ? om / fm : 0;
+    state.counters["paired"] = median(r);
     if (!a.empty()) state.counters["anchor_ms"] = median(a);
 }
 

@@ -1,6 +1,7 @@
 #include "OWHTTPClient.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
@@ -11,14 +12,57 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <type_traits>
 
 #include "OWRunLoop.h"
 
 namespace {
 
-void initialiseCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl is opened by the first transfer, not when the program starts:
+// with the libraries it brings (TLS, name services, compression) it costs a
+// program that sends nothing a good part of its start-up.
+constexpr const char* kCurlLibrary = "libcurl.so.4";
+
+struct Curl {
+    decltype(&::curl_global_init) globalInit = nullptr;
+    decltype(&::curl_easy_init) easyInit = nullptr;
+    decltype(&::curl_easy_setopt) easySetopt = nullptr;
+    decltype(&::curl_easy_perform) easyPerform = nullptr;
+    decltype(&::curl_easy_getinfo) easyGetinfo = nullptr;
+    decltype(&::curl_easy_cleanup) easyCleanup = nullptr;
+    decltype(&::curl_easy_strerror) easyStrerror = nullptr;
+    decltype(&::curl_slist_append) slistAppend = nullptr;
+    decltype(&::curl_slist_free_all) slistFreeAll = nullptr;
+    std::string error;  // why the library cannot be used (empty: it can)
+};
+
+// The library, opened and initialised once (any thread); never closed.
+const Curl& curlLibrary() {
+    static const Curl loaded = [] {
+        Curl c;
+        void* lib = ::dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            const char* why = ::dlerror();
+            c.error = std::string("cannot load ") + kCurlLibrary + ": " + (why ? why : "unknown error");
+            return c;
+        }
+        auto find = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(lib, name));
+            if (!fn && c.error.empty()) c.error = std::string(kCurlLibrary) + " has no " + name;
+        };
+        find(c.globalInit, "curl_global_init");
+        find(c.easyInit, "curl_easy_init");
+        find(c.easySetopt, "curl_easy_setopt");
+        find(c.easyPerform, "curl_easy_perform");
+        find(c.easyGetinfo, "curl_easy_getinfo");
+        find(c.easyCleanup, "curl_easy_cleanup");
+        find(c.easyStrerror, "curl_easy_strerror");
+        find(c.slistAppend, "curl_slist_append");
+        find(c.slistFreeAll, "curl_slist_free_all");
+        if (c.error.empty() && c.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) c.error = "libcurl cannot start";
+        return c;
+    }();
+    return loaded;
 }
 
 struct Body {
@@ -84,8 +128,9 @@ OWHTTPResult transfer(const OWHTTPRequest& request, StopFlags stop) {
         if (!OWHTTPClient::isValidHeader(name, value))
             return fail(OWHTTPError::BadRequest, "a request header is not valid");
 
-    initialiseCurlOnce();
-    CURL* curl = curl_easy_init();
+    const Curl& lib = curlLibrary();
+    if (!lib.error.empty()) return fail(OWHTTPError::Transfer, lib.error);
+    CURL* curl = lib.easyInit();
     if (!curl) return fail(OWHTTPError::Transfer, "cannot start a transfer");
 
     Body body{&result.response.body, request.maxBodyBytes};
@@ -93,35 +138,35 @@ OWHTTPResult transfer(const OWHTTPRequest& request, StopFlags stop) {
     const double timeout = request.timeoutInterval > 0 ? request.timeoutInterval : OWHTTPClient::kDefaultTimeout;
     const long timeoutMs = std::max(1L, static_cast<long>(std::lround(std::min(timeout, 86400.0) * 1000)));
 
-    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &stop);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Dapplegrove");
+    lib.easySetopt(curl, CURLOPT_URL, request.url.c_str());
+    lib.easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib.easySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    lib.easySetopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    lib.easySetopt(curl, CURLOPT_MAXREDIRS, 5L);
+    lib.easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    lib.easySetopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
+    lib.easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+    lib.easySetopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
+    lib.easySetopt(curl, CURLOPT_WRITEFUNCTION, writeBody);
+    lib.easySetopt(curl, CURLOPT_WRITEDATA, &body);
+    lib.easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
+    lib.easySetopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
+    lib.easySetopt(curl, CURLOPT_XFERINFODATA, &stop);
+    lib.easySetopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    lib.easySetopt(curl, CURLOPT_USERAGENT, "Dapplegrove");
     struct curl_slist* headers = nullptr;
     for (const auto& [name, value] : request.headers)
-        headers = curl_slist_append(headers, (name + ": " + value).c_str());
-    if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        headers = lib.slistAppend(headers, (name + ": " + value).c_str());
+    if (headers) lib.easySetopt(curl, CURLOPT_HTTPHEADER, headers);
 
-    const CURLcode code = curl_easy_perform(curl);
-    curl_slist_free_all(headers);
+    const CURLcode code = lib.easyPerform(curl);
+    lib.slistFreeAll(headers);
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    lib.easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     result.haveResponse = status != 0;
     result.response.statusCode = status;
     if (code != CURLE_OK) {
-        curl_easy_cleanup(curl);
+        lib.easyCleanup(curl);
         result.response.body.clear();
         if (code == CURLE_ABORTED_BY_CALLBACK) return fail(OWHTTPError::Cancelled, "cancelled");
         if (code == CURLE_OPERATION_TIMEDOUT)
@@ -129,14 +174,14 @@ OWHTTPResult transfer(const OWHTTPRequest& request, StopFlags stop) {
         if (body.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
             return fail(OWHTTPError::TooLarge,
                         "the answer is larger than " + OWHTTPClient::sizeText(request.maxBodyBytes));
-        return fail(OWHTTPError::Transfer, errorText[0] ? errorText : curl_easy_strerror(code));
+        return fail(OWHTTPError::Transfer, errorText[0] ? errorText : lib.easyStrerror(code));
     }
     char* effective = nullptr;
-    if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+    if (lib.easyGetinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
         result.response.url = effective;
     char* type = nullptr;
-    if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) result.response.contentType = type;
-    curl_easy_cleanup(curl);
+    if (lib.easyGetinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) result.response.contentType = type;
+    lib.easyCleanup(curl);
     return result;
 }
 
@@ -258,7 +303,6 @@ OWHTTPClient& OWHTTPClient::sharedClient() {
 
 OWHTTPClient::OWHTTPClient(unsigned workerCount) : impl_(std::make_shared<Impl>()) {
     impl_->workerCount = std::max(1u, workerCount);
-    initialiseCurlOnce();
 }
 
 OWHTTPClient::~OWHTTPClient() {
