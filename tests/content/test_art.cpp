@@ -3,10 +3,12 @@
 // (trimmed to its drawn part, which a sprite shows where the whole frame
 // would be) and drawn (not blank) on a power-of-two page of at most 2048
 // pixels, plain and "-hd";
-// every drawn image through the texture cache; animations really move; and
-// the art's drawing steps refuse what they cannot draw.
+// every drawn image through the texture cache; animations really move; the
+// art's drawing steps refuse what they cannot draw; and the two-player
+// result's art holds what that screen lays on it, clear of its neighbours.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -353,5 +355,55 @@ TEST(Art, TheBattleResultsBunniesStandClearOfTheTitle) {
             // It still stands on the score board (whose top is at 586).
             EXPECT_LT(bunny.y0, 586) << name;
         }
+    cache->removeSpriteFramesFromFile("BattleOnlineStageRes.plist");
+}
+
+// The two-player result's board and tally plates as laid out (tablet layout
+// pixels, drawn parts): the board stands centred under its two columns (the
+// finds and names of this player at x 390 and of the opponent at 654) and
+// reaches past both names' usual width; each tally plate holds its count
+// (numbers of "SweetNumber40" whose top is at 218), and the plates stand side
+// by side without overlapping.
+TEST(Art, TheBattleResultsBoardAndPlatesHoldWhatIsLaidOnThem) {
+    OWTestGLContext gl{64, 64};
+    ASSERT_TRUE(gl.ok()) << gl.error();
+    OWAutoreleasePool pool;
+    Restore restore;
+    OWFileUtils::setResourceRoot(DG_BUNDLE_DIR);
+    auto* cache = OWSpriteFrameCache::sharedSpriteFrameCache();
+    cache->addSpriteFramesWithFile("BattleOnlineStageRes.plist");
+    // The drawn part of a frame whose top-left corner is at `at`, at most
+    // `width` wide (the screen narrows a wider plate), as x0, y0, x1, y1.
+    auto drawn = [&](const char* name, CGPoint at, float width = 1e9f) -> std::array<float, 4> {
+        OWSpriteFrame* f = cache->spriteFrameByName(name);
+        EXPECT_NE(f, nullptr) << name;
+        if (!f) return {};
+        const CGSize whole = f->originalSizeInPixels();
+        const float sx = std::min(1.0f, width / whole.width);
+        const CGRect r = f->rectInPixels();
+        const CGPoint off = f->offsetInPixels();
+        const float cx = whole.width / 2 + off.x, cy = -whole.height / 2 + off.y;
+        return {at.x + sx * (cx - r.size.width / 2), at.y + cy - r.size.height / 2, at.x + sx * (cx + r.size.width / 2),
+                at.y + cy + r.size.height / 2};
+    };
+    const auto board = drawn("scoreBackgroundOnBattleOver.png", CGPointMake(240, 586));
+    EXPECT_NEAR((board[0] + board[2]) / 2, (390 + 654) / 2.0f, 12) << "the board's middle";
+    // A name of about 16 letters at the names' size is some 180 pixels wide.
+    EXPECT_LE(board[0], 390 - 90);
+    EXPECT_GE(board[2], 654 + 90);
+    // The counts' line: top at 218, as tall as the font's line.
+    std::ifstream fnt(std::string(DG_BUNDLE_DIR) + "/SweetNumber40Red.fnt");
+    std::string line;
+    float lineHeight = 0;
+    while (std::getline(fnt, line))
+        if (auto at = line.find("lineHeight="); at != std::string::npos) lineHeight = std::stof(line.substr(at + 11));
+    ASSERT_GT(lineHeight, 30);
+    const auto win = drawn("countWinBgOnBattleOver.png", CGPointMake(363, 261), 148);
+    const auto lose = drawn("countLoseBgOnBattleOver.png", CGPointMake(511, 261), 148);
+    for (const auto& plate : {win, lose}) {
+        EXPECT_GE(plate[3], 218) << "the count's top";
+        EXPECT_LE(plate[1], 218 - lineHeight) << "the count's foot";
+    }
+    EXPECT_LE(win[2], lose[0] + 0.5f);
     cache->removeSpriteFramesFromFile("BattleOnlineStageRes.plist");
 }

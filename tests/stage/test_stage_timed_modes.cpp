@@ -6,7 +6,7 @@
 // sequence drawn again after the last picture; the score screen with the
 // best and the new-record stamp, the clock achievements and "EndlessGlory",
 // and the Endless menu showing the best a run kept; the HUDs' top row and
-// the score screen as laid out on tablet and phone-hd.
+// the score screen as laid out on tablet, phone and phone-hd.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -367,9 +367,9 @@ TEST_F(TimedModes, AnEndlessRunThatRunsOutShowsItsScoreAndTheEndlessMenuShowsThe
 
 // ---------------------------------------------------------------- the HUDs and the score screen as seen
 
-TEST_F(TimedModes, TheHudsAndTheScoreScreenOnTabletAndPhoneHd) {
-    for (OWDeviceKind kind : {OWDeviceKind::Tablet, OWDeviceKind::PhoneHD}) {
-        const std::string device = kind == OWDeviceKind::Tablet ? "tablet" : "phone-hd";
+TEST_F(TimedModes, TheHudsAndTheScoreScreenOnEachDevice) {
+    for (OWDeviceKind kind : {OWDeviceKind::Tablet, OWDeviceKind::PhoneHD, OWDeviceKind::Phone}) {
+        const std::string device = UIDevice::nameOfDeviceKind(kind);
         for (int32_t type : {kDGPlayTypeTimeSpot, kDGPlayTypeEndless}) {
             const std::string mode = type == kDGPlayTypeTimeSpot ? "timespot" : "endless";
             SCOPED_TRACE(device + " " + mode);

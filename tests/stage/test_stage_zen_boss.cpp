@@ -386,8 +386,8 @@ TEST_F(ZenBoss, ABossLevelWhoseTimeRunsOutShowsTheDuckAndNoRecord) {
 // evenly outlined, every button inside the window.
 class ZenBossOnAPhone : public ZenBoss {
 protected:
-    void pass(int32_t type, const char* name) {
-        Layer* layer = open(5, type, OWDeviceKind::PhoneHD, [](DGUserProfileData* p) {
+    void pass(int32_t type, OWDeviceKind kind, const char* name) {
+        Layer* layer = open(5, type, kind, [](DGUserProfileData* p) {
             p->setZenSpotBestTime(-1.0f, 5);
             p->setBossSpotBestTime(-1, 5);
             for (int32_t kind : {1, 2}) {
@@ -420,7 +420,9 @@ protected:
     }
 };
 
-TEST_F(ZenBossOnAPhone, AZenPass) { pass(kDGPlayTypeZen, "zen_record_phonehd"); }
-TEST_F(ZenBossOnAPhone, ABossPass) { pass(kDGPlayTypeBoss, "boss_record_phonehd"); }
+TEST_F(ZenBossOnAPhone, AZenPass) { pass(kDGPlayTypeZen, OWDeviceKind::PhoneHD, "zen_record_phonehd"); }
+TEST_F(ZenBossOnAPhone, ABossPass) { pass(kDGPlayTypeBoss, OWDeviceKind::PhoneHD, "boss_record_phonehd"); }
+TEST_F(ZenBossOnAPhone, AZenPassOnTheSmallPhone) { pass(kDGPlayTypeZen, OWDeviceKind::Phone, "zen_record_phone"); }
+TEST_F(ZenBossOnAPhone, ABossPassOnTheSmallPhone) { pass(kDGPlayTypeBoss, OWDeviceKind::Phone, "boss_record_phone"); }
 
 }  // namespace
