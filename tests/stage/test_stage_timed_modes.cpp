@@ -105,8 +105,8 @@ protected:
     }
     // The top row's left end as a player sees it: the carrot, the pictures
     // done, "Best" and its number, and the mode's title, each inside the
-    // window and none over the next.
-    void expectTopRowInsideAndApart() {
+    // window and none over the next; and the hint button clear of its count.
+    void expectHudInsideAndApart() {
         Layer* layer = stageLayer();
         const dgtest::LayoutBox window = dgtest::windowBox(layer);
         std::vector<std::pair<std::string, dgtest::LayoutBox>> row;
@@ -124,6 +124,16 @@ protected:
             if (i + 1 < row.size())
                 EXPECT_FALSE(row[i].second.meets(row[i + 1].second)) << row[i].first << " and " << row[i + 1].first;
         }
+        // The hint button and its count, outline and all, stand apart.
+        OWNode* hint = buttonOf(500);
+        auto* count = dynamic_cast<DGDigitalWithStroke*>(child(layer, 501));
+        ASSERT_NE(hint, nullptr);
+        ASSERT_TRUE(count && count->strokeTexture());
+        const dgtest::LayoutBox button = dgtest::contentBox(layer, hint);
+        const dgtest::LayoutBox number = dgtest::contentBox(layer, count->strokeTexture()->sprite());
+        EXPECT_TRUE(window.holds(button)) << button;
+        EXPECT_TRUE(window.holds(number)) << number;
+        EXPECT_FALSE(button.meets(number)) << button << " and " << number;
     }
 
     // Waits for the score screen's run score (tag 170).
@@ -387,7 +397,7 @@ TEST_F(TimedModes, TheHudsAndTheScoreScreenOnEachDevice) {
             ASSERT_TRUE(waitForPlay(5));
             steps(0.5f);
             frame("stage-timed", device + "-" + mode + "-hud");
-            expectTopRowInsideAndApart();
+            expectHudInsideAndApart();
             if (type == kDGPlayTypeTimeSpot) {
                 layer->countDownSecondInTimeSpot(10);
                 steps(0.2f);
@@ -400,7 +410,7 @@ TEST_F(TimedModes, TheHudsAndTheScoreScreenOnEachDevice) {
             ASSERT_TRUE(waitForPlay(5));
             steps(0.5f);
             frame("stage-timed", device + "-" + mode + "-hud10");
-            expectTopRowInsideAndApart();
+            expectHudInsideAndApart();
             layer->setTimerForTesting(type == kDGPlayTypeTimeSpot ? 59 : 119);
             ASSERT_TRUE(waitForScoreScreen());
             steps(2.5f);
