@@ -308,24 +308,11 @@ bool DGDapplegroveAppDelegate::applicationDidFinishLaunchingWithOptions(OWApplic
     }
     step("switches");
 
-    // 20. Effects and music.
-    if (SNAudioManager* audio = SNAudioManager::sharedManager()) audio->setMode(1);
-    step("audio mode");
-
-    // 21. A badge is worth one hint.
-    grantBadgeHint();
-    step("badge hint");
-
-    // 22, 23. No badge, no pending reminder.
-    OWLocalNotifications* notifications = OWLocalNotifications::sharedNotifications();
-    notifications->setApplicationIconBadgeNumber(-1);
-    step("clear badge");
-    notifications->cancelAllLocalNotifications();
-    step("cancel reminders");
-
-    // 24. The weekly reminder, unless the remote settings turned it off.
-    if (!defaults->boolForKey(kNoLocalNotificationKey)) scheduleWeeklyReminder();
-    step("weekly reminder");
+    // 20-24 (the audio mode, the badge's hint, the badge and the reminders)
+    // wait for the menu's first frame: they build the audio engine on this
+    // thread when its own start-up has not yet, and write the reminders' file
+    // three times, none of which the first frame needs.
+    launchStepsPending_ = true;
 
     // 25. The game service's delegate (sign-in starts when the application becomes active).
     GameKitHelper::sharedGameKitHelper()->setDelegate(this);
@@ -351,11 +338,14 @@ bool DGDapplegroveAppDelegate::applicationDidFinishLaunchingWithOptions(OWApplic
     director->runWithScene(DGMenuScene::node());
     // Its first frame is drawn in the run loop's first pass, not a display
     // refresh later: the window shows the menu as soon as launching is done.
+    // The steps that wait for it come in the pass after, once it is presented.
     OWRef<OWDirector> drawing = director;
-    OWRunLoop::mainRunLoop()->performOnMainThread([drawing, application] {
-        if (OWDirector::currentDirector() != drawing.get() || !drawing->openGLView() || !drawing->nextScene()) return;
-        if (application->isTerminated() || application->isInBackground()) return;
-        drawing->drawScene();
+    OWRef<DGDapplegroveAppDelegate> self(this);
+    OWRunLoop::mainRunLoop()->performOnMainThread([drawing, application, self] {
+        if (OWDirector::currentDirector() == drawing.get() && drawing->openGLView() && drawing->nextScene() &&
+            !application->isTerminated() && !application->isInBackground())
+            drawing->drawScene();
+        OWRunLoop::mainRunLoop()->performOnMainThread([self] { self->finishLaunchingAfterFirstFrame(); });
     });
     step("first scene");
 
@@ -379,6 +369,28 @@ bool DGDapplegroveAppDelegate::applicationDidFinishLaunchingWithOptions(OWApplic
     checkAdsDisplay();
     step("banner");
     return true;
+}
+
+void DGDapplegroveAppDelegate::finishLaunchingAfterFirstFrame() {
+    if (!std::exchange(launchStepsPending_, false)) return;
+    // 20. Effects and music.
+    if (SNAudioManager* audio = SNAudioManager::sharedManager()) audio->setMode(1);
+    step("audio mode");
+
+    // 21. A badge is worth one hint.
+    grantBadgeHint();
+    step("badge hint");
+
+    // 22, 23. No badge, no pending reminder.
+    OWLocalNotifications* notifications = OWLocalNotifications::sharedNotifications();
+    notifications->setApplicationIconBadgeNumber(-1);
+    step("clear badge");
+    notifications->cancelAllLocalNotifications();
+    step("cancel reminders");
+
+    // 24. The weekly reminder, unless the remote settings turned it off.
+    if (!OWUserDefaults::standardUserDefaults()->boolForKey(kNoLocalNotificationKey)) scheduleWeeklyReminder();
+    step("weekly reminder");
 }
 
 // ---------------------------------------------------------------- lifecycle

@@ -298,6 +298,11 @@ public:
 
     // What start-up did, in order, by step name (for the record and the tests).
     const std::vector<std::string>& startupSteps() const { return startupSteps_; }
+    // The launch's steps that wait for the menu's first frame (the audio
+    // mode, the badge's hint, the badge and the reminders): launching posts
+    // them to run right after that frame is presented. Runs them once; a
+    // later call does nothing (tests that launch without a run loop call it).
+    void finishLaunchingAfterFirstFrame();
     // The messages start-up showed the player in alerts (title, text).
     const std::vector<std::pair<std::string, std::string>>& notices() const { return notices_; }
     // True when start-up could not open the game window.
@@ -366,6 +371,7 @@ private:
     uint64_t waitWarningTimer_ = 0;
 
     bool launchFailed_ = false;
+    bool launchStepsPending_ = false;
     std::vector<std::string> startupSteps_;
     std::vector<std::pair<std::string, std::string>> notices_;
 };

@@ -68,7 +68,9 @@ protected:
         OWLocalNotifications::resetSharedNotifications();
     }
 
-    DGDapplegroveAppDelegate* launch(OWDeviceKind kind = OWDeviceKind::Tablet) {
+    // With `finishLaunching` the steps that wait for the first frame run at
+    // once too, as the first passes of the run loop would run them.
+    DGDapplegroveAppDelegate* launch(OWDeviceKind kind = OWDeviceKind::Tablet, bool finishLaunching = true) {
         quit();
         relaunchStores();
         UIDevice* device = UIDevice::currentDevice();
@@ -80,6 +82,7 @@ protected:
         app->setDelegate(delegate.get());
         EXPECT_TRUE(delegate->applicationDidFinishLaunchingWithOptions(app, OWPlistValue()));
         EXPECT_FALSE(delegate->launchFailed());
+        if (finishLaunching) delegate->finishLaunchingAfterFirstFrame();
         // The rating prompt counts the launch on a thread of its own: settled
         // here, so the stores hold what a launch leaves behind.
         EXPECT_TRUE(Quillhaven::waitForEntryCalls(30));

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <iterator>
@@ -62,6 +63,37 @@ double nowSeconds() {
 
 class AppDelegate : public DelegateLaunchTest {};
 
+// Launching draws the menu's first frame in the run loop's first pass, and
+// the steps that wait for it (the audio mode, the badge's hint, the badge and
+// the reminders) run in the pass after, once it is presented; once only.
+TEST_F(AppDelegate, TheStepsThatWaitForTheFirstFrameRunOnceItIsPresented) {
+    DGDapplegroveAppDelegate* d = launch(OWDeviceKind::Tablet, false);
+    const std::vector<std::string> waiting = {"audio mode", "badge hint", "clear badge", "cancel reminders",
+                                              "weekly reminder"};
+    auto ran = [&](const std::string& name) {
+        return std::count(d->startupSteps().begin(), d->startupSteps().end(), name);
+    };
+    for (const std::string& s : waiting) EXPECT_EQ(ran(s), 0) << s;
+    OWDirector* director = OWDirector::currentDirector();
+    ASSERT_NE(director, nullptr);
+    ASSERT_NE(dynamic_cast<DGMenuScene*>(director->nextScene()), nullptr);
+    EXPECT_TRUE(OWLocalNotifications::sharedNotifications()->scheduledLocalNotifications().empty());
+
+    OWRunLoop::mainRunLoop()->runOnce();  // the first frame
+    EXPECT_EQ(director->nextScene(), nullptr);
+    EXPECT_NE(dynamic_cast<DGMenuScene*>(director->runningScene()), nullptr);
+    for (const std::string& s : waiting) EXPECT_EQ(ran(s), 0) << s;
+
+    OWRunLoop::mainRunLoop()->runOnce();  // the pass after it
+    const std::vector<std::string>& steps = d->startupSteps();
+    ASSERT_GE(steps.size(), waiting.size());
+    EXPECT_EQ(std::vector<std::string>(steps.end() - static_cast<std::ptrdiff_t>(waiting.size()), steps.end()), waiting);
+    EXPECT_EQ(OWLocalNotifications::sharedNotifications()->scheduledLocalNotifications().size(), 1u);
+    d->finishLaunchingAfterFirstFrame();
+    OWRunLoop::mainRunLoop()->runOnce();
+    for (const std::string& s : waiting) EXPECT_EQ(ran(s), 1) << s;
+}
+
 TEST_F(AppDelegate, StartUpRunsEveryBuiltStepInOrderAndLeavesTheGameReady) {
     DGDapplegroveAppDelegate* d = launch();
     const std::vector<std::string> expected = {
@@ -69,9 +101,10 @@ TEST_F(AppDelegate, StartUpRunsEveryBuiltStepInOrderAndLeavesTheGameReady) {
         "director",      "view controller", "gl view",         "alerts and package textures",
         "retina",        "orientation",    "animation interval",
         "show window",   "pixel format",   "share configuration", "profile",          "stage state",      "support orientation",
-        "sound manager", "switches",      "audio mode",     "badge hint",       "clear badge",      "cancel reminders",
-        "weekly reminder", "game service delegate", "battle state", "screen scale",     "texture hold",     "first scene",
-        "analytics",     "rating prompt", "push registration", "banner"};
+        "sound manager", "switches",      "game service delegate", "battle state", "screen scale",     "texture hold",
+        "first scene",   "analytics",     "rating prompt", "push registration", "banner",
+        // after the first frame
+        "audio mode",    "badge hint",    "clear badge",    "cancel reminders", "weekly reminder"};
     EXPECT_EQ(d->startupSteps(), expected);
 
     EXPECT_EQ(DGDapplegroveAppDelegate::get(), d);
