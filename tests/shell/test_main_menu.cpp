@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -250,11 +251,20 @@ TEST_F(MainMenu, TheMenuStartsItsMusicWhenTheSoundStartUpIsReadyWithoutWaitingFo
     GameSoundManager::_resetShared();
     SimpleAudioEngine::end();
     SNAudioManager::end();
-    std::atomic<bool> release{false};
-    SNAudioManager::setSoundEngineMaker([&release]() -> SNSoundEngine* {
-        while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    SNAudioManager::setSoundEngineMaker([release]() -> SNSoundEngine* {
+        while (!release->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return nullptr;  // then the usual engine
     });
+    // However the test ends, the start-up is let go and the usual maker is back.
+    struct LetGo {
+        std::shared_ptr<std::atomic<bool>> release;
+        ~LetGo() {
+            *release = true;
+            GameSoundManager::sharedManager()->waitForSetup();
+            SNAudioManager::setSoundEngineMaker(nullptr);
+        }
+    } letGo{release};
     GameSoundManager* sound = GameSoundManager::sharedManager();
     sound->setup();
 
@@ -266,7 +276,7 @@ TEST_F(MainMenu, TheMenuStartsItsMusicWhenTheSoundStartUpIsReadyWithoutWaitingFo
     EXPECT_NE(sound->state(), kGSMStateFailed);
     director->drawScene();
 
-    release = true;
+    *release = true;
     sound->waitForSetup();
     ASSERT_EQ(sound->state(), kGSMStateReady);
     SimpleAudioEngine* engine = SimpleAudioEngine::sharedEngine();
@@ -274,7 +284,6 @@ TEST_F(MainMenu, TheMenuStartsItsMusicWhenTheSoundStartUpIsReadyWithoutWaitingFo
     director->drawScene();  // the frame's tick finds the start-up ready
     EXPECT_TRUE(engine->isBackgroundMusicPlaying());
     director->drawScene();
-    SNAudioManager::setSoundEngineMaker(nullptr);
 }
 
 TEST_F(MainMenu, LaterShowingsShowTheFinishedGardenAndTheSameButtonsAtOnce) {
