@@ -154,12 +154,26 @@ bool OWImage::allocatePadded(uint32_t w, uint32_t h) {
     return true;
 }
 
-void OWImage::clearPadding() {
+void OWImage::clearPadding(bool opaque) {
     const std::size_t used = static_cast<std::size_t>(width_) * 4;
+    uint8_t* px = pixels_.get();
     if (bytesPerRow_ > used)
-        for (uint32_t y = 0; y < height_; ++y) std::memset(pixels_.get() + y * bytesPerRow_ + used, 0, bytesPerRow_ - used);
+        for (uint32_t y = 0; y < height_; ++y) {
+            uint8_t* row = px + y * bytesPerRow_;
+            std::size_t from = used;
+            if (opaque && width_ > 0) {
+                std::memcpy(row + used, row + used - 4, 4);
+                from += 4;
+            }
+            std::memset(row + from, 0, bytesPerRow_ - from);
+        }
     const std::size_t rows = powerOfTwo(height_);
-    std::memset(pixels_.get() + height_ * bytesPerRow_, 0, (rows - height_) * bytesPerRow_);
+    std::size_t firstClear = height_;
+    if (opaque && height_ > 0 && rows > height_) {
+        std::memcpy(px + height_ * bytesPerRow_, px + (height_ - 1) * bytesPerRow_, bytesPerRow_);
+        ++firstClear;
+    }
+    std::memset(px + firstClear * bytesPerRow_, 0, (rows - firstClear) * bytesPerRow_);
 }
 
 bool OWImage::decodePNG(const uint8_t* bytes, std::size_t length, uint32_t maxSide) {
@@ -211,7 +225,7 @@ bool OWImage::decodePNG(const uint8_t* bytes, std::size_t length, uint32_t maxSi
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
 
-    clearPadding();
+    clearPadding(!alpha);
     bitsPerComponent_ = colorType == PNG_COLOR_TYPE_PALETTE ? 8 : static_cast<uint32_t>(bitDepth);
     alphaInfo_ = alpha ? kOWImageAlphaLast : kOWImageAlphaNoneSkipLast;
     return true;
@@ -250,7 +264,7 @@ bool OWImage::decodeJPEG(const uint8_t* bytes, std::size_t length, uint32_t maxS
         return fail(why);
     }
     tjDestroy(tj);
-    clearPadding();
+    clearPadding(true);
     bitsPerComponent_ = 8;
     alphaInfo_ = kOWImageAlphaNoneSkipLast;
     return true;

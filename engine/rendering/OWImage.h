@@ -5,8 +5,9 @@
 //
 // Rows are bytesPerRow() apart. Decoded files are laid out as a texture wants
 // them: rows as wide as the next power of two, as many rows as the next power
-// of two, the padding cleared, and the alpha byte of an opaque picture 255,
-// so a texture can upload the buffer as it stands.
+// of two, the padding cleared (but for an opaque picture's first padding
+// column and row, which repeat its last ones), and the alpha byte of an
+// opaque picture 255, so a texture can upload the buffer as it stands.
 #pragma once
 
 #include <cstddef>
@@ -75,7 +76,10 @@ private:
     bool decodeJPEG(const uint8_t* bytes, std::size_t length, uint32_t maxSide);
     // A padded buffer for a w x h RGBA picture, within the memory cap.
     bool allocatePadded(uint32_t w, uint32_t h);
-    void clearPadding();
+    // Clears the padding; an opaque picture's first padding column and row
+    // repeat its last ones, so that filtering at its right and bottom edges
+    // never blends in black.
+    void clearPadding(bool opaque);
 
     uint32_t width_ = 0;
     uint32_t height_ = 0;

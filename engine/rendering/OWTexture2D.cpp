@@ -166,12 +166,15 @@ bool OWTexture2D::initWithImage(OWImage* image) {
         rgba = image->pixels();
     } else {
         // Draw the image into the first rows and columns of a bitmap whose
-        // padding is cleared.
+        // padding is cleared; an opaque image's first padding column and row
+        // repeat its last ones, so that filtering at its right and bottom
+        // edges blends in no black.
         const std::size_t bpp = info == kBitmapAlphaOnly ? 1 : 4;
         data = static_cast<uint8_t*>(std::malloc((texels ? texels : 1) * bpp));
         if (!data) return false;
         const uint8_t* src = image->pixels();
         const bool srcRGBA = image->hasColorSpace();
+        const bool extendEdges = srcRGBA && !hasAlpha && imageW > 0 && imageH > 0;
         for (uint32_t y = 0; y < imageH; ++y) {
             uint8_t* dst = data + static_cast<std::size_t>(y) * potW * bpp;
             const uint8_t* row = src + y * image->bytesPerRow();
@@ -197,10 +200,21 @@ bool OWTexture2D::initWithImage(OWImage* image) {
                     dst[x * 4 + 3] = keepAlpha ? a : 255;
                 }
             }
-            std::memset(dst + imageW * bpp, 0, (potW - imageW) * bpp);
+            std::size_t from = static_cast<std::size_t>(imageW) * bpp;
+            if (extendEdges && potW > imageW) {
+                std::memcpy(dst + from, dst + from - bpp, bpp);
+                from += bpp;
+            }
+            std::memset(dst + from, 0, potW * bpp - from);
         }
-        std::memset(data + static_cast<std::size_t>(imageH) * potW * bpp, 0,
-                    static_cast<std::size_t>(potH - imageH) * potW * bpp);
+        uint32_t firstClear = imageH;
+        if (extendEdges && potH > imageH) {
+            const std::size_t rowBytes = static_cast<std::size_t>(potW) * bpp;
+            std::memcpy(data + imageH * rowBytes, data + (imageH - 1) * rowBytes, rowBytes);
+            ++firstClear;
+        }
+        std::memset(data + static_cast<std::size_t>(firstClear) * potW * bpp, 0,
+                    static_cast<std::size_t>(potH - firstClear) * potW * bpp);
         rgba = data;
     }
 

@@ -213,10 +213,24 @@ Bytes claimSize(Bytes b, uint32_t w, uint32_t h) {
     return b;
 }
 
-TEST_F(ImageTest, DecodedFilesArePaddedToPowerOfTwoWithClearedPadding) {
+// The padding is cleared, but for an opaque picture's first padding column
+// and row, which repeat its edge (a texture filtered at the picture's right
+// and bottom edges then blends in no black).
+TEST_F(ImageTest, DecodedFilesArePaddedToPowerOfTwoWithTheEdgeRepeatedOnce) {
     Bytes rgb(5 * 3 * 3, 200);
-    for (const Bytes& file : {writePNG(5, 3, PNG_COLOR_TYPE_RGB, 8, rgb), writeJPEG(5, 3, rgb)}) {
-        OWImage* img = decode(file);
+    Bytes rgba(5 * 3 * 4, 200);
+    struct Case {
+        const char* what;
+        Bytes file;
+        bool opaque;
+    } cases[] = {
+        {"opaque PNG", writePNG(5, 3, PNG_COLOR_TYPE_RGB, 8, rgb), true},
+        {"JPEG", writeJPEG(5, 3, rgb), true},
+        {"PNG with alpha", writePNG(5, 3, PNG_COLOR_TYPE_RGB_ALPHA, 8, rgba), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OWImage* img = decode(c.file);
         ASSERT_NE(img, nullptr) << OWImage::lastError();
         ASSERT_TRUE(img->paddedToPowerOfTwo());
         ASSERT_EQ(img->bytesPerRow(), 8u * 4);
@@ -224,7 +238,9 @@ TEST_F(ImageTest, DecodedFilesArePaddedToPowerOfTwoWithClearedPadding) {
             for (uint32_t x = 0; x < 8; ++x) {
                 auto p = pixel(img, x, y);
                 if (x < 5 && y < 3)
-                    EXPECT_EQ(p[3], 255);
+                    EXPECT_EQ(p[3], c.opaque ? 255 : 200);
+                else if (c.opaque && x <= 5 && y <= 3)
+                    EXPECT_EQ(p, pixel(img, std::min(x, 4u), std::min(y, 2u))) << x << "," << y;
                 else
                     EXPECT_EQ(p, (std::vector<int>{0, 0, 0, 0})) << x << "," << y;
             }

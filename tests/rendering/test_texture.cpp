@@ -258,9 +258,40 @@ TEST_F(TextureTest, DecodedFilesDrawLikeTheSamePixelsPacked) {
                     for (int x = 8; x < 64; x += 16) seen[i].push_back(read(x, y));
             }
             EXPECT_EQ(seen[0], seen[1]);
-            // Bottom-left: a padding texel, cleared (565 has no alpha to clear).
-            EXPECT_EQ(seen[0][0], (std::vector<int>{0, 0, 0, format == kOWPixelFormatRGB565 ? 255 : 0}));
+            // Bottom-left: a padding texel, cleared (565 has no alpha to
+            // clear); an opaque picture's padding row repeats its last row.
+            if (decoded->hasAlpha())
+                EXPECT_EQ(seen[0][0], (std::vector<int>{0, 0, 0, format == kOWPixelFormatRGB565 ? 255 : 0}));
+            else
+                EXPECT_EQ(seen[0][0], seen[0][4]);
         }
+}
+
+// A picture whose size is not a power of two, drawn enlarged with filtering:
+// an opaque one keeps its colour up to its right and bottom edges (the
+// padding beside them repeats the edge); one with alpha fades into its clear
+// padding as before.
+TEST_F(TextureTest, FilteredOpaquePicturesBlendNoBlackAtTheirEdges) {
+    std::vector<uint8_t> white(5 * 5 * 4, 255);
+    for (bool alpha : {false, true}) {
+        SCOPED_TRACE(alpha ? "with alpha" : "opaque");
+        OWTexture2D::setDefaultAlphaPixelFormat(kOWPixelFormatRGBA8888);
+        OWTexture2D* t = texture(image(5, 5, white, alpha));
+        ASSERT_NE(t, nullptr);
+        ASSERT_EQ(t->pixelsWide(), 8u);
+        gl.begin2D();
+        glColor4f(1, 1, 1, 1);
+        t->setAntiAliasTexParameters();
+        t->drawInRect(CGRectMake(0, 0, 50, 50));
+        // The last drawn column and the bottom row sample half into the padding.
+        for (auto [x, y] : {std::pair{49, 25}, std::pair{25, 0}, std::pair{49, 0}}) {
+            const std::vector<int> seen = read(x, y);
+            if (alpha)
+                EXPECT_LT(seen[3], 250) << x << "," << y;
+            else
+                EXPECT_EQ(seen, (std::vector<int>{255, 255, 255, 255})) << x << "," << y;
+        }
+    }
 }
 
 TEST_F(TextureTest, DrawAtPointCoversTheContentOnly) {
