@@ -194,6 +194,10 @@ DGBattleVerdict dgJudgeBattleMessage(const DGBattleMessage& message, const DGBat
         // battle, made before it heard of it: both count it.
         if (message.type == DGBattleMessageType::FoundSpot && s == kDGBattleStateOver && facts.winningFindUnanswered)
             return DGBattleVerdict::Accept;
+        // An answer to a find made as the battle was decided comes after
+        // the end on both sides: nothing to do and nothing wrong.
+        if (message.type == DGBattleMessageType::ReceivedOpponentMsg && s == kDGBattleStateOver)
+            return DGBattleVerdict::Ignore;
         if (stateIn(s, {kDGBattleStateLoading, kDGBattleStatePlaying, kDGBattleStatePaused,
                         kDGBattleStateOpponentPaused}))
             return DGBattleVerdict::Accept;

@@ -146,7 +146,9 @@ void DGBattleRace::processOpponentFind() {
         host_.raceBunnyRun(2);
     }
     answered_ = true;
-    send(DGBattleMessage::plain(DGBattleMessageType::ReceivedOpponentMsg));
+    // Once the battle is decided neither side waits for an answer (the
+    // other side would only log it as unexpected).
+    if (!isOver()) send(DGBattleMessage::plain(DGBattleMessageType::ReceivedOpponentMsg));
 }
 
 void DGBattleRace::endBattle(bool won) {

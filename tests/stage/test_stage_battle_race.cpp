@@ -249,6 +249,13 @@ TEST(BattleRace, BothFindingTheDecidingPictureAtOnceAgreeOnTheCounts) {
         EXPECT_FALSE(p.a.lostOpponent() || p.b.lostOpponent());
         // The opponent's bunny ran for the last find too.
         EXPECT_EQ(std::count(p.hostA.events.begin(), p.hostA.events.end(), "bunny2"), c.bEnd);
+        // Neither side logs the other's late messages as unexpected, but
+        // for the second win of a draw.
+        const std::vector<std::string> logged =
+            c.bWins ? std::vector<std::string>{"battle: ignored: battle over not expected in battle state 11"}
+                    : std::vector<std::string>{};
+        EXPECT_EQ(p.hostA.log, logged);
+        EXPECT_EQ(p.hostB.log, logged);
     }
 }
 
@@ -734,7 +741,9 @@ TEST_F(BattleRaceScript, ATrailingPlayerSendsOneDisruptItemAPictureAndTheLeaderR
         ASSERT_EQ(race.opponentCount(), n);
         ASSERT_TRUE(race.inPlay() && !race.pictureTaken());
         EXPECT_EQ(race.mayDisrupt(), n >= kDGBattleDisruptGap) << n;
-        if (n < kDGBattleDisruptGap) EXPECT_FALSE(race.sendDisrupt(0));
+        if (n < kDGBattleDisruptGap) {
+            EXPECT_FALSE(race.sendDisrupt(0));
+        }
     }
     EXPECT_FALSE(race.sendDisrupt(3));
     EXPECT_FALSE(race.sendDisrupt(-1));

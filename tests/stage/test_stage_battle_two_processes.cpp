@@ -277,8 +277,11 @@ TEST_F(BattleTwoProcesses, BothCopiesPressPlayAndRaceAgainWithTheTallyKept) {
         EXPECT_NE(log.find("battle: both sides play again"), std::string::npos) << log;
         // Nothing else of the battle's was logged before the second race was decided.
         std::istringstream lines(log.substr(0, log.find("match 1 race 2 decided")));
-        for (std::string line; std::getline(lines, line);)
-            if (line.rfind("battle: ", 0) == 0) EXPECT_EQ(line, "battle: both sides play again") << log;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("battle: ", 0) == 0) {
+                EXPECT_EQ(line, "battle: both sides play again") << log;
+            }
+        }
     }
 }
 
