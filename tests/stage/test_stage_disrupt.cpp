@@ -4,8 +4,9 @@
 // the item's icon blinks over the leader's bunny for twice the gap in
 // seconds; the leader sees a flash, waves or snow over its right picture for
 // twice its lead (snow 3 s more), only while playing and one at a time, and
-// nothing when it does not lead. Each effect is written as PNG on a tablet
-// and a phone-hd.
+// nothing when it does not lead, and never uncovers black over the picture;
+// the items stand whole on the screen. Each effect and the offered items are
+// written as PNG on a tablet, a phone and a phone-hd.
 #include <gtest/gtest.h>
 
 #include <GLES/gl.h>
@@ -177,8 +178,9 @@ TEST_F(StageDisrupt, TheItemsStandWholeOnTheScreenClearOfTheOtherControls) {
             for (const auto& [name, o] : others)
                 EXPECT_FALSE(CGRectIntersectsRect(CGRectInset(r, 0.5f, 0.5f), o))
                     << "item " << k << " at " << describe(r) << " over the " << name << " at " << describe(o);
-            if (k > 0)
+            if (k > 0) {
                 EXPECT_FALSE(CGRectIntersectsRect(CGRectInset(r, 0.5f, 0.5f), worldRect(button(k - 1)))) << k;
+            }
         }
         frame("disrupt", std::string("offered-") + device);
         TearDown();
@@ -222,8 +224,9 @@ TEST_F(StageDisrupt, EachItemCoversTheLeadersRightPictureForTwiceItsLead) {
     const std::vector<Case> cases = {{0, DGDisruptItemLayer::kTagFlash, 8, "flash"},
                                      {1, DGDisruptItemLayer::kTagWaves, 8, "waves"},
                                      {2, DGDisruptItemLayer::kTagSnow, 11, "snow"}};
-    for (OWDeviceKind kind : {OWDeviceKind::Tablet, OWDeviceKind::PhoneHD}) {
-        const std::string device = kind == OWDeviceKind::Tablet ? "tablet" : "phonehd";
+    for (auto [kind, device] : {std::pair{OWDeviceKind::Tablet, std::string("tablet")},
+                                std::pair{OWDeviceKind::Phone, std::string("phone")},
+                                std::pair{OWDeviceKind::PhoneHD, std::string("phonehd")}}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(device + " " + c.name);
             ASSERT_TRUE(startBattle(kind, 7));
