@@ -128,6 +128,8 @@ TEST(BattleMessage, EachMessageIsTakenOnlyInTheStatesThatExpectIt) {
     activeTwice.activeReceived = true;
     DGBattleFacts nextSpot = facts(kDGBattleStatePlaying, true, false, true);
     nextSpot.expectedStageIndex = 6;
+    DGBattleFacts wonUnanswered = facts(kDGBattleStateOver, true, true, true);
+    wonUnanswered.winningFindUnanswered = true;
 
     const struct {
         const char* what;
@@ -162,6 +164,8 @@ TEST(BattleMessage, EachMessageIsTakenOnlyInTheStatesThatExpectIt) {
         {"find in play", DGBattleMessage::plain(T::FoundSpot), facts(4, true, true, true), V::Accept},
         {"find during our pause", DGBattleMessage::plain(T::FoundSpot), facts(5, true, true, true), V::Accept},
         {"find after the battle", DGBattleMessage::plain(T::FoundSpot), facts(11, true, true, true), V::Ignore},
+        {"find of the picture that won us the battle", DGBattleMessage::plain(T::FoundSpot), wonUnanswered, V::Accept},
+        {"battle over after our winning find", DGBattleMessage::plain(T::BattleOver), wonUnanswered, V::Ignore},
         {"find before the race", DGBattleMessage::plain(T::FoundSpot), facts(0, false, false, false), V::Ignore},
         {"battle over in play", DGBattleMessage::plain(T::BattleOver), facts(3, true, false, true), V::Accept},
         {"battle over after the end", DGBattleMessage::plain(T::BattleOver), facts(11, true, false, true), V::Ignore},
@@ -178,8 +182,12 @@ TEST(BattleMessage, EachMessageIsTakenOnlyInTheStatesThatExpectIt) {
     for (const auto& c : cases) {
         std::string reason;
         EXPECT_EQ(dgJudgeBattleMessage(c.message, c.facts, reason), c.verdict) << c.what << ": " << reason;
-        if (c.verdict != V::Accept && c.message.type != T::SpotSceneStarted) {
-            EXPECT_FALSE(reason.empty()) << c.what;
+        // Dropped without a line: the delegate's "scene started", and an
+        // answer that comes after the end (to a find made as it came).
+        const bool silent = c.message.type == T::SpotSceneStarted ||
+                            (c.message.type == T::ReceivedOpponentMsg && c.facts.state == kDGBattleStateOver);
+        if (c.verdict != V::Accept) {
+            EXPECT_EQ(reason.empty(), silent) << c.what << ": " << reason;
         }
     }
 }
