@@ -304,6 +304,19 @@ void DGSpotStageLayer::battleOnlineEnded(bool won) {
     _hasBeenEnterSpotStageNow = false;
     _foundSpotCountInBattleOnline = _battleRace ? _battleRace->ownCount() : 0;
     _opponentFoundSpotCountInBattleOnline = _battleRace ? _battleRace->opponentCount() : 0;
+    // The leaves went when the race began: they come back open, so that the
+    // level end closes them over the pictures and the result stands on them
+    // (without them it stood on black once the pictures were cleaned up).
+    if (!getChildByTag(kTagLeafFirst)) {
+        buildLeaves();
+        static constexpr float kOpenAngles[4] = {-90, 90, -90, 90};
+        for (int32_t i = 0; i < 4; ++i)
+            if (OWNode* leaf = getChildByTag(kTagLeafFirst + i)) {
+                leaf->setRotation(kOpenAngles[i]);
+                leaf->setVisible(false);
+            }
+        _isLeavesClosed = false;
+    }
     // The level end's tip, then its leaves and the pictures' clean-up; the
     // result comes after that (battleLevelEndLeavesClosed).
     after(this, 1.0f, won ? &DGSpotStageLayer::notifyLevelPass : &DGSpotStageLayer::notifyLevelFail);

@@ -185,6 +185,13 @@ TEST_F(StageBattle, TheResultShowsBothNamesAndTheTally) {
         EXPECT_EQ(own->string(), DGScriptedGameService::kLocalAlias);
         EXPECT_EQ(other->string(), DGScriptedGameService::kOpponentAlias);
         EXPECT_NE(stage()->getChildByTag(DGSpotStageLayer::kTagResultYouLose), nullptr);
+        // The result stands on the closed leaves, not on an empty stage.
+        for (int32_t i = 0; i < 4; ++i) {
+            OWNode* leaf = stage()->getChildByTag(DGSpotStageLayer::kTagLeafFirst + i);
+            ASSERT_NE(leaf, nullptr) << i;
+            EXPECT_TRUE(leaf->visible()) << i;
+            EXPECT_FLOAT_EQ(leaf->rotation(), 0.0f) << i;
+        }
         frame("battle", kind == OWDeviceKind::Tablet ? "result-tablet" : "result-phonehd");
         // A second battle over after the end is ignored.
         service->deliverAt(service->frame() + 1, le({8}));
