@@ -16,6 +16,7 @@
 #include "DGDapplegroveAppDelegate.h"
 #include "DGStageTables.h"
 #include "stage_autoplayer.h"
+#include "stage_layout_checks.h"
 
 namespace {
 
@@ -77,6 +78,16 @@ TEST_F(StageClassicContact, OnePictureOnEachDevice) {
         tapSpot(1, 1);
         steps(1.0f);
         shot(d.name, "two found");
+        // The strip between the pictures fills the whole gap from the left
+        // picture's edge (505) to the right one's (521): no background line.
+        if (auto* strip = dynamic_cast<OWSprite*>(
+                layer->spotStageBatchNode()->getChildByTag(DGSpotStageLayer::kTagFrameCenter))) {
+            const dgtest::LayoutBox box = dgtest::contentBox(layer.get(), strip);
+            EXPECT_LE(box.x0, 505.01f) << box;
+            EXPECT_GE(box.x1, 520.99f) << box;
+        } else {
+            ADD_FAILURE() << "no strip between the pictures";
+        }
         findRemaining();
         ASSERT_TRUE(stepUntil([&] { return buttonOf(kTagPanelNext) != nullptr; }, 3))
             << layer->spotIndexArray().size() << " left, status " << layer->stageStatus();
