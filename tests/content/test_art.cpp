@@ -314,18 +314,28 @@ TEST(Art, TrimmedFrameDrawsWhereTheWholeFrameWould) {
     EXPECT_LT(hop->rectInPixels().size.width * hop->rectInPixels().size.height, 64.0f * 48.0f);
 }
 
+// The two-player race's sheet from the bundle, for tests of its art as the
+// screens lay it out.
+class BattleSheet : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(gl.ok()) << gl.error();
+        OWFileUtils::setResourceRoot(DG_BUNDLE_DIR);
+        cache->addSpriteFramesWithFile("BattleOnlineStageRes.plist");
+    }
+    void TearDown() override { cache->removeSpriteFramesFromFile("BattleOnlineStageRes.plist"); }
+
+    OWTestGLContext gl{64, 64};
+    OWAutoreleasePool pool;
+    Restore restore;
+    OWSpriteFrameCache* cache = OWSpriteFrameCache::sharedSpriteFrameCache();
+};
+
 // Art laid out where the screens put it (tablet layout pixels, the frames'
 // drawn parts): the winning bunny of the two-player result stands clear of
 // the race's title ribbon above it, as the losing one does, on tablets and on
 // phones (where the ribbon is scaled 1.2 about its top-left corner, nudged).
-TEST(Art, TheBattleResultsBunniesStandClearOfTheTitle) {
-    OWTestGLContext gl{64, 64};
-    ASSERT_TRUE(gl.ok()) << gl.error();
-    OWAutoreleasePool pool;
-    Restore restore;
-    OWFileUtils::setResourceRoot(DG_BUNDLE_DIR);
-    auto* cache = OWSpriteFrameCache::sharedSpriteFrameCache();
-    cache->addSpriteFramesWithFile("BattleOnlineStageRes.plist");
+TEST_F(BattleSheet, TheResultsBunniesStandClearOfTheTitle) {
     struct Box {
         float x0, y0, x1, y1;
     };
@@ -355,7 +365,6 @@ TEST(Art, TheBattleResultsBunniesStandClearOfTheTitle) {
             // It still stands on the score board (whose top is at 586).
             EXPECT_LT(bunny.y0, 586) << name;
         }
-    cache->removeSpriteFramesFromFile("BattleOnlineStageRes.plist");
 }
 
 // The two-player result's board and tally plates as laid out (tablet layout
@@ -364,14 +373,7 @@ TEST(Art, TheBattleResultsBunniesStandClearOfTheTitle) {
 // reaches past both names' usual width; each tally plate holds its count
 // (numbers of "SweetNumber40" whose top is at 218), and the plates stand side
 // by side without overlapping.
-TEST(Art, TheBattleResultsBoardAndPlatesHoldWhatIsLaidOnThem) {
-    OWTestGLContext gl{64, 64};
-    ASSERT_TRUE(gl.ok()) << gl.error();
-    OWAutoreleasePool pool;
-    Restore restore;
-    OWFileUtils::setResourceRoot(DG_BUNDLE_DIR);
-    auto* cache = OWSpriteFrameCache::sharedSpriteFrameCache();
-    cache->addSpriteFramesWithFile("BattleOnlineStageRes.plist");
+TEST_F(BattleSheet, TheResultsBoardAndPlatesHoldWhatIsLaidOnThem) {
     // The drawn part of a frame whose top-left corner is at `at`, at most
     // `width` wide (the screen narrows a wider plate), as x0, y0, x1, y1.
     auto drawn = [&](const char* name, CGPoint at, float width = 1e9f) -> std::array<float, 4> {
@@ -405,5 +407,4 @@ TEST(Art, TheBattleResultsBoardAndPlatesHoldWhatIsLaidOnThem) {
         EXPECT_LE(plate[1], 218 - lineHeight) << "the count's foot";
     }
     EXPECT_LE(win[2], lose[0] + 0.5f);
-    cache->removeSpriteFramesFromFile("BattleOnlineStageRes.plist");
 }

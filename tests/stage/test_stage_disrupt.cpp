@@ -15,6 +15,7 @@
 #include "DGMenuItemScale.h"
 #include "OWMenu.h"
 #include "stage_battle_fixture.h"
+#include "ow_test_node_rect.h"
 
 namespace {
 
@@ -126,19 +127,7 @@ TEST_F(StageDisrupt, ThreeBehindAPlayerSendsOneItemAPictureAndItsIconBlinksOverT
     EXPECT_EQ(stage()->getChildByTag(DGSpotStageLayer::kTagDisruptIcon), nullptr);
 }
 
-// A node's rectangle in window points (y up), from its four corners.
-CGRect worldRect(OWNode* n) {
-    const CGSize s = n->contentSize();
-    const CGPoint c[4] = {n->convertToWorldSpace(CGPointZero), n->convertToWorldSpace(CGPointMake(s.width, 0)),
-                          n->convertToWorldSpace(CGPointMake(0, s.height)),
-                          n->convertToWorldSpace(CGPointMake(s.width, s.height))};
-    float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
-    for (const CGPoint& p : c) {
-        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
-        y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
-    }
-    return CGRectMake(x0, y0, x1 - x0, y1 - y0);
-}
+using owtest::worldRect;
 
 std::string describe(const CGRect& r) {
     return "(" + std::to_string(r.origin.x) + ", " + std::to_string(r.origin.y) + ") " + std::to_string(r.size.width) +
