@@ -199,7 +199,15 @@ TEST_F(WayBack, AGameKilledDuringALevelOffersItsPictureWhenLaunchedAgain) {
 
 TEST_F(WayBack, EveryStageIsMadeFromASeedThatReplaysIt) {
     ASSERT_TRUE(launchForStage(OWDeviceKind::Tablet));
+    // Each stage is made with the same loads behind it: a sheet already in
+    // the cache hands itself over (and the stage draws on) at once, one still
+    // loading a frame later, so every making first waits for the loads
+    // before it (the first one's included, made once beforehand).
+    OWRef<DGSpotStageScene> warmUp(DGSpotStageScene::initWithLevelIndex(1, kDGPlayTypeClassic));
+    warmUp = nullptr;
+    loadBarrier();
     auto drawsAfterMaking = [](std::optional<uint64_t> seed) {
+        loadBarrier();
         if (seed) DGSpotStageScene::setNextStageSeed(*seed);
         OWRef<DGSpotStageScene> scene(DGSpotStageScene::initWithLevelIndex(1, kDGPlayTypeClassic));
         EXPECT_NE(scene.get(), nullptr);
