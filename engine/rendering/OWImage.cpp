@@ -155,25 +155,7 @@ bool OWImage::allocatePadded(uint32_t w, uint32_t h) {
 }
 
 void OWImage::clearPadding(bool opaque) {
-    const std::size_t used = static_cast<std::size_t>(width_) * 4;
-    uint8_t* px = pixels_.get();
-    if (bytesPerRow_ > used)
-        for (uint32_t y = 0; y < height_; ++y) {
-            uint8_t* row = px + y * bytesPerRow_;
-            std::size_t from = used;
-            if (opaque && width_ > 0) {
-                std::memcpy(row + used, row + used - 4, 4);
-                from += 4;
-            }
-            std::memset(row + from, 0, bytesPerRow_ - from);
-        }
-    const std::size_t rows = powerOfTwo(height_);
-    std::size_t firstClear = height_;
-    if (opaque && height_ > 0 && rows > height_) {
-        std::memcpy(px + height_ * bytesPerRow_, px + (height_ - 1) * bytesPerRow_, bytesPerRow_);
-        ++firstClear;
-    }
-    std::memset(px + firstClear * bytesPerRow_, 0, (rows - firstClear) * bytesPerRow_);
+    owFillPadding(pixels_.get(), width_, height_, bytesPerRow_, powerOfTwo(height_), 4, opaque);
 }
 
 bool OWImage::decodePNG(const uint8_t* bytes, std::size_t length, uint32_t maxSide) {
@@ -268,4 +250,26 @@ bool OWImage::decodeJPEG(const uint8_t* bytes, std::size_t length, uint32_t maxS
     bitsPerComponent_ = 8;
     alphaInfo_ = kOWImageAlphaNoneSkipLast;
     return true;
+}
+
+void owFillPadding(uint8_t* pixels, uint32_t width, uint32_t height, std::size_t rowBytes, std::size_t rows,
+                   std::size_t bpp, bool repeatEdge) {
+    const std::size_t used = static_cast<std::size_t>(width) * bpp;
+    repeatEdge = repeatEdge && width > 0 && height > 0;
+    if (rowBytes > used)
+        for (uint32_t y = 0; y < height; ++y) {
+            uint8_t* row = pixels + y * rowBytes;
+            std::size_t from = used;
+            if (repeatEdge) {
+                std::memcpy(row + used, row + used - bpp, bpp);
+                from += bpp;
+            }
+            std::memset(row + from, 0, rowBytes - from);
+        }
+    std::size_t firstClear = height;
+    if (repeatEdge && rows > height) {
+        std::memcpy(pixels + height * rowBytes, pixels + (height - 1) * rowBytes, rowBytes);
+        ++firstClear;
+    }
+    if (rows > firstClear) std::memset(pixels + firstClear * rowBytes, 0, (rows - firstClear) * rowBytes);
 }

@@ -91,5 +91,12 @@ private:
     std::unique_ptr<uint8_t[]> pixels_;
 };
 
+// Fills the padding of a `width` x `height` picture laid out in `rows` rows of
+// `rowBytes` (`bpp` bytes a pixel): cleared, but for the first column and
+// row beyond the picture, which repeat its edge when `repeatEdge` (so that
+// filtering at an opaque picture's right and bottom edges blends in no black).
+void owFillPadding(uint8_t* pixels, uint32_t width, uint32_t height, std::size_t rowBytes, std::size_t rows,
+                   std::size_t bpp, bool repeatEdge);
+
 // Straight (not premultiplied) RGBA rows, `rowBytes` apart, top row first, as PNG bytes.
 bool owEncodeStraightPNG(const uint8_t* rgba, int width, int height, std::size_t rowBytes, std::vector<uint8_t>& out);

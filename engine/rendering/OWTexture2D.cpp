@@ -174,7 +174,6 @@ bool OWTexture2D::initWithImage(OWImage* image) {
         if (!data) return false;
         const uint8_t* src = image->pixels();
         const bool srcRGBA = image->hasColorSpace();
-        const bool extendEdges = srcRGBA && !hasAlpha && imageW > 0 && imageH > 0;
         for (uint32_t y = 0; y < imageH; ++y) {
             uint8_t* dst = data + static_cast<std::size_t>(y) * potW * bpp;
             const uint8_t* row = src + y * image->bytesPerRow();
@@ -200,21 +199,8 @@ bool OWTexture2D::initWithImage(OWImage* image) {
                     dst[x * 4 + 3] = keepAlpha ? a : 255;
                 }
             }
-            std::size_t from = static_cast<std::size_t>(imageW) * bpp;
-            if (extendEdges && potW > imageW) {
-                std::memcpy(dst + from, dst + from - bpp, bpp);
-                from += bpp;
-            }
-            std::memset(dst + from, 0, potW * bpp - from);
         }
-        uint32_t firstClear = imageH;
-        if (extendEdges && potH > imageH) {
-            const std::size_t rowBytes = static_cast<std::size_t>(potW) * bpp;
-            std::memcpy(data + imageH * rowBytes, data + (imageH - 1) * rowBytes, rowBytes);
-            ++firstClear;
-        }
-        std::memset(data + static_cast<std::size_t>(firstClear) * potW * bpp, 0,
-                    static_cast<std::size_t>(potH - firstClear) * potW * bpp);
+        owFillPadding(data, imageW, imageH, static_cast<std::size_t>(potW) * bpp, potH, bpp, srcRGBA && !hasAlpha);
         rgba = data;
     }
 
