@@ -35,6 +35,7 @@
 #include "OWFileUtils.h"
 #include "OWRunLoop.h"
 #include "bench_gl.h"
+#include "bench_support/spawn.h"
 #include "levelload_floor.h"
 
 namespace {
@@ -73,16 +74,12 @@ const std::string& bundle() {
 
 // The yardstick's median total for the pair, in ms; negative when it cannot run.
 double anchorMedian(const char* format) {
-    std::string cmd = anchorDir() + "/build/levelload --format " + format + " --runs 20 --dir " + anchorDir() + "/assets";
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return -1;
-    char line[512];
+    std::string out;
+    if (!owbench::readCommand(anchorDir() + "/build/levelload --format " + format + " --runs 20 --dir " + anchorDir() + "/assets", out))
+        return -1;
+    const std::size_t at = out.find("total median=");
     double total = -1;
-    while (std::fgets(line, sizeof line, p))
-        if (std::sscanf(line, " total median=%lf", &total) == 1) break;
-    while (std::fgets(line, sizeof line, p)) {
-    }
-    ::pclose(p);
+    if (at != std::string::npos) std::sscanf(out.c_str() + at, "total median=%lf", &total);
     return total;
 }
 

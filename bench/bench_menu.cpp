@@ -36,6 +36,7 @@
 #include "OWTextureCache.h"
 #include "Quillhaven.h"
 #include "UIDevice.h"
+#include "bench_support/art.h"
 
 namespace {
 
@@ -247,6 +248,7 @@ BENCHMARK(BM_MenuLaterShowing)->UseManualTime()->Iterations(10)->Repetitions(5)-
 
 
 int main(int argc, char** argv) {
+    owbench::requireArt();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -47,6 +47,7 @@
 #include "OWTexture2D.h"
 #include "UITouch.h"
 #include "bench_engine.h"
+#include "bench_support/art.h"
 
 namespace {
 
@@ -297,6 +298,7 @@ BENCHMARK(BM_SearchlightFrame)->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK(BM_PlainFrame)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 int main(int argc, char** argv) {
+    owbench::requireArt(bundleRoot());
     holdToTwoCores();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -45,6 +45,7 @@
 #include "OWSprite.h"
 #include "OWTextureCache.h"
 #include "UIDevice.h"
+#include "bench_support/art.h"
 
 namespace {
 
@@ -252,6 +253,8 @@ void registerAll() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ::setenv("OW_RESOURCE_ROOT", DG_BUNDLE_DIR, 0);
+    owbench::requireArt();
     registerAll();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

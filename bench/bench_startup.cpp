@@ -27,6 +27,9 @@
 #include <string>
 #include <vector>
 
+#include "bench_support/art.h"
+#include "bench_support/spawn.h"
+
 extern char** environ;
 
 namespace {
@@ -52,8 +55,9 @@ double runOnce(const std::vector<std::string>& argv) {
     posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
     const auto start = std::chrono::steady_clock::now();
+    owbench::ChildAttributes attributes;
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, args[0], &files, nullptr, args.data(), environ);
+    const int rc = posix_spawn(&pid, args[0], &files, &attributes.attr, args.data(), environ);
     posix_spawn_file_actions_destroy(&files);
     if (rc != 0) return -1;
     int status = 0;
@@ -70,6 +74,8 @@ double median(std::vector<double> v) {
 void firstFrame(benchmark::State& state, const char* device) {
     const fs::path dir = benchDir();
     const std::string game = (dir.parent_path() / "Classes" / "dapplegrove").string();
+    // The game starts on the bundle beside the build's programs.
+    owbench::requireArt(std::getenv("OW_RESOURCE_ROOT") ? std::string() : (dir.parent_path() / "resources").string());
     const std::string floorProgram = (dir / "startup_floor").string();
     const char* anchorEnv = std::getenv("OW_STARTUP_ANCHOR");
     const std::string anchor = anchorEnv ? anchorEnv : "";
