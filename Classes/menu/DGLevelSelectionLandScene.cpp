@@ -203,15 +203,12 @@ void DGLevelSelectionLandLayer::buildLevelButton(int32_t n) {
     item->setCurrentIndex(static_cast<uint8_t>(n));
     item->setAnchorPoint(CGPointMake(0.5f, 0.15f));
 
+    // The small phone shows the double-density phone's map at half size about
+    // the window's centre: a place moves with the map (layoutPoint), so every
+    // carrot stands on the road on both phones.
     const LevelPlace& place = kLevelPlaces[n - 1];
-    CGPoint entry = tablet_ ? place.tablet : place.phone;
-    const bool half = !tablet_ && _retinaScaleSize != 1.0f;
-    if (half) entry = CGPointMake(entry.x - 273, entry.y - 122);
-    float u = 0, v = 40;
-    if (n == 8) {
-        if (half) u = 20, v = 50;
-        else v = 60;
-    }
+    const CGPoint entry = layoutPoint(place.tablet, place.phone);
+    const float u = 0, v = n == 8 ? 60 : 40;
     const CGSize wh = item->contentSizeInPixels();
     const CGPoint at = CGPointMake(entry.x + wh.width / 2 - u, entry.y - wh.height / 2 - v);
     const bool phone8 = !tablet_ && n == 8;
@@ -285,7 +282,7 @@ void DGLevelSelectionLandLayer::buildArrow() {
         else if (!tablet_ && index == 2) height = 117;
         at = CGPointMake(target->positionInPixels().x, target->positionInPixels().y + height);
     } else if (index == -1) {
-        at = tablet_ ? CGPointMake(930, 248) : (_retinaScaleSize == 1.0f ? CGPointMake(862, 198) : CGPointMake(618, 38));
+        at = layoutPoint(CGPointMake(930, 248), CGPointMake(862, 198));
     } else {
         return;  // no current level to point at
     }

@@ -386,11 +386,13 @@ TEST_F(LevelSelection, PhonesScaleTheLayerAndUseThePhonePlaces) {
         const bool hd = kind == OWDeviceKind::PhoneHD;
         EXPECT_EQ(land->retinaScaleSize(), hd ? 1.0f : 0.5f);
         EXPECT_EQ(land->scale(), hd ? 1.0f : 0.5f);
-        const CGPoint shift = hd ? CGPointMake(0, 0) : CGPointMake(273, 122);
+        // The small phone's layer shows the 960 x 640 map at half size about
+        // the window's centre: its places move with the map.
+        const CGPoint shift = hd ? CGPointMake(0, 0) : CGPointMake(240, 160);
         const CGPoint one = levelMenuAt(land, 1, CGPointMake(327 - shift.x, 564 - shift.y), 0, 40);
         EXPECT_FLOAT_EQ(child(land, 16)->positionInPixels().x, one.x);
         EXPECT_FLOAT_EQ(child(land, 16)->positionInPixels().y, one.y);
-        const CGPoint eight = levelMenuAt(land, 8, CGPointMake(610 - shift.x, 173 - shift.y), hd ? 0 : 20, hd ? 60 : 50);
+        const CGPoint eight = levelMenuAt(land, 8, CGPointMake(610 - shift.x, 173 - shift.y), 0, 60);
         EXPECT_FLOAT_EQ(child(land, 23)->positionInPixels().x, eight.x);
         EXPECT_FLOAT_EQ(child(land, 23)->positionInPixels().y, eight.y);
         EXPECT_EQ(child(land, 23)->zOrder(), hd ? 6 : 2);

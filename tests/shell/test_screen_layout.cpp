@@ -18,6 +18,7 @@
 #include "DGDapplegroveAppDelegate.h"
 #include "DGGameServiceOverlay.h"
 #include "DGGreenValleyScene.h"
+#include "DGLandRoad.h"
 #include "DGLandShared.h"
 #include "DGLevelSelectionLandScene.h"
 #include "DGMenuGardenLayout.h"
@@ -196,6 +197,26 @@ protected:
                               dgb::Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())});
     }
 
+    // Every level button of a land stands on the road its map draws: the
+    // button's anchor (its menu's place) lies on the road's place for that
+    // level, the place mapped through the map sprite as it is drawn.
+    void levelsOnTheRoad(OWNode* map, const dgLandRoad::Place (&places)[8], double mapW, double mapH,
+                         const std::function<OWNode*(int)>& levelMenu) {
+        ASSERT_NE(map, nullptr);
+        const CGRect r = worldRect(map);
+        const CGSize win = director->winSize();
+        for (int i = 0; i < 8; ++i) {
+            OWNode* menu = levelMenu(i);
+            ASSERT_NE(menu, nullptr) << "level " << i + 1;
+            const CGPoint at = menu->parent()->convertToWorldSpace(menu->position());
+            const float x = r.origin.x + static_cast<float>(places[i].x / mapW) * r.size.width;
+            const float y = r.origin.y + static_cast<float>(places[i].y / mapH) * r.size.height;
+            // Within a hundredth of the screen: the road is wider than that.
+            EXPECT_NEAR(at.x, x, win.width / 100) << "level " << i + 1 << " off the road";
+            EXPECT_NEAR(at.y, y, win.width / 100) << "level " << i + 1 << " off the road";
+        }
+    }
+
     // The game service's view over the menu, then closed.
     void lookAtServiceView(const std::string& name) {
         auto* shown = dynamic_cast<DGOverlayViewController*>(GameKitHelper::sharedGameKitHelper()->presentedViewController());
@@ -291,6 +312,20 @@ TEST_P(ScreenLayout, EveryScreenIsWholeOnScreenWithoutOverlapsOrAnythingOverItsD
     waitUntilBuilt(land->layer());
     step(0.6f);
     look("land-1");
+    {
+        DGLevelSelectionLandLayer* l = land->layer();
+        const bool tablet = GetParam() == OWDeviceKind::Tablet;
+        OWNode* batch = l->getChildByTag(DGLevelSelectionLandLayer::kTagBatch);
+        levelsOnTheRoad(batch ? batch->getChildByTag(DGLevelSelectionLandLayer::kTagBackground) : nullptr,
+                        tablet ? dgLandRoad::kFirstTablet : dgLandRoad::kFirstPhone,
+                        tablet ? dgLandRoad::kFirstTabletW : dgLandRoad::kFirstPhoneW,
+                        tablet ? dgLandRoad::kFirstTabletH : dgLandRoad::kFirstPhoneH,
+                        [&](int i) { return l->getChildByTag(DGLevelSelectionLandLayer::kTagLevelFirst + i); });
+        // The arrow over the current level is whole on screen (it is no button).
+        OWNode* arrow = l->getChildByTag(DGLevelSelectionLandLayer::kTagArrow);
+        ASSERT_NE(arrow, nullptr);
+        EXPECT_TRUE(inside(worldRect(arrow), director->winSize())) << "the arrow is cut: " << describe(arrow);
+    }
     land->layer()->timeChallengeCallback(nullptr);
     step(0.3f);
     look("land-1-time-spot-locked", {{land->layer()->getChildByTag(DGLevelSelectionLandLayer::kTagLockedDialog)},
@@ -305,6 +340,16 @@ TEST_P(ScreenLayout, EveryScreenIsWholeOnScreenWithoutOverlapsOrAnythingOverItsD
     waitUntilBuilt(valley->layer());
     step(0.6f);
     look("land-2");
+    {
+        DGGreenValleyLayer* l = valley->layer();
+        const bool tablet = GetParam() == OWDeviceKind::Tablet;
+        OWNode* batch = l->getChildByTag(DGGreenValleyLayer::kTagBatch);
+        levelsOnTheRoad(batch ? batch->getChildByTag(DGGreenValleyLayer::kTagMap) : nullptr,
+                        tablet ? dgLandRoad::kSecondTablet : dgLandRoad::kSecondPhone,
+                        tablet ? dgLandRoad::kSecondTabletW : dgLandRoad::kSecondPhoneW,
+                        tablet ? dgLandRoad::kSecondTabletH : dgLandRoad::kSecondPhoneH,
+                        [&](int i) { return l->getChildByTag(DGGreenValleyLayer::kTagLevelFirst + i); });
+    }
 
     // The achievements view stops the menu's animations for good: last.
     valley->layer()->menuBackToMenuSceneCallback(nullptr);

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "ArtStyle.h"
+#include "DGLandRoad.h"
 #include "DGMenuGardenLayout.h"
 #include "Drawing.h"
 
@@ -480,10 +481,10 @@ bool scene(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
     }
     // A road through the levels in their order, from the places the land
     // puts their buttons (layout pixels, y up; the art is drawn y down).
-    auto levelRoad = [&](const std::vector<std::array<double, 2>>& pts, double layoutW, double layoutH, RGB edge,
-                         RGB fill) {
+    auto levelRoad = [&](const dgLandRoad::Place (&places)[8], double layoutW, double layoutH, RGB edge, RGB fill) {
+        const std::vector<dgLandRoad::Place> pts(std::begin(places), std::end(places));
         const double kx = w / layoutW, ky = h / layoutH;
-        auto at = [&](std::size_t i) { return std::array<double, 2>{pts[i][0] * kx, h - pts[i][1] * ky}; };
+        auto at = [&](std::size_t i) { return std::array<double, 2>{pts[i].x * kx, h - pts[i].y * ky}; };
         cairo_move_to(cr, at(0)[0], at(0)[1]);
         for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
             // Catmull-Rom through the places, as cubic pieces.
@@ -545,11 +546,11 @@ bool scene(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
         hills(h * 0.5, RGB{0.52, 0.66, 0.78}, 5);
         hills(h * 0.66, RGB{0.45, 0.58, 0.70}, 6);
         if (phoneArt)
-            levelRoad({{82, 122}, {39, 208}, {187, 233}, {351, 214}, {227.5, 187}, {438, 159}, {153, 83}, {407, 48}}, 480,
-                      320, RGB{0.35, 0.22, 0.5}, RGB{0.98, 0.88, 1.0});
+            levelRoad(dgLandRoad::kSecondPhone, dgLandRoad::kSecondPhoneW, dgLandRoad::kSecondPhoneH,
+                      RGB{0.35, 0.22, 0.5}, RGB{0.98, 0.88, 1.0});
         else
-            levelRoad({{179, 280}, {84, 479}, {394, 540}, {747, 495}, {490, 437}, {934, 368}, {337, 204}, {854, 132}}, 1024,
-                      768, RGB{0.35, 0.22, 0.5}, RGB{0.98, 0.88, 1.0});
+            levelRoad(dgLandRoad::kSecondTablet, dgLandRoad::kSecondTabletW, dgLandRoad::kSecondTabletH,
+                      RGB{0.35, 0.22, 0.5}, RGB{0.98, 0.88, 1.0});
         // Crystal trees and mushrooms.
         for (int i = 0; i < 10; ++i) {
             const double tx = w * rnd(seed, i + 170), ty = h * (0.55 + rnd(seed, i + 180) * 0.4), s = h * 0.05;
@@ -585,11 +586,11 @@ bool scene(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
         if (part == "land1") {
             // The road from level 1 to level 8, at the carrots' feet.
             if (phoneArt)
-                levelRoad({{367, 476}, {748, 482}, {615, 308}, {286, 336}, {116, 207}, {380, 187}, {406, 38}, {665, 48}},
-                          960, 640, pal::ink, RGB{0.93, 0.82, 0.56});
+                levelRoad(dgLandRoad::kFirstPhone, dgLandRoad::kFirstPhoneW, dgLandRoad::kFirstPhoneH, pal::ink,
+                          RGB{0.93, 0.82, 0.56});
             else
-                levelRoad({{365, 587}, {759, 612}, {631, 406}, {277, 436}, {84, 297}, {375, 272}, {402, 108}, {666, 118}},
-                          1024, 768, pal::ink, RGB{0.93, 0.82, 0.56});
+                levelRoad(dgLandRoad::kFirstTablet, dgLandRoad::kFirstTabletW, dgLandRoad::kFirstTabletH, pal::ink,
+                          RGB{0.93, 0.82, 0.56});
         }
         for (int i = 0; i < 10; ++i) {
             double tx = w * rnd(seed, i + 70), ty = h * (0.45 + rnd(seed, i + 80) * 0.15);
