@@ -2,6 +2,14 @@
 // launches the delegate (DelegateLaunchTest) with links sent to a file, makes
 // window input reach the application, and drives the window (taps, drags,
 // time) and reads frames back as PNG files.
+//
+// Frames a test steps through without looking at them need not be drawn:
+// drawing is most of a frame's cost on the software GL. UndrawnFrame leaves
+// the running scene out of the director's drawing while the frame itself
+// runs whole (its clock, the scheduler's tick with every action, a scene
+// switch, the frame count). A test that reads pixels draws the frame it
+// reads (frame(), or drawScene() right before glReadPixels). Setting
+// DG_TEST_DRAW_EVERY_FRAME=1 in the environment draws every frame anyway.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +17,7 @@
 #include <GLES/gl.h>
 #include <SDL2/SDL.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -28,6 +37,38 @@
 #include "ow_test_images.h"
 
 namespace dgtest {
+
+// While it lives, the scene running when it was made is hidden from the
+// director's drawing (a hidden scene's visit draws nothing), then shown again.
+// A scene that starts running meanwhile is drawn as usual. Nothing of the
+// game reads the running scene's own visibility, so only the drawing changes.
+class UndrawnFrame {
+public:
+    explicit UndrawnFrame(OWDirector* director, bool undrawn = true) {
+        if (!undrawn || drawEveryFrame() || !director) return;
+        OWScene* scene = director->runningScene();
+        if (!scene || !scene->visible()) return;
+        scene_ = scene;
+        scene_->setVisible(false);
+    }
+    ~UndrawnFrame() {
+        if (scene_) scene_->setVisible(true);
+    }
+    UndrawnFrame(const UndrawnFrame&) = delete;
+    UndrawnFrame& operator=(const UndrawnFrame&) = delete;
+
+    // DG_TEST_DRAW_EVERY_FRAME=1: every frame is drawn (to compare).
+    static bool drawEveryFrame() {
+        static const bool every = [] {
+            const char* v = std::getenv("DG_TEST_DRAW_EVERY_FRAME");
+            return v && *v && std::string(v) != "0";
+        }();
+        return every;
+    }
+
+private:
+    OWRef<OWScene> scene_;
+};
 
 class LaunchedMenuTest : public DelegateLaunchTest {
 protected:
@@ -85,6 +126,13 @@ protected:
             OWRunLoop::mainRunLoop()->runOnce(0.01);
         }
         EXPECT_TRUE(!menu || menu->isSceneryReady());
+    }
+
+    // One frame of the director without drawing the running scene (see
+    // UndrawnFrame): for the frames a test waits through.
+    void undrawnFrame() {
+        UndrawnFrame undrawn(director);
+        director->drawScene();
     }
 
     // Time passes in steps of 1/60 s.

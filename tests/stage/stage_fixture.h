@@ -10,6 +10,9 @@
 //   (whose thread also loads the level packages) and runs the main thread's
 //   tasks, so a package or a sheet always arrives on the frame after it was
 //   asked for and every later random draw is the same from run to run.
+//   A stepped frame runs whole but leaves the running scene out of its
+//   drawing (UndrawnFrame) unless drawSteps_ is set: a test that reads
+//   pixels draws the frame it reads (frame(), drawScene()).
 // - Picture pixels (485 x 655, origin bottom-left) convert to view points and
 //   window pixels on tablet, phone and phone-hd, as the picture layers
 //   convert touches the other way.
@@ -180,11 +183,15 @@ protected:
         owRandomSeed(seed_);
     }
 
-    // One frame of 1/60 s: the run loop's pass draws it; then the load barrier.
+    // One frame of 1/60 s: the run loop's pass runs it (drawn only with
+    // drawSteps_); then the load barrier.
     void step() {
         now_ += 1.0 / 60;
         wallMicros_ += 16667;
-        OWRunLoop::mainRunLoop()->runOnce(0);
+        {
+            UndrawnFrame undrawn(director, !drawSteps_);
+            OWRunLoop::mainRunLoop()->runOnce(0);
+        }
         loadBarrier();
         if (afterStep_) afterStep_();
     }
@@ -403,6 +410,8 @@ protected:
         doc->saveData();
     }
     bool showTutorial_ = false;
+    // Whether step() draws its frames (a test that looks at every frame).
+    bool drawSteps_ = false;
 
     uint64_t seed_ = 1;
     double now_ = 0;
