@@ -19,6 +19,7 @@
 #include "OWArray.h"
 #include "OWDirector.h"
 #include "OWLabelBMFont.h"
+#include "OWLabelTTF.h"
 #include "OWLocalizedStrings.h"
 #include "OWMenu.h"
 #include "OWMenuItem.h"
@@ -39,6 +40,8 @@ using DGLand::timer;
 
 // The tag of the locked dialog's fade-out, so that a second close does nothing.
 constexpr int32_t kFadeOutActionTag = 0x10C4;
+// The game's round lettering, for the locked dialog's words.
+constexpr const char* kLockedDialogFont = "SweetAsCandy";
 
 struct LevelPlace {
     CGPoint tablet, phone;
@@ -506,6 +509,28 @@ void DGLevelSelectionLandLayer::openTimeSpotLockedDialog() {
     dialog->runAction(OWFadeIn::actionWithDuration(0.1));
     // Above every level's pieces (a phone draws level 8's at z 7).
     addChild(dialog, 8, kTagLockedDialog);
+    // What it says, in the player's language, above the button's band: the
+    // title at the top, the way to open Time Spot under it.
+    const CGSize d = dialog->contentSize();
+    auto words = [&](const char* key, CGSize box, float size, owColor3B colour, CGPoint at, int32_t tag) {
+        // The title is one line, narrowed to the dialog when it is longer;
+        // the message wraps in its box.
+        const bool line = box.height <= 0;
+        OWLabelTTF* label = line ? OWLabelTTF::labelWithString(OWLocalizedString(key), kLockedDialogFont, size)
+                                 : OWLabelTTF::labelWithString(OWLocalizedString(key), box, UITextAlignmentCenter,
+                                                               kLockedDialogFont, size);
+        if (!label) return;
+        if (line && label->contentSize().width > box.width) label->setScale(box.width / label->contentSize().width);
+        label->setColor(colour);
+        label->setPosition(at);
+        label->setOpacity(0);
+        label->runAction(OWFadeIn::actionWithDuration(0.1));
+        dialog->addChild(label, 1, tag);
+    };
+    words("TimeSpotLockedTitle", CGSizeMake(d.width * 0.8f, 0), d.height * 0.13f,
+          owColor3B{226, 104, 24}, CGPointMake(d.width / 2, d.height * 0.79f), kTagLockedDialogTitle);
+    words("TimeSpotLockedMessage", CGSizeMake(d.width * 0.8f, d.height * 0.3f), d.height * 0.1f,
+          owColor3B{92, 52, 20}, CGPointMake(d.width / 2, d.height * 0.52f), kTagLockedDialogMessage);
     DGMenuItemScale* ok =
         DGMenuItemScale::itemFromNormalSprite(frameSprite("TimeChallengeLockedOk.png"), nullptr, this,
                                               sel(&DGLevelSelectionLandLayer::timeChallengeLockedOkCallback),
@@ -532,6 +557,8 @@ void DGLevelSelectionLandLayer::timeChallengeLockedOkCallback(OWObject*) {
     OWAction* out = OWFadeOut::actionWithDuration(0.1);
     out->setTag(kFadeOutActionTag);
     dialog->runAction(out);
+    for (int32_t tag : {kTagLockedDialogTitle, kTagLockedDialogMessage})
+        if (OWNode* words = dialog->getChildByTag(tag)) words->runAction(OWFadeOut::actionWithDuration(0.1));
     if (!getChildByTag(kTagLockedDialogOk))
         dialog->runAction(OWSequence::actions(
             OWDelayTime::actionWithDuration(0.1),

@@ -54,6 +54,8 @@ public:
         kTagFlowerEyeOpen = 1,   // children of the flower
         kTagFlowerEyeClose = 2,
         kTagAlertRate = 1,       // the rating alert's tag
+        kTagLockedDialogTitle = 1,    // children of the locked dialog: its words
+        kTagLockedDialogMessage = 2,
     };
 
     // The sheets the screen loads and removes again when it goes.

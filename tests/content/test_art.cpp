@@ -408,3 +408,56 @@ TEST_F(BattleSheet, TheResultsBoardAndPlatesHoldWhatIsLaidOnThem) {
     }
     EXPECT_LE(win[2], lose[0] + 0.5f);
 }
+
+// A dialog's words stay clear of the button the screen lays over its lower
+// part: inside the button's box (frame pixels, y up from the frame's bottom,
+// as the menus place it) the dialog art has no dark lettering.
+TEST(Art, DialogWordsStayClearOfTheirButtons) {
+    OWTestGLContext gl{64, 64};
+    ASSERT_TRUE(gl.ok()) << gl.error();
+    OWAutoreleasePool pool;
+    Restore restore;
+    OWFileUtils::setResourceRoot(DG_BUNDLE_DIR);
+    OWSpriteFrameCache* cache = OWSpriteFrameCache::sharedSpriteFrameCache();
+    struct Case {
+        const char* sheet;
+        const char* page;
+        const char* frame;
+        CGRect button;  // the button's box on the dialog, at the largest scale a device gives it
+    };
+    const Case cases[] = {
+        // About: the close button (56 points, 1.2 on phones) centred at (320, 105).
+        {"AboutRes.plist", "AboutRes.png", "AboutDialog.png", CGRectMake(320 - 34, 105 - 34, 68, 68)},
+        // The Time Spot locked dialog: its OK button (140 x 60) centred a fifth of the height up.
+        {"TimeChallengeLockedRes.plist", "TimeChallengeLockedRes.png", "TimeChallengeLocked.png",
+         CGRectMake(210 - 70, 56 - 30, 140, 60)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        cache->addSpriteFramesWithFile(c.sheet);
+        OWSpriteFrame* f = cache->spriteFrameByName(c.frame);
+        ASSERT_NE(f, nullptr);
+        OWRef<OWImage> page(OWImage::imageWithContentsOfFile((fs::path(DG_BUNDLE_DIR) / c.page).string()));
+        ASSERT_TRUE(page);
+        const CGSize whole = f->originalSizeInPixels();
+        const CGRect r = f->rectInPixels();
+        const CGPoint off = f->offsetInPixels();
+        ASSERT_FALSE(f->rotated());
+        // Frame pixel (x, y up) to page pixel: the trimmed part is centred at the offset.
+        const float left = whole.width / 2 + off.x - r.size.width / 2, bottom = whole.height / 2 + off.y - r.size.height / 2;
+        std::size_t dark = 0, seen = 0;
+        for (int y = static_cast<int>(c.button.origin.y); y < static_cast<int>(c.button.origin.y + c.button.size.height); ++y)
+            for (int x = static_cast<int>(c.button.origin.x); x < static_cast<int>(c.button.origin.x + c.button.size.width); ++x) {
+                const int px = static_cast<int>(r.origin.x + x - left);
+                const int py = static_cast<int>(r.origin.y + r.size.height - 1 - (y - bottom));
+                if (px < r.origin.x || px >= r.origin.x + r.size.width || py < r.origin.y || py >= r.origin.y + r.size.height)
+                    continue;
+                const uint8_t* p = page->pixels() + static_cast<std::size_t>(py) * page->bytesPerRow() + px * 4;
+                ++seen;
+                dark += p[3] > 200 && p[0] + p[1] + p[2] < 3 * 110;
+            }
+        EXPECT_GT(seen, 0u);
+        EXPECT_EQ(dark, 0u) << "lettering under the button";
+        cache->removeSpriteFramesFromFile(c.sheet);
+    }
+}

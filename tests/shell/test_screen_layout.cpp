@@ -24,6 +24,8 @@
 #include "DGMenuGardenLayout.h"
 #include "DGMenuScene.h"
 #include "GameKitHelper.h"
+#include "OWLabelTTF.h"
+#include "OWLocalizedStrings.h"
 #include "OWMenu.h"
 #include "OWMenuItem.h"
 #include "OWScrollView.h"
@@ -331,6 +333,26 @@ TEST_P(ScreenLayout, EveryScreenIsWholeOnScreenWithoutOverlapsOrAnythingOverItsD
     look("land-1-time-spot-locked", {{land->layer()->getChildByTag(DGLevelSelectionLandLayer::kTagLockedDialog)},
                                      {},
                                      {land->layer()->getChildByTag(DGLevelSelectionLandLayer::kTagLockedDialogOk)}});
+    {
+        // Its words say what opens Time Spot, whole on the dialog and clear of its button.
+        OWNode* dialog = land->layer()->getChildByTag(DGLevelSelectionLandLayer::kTagLockedDialog);
+        OWNode* okMenu = land->layer()->getChildByTag(DGLevelSelectionLandLayer::kTagLockedDialogOk);
+        ASSERT_TRUE(dialog && okMenu && okMenu->children());
+        OWNode* okItem = nullptr;
+        for (OWNode* n : owEach<OWNode>(okMenu->children())) okItem = n;
+        ASSERT_NE(okItem, nullptr);
+        const CGRect ok = worldRect(okItem);
+        for (int32_t tag : {DGLevelSelectionLandLayer::kTagLockedDialogTitle, DGLevelSelectionLandLayer::kTagLockedDialogMessage}) {
+            auto* words = dynamic_cast<OWLabelTTF*>(dialog->getChildByTag(tag));
+            ASSERT_NE(words, nullptr) << tag;
+            EXPECT_FALSE(overlaps(worldRect(words), ok)) << "the OK button covers " << words->string();
+            const CGRect w = worldRect(words), d = worldRect(dialog);
+            EXPECT_TRUE(CGRectContainsRect(d, w)) << words->string();
+        }
+        EXPECT_EQ(dynamic_cast<OWLabelTTF*>(dialog->getChildByTag(DGLevelSelectionLandLayer::kTagLockedDialogMessage))->string(),
+                  OWLocalizedString("TimeSpotLockedMessage"));
+        EXPECT_NE(OWLocalizedString("TimeSpotLockedMessage").find('4'), std::string::npos) << "passing level 4 opens it";
+    }
     land->layer()->ReplaceToPreScene(0);
     ASSERT_NE(waitFor<DGMenuScene>(), nullptr);
     step(0.5f);

@@ -3,7 +3,9 @@
 //
 //   art-button   shape=pill|round|square colour= icon= label= pressed=1 gray=1
 //   art-title    text= colour= ribbon=RRGGBB|word
-//   art-panel    tone=wood|paper|sky|dark|leaf text= note= icon= clear=   (clear: points left empty at the top)
+//   art-panel    tone=wood|paper|sky|dark|leaf text= note= icon= clear= foot=
+//                (clear: points left empty at the top; foot: points at the bottom kept free of
+//                lettering, where the screen lays the panel's buttons)
 //   art-tip      text= colour=            a speech bubble with a message
 //   art-digit    text= colour= badge=1
 //   art-icon     icon= colour= badge=RRGGBB|word gray=1
@@ -137,6 +139,8 @@ bool panel(cairo_t* cr, double w, double h, const Entry& e, std::string* error) 
     // but the panel fills only the part below, around what is laid on it.
     const double clear = e.num("clear", 0);
     if (!(clear >= 0 && clear < h)) return fail(error, "art-panel: clear must leave part of the height");
+    const double foot = e.num("foot", 0);
+    if (!(foot >= 0 && foot < (h - clear) * 0.6)) return fail(error, "art-panel: foot must leave the upper part free");
     cairo_translate(cr, 0, clear);
     h -= clear;
     double r = std::min(w, h) * 0.1, lw = std::max(1.0, std::min(w, h) * 0.02);
@@ -171,9 +175,11 @@ bool panel(cairo_t* cr, double w, double h, const Entry& e, std::string* error) 
     if (!text.empty() && !note.empty()) {
         lettering(cr, text, w * 0.1, h * 0.08, w * 0.8, std::min(h * 0.22, 60.0), tc);
         // Light paper and sky take dark ink; wood and dark panels white letters with a rim.
+        // The note ends above the foot, a small gap clear of the buttons there.
         const bool light = tone == "paper" || tone == "sky" || tone == "leaf";
-        if (light) lettering(cr, note, w * 0.1, h * 0.36, w * 0.8, h * 0.5, pal::ink, pal::cream, 0.06);
-        else lettering(cr, note, w * 0.1, h * 0.36, w * 0.8, h * 0.5, pal::white, pal::ink, 0.12);
+        const double noteH = std::min(h * 0.5, h - (foot > 0 ? foot + h * 0.03 : 0) - h * 0.36);
+        if (light) lettering(cr, note, w * 0.1, h * 0.36, w * 0.8, noteH, pal::ink, pal::cream, 0.06);
+        else lettering(cr, note, w * 0.1, h * 0.36, w * 0.8, noteH, pal::white, pal::ink, 0.12);
     } else if (!text.empty()) {
         // `band`: the title keeps to that share of the height at the top (the
         // panel's buttons are laid over the rest).
