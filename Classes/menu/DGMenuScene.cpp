@@ -634,7 +634,10 @@ void DGMenuLayer::giftAppSelectedCallback(OWObject*) {
     const std::string url = DGWebService::statisticsRedirectURL(DGMenuLayout::isTablet() ? "iPad" : "iPhone",
                                                                 DGWebService::kProductName, kGiftType, std::nullopt);
     if (url.empty()) std::fprintf(stderr, "menu: no web service host is set, the gift link has nowhere to go\n");
-    else OWURLOpener::openURL(url);
+    // A gift page that cannot open says so, rather than a tap doing nothing.
+    if (url.empty() || !OWURLOpener::openURL(url))
+        UIAlertViewHelper::UIAlertViewQuick(OWLocalizedString("GiftPageTitle"), OWLocalizedString("GiftPageUnavailable"),
+                                            "OK");
 }
 
 void DGMenuLayer::musicButtonSwitchCallback(OWObject*) {

@@ -79,6 +79,12 @@ OWMenu* menuOf(OWMenuItem* item, CGPoint at) {
 
 OWSprite* frameSprite(const char* name) { return OWSprite::spriteWithSpriteFrameName(name); }
 
+// A share that this device cannot make says so: the offer stays open and pays nothing.
+void tellShareUnavailable() {
+    UIAlertViewHelper::UIAlertViewQuick(OWLocalizedString("ShareUnavailableTitle"),
+                                        OWLocalizedString("ShareUnavailableMessage"), "OK");
+}
+
 }  // namespace
 
 OWMenuItemSprite* DGDapplegroveAppDelegate::freeItemMenuSprite(int offer) const {
@@ -358,10 +364,13 @@ void DGDapplegroveAppDelegate::handleMicroblogShare(owSeconds) {
 void DGDapplegroveAppDelegate::presentMicroblogShare(int32_t platform) {
     OWMicroblogService::setDataSendDelegate(this);
     OWMicroblogService::setAuthorizationDelegate(this);
-    // No posting screen came up: the indicator must not stay up for good.
+    // No posting screen came up: the indicator must not stay up for good,
+    // and the player hears why nothing happened.
     if (!OWMicroblogService::presentPostScreen(viewController_.get(), DGShareConfigurator::microblogAppKey(),
-                                               OWPlistValue::dict(), nullptr, platform))
+                                               OWPlistValue::dict(), nullptr, platform)) {
         OWShareClient::hideActivityIndicator();
+        tellShareUnavailable();
+    }
 }
 
 void DGDapplegroveAppDelegate::freeItem2Callback(OWObject*) {
@@ -375,7 +384,7 @@ void DGDapplegroveAppDelegate::freeItem2Callback(OWObject*) {
     OWSharer* sharer = OWSharer::facebookSharer();
     sharer->setItem(item);
     sharer->setShareDelegate(this);
-    sharer->share();
+    if (!sharer->share()) tellShareUnavailable();
 }
 
 void DGDapplegroveAppDelegate::freeItem3Callback(OWObject*) {
@@ -397,7 +406,7 @@ void DGDapplegroveAppDelegate::freeItem4Callback(OWObject*) {
     OWSharer* sharer = OWSharer::twitterSharer();
     sharer->setItem(item);
     sharer->setShareDelegate(this);
-    sharer->share();
+    if (!sharer->share()) return tellShareUnavailable();
     sharer->followConfiguredAccount();
 }
 

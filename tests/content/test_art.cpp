@@ -461,3 +461,14 @@ TEST(Art, DialogWordsStayClearOfTheirButtons) {
         cache->removeSpriteFramesFromFile(c.sheet);
     }
 }
+
+// The second land's "collect stars" tip stands at the screen's middle, over
+// whichever locked level was tapped: it is a bubble without a tail, so it
+// points at no level.
+TEST(Art, TheCollectStarsTipPointsAtNoLevel) {
+    OWRef<OWImage> tip(OWImage::imageWithContentsOfFile((fs::path(DG_BUNDLE_DIR) / "TipCollectStarToUnlock.png").string()));
+    ASSERT_TRUE(tip);
+    const std::size_t h = tip->height();
+    EXPECT_EQ(inkIn(tip.get(), CGRectMake(0, std::ceil(h * 0.86), tip->width(), h - std::ceil(h * 0.86))), 0u);
+    EXPECT_GT(inkIn(tip.get(), CGRectMake(0, 0, tip->width(), h * 0.8)), 0u);
+}

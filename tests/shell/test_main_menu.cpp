@@ -713,7 +713,16 @@ TEST_F(MainMenu, TheBannerStartsDownWhenAskedAndOpeningItClearsTheWish) {
     EXPECT_NE(links().find("http://example.test/statisticsurl/redirect.php?device=iPad&product=DapplegrovePlus&type=purchasegift"),
               std::string::npos)
         << links();
+    EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
+    // Without the web service the gift page has nowhere to go: the tap says so.
     OWSettings::clear(DGWebService::kHostSetting);
+    const std::string before = links();
+    tap(CGPointMake(851, 721));
+    EXPECT_EQ(links(), before);
+    const std::vector<UIAlertView*> alerts = UIAlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->message(), OWLocalizedString("GiftPageUnavailable"));
+    alerts[0]->dismissWithClickedButtonIndex(0, false);
 }
 
 TEST_F(MainMenu, OnAPhoneAnyTapClosesTheAboutDialog) {

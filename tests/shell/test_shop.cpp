@@ -238,7 +238,7 @@ TEST_F(Shop, PageOffersPayOnceAndTheirButtonsStayDisabled) {
     frame("tablet-rewarded");
 }
 
-TEST_F(Shop, PostsAreNeverSentSoTheyNeverPay) {
+TEST_F(Shop, PostsAreNeverSentSoTheyNeverPayAndTheOfferSaysWhy) {
     for (bool chinese : {false, true}) {
         SCOPED_TRACE(chinese ? "Chinese" : "other");
         DGMenuLayer* menu = start(OWDeviceKind::Tablet, chinese);
@@ -259,7 +259,10 @@ TEST_F(Shop, PostsAreNeverSentSoTheyNeverPay) {
             EXPECT_TRUE(delegate->freeItemMenuSprite(offer)->isEnabled()) << offer;
             EXPECT_FALSE(flag(DGDapplegroveAppDelegate::kFreeBubbleKeys[offer])) << offer;
             EXPECT_FALSE(OWShareClient::isActivityIndicatorShown()) << offer;
-            EXPECT_TRUE(UIAlertView::visibleAlerts().empty()) << offer;
+            // The tap is answered: the player reads why nothing was posted.
+            EXPECT_EQ(takeAlert(), std::make_pair(OWLocalizedString("ShareUnavailableTitle"),
+                                                  OWLocalizedString("ShareUnavailableMessage")))
+                << offer;
         }
         EXPECT_EQ(hints(), 4);
         if (chinese) {

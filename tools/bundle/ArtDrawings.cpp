@@ -6,7 +6,7 @@
 //   art-panel    tone=wood|paper|sky|dark|leaf text= note= icon= clear= foot=
 //                (clear: points left empty at the top; foot: points at the bottom kept free of
 //                lettering, where the screen lays the panel's buttons)
-//   art-tip      text= colour=            a speech bubble with a message
+//   art-tip      text= colour= tail=0     a speech bubble with a message (tail=0: a bubble pointing nowhere)
 //   art-digit    text= colour= badge=1
 //   art-icon     icon= colour= badge=RRGGBB|word gray=1
 //   art-bunny    pose=run|stand|happy|sad|head|explode frame= frames= headroom=   (headroom: points kept clear above the ears)
@@ -194,11 +194,14 @@ bool tip(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
     RGB c = colourOf(e, "colour", pal::cream);
     double lw = std::max(1.0, std::min(w, h) * 0.03);
     double r = std::min(w, h) * 0.25;
+    const bool tail = e.arg("tail") != "0";
     roundRect(cr, lw, lw, w - 2 * lw, h * 0.84 - lw, r);
-    cairo_move_to(cr, w * 0.22, h * 0.8);
-    cairo_line_to(cr, w * 0.16, h - lw);
-    cairo_line_to(cr, w * 0.34, h * 0.8);
-    cairo_close_path(cr);
+    if (tail) {
+        cairo_move_to(cr, w * 0.22, h * 0.8);
+        cairo_line_to(cr, w * 0.16, h - lw);
+        cairo_line_to(cr, w * 0.34, h * 0.8);
+        cairo_close_path(cr);
+    }
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     body(cr, c, 0, h, lw * 1.5);
     RGB tc = colourOf(e, "textcolour", pal::carrot);
