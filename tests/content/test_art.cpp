@@ -472,3 +472,42 @@ TEST(Art, TheCollectStarsTipPointsAtNoLevel) {
     EXPECT_EQ(inkIn(tip.get(), CGRectMake(0, std::ceil(h * 0.86), tip->width(), h - std::ceil(h * 0.86))), 0u);
     EXPECT_GT(inkIn(tip.get(), CGRectMake(0, 0, tip->width(), h * 0.8)), 0u);
 }
+
+// The words on the menus' buttons read on the small phone (480 x 320): at
+// the smallest scale a screen shows each button there, its label's letters
+// are at least about 10 pixels tall.
+TEST(Art, MenuButtonWordsReadOnTheSmallPhone) {
+    struct Case {
+        const char* name;
+        const char* sheet;
+        float scale;  // screen pixels per point on the small phone
+    };
+    const Case cases[] = {
+        // The main menu's layer is drawn at half size; the land board's buttons at 0.95 of that.
+        {"PlayMenu.png", "MenuAndBirdEx.plist", 0.5f},
+        {"MultiPlayerMenu.png", "MenuAndBirdEx.plist", 0.5f},
+        {"ScoreMenu.png", "MenuAndBirdEx.plist", 0.5f},
+        {"StoreMenu.png", "MenuAndBirdEx.plist", 0.5f},
+        {"GreenForest.png", "MenuAndBirdEx.plist", 0.475f},
+        {"FantasyValley.png", "MenuAndBirdEx.plist", 0.475f},
+        {"Leaderboards.png", "ScoreDialogRes.plist", 0.5f},
+        {"Archievements.png", "ScoreDialogRes.plist", 0.5f},
+        // The first land at half size, its locked dialog's button 1.2 of that.
+        {"EndlessRoadLockOn.png", "LevelSelectionLandRes_iPhone.plist", 0.5f},
+        {"EndlessRoadUnlockOn.png", "LevelSelectionLandRes_iPhone.plist", 0.5f},
+        {"TimeChallengeLockedOk.png", "TimeChallengeLockedRes.plist", 0.6f},
+        // The Endless menu: the layout at 0.93 of half size.
+        {"EndlessSpot.png", "EndlessResStage.plist", 0.465f},
+        // The pause menu's Continue, on the stage's layer at 0.41665.
+        {"Continue.png", "StageFrameRes.plist", 0.41665f},
+    };
+    for (const Case& c : cases) {
+        const dgb::Entry* e = nullptr;
+        for (const dgb::Entry& entry : manifest().entries)
+            if (entry.name == c.name && entry.sheet == c.sheet) e = &entry;
+        ASSERT_NE(e, nullptr) << c.name;
+        const double size = dgb::buttonLabelSize(*e) * c.scale;
+        // The font size on screen; its capitals are about four fifths of it.
+        EXPECT_GE(size, 10.0) << c.name << " reads at " << size << " pixels";
+    }
+}

@@ -60,7 +60,7 @@ protected:
         for (float t = 0; t < seconds; t += 1.0f / 60) {
             OWRunLoop::mainRunLoop()->runOnce(0);
             OWScheduler::sharedScheduler()->tick(1.0f / 60);
-            director->drawScene();
+            undrawnFrame();
         }
     }
 

@@ -39,7 +39,7 @@ protected:
         DGMultiplayerScene* scene = nullptr;
         for (int i = 0; i < 240 && !scene; ++i) {
             run(1.0f / 60);
-            director->drawScene();  // a finished fade hands over at the next frame
+            undrawnFrame();  // a finished fade hands over at the next frame
             scene = dynamic_cast<DGMultiplayerScene*>(director->runningScene());
         }
         if (!scene) {
@@ -206,7 +206,7 @@ TEST_F(MultiplayerMenu, TimeBombStartsTheStageAndBackReturnsToTheMenu) {
     bool menu = false;
     for (int i = 0; i < 120 && !menu; ++i) {
         run(1.0f / 60);
-        director->drawScene();
+        undrawnFrame();
         menu = dynamic_cast<DGMenuScene*>(director->runningScene()) != nullptr;
     }
     EXPECT_TRUE(menu);

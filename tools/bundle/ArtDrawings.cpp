@@ -27,6 +27,7 @@
 #include <array>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,35 @@ unsigned seedOf(const Entry& e) {
     return h;
 }
 
+// A button's face: its box inside the frame (points).
+struct ButtonFace {
+    double x, y, w, h;
+};
+ButtonFace buttonFace(double w, double h, const Entry& e) {
+    const bool pressed = e.arg("pressed") == "1";
+    const double lw = std::max(1.0, std::min(w, h) * 0.05), m = lw * 1.2;
+    ButtonFace f{m, m + (pressed ? std::min(w, h) * 0.04 : 0), w - 2 * m, h - 2 * m - std::min(w, h) * 0.06};
+    if (e.arg("shape", "pill") == "round") {
+        const double d = std::min(f.w, f.h);
+        f.x = (w - d) / 2;
+        f.w = f.h = d;
+    }
+    return f;
+}
+
+// Where a button's word goes (nothing without a label): beside its picture,
+// under it on a squarish button, or alone.
+std::optional<ButtonFace> buttonLabelBox(const ButtonFace& f, const Entry& e) {
+    const std::string ic = e.arg("icon"), label = e.arg("label");
+    if (label.empty()) return std::nullopt;
+    if (!ic.empty() && f.w < f.h * 2.4) return ButtonFace{f.x + f.w * 0.08, f.y + f.h * 0.6, f.w * 0.84, f.h * 0.3};
+    if (!ic.empty()) {
+        const double is = f.h * 0.7;
+        return ButtonFace{f.x + f.h * 0.2 + is, f.y + f.h * 0.18, f.w - is - f.h * 0.45, f.h * 0.64};
+    }
+    return ButtonFace{f.x + f.h * 0.25, f.y + f.h * 0.18, f.w - f.h * 0.5, f.h * 0.64};
+}
+
 bool button(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
     std::string shape = e.arg("shape", "pill");
     RGB c = colourOf(e, "colour", pal::grass);
@@ -67,14 +97,10 @@ bool button(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
     if (gray) c = pal::gray;
     if (pressed) c = darker(c, 0.18);
     double lw = std::max(1.0, std::min(w, h) * 0.05);
-    double m = lw * 1.2, drop = pressed ? 0 : std::min(w, h) * 0.06;
-    double bx = m, by = m + (pressed ? std::min(w, h) * 0.04 : 0), bw = w - 2 * m, bh = h - 2 * m - std::min(w, h) * 0.06;
+    double drop = pressed ? 0 : std::min(w, h) * 0.06;
+    const ButtonFace face = buttonFace(w, h, e);
+    double bx = face.x, by = face.y, bw = face.w, bh = face.h;
     double r = shape == "round" ? std::min(bw, bh) / 2 : shape == "square" ? std::min(bw, bh) * 0.22 : bh / 2;
-    if (shape == "round") {
-        double d = std::min(bw, bh);
-        bx = (w - d) / 2;
-        bw = bh = d;
-    }
     // Shadow lip, then the face.
     roundRect(cr, bx, by + drop, bw, bh, r);
     set(cr, darker(c, 0.45));
@@ -88,17 +114,14 @@ bool button(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
         // Squarish: the picture above its word.
         double is = bh * 0.5;
         icon(cr, ic, bx + (bw - is) / 2, by + bh * 0.08, is, is, ink);
-        lettering(cr, label, bx + bw * 0.08, by + bh * 0.6, bw * 0.84, bh * 0.3, ink);
     } else if (!ic.empty() && !label.empty()) {
         double is = bh * 0.7;
         icon(cr, ic, bx + bh * 0.2, by + (bh - is) / 2, is, is, ink);
-        lettering(cr, label, bx + bh * 0.2 + is, by + bh * 0.18, bw - is - bh * 0.45, bh * 0.64, ink);
     } else if (!ic.empty()) {
         double is = std::min(bw, bh) * 0.68;
         icon(cr, ic, bx + (bw - is) / 2, by + (bh - is) / 2, is, is, ink);
-    } else if (!label.empty()) {
-        lettering(cr, label, bx + bh * 0.25, by + bh * 0.18, bw - bh * 0.5, bh * 0.64, ink);
     }
+    if (const auto box = buttonLabelBox(face, e)) lettering(cr, label, box->x, box->y, box->w, box->h, ink);
     return true;
 }
 
@@ -1161,6 +1184,12 @@ bool finishedGarden(cairo_t* cr, double w, double h, const Entry& e, std::string
 }
 
 }  // namespace
+
+double buttonLabelSize(const Entry& e) {
+    const ButtonFace face = buttonFace(e.width, e.height, e);
+    const auto box = buttonLabelBox(face, e);
+    return box ? art::letteringSize(e.arg("label"), box->w, box->h) : 0;
+}
 
 void registerArtDrawings() {
     registerDrawing("art-button", button);

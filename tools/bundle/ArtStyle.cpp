@@ -91,11 +91,10 @@ void gloss(cairo_t* cr, double x, double y, double w, double h, double r) {
     cairo_pattern_destroy(p);
 }
 
-void lettering(cairo_t* cr, const std::string& text, double x, double y, double w, double h, RGB fill, RGB rim, double rimFraction) {
-    if (text.empty() || w <= 0 || h <= 0) return;
-    cairo_save(cr);
-    cairo_select_font_face(cr, "Comfortaa", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-    // Lines split at '|'.
+namespace {
+
+// Lines split at '|'.
+std::vector<std::string> letteringLines(const std::string& text) {
     std::vector<std::string> lines;
     std::size_t s = 0;
     while (true) {
@@ -104,6 +103,11 @@ void lettering(cairo_t* cr, const std::string& text, double x, double y, double 
         if (bar == std::string::npos) break;
         s = bar + 1;
     }
+    return lines;
+}
+
+// The size that fits the lines into w x h, with the lettering's font selected on `cr`.
+double fittedSize(cairo_t* cr, const std::vector<std::string>& lines, double w, double h) {
     double size = h / lines.size() * 0.9;
     cairo_set_font_size(cr, size);
     double widest = 0;
@@ -113,6 +117,28 @@ void lettering(cairo_t* cr, const std::string& text, double x, double y, double 
         widest = std::max(widest, te.x_advance);
     }
     if (widest > w * 0.94) size *= w * 0.94 / widest;
+    return size;
+}
+
+}  // namespace
+
+double letteringSize(const std::string& text, double w, double h) {
+    if (text.empty() || w <= 0 || h <= 0) return 0;
+    cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* cr = cairo_create(scratch);
+    cairo_select_font_face(cr, "Comfortaa", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    const double size = fittedSize(cr, letteringLines(text), w, h);
+    cairo_destroy(cr);
+    cairo_surface_destroy(scratch);
+    return size;
+}
+
+void lettering(cairo_t* cr, const std::string& text, double x, double y, double w, double h, RGB fill, RGB rim, double rimFraction) {
+    if (text.empty() || w <= 0 || h <= 0) return;
+    cairo_save(cr);
+    cairo_select_font_face(cr, "Comfortaa", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    const std::vector<std::string> lines = letteringLines(text);
+    const double size = fittedSize(cr, lines, w, h);
     cairo_set_font_size(cr, size);
     cairo_font_extents_t fe;
     cairo_font_extents(cr, &fe);

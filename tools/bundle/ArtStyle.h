@@ -58,6 +58,8 @@ void body(cairo_t* cr, RGB base, double y0, double y1, double lineWidth);
 void gloss(cairo_t* cr, double x, double y, double w, double h, double r);
 
 // Round bold letters with a rim, fitted into the box and centred on it.
+// letteringSize: the font size (in the box's units) that lettering gives the text there.
+double letteringSize(const std::string& text, double w, double h);
 void lettering(cairo_t* cr, const std::string& text, double x, double y, double w, double h, RGB fill,
                RGB rim = pal::ink, double rimFraction = 0.16);
 

@@ -42,6 +42,10 @@ std::vector<std::string> drawingNames();
 // nullptr with a reason.
 cairo_surface_t* drawEntry(const Entry& e, double scale, std::string* error);
 
+// The font size, in points, of an art-button entry's label (0 without one):
+// what a screen scales down to the size a player reads.
+double buttonLabelSize(const Entry& e);
+
 // The manifest of the bundle being made, for drawing steps that draw other
 // entries (an image composed of a sheet's frames); nullptr elsewhere.
 const Manifest* drawingManifest();
