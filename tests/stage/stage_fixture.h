@@ -148,7 +148,20 @@ struct SyntheticSpot {
 
 class StageTest : public LaunchedMenuTest {
 protected:
+    void SetUp() override {
+        // A game kept by cases of another kind goes first; a kept game stays
+        // in its own home for the cases that share it.
+        if (kept().delegate && !keepLaunch_) dropKeptLaunch();
+        if (kept().delegate) {
+            home = kept().home;
+            OWSettings::set(kOWSettingOpenURLLog, home + "/links.txt");
+            return;
+        }
+        LaunchedMenuTest::SetUp();
+    }
     void TearDown() override {
+        if (keepLaunch_ && delegate && !HasFailure() && keepForNextCase()) return;
+        if (kept().delegate == delegate) kept() = KeptLaunch{};
         OWRunLoop::mainRunLoop()->setClock(nullptr);
         LaunchedMenuTest::TearDown();
         if (!bundle_.empty()) OWFileUtils::setResourceRoot("");
@@ -160,22 +173,118 @@ protected:
     // fixture's hands. False when the game did not launch.
     bool launchForStage(OWDeviceKind kind, uint64_t seed = 1) {
         seed_ = seed;
+        if (kept().delegate) {
+            if (kept().kind == kind) return takeKeptLaunch();
+            // Another device: the kept game goes, and this case starts in a home of its own.
+            dropKeptLaunch();
+            LaunchedMenuTest::SetUp();
+        }
         if (!startOnMenu(kind, [this] { seedRandom(); })) return false;
         DGRegisterPictureLayerClasses();
         if (!showTutorial_) markTutorialSeen();
         now_ = OWRunLoop::mainRunLoop()->now();
-        OWRunLoop::mainRunLoop()->setClock([this] { return now_; });
         wallMicros_ = 0;
+        takeClocks();
+        launchedKind_ = kind;
+        launched_ = true;
+        return true;
+    }
+
+    // The run loop's clock and the director's wall clock read this case's
+    // time; the frame timer starts again on them.
+    void takeClocks() {
+        OWRunLoop::mainRunLoop()->setClock([this] { return now_; });
         director->setWallClock([this](owWallTime& t) {
             t.seconds = static_cast<int32_t>(wallMicros_ / 1000000);
             t.microseconds = static_cast<int32_t>(wallMicros_ % 1000000);
             return true;
         });
         director->markLastUpdate();
-        // The frame timer starts again on the fixture's clock.
         director->stopAnimation();
         director->startAnimation();
+    }
+
+    // ---- one launched game for several cases
+    //
+    // Launching is most of what a short case costs. A fixture whose cases
+    // each run a scene of their own (a fake stage) and leave nothing behind
+    // that a later case would meet sets keepLaunch_ in its constructor: a
+    // case that passes leaves the game launched, and the next such case
+    // asking for the same device takes it over (same home, stores and
+    // caches; both random sources seeded again; the clocks go on from where
+    // they were, so the game's timers keep their times). Another device, a
+    // case that failed, or a case of a fixture that keeps nothing ends the
+    // kept game first; the program's end quits it.
+    bool keepLaunch_ = false;
+
+    struct KeptLaunch {
+        OWRef<DGDapplegroveAppDelegate> delegate;
+        OWDirectorIOS* director = nullptr;
+        OWDeviceKind kind = OWDeviceKind::Tablet;
+        std::string home;
+        double now = 0;
+        int64_t wallMicros = 0;
+    };
+    static KeptLaunch& kept() {
+        static KeptLaunch k;
+        return k;
+    }
+
+    // Leaves the game launched for the next case; false when it cannot be
+    // (no director, or the director paused, alerts up or a scene on the stack).
+    bool keepForNextCase() {
+        if (!launched_ || !bundle_.empty() || !director || director != OWDirector::currentDirector() ||
+            director->isPaused() || director->sceneStackCount() > 1 || !UIAlertView::visibleAlerts().empty())
+            return false;
+        KeptLaunch& k = kept();
+        k.delegate = delegate;
+        k.director = director;
+        k.kind = launchedKind_;
+        k.home = home;
+        k.now = now_;
+        k.wallMicros = wallMicros_;
+        // The clocks must not read this case after it has gone.
+        OWRunLoop::mainRunLoop()->setClock([] { return kept().now; });
+        director->setWallClock([](owWallTime& t) {
+            t.seconds = static_cast<int32_t>(kept().wallMicros / 1000000);
+            t.microseconds = static_cast<int32_t>(kept().wallMicros % 1000000);
+            return true;
+        });
+        afterStep_ = nullptr;
+        touchTap_.reset();
+        delegate = nullptr;
         return true;
+    }
+
+    bool takeKeptLaunch() {
+        KeptLaunch& k = kept();
+        delegate = k.delegate;
+        director = k.director;
+        home = k.home;
+        now_ = k.now;
+        wallMicros_ = k.wallMicros;
+        launchedKind_ = k.kind;
+        launched_ = true;
+        k = KeptLaunch{};
+        seedRandom();
+        takeClocks();
+        return true;
+    }
+
+    // Quits a kept game (as a case's tear-down quits its own).
+    static void dropKeptLaunch() {
+        if (!kept().delegate) return;
+        struct Quitter : StageTest {
+            void TestBody() override {}
+            void end() {
+                delegate = kept().delegate;
+                kept() = KeptLaunch{};
+                quit();
+                forgetCaches();
+                OWRunLoop::mainRunLoop()->setClock(nullptr);
+            }
+        } quitter;
+        quitter.end();
     }
 
     void seedRandom() {
@@ -410,6 +519,9 @@ protected:
         doc->saveData();
     }
     bool showTutorial_ = false;
+    // The device launchForStage launched on (the game a case may keep).
+    OWDeviceKind launchedKind_ = OWDeviceKind::Tablet;
+    bool launched_ = false;
     // Whether step() draws its frames (a test that looks at every frame).
     bool drawSteps_ = false;
 
@@ -684,5 +796,107 @@ protected:
     DGStageReplay recording_;
     std::unique_ptr<ReplayTouchTap> touchTap_;
 };
+
+// ---- cases once per device, device by device
+//
+// Cases of a fixture over a list of devices, as value-parameterised cases
+// would be, but registered device by device: every case on the first device
+// (suites "<device>/<Fixture>"), then every case on the next, so a fixture
+// that keeps its launched game (keepLaunch_) launches once per device rather
+// than once per case. The fixture derives from DeviceCase<Param> (Param has
+// a `name`) and reads its device from GetParam().
+//
+//   DG_DEVICE_TEST(Fixture, Case) { ...GetParam().kind... }
+//   DG_DEVICE_SUITE(Fixture, kDevices);       // after its cases
+//   DG_REGISTER_DEVICE_CASES(Device);         // once, after every suite
+template <class P>
+class DeviceCase {
+public:
+    using Param = P;
+    const P& GetParam() const { return param_; }
+    P param_{};
+};
+
+template <class P>
+class DeviceCases {
+public:
+    using Register = std::function<void(const P&, const std::string& suite, const char* name)>;
+    static int add(const char* fixture, const char* name, Register reg) {
+        cases().push_back({fixture, name, std::move(reg)});
+        return 0;
+    }
+    template <size_t N>
+    static int suite(const char* fixture, const P (&devices)[N]) {
+        suites()[fixture].assign(devices, devices + N);
+        return 0;
+    }
+    static int suite(const char* fixture, std::initializer_list<P> devices) {
+        suites()[fixture].assign(devices.begin(), devices.end());
+        return 0;
+    }
+    static int registerAll() {
+        std::vector<P> order;
+        for (const Case& c : cases())
+            for (const P& d : suites()[c.fixture])
+                if (std::none_of(order.begin(), order.end(), [&](const P& o) { return std::string(o.name) == d.name; }))
+                    order.push_back(d);
+        for (const P& d : order)
+            for (const Case& c : cases())
+                for (const P& own : suites()[c.fixture])
+                    if (std::string(own.name) == d.name) c.reg(d, std::string(d.name) + "/" + c.fixture, c.name);
+        return 0;
+    }
+
+private:
+    struct Case {
+        std::string fixture;
+        const char* name;
+        Register reg;
+    };
+    static std::vector<Case>& cases() {
+        static std::vector<Case> all;
+        return all;
+    }
+    static std::map<std::string, std::vector<P>>& suites() {
+        static std::map<std::string, std::vector<P>> all;
+        return all;
+    }
+};
+
+#define DG_DEVICE_TEST(Fixture, Case)                                                                               \
+    class Fixture##_##Case##_DeviceCase : public Fixture {                                                         \
+    public:                                                                                                        \
+        void TestBody() override;                                                                                  \
+    };                                                                                                             \
+    [[maybe_unused]] const int Fixture##_##Case##_added = ::dgtest::DeviceCases<Fixture::Param>::add(             \
+        #Fixture, #Case, [](const Fixture::Param& d, const std::string& suite, const char* name) {                 \
+            ::testing::RegisterTest(suite.c_str(), name, nullptr, d.name, __FILE__, __LINE__, [d]() -> Fixture* { \
+                auto* t = new Fixture##_##Case##_DeviceCase;                                                       \
+                t->param_ = d;                                                                                     \
+                return t;                                                                                          \
+            });                                                                                                    \
+        });                                                                                                        \
+    void Fixture##_##Case##_DeviceCase::TestBody()
+
+#define DG_DEVICE_SUITE(Fixture, ...) \
+    [[maybe_unused]] const int Fixture##_devices = ::dgtest::DeviceCases<Fixture::Param>::suite(#Fixture, __VA_ARGS__)
+
+#define DG_REGISTER_DEVICE_CASES(P) \
+    [[maybe_unused]] const int kDeviceCasesRegistered = ::dgtest::DeviceCases<P>::registerAll()
+
+// A game a fixture kept launched is quit when the program's cases are done
+// (before the audio ends).
+class KeptLaunchEnd : public ::testing::Environment {
+public:
+    void TearDown() override {
+        struct Ender : StageTest {
+            void TestBody() override {}
+            static void end() { dropKeptLaunch(); }
+        };
+        Ender::end();
+    }
+};
+[[maybe_unused]] inline ::testing::Environment* const kKeptLaunchEnd =
+    ::testing::AddGlobalTestEnvironment(new KeptLaunchEnd);
 
 }  // namespace dgtest

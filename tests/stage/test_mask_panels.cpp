@@ -22,12 +22,14 @@ struct Device {
     OWDeviceKind kind;
 };
 const Device kDevices[] = {{"tablet", OWDeviceKind::Tablet}, {"phone", OWDeviceKind::Phone}, {"phonehd", OWDeviceKind::PhoneHD}};
-std::string deviceName(const ::testing::TestParamInfo<Device>& info) { return info.param.name; }
 
 using Layer = DGSpotStageLayer;
 
-class StagePanels : public dgtest::StageTest, public ::testing::WithParamInterface<Device> {
+class StagePanels : public dgtest::StageTest, public dgtest::DeviceCase<Device> {
 public:
+    // Each case runs its own fake stage: one launched game serves every case on a device.
+    StagePanels() { keepLaunch_ = true; }
+
     // A Classic stage of level 1 with its frame built, the leaves away and
     // its first pair of pictures replaced by pictures of `leftClass` and
     // `rightClass` (no spots).
@@ -85,7 +87,7 @@ public:
     return ::testing::AssertionFailure() << actual << " is not " << expected << " on a belt of " << period;
 }
 
-TEST_P(StagePanels, OneDragMovesBothSidesAndIsNeverATap) {
+DG_DEVICE_TEST(StagePanels, OneDragMovesBothSidesAndIsNeverATap) {
     open("DGStagePanelLayer", "DGStagePanelLayer");
     const float H = h();
     ASSERT_GT(H, 0);
@@ -137,7 +139,7 @@ TEST_P(StagePanels, OneDragMovesBothSidesAndIsNeverATap) {
     EXPECT_FALSE(marked(1));
 }
 
-TEST_P(StagePanels, ShortSidewaysAndOutsideStepsMoveNothingAndASlideOntoAPanelDrags) {
+DG_DEVICE_TEST(StagePanels, ShortSidewaysAndOutsideStepsMoveNothingAndASlideOntoAPanelDrags) {
     open("DGStagePanelLayer", "DGStagePanelLayer");
     const float H = h();
     const float start[2][2] = {{y(0, 0), y(0, 1)}, {y(1, 0), y(1, 1)}};
@@ -199,7 +201,7 @@ TEST_P(StagePanels, ShortSidewaysAndOutsideStepsMoveNothingAndASlideOntoAPanelDr
     EXPECT_FALSE(marked(0));
 }
 
-TEST_P(StagePanels, TheTipNamesTheRightPicturesMiniGameAndSlidesAway) {
+DG_DEVICE_TEST(StagePanels, TheTipNamesTheRightPicturesMiniGameAndSlidesAway) {
     open("DGStageBaseLayer", "DGStagePanelLayer");
     // A Classic normal picture's start shows it.
     stage->stageDataInitAndBegin();
@@ -218,7 +220,7 @@ TEST_P(StagePanels, TheTipNamesTheRightPicturesMiniGameAndSlidesAway) {
     EXPECT_EQ(stage->getChildByTag(Layer::kTagMiniGameTip), nullptr);
 }
 
-TEST_P(StagePanels, APlainRightPictureShowsNoTipAndMovesNoPanels) {
+DG_DEVICE_TEST(StagePanels, APlainRightPictureShowsNoTipAndMovesNoPanels) {
     open("DGStagePanelLayer", "DGStageBaseLayer");
     stage->handleBossLayerTips();
     EXPECT_EQ(stage->getChildByTag(Layer::kTagMiniGameTip), nullptr);
@@ -228,7 +230,7 @@ TEST_P(StagePanels, APlainRightPictureShowsNoTipAndMovesNoPanels) {
     EXPECT_EQ(y(0, 0), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, StagePanels, ::testing::ValuesIn(kDevices), deviceName);
+DG_DEVICE_SUITE(StagePanels, kDevices);
 
 TEST(MiniGameTips, EachMiniGameClassHasItsTipAndPlainPicturesNone) {
     const struct {
@@ -243,5 +245,7 @@ TEST(MiniGameTips, EachMiniGameClassHasItsTipAndPlainPicturesNone) {
     };
     for (const auto& c : cases) EXPECT_EQ(DGSpotStageLayer::bossLayerTipImage(c.layerClass), c.image) << c.layerClass;
 }
+
+DG_REGISTER_DEVICE_CASES(Device);
 
 }  // namespace

@@ -78,8 +78,11 @@ const Device kDevices[] = {{"tablet", OWDeviceKind::Tablet}, {"phone", OWDeviceK
 constexpr CGRect kSpot{{100, 200}, {40, 30}};
 constexpr CGPoint kSpotMiddle{120, 215};
 
-class MiniGameLayer : public dgtest::StageTest, public ::testing::WithParamInterface<Device> {
+class MiniGameLayer : public dgtest::StageTest, public dgtest::DeviceCase<Device> {
 public:
+    // Each case runs its own fake stage: one launched game serves every case on a device.
+    MiniGameLayer() { keepLaunch_ = true; }
+
     // The launched game shows a fake stage whose left picture (tag 33) is a
     // layer of `className` with one spot, the right one a plain picture.
     void show(const char* className) {
@@ -133,13 +136,12 @@ public:
     DGStageBaseLayer* layers[2] = {};
 };
 
-std::string deviceName(const ::testing::TestParamInfo<Device>& info) { return info.param.name; }
 
 // ---- rub
 
 using RubLayer = MiniGameLayer;
 
-TEST_P(RubLayer, CoverReadsBackWipedAlongTheStrokeOnly) {
+DG_DEVICE_TEST(RubLayer, CoverReadsBackWipedAlongTheStrokeOnly) {
     show("DGStageRubLayer");
     auto* rub = static_cast<DGStageRubLayer*>(layers[0]);
     // The cover's pixels are the picture's pixels on every screen.
@@ -170,7 +172,7 @@ TEST_P(RubLayer, CoverReadsBackWipedAlongTheStrokeOnly) {
     shot("rub");
 }
 
-TEST_P(RubLayer, SegmentSamplesGrowWithLength) {
+DG_DEVICE_TEST(RubLayer, SegmentSamplesGrowWithLength) {
     show("DGStageRubLayer");
     auto* rub = static_cast<DGStageRubLayer*>(layers[0]);
     struct Case {
@@ -197,7 +199,7 @@ TEST_P(RubLayer, SegmentSamplesGrowWithLength) {
     fingerUp(0, v(300, 600));
 }
 
-TEST_P(RubLayer, TapOnCoverOnlyWipesThenTapIsTested) {
+DG_DEVICE_TEST(RubLayer, TapOnCoverOnlyWipesThenTapIsTested) {
     show("DGStageRubLayer");
     auto* rub = static_cast<DGStageRubLayer*>(layers[0]);
     // Covered spot: a hole, neither find nor miss.
@@ -222,7 +224,7 @@ TEST_P(RubLayer, TapOnCoverOnlyWipesThenTapIsTested) {
     EXPECT_EQ(stage->misses, 0);
 }
 
-TEST_P(RubLayer, ARestingFingerPausesTheSoundAndALoneLastPointIsNotDrawn) {
+DG_DEVICE_TEST(RubLayer, ARestingFingerPausesTheSoundAndALoneLastPointIsNotDrawn) {
     show("DGStageRubLayer");
     auto* rub = static_cast<DGStageRubLayer*>(layers[0]);
     ASSERT_NE(rub->rubSoundSource(), nullptr);
@@ -245,13 +247,13 @@ TEST_P(RubLayer, ARestingFingerPausesTheSoundAndALoneLastPointIsNotDrawn) {
     EXPECT_TRUE(stage->selections.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, RubLayer, ::testing::ValuesIn(kDevices), deviceName);
+DG_DEVICE_SUITE(RubLayer, kDevices);
 
 // ---- searchlight
 
 using SearchlightLayer = MiniGameLayer;
 
-TEST_P(SearchlightLayer, TapInDarkMovesLightTapInLightIsTested) {
+DG_DEVICE_TEST(SearchlightLayer, TapInDarkMovesLightTapInLightIsTested) {
     show("DGStageSearchlightLayer");
     auto* light = static_cast<DGStageSearchlightLayer*>(layers[0]);
     const CGSize px = light->scratchFrontLayer()->texture()->contentSizeInPixels();
@@ -276,7 +278,7 @@ TEST_P(SearchlightLayer, TapInDarkMovesLightTapInLightIsTested) {
     EXPECT_TRUE(light->isCurrentPointAlpha(kSpotMiddle));
 }
 
-TEST_P(SearchlightLayer, LightFollowsFingerStaysFiveSecondsThenFades) {
+DG_DEVICE_TEST(SearchlightLayer, LightFollowsFingerStaysFiveSecondsThenFades) {
     show("DGStageSearchlightLayer");
     auto* light = static_cast<DGStageSearchlightLayer*>(layers[0]);
     fingerDown(0, v(200, 300));
@@ -300,13 +302,13 @@ TEST_P(SearchlightLayer, LightFollowsFingerStaysFiveSecondsThenFades) {
     fingerUp(0, v(100, 100));
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, SearchlightLayer, ::testing::ValuesIn(kDevices), deviceName);
+DG_DEVICE_SUITE(SearchlightLayer, kDevices);
 
 // ---- mirror
 
 using MirrorLayer = MiniGameLayer;
 
-TEST_P(MirrorLayer, TapsAreMirroredEffectsStayUnderTheFinger) {
+DG_DEVICE_TEST(MirrorLayer, TapsAreMirroredEffectsStayUnderTheFinger) {
     show("DGStageMirrorLayer");
     DGStageBaseLayer* mirror = layers[0];
     EXPECT_EQ(mirror->normalStageSprite()->scaleX(), -1);
@@ -324,7 +326,7 @@ TEST_P(MirrorLayer, TapsAreMirroredEffectsStayUnderTheFinger) {
     shot("mirror");
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, MirrorLayer, ::testing::ValuesIn(kDevices), deviceName);
+DG_DEVICE_SUITE(MirrorLayer, kDevices);
 
 // ---- balloons
 
@@ -338,7 +340,7 @@ TEST(BalloonStart, WholeBalloonInsideAndRangeNeverBelowOne) {
 
 using PopLayer = MiniGameLayer;
 
-TEST_P(PopLayer, PopIsNeverFindOrMissAndFrozenBalloonsLetTapsThrough) {
+DG_DEVICE_TEST(PopLayer, PopIsNeverFindOrMissAndFrozenBalloonsLetTapsThrough) {
     show("DGStagePopLayer");
     auto* pop = static_cast<DGStagePopLayer*>(layers[0]);
     pop->startSomeWorksIfNeed();
@@ -397,7 +399,7 @@ TEST_P(PopLayer, PopIsNeverFindOrMissAndFrozenBalloonsLetTapsThrough) {
     EXPECT_NE(still->positionInPixels().y, at.y);
 }
 
-TEST_P(PopLayer, OnlyABalloonsTopPopsTheOlderFirstAndNeverOutsideThePicture) {
+DG_DEVICE_TEST(PopLayer, OnlyABalloonsTopPopsTheOlderFirstAndNeverOutsideThePicture) {
     show("DGStagePopLayer");
     auto* pop = static_cast<DGStagePopLayer*>(layers[0]);
     pop->startSomeWorksIfNeed();
@@ -442,6 +444,8 @@ TEST_P(PopLayer, OnlyABalloonsTopPopsTheOlderFirstAndNeverOutsideThePicture) {
     EXPECT_EQ(stage->misses, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, PopLayer, ::testing::ValuesIn(kDevices), deviceName);
+DG_DEVICE_SUITE(PopLayer, kDevices);
+
+DG_REGISTER_DEVICE_CASES(Device);
 
 }  // namespace

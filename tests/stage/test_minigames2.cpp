@@ -107,14 +107,16 @@ struct Device {
 const Device kTabletAndHD[] = {{"tablet", OWDeviceKind::Tablet}, {"phonehd", OWDeviceKind::PhoneHD}};
 const Device kAllDevices[] = {
     {"tablet", OWDeviceKind::Tablet}, {"phone", OWDeviceKind::Phone}, {"phonehd", OWDeviceKind::PhoneHD}};
-std::string deviceName(const ::testing::TestParamInfo<Device>& info) { return info.param.name; }
 
 // A spot on each picture (lower-left corner and size, picture pixels).
 constexpr CGRect kSpot{{130, 140}, {60, 50}};
 constexpr CGPoint kSpotMiddle{160, 165};
 
-class MiniGame2 : public dgtest::StageTest, public ::testing::WithParamInterface<Device> {
+class MiniGame2 : public dgtest::StageTest, public dgtest::DeviceCase<Device> {
 public:
+    // Each case runs its own fake stage: one launched game serves every case on a device.
+    MiniGame2() { keepLaunch_ = true; }
+
     void TearDown() override {
         SimpleAudioEngineGame::setEffectObserver(nullptr);
         dgtest::StageTest::TearDown();
@@ -196,7 +198,7 @@ public:
 
 using BounceBallLayer = MiniGame2;
 
-TEST_P(BounceBallLayer, ReflectionsOverAThousandSeededStepsStayInside) {
+DG_DEVICE_TEST(BounceBallLayer, ReflectionsOverAThousandSeededStepsStayInside) {
     show("DGStageBounceBallLayer");
     auto* layer = static_cast<DGStageBounceBallLayer*>(layers[1]);
     DGBounceBall* ball = layer->bounceBallLayer();
@@ -252,7 +254,7 @@ TEST_P(BounceBallLayer, ReflectionsOverAThousandSeededStepsStayInside) {
     shot("ball");
 }
 
-TEST_P(BounceBallLayer, CornersTakeOneWallAStepAndWallsPutTheBallBackOnTheLine) {
+DG_DEVICE_TEST(BounceBallLayer, CornersTakeOneWallAStepAndWallsPutTheBallBackOnTheLine) {
     show("DGStageBounceBallLayer");
     DGBounceBall* ball = static_cast<DGStageBounceBallLayer*>(layers[1])->bounceBallLayer();
     ASSERT_NE(ball, nullptr);
@@ -296,7 +298,7 @@ TEST_P(BounceBallLayer, CornersTakeOneWallAStepAndWallsPutTheBallBackOnTheLine) 
     }
 }
 
-TEST_P(BounceBallLayer, TouchOnTheBallIsNeverATap) {
+DG_DEVICE_TEST(BounceBallLayer, TouchOnTheBallIsNeverATap) {
     show("DGStageBounceBallLayer");
     auto* layer = static_cast<DGStageBounceBallLayer*>(layers[1]);
     DGBounceBall* ball = layer->bounceBallLayer();
@@ -329,7 +331,7 @@ TEST_P(BounceBallLayer, TouchOnTheBallIsNeverATap) {
     EXPECT_EQ(stage->timerCalls, std::vector<float>{5.0f});
 }
 
-TEST_P(BounceBallLayer, TouchBeforeTheBallExistsIsATap) {
+DG_DEVICE_TEST(BounceBallLayer, TouchBeforeTheBallExistsIsATap) {
     show("DGStageBounceBallLayer");
     // A new ball picture whose sheet has not come yet.
     stage->removeChildByTag(kDGRightSpotLayerTag, true);
@@ -345,13 +347,13 @@ TEST_P(BounceBallLayer, TouchBeforeTheBallExistsIsATap) {
     EXPECT_NE(fresh->bounceBallLayer(), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, BounceBallLayer, ::testing::ValuesIn(kTabletAndHD), deviceName);
+DG_DEVICE_SUITE(BounceBallLayer, kTabletAndHD);
 
 // ---- the bomb
 
 using Bomb = MiniGame2;
 
-TEST_P(Bomb, RunsRoundTheStageAreaCounterClockwise) {
+DG_DEVICE_TEST(Bomb, RunsRoundTheStageAreaCounterClockwise) {
     show(kDGPictureLayerBase);
     DGBounceBall* bomb = DGBounceBall::ballWithType(DGBounceBall::kTypeBomb);
     ASSERT_NE(bomb, nullptr);
@@ -382,7 +384,7 @@ TEST_P(Bomb, RunsRoundTheStageAreaCounterClockwise) {
     shot("bomb");
 }
 
-TEST_P(Bomb, GrowsToItsLimitAndFlickersInStep) {
+DG_DEVICE_TEST(Bomb, GrowsToItsLimitAndFlickersInStep) {
     show(kDGPictureLayerBase);
     DGBounceBall* bomb = DGBounceBall::ballWithType(DGBounceBall::kTypeBomb);
     ASSERT_NE(bomb, nullptr);
@@ -433,7 +435,7 @@ TEST_P(Bomb, GrowsToItsLimitAndFlickersInStep) {
     shot("bomb_red");
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, Bomb, ::testing::ValuesIn(kTabletAndHD), deviceName);
+DG_DEVICE_SUITE(Bomb, kTabletAndHD);
 
 // ---- the jigsaw
 
@@ -467,7 +469,7 @@ public:
     }
 };
 
-TEST_P(JigSawLayer, SolvedPieceByPieceThenShuttersThenAFind) {
+DG_DEVICE_TEST(JigSawLayer, SolvedPieceByPieceThenShuttersThenAFind) {
     DGStageJigSawLayer* jig = showJigSaw();
     ASSERT_NE(jig->piece(0), nullptr);
     EXPECT_NEAR(jig->squareWidth(), 121.25f, 1e-4);
@@ -553,11 +555,11 @@ TEST_P(JigSawLayer, SolvedPieceByPieceThenShuttersThenAFind) {
     shot("jigsaw_found");
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, JigSawLayer, ::testing::ValuesIn(kTabletAndHD), deviceName);
+DG_DEVICE_SUITE(JigSawLayer, kTabletAndHD);
 
 using JigSawEdges = JigSawLayer;
 
-TEST_P(JigSawEdges, SwapsOnEdgesSelfAndLockedPieces) {
+DG_DEVICE_TEST(JigSawEdges, SwapsOnEdgesSelfAndLockedPieces) {
     DGStageJigSawLayer* jig = showJigSaw();
     // Arrange by hand (positions only): two neighbours in each other's slot
     // (slots 0 and 1), the rest as the shuffle left them.
@@ -624,7 +626,7 @@ TEST_P(JigSawEdges, SwapsOnEdgesSelfAndLockedPieces) {
     EXPECT_EQ(want->positionInPixels().y, target.y);
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, JigSawEdges, ::testing::Values(kTabletAndHD[0]), deviceName);
+DG_DEVICE_SUITE(JigSawEdges, {kTabletAndHD[0]});
 
 // ---- the memory match
 
@@ -653,7 +655,7 @@ public:
     }
 };
 
-TEST_P(MatchLayer, BoardSolvedWithOneWrongPair) {
+DG_DEVICE_TEST(MatchLayer, BoardSolvedWithOneWrongPair) {
     DGStageMatchLayer* match = showMatch();
     std::vector<DGJigSawPiece*> all = tiles(match);
     ASSERT_EQ(all.size(), 30u);
@@ -726,11 +728,11 @@ TEST_P(MatchLayer, BoardSolvedWithOneWrongPair) {
     shot("match_cleared");
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, MatchLayer, ::testing::ValuesIn(kAllDevices), deviceName);
+DG_DEVICE_SUITE(MatchLayer, kAllDevices);
 
 using MatchEdges = MatchLayer;
 
-TEST_P(MatchEdges, WrongPairsCostFiveSecondsInEveryPlayType) {
+DG_DEVICE_TEST(MatchEdges, WrongPairsCostFiveSecondsInEveryPlayType) {
     DGStageMatchLayer* match = showMatch();
     for (int32_t type = kDGPlayTypeClassic; type <= kDGPlayTypeEndless; ++type) {
         stage->type = type;
@@ -746,7 +748,7 @@ TEST_P(MatchEdges, WrongPairsCostFiveSecondsInEveryPlayType) {
     }
 }
 
-TEST_P(MatchEdges, FadingTilesTakeNoTouches) {
+DG_DEVICE_TEST(MatchEdges, FadingTilesTakeNoTouches) {
     DGStageMatchLayer* match = showMatch();
     DGJigSawPiece* a = tiles(match)[0];
     DGJigSawPiece* b = partnerOf(match, a);
@@ -782,7 +784,7 @@ TEST_P(MatchEdges, FadingTilesTakeNoTouches) {
     EXPECT_EQ(stage->misses, 1);
 }
 
-TEST_P(MatchEdges, SharedEdgeSelectsTheFirstAndTestsTheSecond) {
+DG_DEVICE_TEST(MatchEdges, SharedEdgeSelectsTheFirstAndTestsTheSecond) {
     DGStageMatchLayer* match = showMatch();
     // The tiles in cells 0 and 1 (bottom row, left): their shared edge x = 97.
     DGJigSawPiece* first = nullptr;
@@ -800,6 +802,8 @@ TEST_P(MatchEdges, SharedEdgeSelectsTheFirstAndTestsTheSecond) {
     EXPECT_EQ(first->isLocked(), pair);
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, MatchEdges, ::testing::Values(kTabletAndHD[0]), deviceName);
+DG_DEVICE_SUITE(MatchEdges, {kTabletAndHD[0]});
+
+DG_REGISTER_DEVICE_CASES(Device);
 
 }  // namespace

@@ -38,6 +38,9 @@ const float kOffsetX[] = {DGStageBaseLayer::kLeftOffsetX, DGStageBaseLayer::kRig
 
 class PictureLayer : public dgtest::StageTest {
 public:
+    // Each case runs its own fake stage: a launched game serves the next case on its device.
+    PictureLayer() { keepLaunch_ = true; }
+
     void TearDown() override {
         SimpleAudioEngineGame::setEffectObserver(nullptr);
         StageTest::TearDown();
