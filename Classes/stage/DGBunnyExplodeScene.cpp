@@ -81,7 +81,14 @@ DGBunnyExplodeLayer::~DGBunnyExplodeLayer() {
 }
 
 void DGBunnyExplodeLayer::loadExplodeBunnyResAsync(OWObject* texture) {
-    if (!dynamic_cast<OWTexture2D*>(texture) || getChildByTag(kTagBunny)) return;
+    if (getChildByTag(kTagBunny) || _sheetAnswered) return;
+    _sheetAnswered = true;
+    if (!dynamic_cast<OWTexture2D*>(texture)) {
+        // Without the picture the screen still offers its two ways on.
+        std::fprintf(stderr, "time bomb: %s did not load; the lost screen is drawn without its art\n", kSheetTexture);
+        schedule(timer(&DGBunnyExplodeLayer::playFailSoundEffect), 0.5f);
+        return;
+    }
     OWSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(kSheet);
     if (OWSprite* bunny = OWSprite::spriteWithSpriteFrameName("ExplodeBunny.png")) {
         bunny->setAnchorPoint(CGPointZero);
@@ -97,12 +104,30 @@ void DGBunnyExplodeLayer::playFailSoundEffect(owSeconds) {
     unschedule(timer(&DGBunnyExplodeLayer::playFailSoundEffect));
     SimpleAudioEngineGame::playEffectEx(SimpleAudioEngine::sharedEngine(), "LevelFail.caf", 1.0f, 0, 0.7f);
     schedule(timer(&DGBunnyExplodeLayer::playBackgroundMusic), 1.5f);
-    OWSceneGame::createMenuButton("BackTimeBomb.png", CGPointMake(385, 171),
-                                  pressed(&DGBunnyExplodeLayer::menuMultiPlayerSelectedCallback), this, kTagBack, 1,
-                                  this, 0.1f, nullptr, true, 1.0f, true, true);
-    OWSceneGame::createMenuButton("ReplayTimeBomb.png", CGPointMake(614, 171),
-                                  pressed(&DGBunnyExplodeLayer::menuReplaySelectedCallback), this, kTagReplay, 1, this,
-                                  0.1f, nullptr, true, 1.0f, true, true);
+    addButton("BackTimeBomb.png", "Back", CGPointMake(385, 171),
+              pressed(&DGBunnyExplodeLayer::menuMultiPlayerSelectedCallback), kTagBack);
+    addButton("ReplayTimeBomb.png", "Replay", CGPointMake(614, 171),
+              pressed(&DGBunnyExplodeLayer::menuReplaySelectedCallback), kTagReplay);
+}
+
+void DGBunnyExplodeLayer::addButton(const char* frame, const char* words, CGPoint at, OWSelectorCallFuncN selector,
+                                    int32_t tag) {
+    if (OWSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(frame)) {
+        OWSceneGame::createMenuButton(frame, at, selector, this, tag, 1, this, 0.1f, nullptr, true, 1.0f, true, true);
+        return;
+    }
+    // No art: the button's words, large and light on the dark screen.
+    std::fprintf(stderr, "time bomb: frame %s is missing; its button is drawn as words\n", frame);
+    OWMenuItemFont* item = OWMenuItemFont::itemFromString(words, this, selector);
+    if (!item) return;
+    // 48 pixels of the layout, whatever the screen's points.
+    const float perPoint = OWDirector::sharedDirector()->contentScaleFactor();
+    item->setItemFontSize(static_cast<uint32_t>(48 / (perPoint > 0 ? perPoint : 1)));
+    item->setColor(owColor3B{255, 236, 180});
+    OWMenu* menu = OWMenu::menuWithItems({item});
+    if (!menu) return;
+    menu->setPositionInPixels(at);
+    addChild(menu, 1, tag);
 }
 
 void DGBunnyExplodeLayer::playBackgroundMusic(owSeconds) {

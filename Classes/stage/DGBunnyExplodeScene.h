@@ -45,8 +45,11 @@ public:
 private:
     // Disables both buttons, stops the music (and its start) and fades to `next`.
     void leaveFor(OWScene* next);
+    // One of the two buttons: its frame when the sheet has it, else its words.
+    void addButton(const char* frame, const char* words, CGPoint at, OWSelectorCallFuncN selector, int32_t tag);
 
     bool _leaving = false;
+    bool _sheetAnswered = false;
 };
 
 class DGBunnyExplodeScene : public OWScene {

@@ -32,9 +32,9 @@ public:
 
     bool isEnabled() const { return isEnabled_; }
     void setIsEnabled(bool enabled) { isEnabled_ = enabled; }
-    // Kept in 8 bits.
+    // Kept in 8 bits, unsigned: a package holds up to 255 spots.
     int32_t bindIndex() const { return bindIndex_; }
-    void setBindIndex(int32_t index) { bindIndex_ = static_cast<int8_t>(index); }
+    void setBindIndex(int32_t index) { bindIndex_ = static_cast<uint8_t>(index); }
     OWSprite* spotSprite() const { return spotSprite_.get(); }
     void setSpotSprite(OWSprite* sprite) { spotSprite_ = sprite; }
 
@@ -42,7 +42,7 @@ public:
 
 private:
     bool isEnabled_ = true;
-    int8_t bindIndex_ = 0;
+    uint8_t bindIndex_ = 0;
     OWRef<OWSprite> spotSprite_;
     OWObject* target_ = nullptr;  // the stage, which outlives its items
     OWSelectorCallFuncN selector_ = nullptr;

@@ -203,6 +203,9 @@ public:
     void loadSpotHelperProps();
     // The hint button's and number's touches (tags 500, 501).
     void setSpotHintEnable(bool enable);
+    // Puts the hint button and its number where the hint total now asks
+    // (a pause may have brought more hints) and shows the total.
+    void placeHintButtonForTotal();
     void tipSpotHintUse();
     void tipSpotHintUseOver();
     void flipBunnyWhenSpotSelected(int32_t remaining);
@@ -217,6 +220,8 @@ public:
     // A level's (or boss phase's) start: title, bunnies, clock, bar, counter,
     // then the first pictures.
     void initWorkAfterLevelOrBossResCallBackWithTitle(const std::string& titleFrame, int32_t totalStages);
+    // The HUD part of it: title, bunnies, a full clock and bar, the counter's total.
+    void showLevelStartInHud(const std::string& titleFrame, int32_t totalStages);
     // Play opens: status 3, the leaves open, the play type's music.
     void openLeavesAndPlayMusic();
     // The leaves open, then the picture's play starts (stageDataInitAndBegin).
@@ -353,6 +358,10 @@ public:
     void replayCurrentLevelWithoutRemoveResouce();
     void startBossLevel();
     void beginOpenLeavesAndPlayMusic(owSeconds);
+    // A Classic level saved unfinished: its music, the frozen stage showing
+    // the saved level in its HUD, and the resume dialog over it.
+    void offerSavedLevel();
+    void showSavedLevelInHud();
     // The resume dialog of a Classic level saved unfinished: Play, Replay, Back.
     void loadGameProgressScene();
     void continueProgressSelectedCallback(OWObject* sender);
@@ -1011,7 +1020,11 @@ private:
     int32_t _leavesOpenedCount = 0;
     // Places of the bar and the bug when full (pixels).
     CGPoint _bugStartPosition{716, 33};
-    CGPoint _counterSlashPosition{}, _counterTotalPosition{};
+    // The picture counter's left end (pixels).
+    CGPoint _counterOrigin{};
+    // Lays the counter's title (tablets), number, slash and total side by
+    // side from their frames' widths, held left of the carrots' board.
+    void layoutStageCounter();
     OWSelectorCallFunc _leavesClosedSelector = nullptr;
     void leavesOpened();
     void leavesClosed();

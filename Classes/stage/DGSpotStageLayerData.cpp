@@ -323,6 +323,15 @@ void DGSpotStageLayer::stageDataInitAndBegin() {
                 resetProgressTimeBarAndBugAnim();
                 if (_gameModelStatus == kModelNormalPicture) handleBossLayerTips();
                 break;
+            case kDGPlayTypeZen:
+                if (!_initStageAtPauseMode) setSpotHintEnable(true);
+                break;
+            case kDGPlayTypeBoss:
+                if (!_initStageAtPauseMode) setSpotHintEnable(true);
+                resetBunnyIndicators();
+                _timer = 0;
+                resetProgressTimeBarAndBugAnim();
+                break;
             case kDGPlayTypeTimeBomb: timeBombPictureBegan(); break;
             case kDGPlayTypeTimeSpot:
             case kDGPlayTypeEndless: timedModesPictureStart(); break;
@@ -334,11 +343,11 @@ void DGSpotStageLayer::stageDataInitAndBegin() {
         if (r) r->startSomeWorksIfNeed();
     } else {
         // A pause is being left. Each other play type's clocks come with it.
-        if (_gameType == kDGPlayTypeClassic || _gameType == kDGPlayTypeBoss || _gameType == kDGPlayTypeZen) {
-            DGUserProfileData* data = profile();
-            if (_spotHelpCountLabel) _spotHelpCountLabel->updateNumber(_hintLeft + (data ? data->vipHintCount() : 0));
+        // The hint total may have grown under the pause (the shop): the
+        // button makes room for a third digit.
+        if (_spotHintSprite) placeHintButtonForTotal();
+        if (_gameType == kDGPlayTypeClassic || _gameType == kDGPlayTypeBoss || _gameType == kDGPlayTypeZen)
             setSpotHintEnable(true);
-        }
         if (_gameType == kDGPlayTypeTimeBomb) timeBombPlayResumed();
         timedModesPictureResume();
         _stageStatus = kDGStageStatusPlaying;

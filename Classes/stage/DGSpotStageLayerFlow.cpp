@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "DGDapplegroveAppDelegate.h"
 #include "DGRandom.h"
@@ -49,6 +50,7 @@ enum : int32_t {
     kTagSlash = 63,
     kTagCounterIcon = 65,
     kTagStageTitle = 67,
+    kTagTitleBoard = 60,
     kTagBarBack = 51,
     kTagBarFront = 52,
     kTagTimerLabel = 53,
@@ -106,6 +108,11 @@ CGPoint DGSpotStageLayer::windowCentreInLayer() const {
 
 void DGSpotStageLayer::initWorkAfterLevelOrBossResCallBackWithTitle(const std::string& titleFrame,
                                                                    int32_t totalStages) {
+    showLevelStartInHud(titleFrame, totalStages);
+    loadSpotImageStuff();
+}
+
+void DGSpotStageLayer::showLevelStartInHud(const std::string& titleFrame, int32_t totalStages) {
     if (_spotStageBatchNode) setFrame(_spotStageBatchNode->getChildByTag(kTagStageTitle), titleFrame);
     resetBunnyIndicators();
     _currentStageTime = static_cast<int32_t>(DGStage::secondsPerPicture(_currentLevelIndex));
@@ -125,7 +132,7 @@ void DGSpotStageLayer::initWorkAfterLevelOrBossResCallBackWithTitle(const std::s
         setFrame(_currentStageIndicatorSprite, "LevelStageDigital" + std::to_string(_currentStageIndex + 1) + ".png");
     if (_totalStageIndicatorSprite && totalStages > 0)
         setFrame(_totalStageIndicatorSprite, "LevelStageDigital" + std::to_string(totalStages) + ".png");
-    loadSpotImageStuff();
+    layoutStageCounter();
 }
 
 // ================================================================ play opens; the leaves
@@ -223,48 +230,90 @@ void DGSpotStageLayer::loadStageInformation() {
                       kTagCounterIcon);
     // The counter stays clear of the carrots' board in the middle: on
     // phones, whose digits are larger, it shows the numbers without the word.
-    const float scale = isTablet ? 0.75f : 1.2f;
-    float x = (isTablet ? 226.0f : 282.0f) + shift;
+    const float x = (isTablet ? 226.0f : 282.0f) + shift;
     if (OWSprite* title = addFramePiece("StageTitle.png", kFrameSheet, CGPointMake(x, y), CGPointMake(0, 0.5f), batch,
-                                        2, kTagStageTitle)) {
-        title->setScale(scale);
-        if (isTablet)
-            x += title->contentSizeInPixels().width * scale + 4;
-        else
-            title->setVisible(false);
-    }
+                                        2, kTagStageTitle))
+        title->setVisible(isTablet);
     const int32_t total = _gameType == kDGPlayTypeBattle ? 30 : DGStage::normalPictureCount(_currentLevelIndex);
     _currentStageIndicatorSprite = addFramePiece("LevelStageDigital1.png", kFrameSheet, CGPointMake(x, y),
                                                  CGPointMake(0, 0.5f), batch, 2, kTagCurrentStage);
-    // Room for the widest digit.
-    if (_currentStageIndicatorSprite) _currentStageIndicatorSprite->setScale(scale);
-    x += 26 * scale + 2;
     _slashIndicatorSprite = addFramePiece("Slash.png", kFrameSheet, CGPointMake(x, y), CGPointMake(0, 0.5f), batch, 2,
                                           kTagSlash);
-    if (_slashIndicatorSprite) {
-        _slashIndicatorSprite->setScale(scale);
-        x += _slashIndicatorSprite->contentSizeInPixels().width * scale + 2;
-    }
     _totalStageIndicatorSprite =
         addFramePiece("LevelStageDigital" + std::to_string(std::max(1, total)) + ".png", kFrameSheet,
                       CGPointMake(x, y), CGPointMake(0, 0.5f), batch, 2, kTagTotalStages);
-    if (_totalStageIndicatorSprite) _totalStageIndicatorSprite->setScale(scale);
-    _counterSlashPosition = _slashIndicatorSprite ? _slashIndicatorSprite->positionInPixels() : CGPointZero;
-    _counterTotalPosition = _totalStageIndicatorSprite ? _totalStageIndicatorSprite->positionInPixels() : CGPointZero;
+    _counterOrigin = CGPointMake(x, y);
+    layoutStageCounter();
 }
 
 void DGSpotStageLayer::stageIndexChange() {
-    const int32_t shown = _currentStageIndex + 1;
     if (_currentStageIndicatorSprite)
-        setFrame(_currentStageIndicatorSprite, "LevelStageDigital" + std::to_string(shown) + ".png");
-    // Two digits push the slash and the total to the right.
-    const bool wide = shown >= 10;
-    if (_slashIndicatorSprite)
-        _slashIndicatorSprite->setPositionInPixels(
-            wide ? CGPointMake(_counterSlashPosition.x + 13, _counterSlashPosition.y - 1) : _counterSlashPosition);
-    if (_totalStageIndicatorSprite)
-        _totalStageIndicatorSprite->setPositionInPixels(
-            wide ? CGPointMake(_counterTotalPosition.x + 12, _counterTotalPosition.y) : _counterTotalPosition);
+        setFrame(_currentStageIndicatorSprite, "LevelStageDigital" + std::to_string(_currentStageIndex + 1) + ".png");
+    layoutStageCounter();
+}
+
+void DGSpotStageLayer::layoutStageCounter() {
+    OWSpriteBatchNode* batch = _spotStageBatchNode;
+    if (!batch) return;
+    // What each piece draws, in its own pixels (a trimmed frame draws less
+    // than its whole width: a "1" is narrower than its cell).
+    struct Drawn {
+        OWSprite* sprite;
+        float left, right, height;
+        float scale;  // relative to the row's scale
+    };
+    auto drawn = [](OWNode* n) -> Drawn {
+        auto* s = dynamic_cast<OWSprite*>(n);
+        OWSpriteFrame* f = s ? s->displayedFrame() : nullptr;
+        if (!f) return {s, 0, s ? s->contentSizeInPixels().width : 0, s ? s->contentSizeInPixels().height : 0, 1};
+        const CGSize d = f->rectInPixels().size;
+        const float left = (f->originalSizeInPixels().width - d.width) / 2 + f->offsetInPixels().x;
+        return {s, left, left + d.width, d.height, 1};
+    };
+    std::vector<Drawn> pieces;
+    OWNode* title = batch->getChildByTag(kTagStageTitle);
+    const bool withTitle = title && title->visible();
+    if (withTitle) {
+        Drawn t = drawn(title);
+        // Any title (the boss's is a big one) stands as high as "Picture".
+        if (OWSpriteFrame* plain = frameNamed("StageTitle.png"))
+            if (t.height > 0) t.scale = std::min(1.0f, plain->rectInPixels().size.height / t.height);
+        pieces.push_back(t);
+    }
+    for (OWNode* n : {static_cast<OWNode*>(_currentStageIndicatorSprite), static_cast<OWNode*>(_slashIndicatorSprite),
+                      static_cast<OWNode*>(_totalStageIndicatorSprite)})
+        if (Drawn d = drawn(n); d.sprite) pieces.push_back(d);
+    constexpr float kTitleGap = 8, kGap = 2, kAfterLevel = 18;
+    auto gapBefore = [&](size_t i) { return i == 0 ? 0.0f : withTitle && i == 1 ? kTitleGap : kGap; };
+    auto span = [&](float scale) {
+        float w = 0;
+        for (size_t i = 0; i < pieces.size(); ++i)
+            w += (pieces[i].right - pieces[i].left) * scale * pieces[i].scale + gapBefore(i);
+        return w;
+    };
+    // The counter starts clear of the level's number and ends clear of the
+    // carrots' board (its left edge, less a margin); a counter too long for
+    // that room is drawn smaller.
+    float x = _counterOrigin.x;
+    if (Drawn level = drawn(_levelIndicatorSprite); level.sprite)
+        x = std::max(x, level.sprite->positionInPixels().x + level.right * level.sprite->scaleX() + kAfterLevel);
+    float limit = 512 - 80;
+    if (OWNode* board = batch->getChildByTag(kTagTitleBoard))
+        limit = 512 - board->contentSizeInPixels().width * board->scaleX() / 2 - 8;
+    float scale = tablet() ? 0.75f : 1.2f;
+    const float room = limit - x;
+    if (room > 0 && span(scale) > room) scale *= room / span(scale);
+    // Numbers without their title stand in the middle of the room, well
+    // apart from the level's number ("Level 1   1/5", not "11/5").
+    if (!withTitle && _gameType != kDGPlayTypeBattle && room > span(scale)) x += (room - span(scale)) / 2;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        x += gapBefore(i);
+        const Drawn& d = pieces[i];
+        const float k = scale * d.scale;
+        d.sprite->setScale(k);
+        d.sprite->setPositionInPixels(CGPointMake(x - d.left * k, _counterOrigin.y));
+        x += (d.right - d.left) * k;
+    }
 }
 
 void DGSpotStageLayer::displayTimeProgress() {
@@ -607,8 +656,9 @@ void DGSpotStageLayer::waitForSwitchStage(owSeconds t) {
     if (_stageStatus == kDGStageStatusToBoss && _gameModelStatus == kModelBossPicture) {
         unschedule(owSelector(DGSpotStageLayer::waitForSwitchStage));
         if (SimpleAudioEngineGame::isGameMusicOn()) SNXPropertyModifierAction::fadeBackgroundMusic(0.7f, 0, 0, true);
-        // The level end closes the leaves and leads into the boss phase.
-        notifyLevelPass();
+        // No "level passed" here: the leaves close over the pictures and the
+        // boss intro follows (the picture was saved when it ended).
+        leavesReverseRotateActionAfterStageTerminal(0);
     }
 }
 

@@ -442,6 +442,9 @@ void DGSpotStageLayer::buildPlayTypeHud() {
             if (_scoreLabel) {
                 _scoreLabel->setAnchorPoint(CGPointMake(0, 0.5f));
                 _scoreLabel->setPositionInPixels(CGPointMake(500, kTopRow));
+                // The scaled-down layer of a phone would leave the carrots too
+                // small to read.
+                if (!isTablet()) _scoreLabel->setScale(2.2f);
                 addChild(_scoreLabel, 3, kTagScoreLabel);
             }
             if (SimpleAudioEngine* audio = SimpleAudioEngine::sharedEngine()) {
@@ -459,7 +462,7 @@ void DGSpotStageLayer::buildPlayTypeHud() {
             if (progress != -1 && data->getProgressBossStatus(_currentLevelIndex))
                 _gameModelStatus = kModelBossPicture;
             if (progress != -1)
-                loadGameProgressScene();
+                offerSavedLevel();
             else
                 loadStageRes(currentPicturePath(), static_cast<OWSelectorCallFunc>(&DGSpotStageLayer::loadLevelResAsyncCallback));
             fadeOutTutorial();
@@ -499,8 +502,8 @@ void DGSpotStageLayer::buildPlayTypeHud() {
             break;
         case kDGPlayTypeBoss: {
             loadClassicOrBossSpotStuff();
-            const std::string tips = "BossTipsRes" + std::to_string(_currentLevelIndex) + ".plist";
-            addSheet(tips, "BossTipText" + std::to_string(_currentLevelIndex) + ".png");
+            const std::string tips = DGStage::bossTipSheet(_currentLevelIndex) + ".plist";
+            addSheet(tips, DGStage::bossTipTextFrame(_currentLevelIndex));
             // The title in the top row: the time bar runs along the bottom.
             if (OWSprite* title = addFramePiece("BossSpotTitle.png", sheet, CGPointMake(512, 744),
                                                 CGPointMake(0.5f, 0.5f), this, 3, kTagBossTitle))
@@ -508,10 +511,11 @@ void DGSpotStageLayer::buildPlayTypeHud() {
             _currentStageIndex = _stageBaseIndex = 0;
             _gameModelStatus = kModelBossPicture;
             OWSceneGame::playBackgroundMusicFadeIn(SimpleAudioEngine::sharedEngine(), kStageMusic, 0.8f, 0.5f);
+            frozenScene();
             const std::string n = std::to_string(_currentLevelIndex);
             addFramePiece("BossTitle" + n + ".png", kFrameSheet, CGPointMake(512, 560), CGPointMake(0.5f, 0.5f), this,
                           11, kTagBossIntroTitle, true);
-            if (OWSprite* tip = addFramePiece("BossTipText" + n + ".png", tips.c_str(), CGPointMake(512, 400),
+            if (OWSprite* tip = addFramePiece(DGStage::bossTipTextFrame(_currentLevelIndex), tips.c_str(), CGPointMake(512, 400),
                                               CGPointMake(0.5f, 0.5f), this, 11, kTagBossTipText, true);
                 tip && !isTablet()) {
                 tip->setScale(1.2f);
@@ -637,7 +641,7 @@ void DGSpotStageLayer::cleanup() {
     unload(isTablet() ? "TutorialRes" : "TutorialRes_iPhone");
     if (const char* own = playTypeSheet()) unload(std::string(own).substr(0, std::string(own).size() - 6));
     if (_gameType == kDGPlayTypeBoss) {
-        unload("BossTipsRes" + std::to_string(_currentLevelIndex));
+        unload(DGStage::bossTipSheet(_currentLevelIndex));
         unload("TimeSpotRes");
     }
     if (_gameType == kDGPlayTypeEndless) unload("TimeSpotRes");

@@ -319,8 +319,7 @@ void DGSpotStageLayer::loadSpotHelperProps() {
     const bool isTablet = tablet();
     DGUserProfileData* data = profile();
     const int32_t total = _hintLeft + (data ? data->vipHintCount() : 0);
-    float x = _gameType == kDGPlayTypeZen && !isTablet ? 896 : 856;
-    if (total > 99) x -= _gameType == kDGPlayTypeZen ? 5 : 25;
+    const float x = DGStage::hintButtonX(_gameType, isTablet, total);
     _spotHintSprite = OWSceneGame::createMenuButton("SpotHelpIcon.png", CGPointMake(x, 35),
                                                     owCallFuncN(DGSpotStageLayer::menuSpotHintCallback), this,
                                                     kTagHintButton, 3, this, 0, nullptr, false, 1.0f, true, true);
@@ -330,7 +329,21 @@ void DGSpotStageLayer::loadSpotHelperProps() {
                                                               "SweetNumber25White.fnt", owColor3B{50, 24, 0},
                                                               isTablet ? 3 : 2);
     if (_spotHelpCountLabel) addChild(_spotHelpCountLabel, 3, kTagHintNumber);
-    (void)kTagZenHintPlace;
+}
+
+void DGSpotStageLayer::placeHintButtonForTotal() {
+    DGUserProfileData* data = profile();
+    const int32_t total = _hintLeft + (data ? data->vipHintCount() : 0);
+    const bool isTablet = tablet();
+    const float x = DGStage::hintButtonX(_gameType, isTablet, total);
+    if (OWNode* menu = getChildByTag(kTagHintButton)) menu->setPositionInPixels(CGPointMake(x, 35));
+    if (_spotHelpCountLabel) {
+        _spotHelpCountLabel->setLabelPosition(CGPointMake(x + 30, 50));
+        _spotHelpCountLabel->updateNumber(total);
+    }
+    if (_gameType == kDGPlayTypeZen && total > 99)
+        if (OWNode* place = getChildByTag(kTagZenHintPlace))
+            place->setPositionInPixels(CGPointMake(DGStage::zenHintPlaceX(isTablet), DGStage::kZenHintPlaceY));
 }
 
 void DGSpotStageLayer::setSpotHintEnable(bool enable) {
@@ -346,6 +359,15 @@ void DGSpotStageLayer::menuSpotHintCallback(OWObject*) {
     // A hint is only spent on a spot it can show: none while play is
     // stopped, none when every spot is found.
     if (_isFrozen || _stageStatus != kDGStageStatusPlaying || _spotIndexArray.empty()) return;
+    const int32_t bind =
+        _spotIndexArray[static_cast<size_t>(DGRandom::next() % static_cast<uint32_t>(_spotIndexArray.size()))];
+    auto* left = dynamic_cast<DGStageBaseLayer*>(getChildByTag(_currentLeftSpotLayerTag));
+    const int32_t index = left ? left->containsBindIndex(bind) : -1;
+    if (index < 0) {
+        // Nothing on the picture to show: the hint stays in its stock.
+        std::fprintf(stderr, "stage: no difference %d on the picture for the hint\n", bind);
+        return;
+    }
     if (_hintLeft > 0) {
         _hintLeft -= 1;
     } else {
@@ -355,11 +377,6 @@ void DGSpotStageLayer::menuSpotHintCallback(OWObject*) {
     if (_spotHelpCountLabel) _spotHelpCountLabel->updateNumber(_hintLeft + (data ? data->vipHintCount() : 0));
     _continousePassStageCount = 0;
     _isCurrentStageUseHintSpot = true;
-    const int32_t bind =
-        _spotIndexArray[static_cast<size_t>(DGRandom::next() % static_cast<uint32_t>(_spotIndexArray.size()))];
-    auto* left = dynamic_cast<DGStageBaseLayer*>(getChildByTag(_currentLeftSpotLayerTag));
-    const int32_t index = left ? left->containsBindIndex(bind) : -1;
-    if (index < 0) return;
     OWRef<DGSpotItemObject> item(left->getObjectAtIndex(static_cast<uint32_t>(index)));
     _spotSelectType = kDGSpotSelectByHint;
     spotSelectedCallback(item.get());

@@ -406,6 +406,8 @@ void DGSpotStageLayer::displayCurrentScoreAtTimeAndEndlessSpotOver(owSeconds) {
     else
         data->setEndlessSpotBestScore(score);
     DGStageProgress(_userProfileDoc, DGStageGameService::shared()).save();
+    // The HUD's best line says it too.
+    setShadowText(std::to_string(score));
     schedule(owSelector(DGSpotStageLayer::handleWinParticle), 0.3f);
 }
 

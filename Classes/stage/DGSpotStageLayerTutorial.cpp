@@ -33,6 +33,8 @@ constexpr float kSlideRate = 2.0f;
 constexpr float kFadeSeconds = 0.3f;
 // The pictures hang from this height (their top-left corner at x 0).
 constexpr float kPictureTop = 694;
+// On phones: the window's edges lie this far outside the 1024-pixel layout.
+constexpr float kPhoneLayoutMargin = 64.8026f;
 
 std::string numbered(const char* format, int32_t page) {
     char name[64];
@@ -85,7 +87,7 @@ void DGSpotStageLayer::loadTutorialAsync(OWObject* texture) {
     addChild(_tutorialBatchNode, 300, kTagTutorialBatch);
     const std::string sheet = base + ".plist";
     if (OWSprite* backdrop = addFramePiece("BlackBgColor.png", sheet.c_str(),
-                                           CGPointMake(isTablet() ? 0 : -64.8026f, 0), CGPointMake(0, 0),
+                                           CGPointMake(isTablet() ? 0 : -kPhoneLayoutMargin, 0), CGPointMake(0, 0),
                                            _tutorialBatchNode, 1, kTagTutorialBackdrop))
         backdrop->setScale(4);
     startTutorialPicture(_currentTutorialIndex, 0);
@@ -94,9 +96,21 @@ void DGSpotStageLayer::loadTutorialAsync(OWObject* texture) {
 
 void DGSpotStageLayer::startTutorialPicture(int32_t page, float fromOffset) {
     const std::string sheet = std::string(tutorialSheetBase()) + ".plist";
+    // A phone's screen is wider than the layout (the layer stands 54 screen
+    // pixels in from each side): its pictures grow to the screen's edges.
+    float left = 0, right = 1024;
+    if (!isTablet() && scale() > 0) {
+        // The window's edges in the layer's pixels.
+        left = -positionInPixels().x / scale();
+        right = (OWDirector::sharedDirector()->winSizeInPixels().width - positionInPixels().x) / scale();
+    }
     OWSprite* picture = addFramePiece(numbered("Tutorial-%d.png", page), sheet.c_str(),
-                                      CGPointMake(fromOffset, kPictureTop), CGPointMake(0, 1), _tutorialBatchNode, 2,
-                                      kTagTutorialPictureBase + page);
+                                      CGPointMake(fromOffset + left, kPictureTop), CGPointMake(0, 1),
+                                      _tutorialBatchNode, 2, kTagTutorialPictureBase + page);
+    if (picture && !isTablet()) {
+        const float width = picture->contentSizeInPixels().width;
+        if (width > 0) picture->setScale((right - left) / width);
+    }
     if (!picture || fromOffset == 0) return;
     const float points = -fromOffset / OWDirector::sharedDirector()->contentScaleFactor();
     picture->runAction(OWEaseInOut::actionWithAction(

@@ -64,8 +64,6 @@ void disable(OWObject* sender) {
     if (auto* item = dynamic_cast<OWMenuItem*>(sender)) item->setIsEnabled(false);
 }
 
-std::string bossTipSheet(int32_t level) { return "BossTipsRes" + std::to_string(level); }
-
 }  // namespace
 
 // ================================================================ the boss intro
@@ -84,7 +82,7 @@ void DGSpotStageLayer::showBossIntro() {
     }
     const int32_t level = _currentLevelIndex;
     const std::string n = std::to_string(level);
-    if (level >= 1 && level <= 8 && addSheet(bossTipSheet(level) + ".plist", "BossTipText" + n + ".png")) {
+    if (level >= 1 && level <= 8 && addSheet(DGStage::bossTipSheet(level) + ".plist", DGStage::bossTipTextFrame(level))) {
         const bool chinese = OWLocalization::sharedLocalization()->language() == "zh-Hans";
         const bool isTablet = tablet();
         const CGPoint header = chinese ? kBossTipHeaderChinese[level - 1] : kBossTipHeader[level - 1];
@@ -95,7 +93,7 @@ void DGSpotStageLayer::showBossIntro() {
             h->setScale(1.2f);
             h->setPositionInPixels(CGPointMake(header.x - 40, header.y + 30));
         }
-        if (OWSprite* t = addFramePiece("BossTipText" + n + ".png", kFrameSheet, text, CGPointMake(0, 1), this, 11,
+        if (OWSprite* t = addFramePiece(DGStage::bossTipTextFrame(level), kFrameSheet, text, CGPointMake(0, 1), this, 11,
                                         kTagBossTipText, true);
             t && !isTablet) {
             t->setScale(1.2f);
@@ -235,7 +233,7 @@ void DGSpotStageLayer::removeAllLeavesCoverAfterStageTerminalResource() {
                                                           kTagBossTipHeader, kTagBossIntroTitle})
             removeChildByTag(tag, true);
         if (_gameType == kDGPlayTypeClassic) {
-            const std::string sheet = bossTipSheet(_currentLevelIndex);
+            const std::string sheet = DGStage::bossTipSheet(_currentLevelIndex);
             OWSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFramesFromFile(sheet + ".plist");
             OWTextureCache::sharedTextureCache()->removeTextureForKey(sheet + ".png");
         }
@@ -269,7 +267,7 @@ void DGSpotStageLayer::nextLevelCall() {
             if (saved != -1) {
                 _currentStageIndex = saved;
                 if (data->getProgressBossStatus(_currentLevelIndex)) _gameModelStatus = kModelBossPicture;
-                loadGameProgressScene();
+                offerSavedLevel();
                 return;
             }
             loadStageRes(currentPicturePath(), owCallFunc(DGSpotStageLayer::loadLevelResAsyncCallback));
@@ -316,6 +314,26 @@ void DGSpotStageLayer::beginOpenLeavesAndPlayMusic(owSeconds) {
 }
 
 // ================================================================ the resume dialog
+
+void DGSpotStageLayer::offerSavedLevel() {
+    OWSceneGame::playBackgroundMusicFadeIn(SimpleAudioEngine::sharedEngine(), "GameProgressBgMusic.caf", 0.8f, 0.5f);
+    frozenScene();
+    showSavedLevelInHud();
+    loadGameProgressScene();
+}
+
+void DGSpotStageLayer::showSavedLevelInHud() {
+    // Behind the dialog the HUD stands as the level was left: its carrots,
+    // the saved picture of its pictures (or the boss), a full clock.
+    DGUserProfileData* data = profile();
+    _currentLevelCarrotScore = data ? data->getScoreProgressAtLevel(_currentLevelIndex) : 0;
+    if (_scoreLabel) _scoreLabel->setString(std::to_string(_currentLevelCarrotScore));
+    const bool boss = _gameModelStatus == kModelBossPicture;
+    showLevelStartInHud(boss ? "BossTitle.png" : "StageTitle.png",
+                        boss ? DGStage::bossPictureCount(_currentLevelIndex)
+                             : DGStage::normalPictureCount(_currentLevelIndex));
+    stageIndexChange();
+}
 
 void DGSpotStageLayer::loadGameProgressScene() {
     const bool isTablet = tablet();
@@ -392,9 +410,8 @@ void DGSpotStageLayer::backArrowSelectedCallback(OWObject* sender) {
     DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get();
     if (m_isNeedDisplayAds && app) app->hiddeniAd();
     stopMusic();
-    // Back leads to the level's own land.
-    const char* where = m_gameWorldType == 2 ? kDGSceneSecondLand : kDGSceneFirstLand;
-    OWScene* land = DGSceneRegistry::makeScene(where, DGSceneArgs{_currentLevelIndex, 1});
+    // Back leads to the first land's level selection, whatever the level.
+    OWScene* land = DGSceneRegistry::makeScene(kDGSceneFirstLand, DGSceneArgs{_currentLevelIndex, 1});
     if (!land) return;
     OWDirector* director = OWDirector::sharedDirector();
     if (OWTransitionFade* fade = OWTransitionFade::transitionWithDuration(1.0f, land, owColor3B{32, 32, 32}))

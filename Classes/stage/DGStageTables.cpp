@@ -236,12 +236,25 @@ LayerChoice windowChoice(int32_t level, const Window& w, int32_t picture, int32_
 LayerChoice chooseLayerClass(int32_t type, int32_t level, int32_t modelStatus, int32_t picture, int32_t savedKind,
                              int32_t side, MiniGamePlan& plan) {
     if ((type == kDGPlayTypeClassic && modelStatus == 2) || type == kDGPlayTypeBoss) {
-        if (level >= 1 && level <= kLevelsPerWorld) return {layerClass(level - 1, side)};
+        if (const int32_t kind = bossPictureKind(level); kind >= 0) return {layerClass(kind, side)};
         return {layerClass(kPlainPair, side)};
     }
     if (type == kDGPlayTypeClassic && modelStatus == 1)
         if (const Window* w = windowOf(level, picture)) return windowChoice(level, *w, picture, savedKind, side, plan);
     return {layerClass(kPlainPair, side)};
 }
+
+float hintButtonX(int32_t type, bool tablet, int32_t totalHints) {
+    const bool zen = type == kDGPlayTypeZen;
+    float x = zen && !tablet ? 896 : 856;
+    if (totalHints > 99) x -= zen ? 5 : 25;
+    return x;
+}
+
+int32_t bossPictureKind(int32_t level) { return level >= 1 && level <= kLevelsPerWorld ? level - 1 : -1; }
+
+std::string bossTipSheet(int32_t level) { return "BossTipsRes" + std::to_string(level); }
+
+std::string bossTipTextFrame(int32_t level) { return "BossTipText" + std::to_string(level) + ".png"; }
 
 }  // namespace DGStage

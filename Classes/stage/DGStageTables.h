@@ -123,4 +123,25 @@ struct LayerChoice {
 LayerChoice chooseLayerClass(int32_t type, int32_t level, int32_t modelStatus, int32_t picture, int32_t savedKind,
                              int32_t side, MiniGamePlan& plan);
 
+// ------------------------------------------------------------ the hint button
+
+// Where the hint button stands (layout pixels, its centre at y 35; its count
+// at x + 30, y 50): x 856 (Zen on a phone 896), further left for a total of
+// 100 hints or more, whose count takes a third digit: 25 pixels, 5 in Zen
+// (whose lotus row leaves it less room at the right).
+float hintButtonX(int32_t type, bool tablet, int32_t totalHints);
+// In Zen with 100 hints or more the node at tag 48 stands here.
+inline constexpr float kZenHintPlaceY = 32;
+inline float zenHintPlaceX(bool tablet) { return tablet ? 990 : 1040; }
+
+// The mini-game kind of a first-land level's boss picture (the Classic
+// level's last picture and the Boss level of the same number): level - 1;
+// -1 outside levels 1-8.
+int32_t bossPictureKind(int32_t level);
+// The boss tip of a level (the intro before its boss picture, the Boss
+// level's intro): its sheet "BossTipsRes<n>" (no extension) and its text
+// frame, whose words name the boss picture's mini-game.
+std::string bossTipSheet(int32_t level);
+std::string bossTipTextFrame(int32_t level);
+
 }  // namespace DGStage

@@ -9,12 +9,14 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "DGDigitalWithStroke.h"
 #include "OWDirector.h"
 #include "OWLabelBMFont.h"
 #include "OWRenderTexture.h"
 #include "OWSprite.h"
+#include "OWSpriteFrame.h"
 
 namespace dgtest {
 
@@ -52,10 +54,20 @@ inline LayoutBox contentBox(OWNode* layout, OWNode* node) {
 }
 
 // What a sprite draws: its quad (a trimmed frame's drawn part; the quad's
-// corners are in pixels).
+// corners are in pixels). A sprite of a batch node keeps its quad in the
+// batch's space: its drawn part comes from its frame (the trimmed rectangle
+// inside the frame's whole size, shifted by the frame's offset).
 inline LayoutBox drawnBox(OWNode* layout, OWSprite* sprite) {
-    const owV3F_C4B_T2F_Quad& q = sprite->quad();
     const float k = OWDirector::sharedDirector()->contentScaleFactor();
+    if (sprite->usesBatchNode())
+        if (OWSpriteFrame* f = sprite->displayedFrame()) {
+            const CGSize whole = f->originalSizeInPixels(), drawn = f->rectInPixels().size;
+            const float left = (whole.width - drawn.width) / 2 + f->offsetInPixels().x;
+            const float bottom = (whole.height - drawn.height) / 2 + f->offsetInPixels().y;
+            return layoutBox(layout, sprite, CGPointMake(left / k, bottom / k),
+                             CGPointMake((left + drawn.width) / k, (bottom + drawn.height) / k));
+        }
+    const owV3F_C4B_T2F_Quad& q = sprite->quad();
     return layoutBox(layout, sprite, CGPointMake(q.bl.vertices.x / k, q.bl.vertices.y / k),
                      CGPointMake(q.tr.vertices.x / k, q.tr.vertices.y / k));
 }
@@ -84,6 +96,65 @@ inline void expectEvenOutline(OWNode* layout, DGDigitalWithStroke* number, const
     EXPECT_TRUE(outline.holds(fill)) << outline << " round " << fill;
     EXPECT_NEAR(outline.centre().x, fill.centre().x, 0.5f);
     EXPECT_NEAR(outline.centre().y, fill.centre().y, 0.5f);
+}
+
+// Pieces of one line read left to right (a title, a number, a slash, a
+// total): what each draws lies after the one before it, in the same row,
+// with no more than `maxGap` layout pixels between them (a wider gap reads
+// as a space: "1/ 5"), and the last ends left of `before` (the next control).
+inline void expectOneLine(OWNode* layout, const std::vector<OWSprite*>& pieces, float maxGap, float before,
+                          const std::string& what) {
+    SCOPED_TRACE(what);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        ASSERT_NE(pieces[i], nullptr) << "piece " << i;
+        if (i == 0) continue;
+        const LayoutBox a = drawnBox(layout, pieces[i - 1]), b = drawnBox(layout, pieces[i]);
+        EXPECT_LE(a.x1, b.x0 + 0.5f) << "piece " << i - 1 << " " << a << " runs into piece " << i << " " << b;
+        EXPECT_LE(b.x0 - a.x1, maxGap) << "a gap between piece " << i - 1 << " " << a << " and " << i << " " << b;
+        EXPECT_LT(std::max(a.y0, b.y0), std::min(a.y1, b.y1)) << "pieces " << i - 1 << " and " << i << " not in a row";
+    }
+    if (!pieces.empty() && pieces.back()) {
+        EXPECT_LE(drawnBox(layout, pieces.back()).x1, before) << "the line runs into what follows it";
+    }
+}
+
+// Whether a sprite shows the named frame of the cache.
+inline bool showsFrame(OWNode* node, const std::string& name) {
+    auto* sprite = dynamic_cast<OWSprite*>(node);
+    OWSpriteFrame* want = OWSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(name);
+    OWSpriteFrame* shown = sprite ? sprite->displayedFrame() : nullptr;
+    return want && shown && CGRectEqualToRect(want->rect(), shown->rect());
+}
+
+// The stage's picture counter in the top row (children of its batch node:
+// the title 67, shown on tablets, this picture 61, the slash 63, the total
+// 62) reads "<title> current/total" as one line left of the carrots' board
+// (60), inside the window.
+inline void expectPictureCounter(OWNode* layout, OWNode* batch, int current, int total, const std::string& title) {
+    SCOPED_TRACE("counter " + title + " " + std::to_string(current) + "/" + std::to_string(total));
+    ASSERT_NE(batch, nullptr);
+    OWNode* titleNode = batch->getChildByTag(67);
+    ASSERT_NE(titleNode, nullptr);
+    EXPECT_TRUE(showsFrame(titleNode, title));
+    EXPECT_TRUE(showsFrame(batch->getChildByTag(61), "LevelStageDigital" + std::to_string(current) + ".png"));
+    EXPECT_TRUE(showsFrame(batch->getChildByTag(62), "LevelStageDigital" + std::to_string(total) + ".png"));
+    std::vector<OWSprite*> line;
+    if (titleNode->visible()) line.push_back(dynamic_cast<OWSprite*>(titleNode));
+    for (int tag : {61, 63, 62}) line.push_back(dynamic_cast<OWSprite*>(batch->getChildByTag(tag)));
+    auto* board = dynamic_cast<OWSprite*>(batch->getChildByTag(60));
+    ASSERT_NE(board, nullptr);
+    // Up to 10 pixels after the title, 4 between the numbers and the slash.
+    expectOneLine(layout, line, titleNode->visible() ? 10 : 4, drawnBox(layout, board).x0, "the counter");
+    if (titleNode->visible()) {
+        std::vector<OWSprite*> numbers(line.begin() + 1, line.end());
+        expectOneLine(layout, numbers, 4, drawnBox(layout, board).x0, "its numbers");
+    }
+    const LayoutBox window = windowBox(layout);
+    for (OWSprite* p : line) {
+        if (p) {
+            EXPECT_TRUE(window.holds(drawnBox(layout, p))) << drawnBox(layout, p) << " in " << window;
+        }
+    }
 }
 
 }  // namespace dgtest

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "DGDapplegroveAppDelegate.h"
+#include "DGDigitalWithStroke.h"
 #include "DGEmbeddedGameService.h"
 #include "DGGameService.h"
 #include "DGLevelSelectionLandScene.h"
@@ -27,6 +28,7 @@
 #include "OWSpriteBatchNode.h"
 #include "SimpleAudioEngineGame.h"
 #include "stage_autoplayer.h"
+#include "stage_layout_checks.h"
 
 namespace {
 
@@ -181,6 +183,7 @@ TEST_F(StageClassic, Level1PlaysThroughItsPicturesWithAMissAndAHint) {
         ASSERT_TRUE(waitForPlay());
         EXPECT_EQ(layer->currentStageIndex(), p);
         ASSERT_EQ(layer->spotIndexArray().size(), 5u);
+        dgtest::expectPictureCounter(layer, layer->spotStageBatchNode(), p + 1, pictures, "StageTitle.png");
         // Play by hand up to the last find, to read the clock there.
         if (p == 1) {
             missOnce();
@@ -214,9 +217,17 @@ TEST_F(StageClassic, Level1PlaysThroughItsPicturesWithAMissAndAHint) {
     EXPECT_EQ(layer->spotDifferencesCount(), 25);
     EXPECT_EQ(data->spotDifferencesCount(), 25);
     EXPECT_EQ(data->vipHintCount(), hints - 1);
-    // The level's progress is saved with the pass tip.
+    // The level's progress is saved with the pass tip. Next: the leaves
+    // close over the pictures and the boss intro follows, with no "level
+    // passed" (its tip, its sound, its long fade) between them.
     ASSERT_TRUE(pressPanelButton(kTagPanelNext));
-    steps(0.5f);
+    const int nextAt = frame_;
+    EXPECT_TRUE(data->getProgressBossStatus(1));
+    ASSERT_TRUE(stepUntil([&] { return child(layer, 99) != nullptr; }, 4)) << "the boss intro";
+    EXPECT_LE(frame_ - nextAt, 45) << "the boss intro comes as the leaves close";
+    EXPECT_TRUE(layer->isLeavesClosed());
+    EXPECT_EQ(timesHeard("PassLevelSound.wav"), 0);
+    EXPECT_EQ(layer->gameModelStatus(), kModelBossPicture);
     const auto records = achievements();
     auto near = [&](const char* id, double percent) {
         auto it = records.find(id);
@@ -227,6 +238,13 @@ TEST_F(StageClassic, Level1PlaysThroughItsPicturesWithAMissAndAHint) {
     near("Dapplegrove_SpotBeginner", 2500.0 / 60);
     near("Dapplegrove_TigerSpeed", 100);
     EXPECT_EQ(records.count("Dapplegrove_CatEye"), 0u);  // the hint broke the run
+    // Continue: the boss picture in play, its counter "Boss 1/1" clear of
+    // the carrots' board.
+    ASSERT_TRUE(pressPanelButton(Layer::kTagBossContinue, 10));
+    ASSERT_TRUE(waitForPlay());
+    EXPECT_EQ(layer->gameModelStatus(), kModelBossPicture);
+    dgtest::expectPictureCounter(layer, layer->spotStageBatchNode(), 1, 1, "BossTitle.png");
+    frame("stage-classic", "boss-in-play");
 }
 
 }  // namespace
@@ -444,10 +462,75 @@ TEST_F(StageClassic, AHintRevealsADifferenceAndIsNeverSpentForNothing) {
     EXPECT_EQ(layer->spotDifferencesCount(), count + 1);
     EXPECT_EQ(layer->currentLevelCarrotScore(), 100);
     EXPECT_EQ(heardAt("SpotHint.wav") >= 0, true);
+    // Under a pause the stock grows past 99 (the shop): back in play the
+    // button stands 25 pixels further left for the third digit, which shows.
+    auto placeOf = [&](int tag) { return child(layer, tag) ? child(layer, tag)->positionInPixels().x : -1.0f; };
+    EXPECT_EQ(placeOf(kTagHintButton), 856);
+    layer->pauseButtonCallback(nullptr);
+    ASSERT_TRUE(stepUntil([&] { return buttonOf(Layer::kTagPauseContinue) != nullptr; }, 3));
+    data->setVipHintCount(150);
+    ASSERT_TRUE(pressPanelButton(Layer::kTagPauseContinue));
+    ASSERT_TRUE(waitForPlay());
+    EXPECT_EQ(placeOf(kTagHintButton), 831);
+    auto* number = dynamic_cast<DGDigitalWithStroke*>(child(layer, 501));
+    ASSERT_NE(number, nullptr);
+    EXPECT_EQ(number->normalLabel()->string(), "150");
+    EXPECT_EQ(number->normalLabel()->positionInPixels().x, 861);
+    data->setVipHintCount(1);
     // Every difference found: the last hint stays in the stock.
     while (!layer->spotIndexArray().empty()) tapSpot(layer->spotIndexArray().front());
     layer->menuSpotHintCallback(nullptr);
     EXPECT_EQ(data->vipHintCount(), 1);
+}
+
+// A package may hold up to 255 spots: a spot past the 127th keeps its
+// number (a signed 8-bit one went negative), so a hint always finds the
+// difference it picks and a tap on it counts.
+TEST_F(StageClassic, APictureOfTwoHundredSpotsPlaysItsLateSpotsAndNoHintIsSpentForNothing) {
+    ASSERT_TRUE(launchForStage(OWDeviceKind::Tablet, 7));
+    DGDapplegroveAppDelegate::get()->setSpotImageLibraryStartPoint(kSyntheticStart);
+    seedRandom();
+    const std::vector<uint32_t> sequence = DGStage::makePictureSequence(kDGPlayTypeClassic, 1);
+    // 200 small spots in a grid; only those past the 127th have level 1's
+    // difficulty, so each difference of the picture is one of them.
+    std::vector<dgtest::SyntheticSpot> spots;
+    for (int i = 0; i < 200; ++i) {
+        dgtest::SyntheticSpot s{10.0f + 47 * (i % 10), 10.0f + 32 * (i / 10), 20, 20, 1};
+        s.difficulty = i + 1 > 127 ? 1 : 2;
+        spots.push_back(s);
+    }
+    writePackage(kSyntheticStart + static_cast<int>(sequence.front()), spots);
+    writePackage(kSyntheticStart + static_cast<int>(sequence.at(1)), kSpots);
+    ASSERT_NE(openStage(1, kDGPlayTypeClassic), nullptr);
+    Layer* layer = stageLayer();
+    ASSERT_NE(layer, nullptr);
+    ASSERT_TRUE(waitForPlay());
+    ASSERT_EQ(layer->spotIndexArray().size(), 5u);
+    for (int32_t bind : layer->spotIndexArray()) {
+        EXPECT_GT(bind, 127);
+        for (int side : {0, 1}) {
+            DGSpotItemObject* item = itemOf(bind, side);
+            ASSERT_NE(item, nullptr) << bind;
+            EXPECT_EQ(item->bindIndex(), bind);
+        }
+    }
+    // A tap finds one; each hint finds one more and costs one.
+    tapSpot(layer->spotIndexArray().front());
+    EXPECT_EQ(layer->spotIndexArray().size(), 4u);
+    DGUserProfileData* data = profileData();
+    data->setVipHintCount(4);
+    for (int h = 0; h < 4; ++h) {
+        SCOPED_TRACE(h);
+        ASSERT_TRUE(inPlay());
+        pressHint();
+        EXPECT_EQ(data->vipHintCount(), 3 - h);
+        EXPECT_EQ(layer->currentLevelCarrotScore(), 200 + 100 * h);
+        // (The last find starts the next picture, whose differences follow.)
+        if (h < 3) {
+            EXPECT_EQ(layer->spotIndexArray().size(), 3u - h);
+        }
+    }
+    EXPECT_TRUE(layer->isFrozen()) << "the picture is done";
 }
 
 // ---------------------------------------------------------------- a level end during a switch

@@ -74,6 +74,18 @@ TEST_F(StageClassicContact, OnePictureOnEachDevice) {
         ASSERT_TRUE(waitForPlay());
         steps(1.2f);
         shot(d.name, "in play");
+        dgtest::expectPictureCounter(layer.get(), layer->spotStageBatchNode(), 1, 5, "StageTitle.png");
+        // The carrots in the top row: a line at least 14 pixels high on the
+        // screen (counted on a 480 x 320 screen for both phones; the layer is
+        // scaled down on phones).
+        if (OWNode* score = layer->getChildByTag(59)) {
+            const float perPixel = isTablet() ? 1.0f : 480.0f / director->winSizeInPixels().width;
+            const float high = dgtest::contentBox(layer.get(), score).height() * layer->scale() * perPixel;
+            EXPECT_GE(high, 14.0f) << "the top bar's carrots";
+            EXPECT_TRUE(dgtest::windowBox(layer.get()).holds(dgtest::contentBox(layer.get(), score)));
+        } else {
+            ADD_FAILURE() << "no carrots in the top row";
+        }
         tapSpot(3);
         tapSpot(1, 1);
         steps(1.0f);
@@ -98,6 +110,7 @@ TEST_F(StageClassicContact, OnePictureOnEachDevice) {
         steps(0.3f);
         shot(d.name, "slide");
         ASSERT_TRUE(waitForPlay(2));
+        dgtest::expectPictureCounter(layer.get(), layer->spotStageBatchNode(), 2, 5, "StageTitle.png");
     }
 }
 

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -202,4 +205,40 @@ TEST(StageMiniGames, PlayTypesWithoutWindowsUseTheirPairs) {
     for (int32_t type : {kDGPlayTypeZen, kDGPlayTypeTimeBomb, kDGPlayTypeBattle, kDGPlayTypeTimeSpot, kDGPlayTypeEndless})
         EXPECT_STREQ(chooseLayerClass(type, 0, 1, 2, -1, 1, plan).className, "DGStageBaseLayer");
     EXPECT_TRUE(plan.used.empty());
+}
+
+// The boss intro's tip is drawn from the level's tip sheet: its words must
+// name the mini-game of the level's boss picture (a player who trusts the
+// tip looks for the wrong trick otherwise). The manifest holds the words
+// each tip picture is drawn with.
+TEST(StageMiniGames, EachBossTipNamesTheMiniGameOfItsBossPicture) {
+    // A word only the tips of that picture layer use.
+    const std::pair<const char*, const char*> kWords[] = {
+        {"DGStageRubLayer", "rub"},          {"DGStagePopLayer", "balloon"},   {"DGStageBounceBallLayer", "bouncing"},
+        {"DGStageMirrorLayer", "mirror"},    {"DGStageSearchlightLayer", "searchlight"},
+        {"DGStagePanelLayer", "panel"},      {"DGStageJigSawLayer", "jigsaw"}, {"DGStageMatchLayer", "pair"},
+    };
+    std::ifstream in(DG_BUNDLE_MANIFEST);
+    ASSERT_TRUE(in) << DG_BUNDLE_MANIFEST;
+    std::map<std::string, std::string> words;  // tip picture -> its words, lower case
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("BossTipText", 0) != 0) continue;
+        const size_t at = line.find("text=");
+        ASSERT_NE(at, std::string::npos) << line;
+        std::string text = line.substr(at + 5, line.find_first_of(" \t", at) - at - 5);
+        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+        words[line.substr(0, line.find('\t'))] = text;
+    }
+    for (int32_t level = 1; level <= kLevelsPerWorld; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        // The boss picture of the Classic level and of Boss mode is the same pair.
+        MiniGamePlan plan;
+        const std::string boss = chooseLayerClass(kDGPlayTypeBoss, level, 2, 0, -1, 1, plan).className;
+        EXPECT_EQ(chooseLayerClass(kDGPlayTypeClassic, level, 2, 0, -1, 1, plan).className, boss);
+        const auto tip = words.find(bossTipTextFrame(level));
+        ASSERT_NE(tip, words.end()) << bossTipTextFrame(level);
+        for (const auto& [layer, word] : kWords)
+            EXPECT_EQ(tip->second.find(word) != std::string::npos, boss == layer)
+                << "\"" << tip->second << "\" and the boss picture " << boss << " (" << word << ")";
+    }
 }

@@ -10,6 +10,8 @@
 // settings. Frames are written as PNG files for a look.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -552,6 +554,39 @@ TEST_F(StageTimeBomb, TheLostScreenShowsTheBunnyThenTheSoundAndButtonsThenTheMus
         EXPECT_NEAR(audio->backgroundMusicVolume(), 0.5f, 0.02f);
         SimpleAudioEngineGame::setEffectObserver(nullptr);
         heard_.clear();
+    }
+}
+
+// Without its sheet the lost screen still offers its two ways on, as
+// words on the dark screen, inside the window of each device; Replay plays.
+TEST_F(StageTimeBomb, TheLostScreenWithoutItsPictureStillOffersBackAndReplay) {
+    for (OWDeviceKind kind : {OWDeviceKind::Tablet, OWDeviceKind::Phone, OWDeviceKind::PhoneHD}) {
+        SCOPED_TRACE(UIDevice::nameOfDeviceKind(kind));
+        ASSERT_TRUE(launchForStage(kind));
+        useTestBundle();
+        for (const char* file : {"ExplodeBunnyRes.png", "ExplodeBunnyRes-hd.png"})
+            std::filesystem::remove(std::filesystem::path(OWFileUtils::resourceRoot()) / file);
+        DGBunnyExplodeLayer* lost = openLostScreen();
+        ASSERT_NE(lost, nullptr);
+        EXPECT_EQ(child(lost, DGBunnyExplodeLayer::kTagBunny), nullptr);
+        OWMenuItem* back = itemOf(lost, DGBunnyExplodeLayer::kTagBack);
+        OWMenuItem* replay = itemOf(lost, DGBunnyExplodeLayer::kTagReplay);
+        ASSERT_NE(back, nullptr);
+        ASSERT_NE(replay, nullptr);
+        EXPECT_TRUE(insideWindow(back));
+        EXPECT_TRUE(insideWindow(replay));
+        const CGRect a = worldBox(back), b = worldBox(replay);
+        EXPECT_LT(a.origin.x + a.size.width, b.origin.x);
+        // Large enough to read and to press: 16 window points high at least.
+        EXPECT_GE(a.size.height, 16);
+        frame("time-bomb", std::string(UIDevice::nameOfDeviceKind(kind)) + "-lost-without-art");
+        if (kind != OWDeviceKind::PhoneHD) continue;
+        SimpleAudioEngine::sharedEngine()->stopBackgroundMusic();
+        DGDapplegroveAppDelegate::get()->setSpotImageLibraryStartPoint(0);
+        tapNode(replay);
+        EXPECT_FALSE(replay->isEnabled());
+        ASSERT_TRUE(tickUntil([&] { return dynamic_cast<DGSpotStageScene*>(director->runningScene()) != nullptr; },
+                              1.5f));
     }
 }
 

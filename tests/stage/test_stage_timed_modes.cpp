@@ -25,6 +25,7 @@
 #include "OWArray.h"
 #include "OWLabelBMFont.h"
 #include "OWSpriteFrame.h"
+#include "OWTexture2DMutable.h"
 #include "stage_autoplayer.h"
 #include "stage_layout_checks.h"
 
@@ -242,6 +243,10 @@ TEST_F(TimedModes, TimeSpotsScoreScreenKeepsARecordAboveTheBestOnlyWithItsStamp)
         layer->setRunScoreForTesting(c.pictures - 1);
         ASSERT_TRUE(findPicture());
         ASSERT_TRUE(waitForPlay());
+        // The HUD's best line ("Best 12") as the run began.
+        auto* hudBest = dynamic_cast<OWSprite*>(child(layer, Layer::kTagBestShadowFront));
+        ASSERT_NE(hudBest, nullptr);
+        OWRef<OWTexture2D> bestBefore(hudBest->texture());
         layer->setTimerForTesting(59);
         ASSERT_TRUE(waitForScoreScreen());
         EXPECT_EQ(digitsText(Layer::kTagTimedOverScore), std::to_string(c.pictures));
@@ -266,6 +271,13 @@ TEST_F(TimedModes, TimeSpotsScoreScreenKeepsARecordAboveTheBestOnlyWithItsStamp)
             steps(0.1f);
             EXPECT_NE(child(layer, 130), nullptr);
         }
+        // The top bar says the best the screen says: drawn again for a record.
+        EXPECT_EQ(hudBest->texture() != bestBefore.get(), c.record);
+        OWTexture2DMutable* shown = owMake(new OWTexture2DMutable, [&](OWTexture2DMutable* t) {
+            return t->initWithString(std::to_string(c.record ? c.pictures : c.best), "SweetAsCandy", 25);
+        });
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(hudBest->contentSize().width, shown->contentSize().width);
         // Twelve pictures or more earn the bronze clock.
         EXPECT_EQ(achievements().count("Dapplegrove_BronzeClock"), 1u);
         // Play starts another run from a new sequence.
@@ -432,6 +444,18 @@ TEST_F(TimedModes, TheHudsAndTheScoreScreenOnEachDevice) {
             for (size_t i = 0; i < buttons.size(); ++i)
                 for (size_t j = i + 1; j < buttons.size(); ++j)
                     EXPECT_FALSE(buttons[i].meets(buttons[j])) << i << " and " << j;
+            // The mode's mascot (Endless's carrot head) stands over the board,
+            // clear of it and of the top row's carrot, count and best.
+            auto* mascot = dynamic_cast<OWSprite*>(child(layer, Layer::kTagTimedOverTitle));
+            ASSERT_NE(mascot, nullptr);
+            const dgtest::LayoutBox head = dgtest::drawnBox(layer, mascot);
+            EXPECT_TRUE(window.holds(head)) << head;
+            for (int32_t tag : std::initializer_list<int32_t>{Layer::kTagTimedOverScoreBg, Layer::kTagBigCarrot, Layer::kTagBestTitle,
+                                Layer::kTagPicturesDone, Layer::kTagBestShadowFront})
+                if (auto* other = dynamic_cast<OWSprite*>(child(layer, tag)))
+                    EXPECT_FALSE(head.meets(dgtest::drawnBox(layer, other))) << "the mascot meets " << tag;
+                else if (OWNode* node = child(layer, tag))
+                    EXPECT_FALSE(head.meets(dgtest::contentBox(layer, node))) << "the mascot meets " << tag;
         }
     }
 }

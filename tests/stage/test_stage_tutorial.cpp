@@ -19,6 +19,7 @@
 #include "OWSpriteFrame.h"
 #include "OWTransition.h"
 #include "stage_autoplayer.h"
+#include "stage_layout_checks.h"
 
 namespace {
 
@@ -96,8 +97,19 @@ protected:
         ASSERT_NE(page(layer, Layer::kTagTutorialBackdrop, 0), nullptr);
         OWNode* picture = page(layer, Layer::kTagTutorialPictureBase, p);
         ASSERT_NE(picture, nullptr);
-        EXPECT_NEAR(picture->positionInPixels().x, 0, 0.5f);
         EXPECT_NEAR(picture->positionInPixels().y, 694, 0.5f);
+        // The picture fills the screen from side to side (a phone's screen is
+        // wider than the layout: no black bars at its sides).
+        const dgtest::LayoutBox window = dgtest::windowBox(layer);
+        const dgtest::LayoutBox drawn = dgtest::contentBox(layer, picture);
+        EXPECT_NEAR(drawn.x0, window.x0, 1.0f);
+        EXPECT_NEAR(drawn.x1, window.x1, 1.0f);
+        // Its text and buttons stay inside the window.
+        for (OWNode* n : {page(layer, Layer::kTagTutorialTitleBase, p), page(layer, Layer::kTagTutorialTextBase, p),
+                          buttonOf(Layer::kTagTutorialForward), buttonOf(Layer::kTagTutorialBack)}) {
+            ASSERT_NE(n, nullptr);
+            EXPECT_TRUE(window.holds(dgtest::contentBox(layer, n))) << dgtest::contentBox(layer, n);
+        }
         EXPECT_EQ(childrenTagged(layer, Layer::kTagTutorialForward), 1);
         EXPECT_EQ(childrenTagged(layer, Layer::kTagTutorialBack), 1);
         // The stage is not built under the pages.
@@ -112,8 +124,8 @@ protected:
     }
 };
 
-TEST_F(StageTutorial, NextBackAndPlayMoveThroughThePagesOnTabletAndPhoneHD) {
-    for (OWDeviceKind kind : {OWDeviceKind::Tablet, OWDeviceKind::PhoneHD}) {
+TEST_F(StageTutorial, NextBackAndPlayMoveThroughThePagesOnEachDevice) {
+    for (OWDeviceKind kind : {OWDeviceKind::Tablet, OWDeviceKind::PhoneHD, OWDeviceKind::Phone}) {
         const std::string device = UIDevice::nameOfDeviceKind(kind);
         SCOPED_TRACE(device);
         ASSERT_TRUE(launchNewPlayer(kind));

@@ -19,13 +19,26 @@
 #include "DGRandom.h"
 #include "DGSceneRegistry.h"
 #include "OWRandom.h"
+#include "SNAudioManager.h"
+#include "SNLongAudioSource.h"
+#include "SimpleAudioEngine.h"
 #include "stage_autoplayer.h"
 #include "stage_level_end_fixture.h"
+#include "stage_layout_checks.h"
 
 namespace {
 
 using Layer = DGSpotStageLayer;
 using WayBack = dgtest::LevelEndTest;
+
+// The file on the music channel, or "none" when no music plays.
+std::string musicFile() {
+    SNAudioManager* audio = SimpleAudioEngine::audioManager();
+    SNLongAudioSource* music = audio ? audio->backgroundMusic() : nullptr;
+    if (!music || !SimpleAudioEngine::sharedEngine()->isBackgroundMusicPlaying()) return "none";
+    const std::string path = music->audioSourceFilePath();
+    return path.substr(path.find_last_of('/') + 1);
+}
 
 // The killed process: this test program run again with only the child's
 // test, told where it dies and in which home.
@@ -143,22 +156,45 @@ TEST_F(WayBack, ALevelLeftUnfinishedOffersToResumeItsPictureOrItsBoss) {
     struct Case {
         bool boss;
         std::vector<int32_t> shown;
+        OWDeviceKind kind;
+        const char* device;
     };
-    for (const Case& c : {Case{false, {29, 30, 28, 31}}, Case{true, {29, 32}}}) {
-        SCOPED_TRACE(c.boss ? "boss" : "picture");
-        ASSERT_TRUE(launchForStage(OWDeviceKind::Tablet));
+    for (const Case& c : {Case{false, {29, 30, 28, 31}, OWDeviceKind::Tablet, "tablet"},
+                          Case{true, {29, 32}, OWDeviceKind::Tablet, "tablet"},
+                          Case{false, {29, 30, 28, 31}, OWDeviceKind::Phone, "phone"},
+                          Case{false, {29, 30, 28, 31}, OWDeviceKind::PhoneHD, "phone-hd"}}) {
+        SCOPED_TRACE(std::string(c.boss ? "boss " : "picture ") + c.device);
+        ASSERT_TRUE(launchForStage(c.kind));
         DGUserProfileDoc* doc = DGDapplegroveAppDelegate::get()->profileDoc();
         doc->data()->setLevelUnlockStatus(2);
         doc->data()->setProgressAtLevel(2, c.boss ? 0 : 3, 700, 150, 0, c.boss);
         ASSERT_TRUE(doc->saveData());
+        if (SimpleAudioEngine* audio = SimpleAudioEngine::sharedEngine()) audio->stopBackgroundMusic();
         runScene(DGSpotStageScene::initWithLevelIndex(2, kDGPlayTypeClassic));
         ASSERT_NE(waitFor(Layer::kTagResumePlay, 3), nullptr);
         steps(1.5f);
-        frame("way_back", c.boss ? "resume_boss" : "resume_picture");
+        frame("way_back", std::string(c.boss ? "resume_boss_" : "resume_picture_") + c.device);
         for (int32_t tag : c.shown) EXPECT_NE(child(tag), nullptr) << tag;
         for (int32_t tag : {22, 19, 20, 21}) EXPECT_NE(child(tag), nullptr) << tag;
         EXPECT_EQ(child(c.boss ? 30 : 32), nullptr);
         EXPECT_EQ(stage()->stageStatus(), kDGStageStatusCreated);
+        // Over a frozen stage, with the resume music faded in to half volume.
+        EXPECT_TRUE(stage()->isFrozen());
+        if (SimpleAudioEngineGame::isGameMusicOn()) {
+            EXPECT_EQ(musicFile(), "GameProgressBgMusic.caf");
+            EXPECT_NEAR(SimpleAudioEngine::sharedEngine()->backgroundMusicVolume(), 0.5f, 0.02f);
+        }
+        // Behind the dialog the top row shows the level as it was left:
+        // its carrots, the saved picture of the level's five (or the boss),
+        // a full clock.
+        auto* carrots = dynamic_cast<OWLabelBMFont*>(child(59));
+        ASSERT_NE(carrots, nullptr);
+        EXPECT_EQ(carrots->string(), "700");
+        auto* clock = dynamic_cast<OWLabelBMFont*>(child(53));
+        ASSERT_NE(clock, nullptr);
+        EXPECT_EQ(clock->string(), "120");
+        dgtest::expectPictureCounter(stage(), stage()->spotStageBatchNode(), c.boss ? 1 : 4, c.boss ? 1 : 5,
+                                     c.boss ? "BossTitle.png" : "StageTitle.png");
         tapNode(button(Layer::kTagResumePlay));
         for (int i = 0; i < 600 && stage()->stageStatus() != kDGStageStatusPlaying; ++i) step();
         EXPECT_EQ(stage()->stageStatus(), kDGStageStatusPlaying);
@@ -168,7 +204,7 @@ TEST_F(WayBack, ALevelLeftUnfinishedOffersToResumeItsPictureOrItsBoss) {
     }
 }
 
-TEST_F(WayBack, BackOnTheResumeDialogLeadsToTheLevelsOwnLand) {
+TEST_F(WayBack, BackOnTheResumeDialogLeadsToTheFirstLandWhateverTheLevel) {
     ASSERT_TRUE(launchForStage(OWDeviceKind::Tablet));
     DGUserProfileDoc* doc = DGDapplegroveAppDelegate::get()->profileDoc();
     doc->data()->setLevelUnlockStatus(10);
@@ -180,7 +216,7 @@ TEST_F(WayBack, BackOnTheResumeDialogLeadsToTheLevelsOwnLand) {
     tapNode(button(Layer::kTagResumeBack));
     steps(2);
     ASSERT_NE(director->runningScene(), nullptr);
-    EXPECT_EQ(director->runningScene()->className(), "DGGreenValleyScene");
+    EXPECT_EQ(director->runningScene()->className(), "DGLevelSelectionLandScene");
 }
 
 TEST_F(WayBack, AGameKilledDuringALevelOffersItsPictureWhenLaunchedAgain) {

@@ -18,6 +18,9 @@
 #include "OWMenu.h"
 #include "OWSprite.h"
 #include "OWSpriteBatchNode.h"
+#include "SNAudioManager.h"
+#include "SNLongAudioSource.h"
+#include "SimpleAudioEngine.h"
 #include "SimpleAudioEngineGame.h"
 #include "../shell/profile_file_reader.h"
 #include "stage_autoplayer.h"
@@ -27,6 +30,15 @@ namespace {
 
 using Layer = DGSpotStageLayer;
 namespace ZB = DGZenBoss;
+
+// The file on the music channel, or "none" when no music plays.
+std::string musicFile() {
+    SNAudioManager* audio = SimpleAudioEngine::audioManager();
+    SNLongAudioSource* music = audio ? audio->backgroundMusic() : nullptr;
+    if (!music || !SimpleAudioEngine::sharedEngine()->isBackgroundMusicPlaying()) return "none";
+    const std::string path = music->audioSourceFilePath();
+    return path.substr(path.find_last_of('/') + 1);
+}
 
 // ================================================================ the rules
 
@@ -186,6 +198,7 @@ protected:
 TEST_F(ZenBoss, AZenLevelFoundToARecordThenAnEqualTimeIsNone) {
     Layer* layer = open(2, kDGPlayTypeZen, OWDeviceKind::Tablet, [](DGUserProfileData* p) {
         p->setZenSpotBestTime(-1.0f, 2);
+        p->setVipHintCount(3);
     });
     ASSERT_NE(layer, nullptr);
     ASSERT_TRUE(waitForPlay(15));
@@ -197,6 +210,12 @@ TEST_F(ZenBoss, AZenLevelFoundToARecordThenAnEqualTimeIsNone) {
     EXPECT_TRUE(visible(Layer::kTagLotusFlower + 0));
     EXPECT_FALSE(visible(Layer::kTagLotusLeaves + 0));
     EXPECT_FALSE(visible(Layer::kTagLotusFlower + 1));
+    // The hint works from the first picture's start: a difference found, one hint less.
+    pressHint();
+    EXPECT_EQ(layer->spotIndexArray().size(), 8u);
+    EXPECT_EQ(profile()->vipHintCount(), 2);
+    EXPECT_EQ(text(child(501)), "2");
+    EXPECT_TRUE(visible(Layer::kTagLotusFlower + 1));
 
     struct Run {
         float seconds;
@@ -295,13 +314,22 @@ TEST_F(ZenLost, OnAPhoneTheFifthMissLosesAndLevelEightOffersTwoButtonsLower) {
 }
 
 TEST_F(ZenBoss, BossLevelEightThroughItsIntroToARecordAndPlayAgainOnTheSamePicture) {
+    if (SimpleAudioEngine* audio = SimpleAudioEngine::sharedEngine()) audio->stopBackgroundMusic();
     Layer* layer = open(8, kDGPlayTypeBoss, OWDeviceKind::Tablet, [](DGUserProfileData* p) {
         p->setBossSpotBestTime(-1, 8);
         p->setZenOrBossSpotLocked(8, 2);
+        p->setVipHintCount(3);
     });
     ASSERT_NE(layer, nullptr);
-    // The intro: the level's title and tip, Continue; no best line yet.
+    // The intro: the level's title and tip, Continue; no best line yet. The
+    // stage stands frozen under it, with the intro's music at half volume.
     ASSERT_NE(waitFor(Layer::kTagBossContinue), nullptr);
+    EXPECT_TRUE(layer->isFrozen());
+    steps(1);
+    if (SimpleAudioEngineGame::isGameMusicOn()) {
+        EXPECT_EQ(musicFile(), "GameProgressBgMusic.caf");
+        EXPECT_NEAR(SimpleAudioEngine::sharedEngine()->backgroundMusicVolume(), 0.5f, 0.02f);
+    }
     EXPECT_NE(child(Layer::kTagBossIntroTitle), nullptr);
     EXPECT_NE(child(Layer::kTagBossTipText), nullptr);
     EXPECT_FALSE(child(Layer::kTagBestTitle)->visible());
@@ -313,6 +341,11 @@ TEST_F(ZenBoss, BossLevelEightThroughItsIntroToARecordAndPlayAgainOnTheSamePictu
     ASSERT_TRUE(waitForPlay(15));
     for (int32_t tag : {Layer::kTagBossContinue, Layer::kTagBossIntroTitle, Layer::kTagBossTipText})
         EXPECT_EQ(child(tag), nullptr) << tag;
+    // The hint works at once: a difference found, one hint less.
+    pressHint();
+    EXPECT_EQ(layer->spotIndexArray().size(), 4u);
+    EXPECT_EQ(profile()->vipHintCount(), 2);
+    EXPECT_EQ(text(child(501)), "2");
 
     struct Run {
         float seconds;
