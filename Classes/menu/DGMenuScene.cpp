@@ -28,6 +28,7 @@
 #include "OWLabelTTF.h"
 #include "OWLayer.h"
 #include "OWLocalizedStrings.h"
+#include "OWRGBAProtocol.h"
 #include "OWMenu.h"
 #include "OWMenuItem.h"
 #include "OWPaths.h"
@@ -45,6 +46,9 @@
 #include "UIAlertViewQuick.h"
 
 namespace {
+
+// The right-hand menus' look while the banner holds them.
+constexpr uint8_t kRightMenuDimmedOpacity = 110;
 
 template <class T>
 OWSelectorCallFuncN sel(void (T::*m)(OWObject*)) {
@@ -306,6 +310,7 @@ void DGMenuLayer::makeRightHandMenus() {
     if (!DGMenuLayout::isTablet())
         for (int32_t tag : {kTagMusicSwitch, kTagSoundSwitch, kTagGiftApp})
             if (OWNode* n = getChildByTag(tag)) n->setScale(1.2f);
+    placeBanner();
 
     OWSceneGame::createStageStuff("rightmask.png", CGPointMake(949, 127), CGPointMake(0, 1), 7, kTagRightMask, true,
                                   this, false, 0);
@@ -709,6 +714,7 @@ void DGMenuLayer::makeBanner() {
         }
     }
     addChild(menu, 100, kTagBannerMenu);
+    placeBanner();
 
     m_isHugeBannerShow = OWUserDefaults::standardUserDefaults()->boolForKey("kHugeBannerShow");
     // The tab comes out from behind the banner's bottom edge in both cases,
@@ -716,6 +722,22 @@ void DGMenuLayer::makeBanner() {
     if (m_isHugeBannerShow) slideBanner(item, -size.height, 0.3);
     slideBanner(item->getChildByTag(kTagBannerTab), -tabHeight, 0.3);
     if (frozen_) setMenuEnabled(item, kTagBannerTab, false);
+}
+
+void DGMenuLayer::placeBanner() {
+    // Horizontally centred, unless that would lay it over the gift-app
+    // button at the right (the right-hand menus come a moment after the
+    // banner on the first showing): then it stands just left of that button.
+    OWNode* bannerMenu = getChildByTag(kTagBannerMenu);
+    OWNode* giftMenu = getChildByTag(kTagGiftApp);
+    if (!bannerMenu || !m_topBannerMenuItem || !giftMenu || !giftMenu->children()) return;
+    for (OWNode* gift : owEach<OWNode>(giftMenu->children())) {
+        const float giftLeft = convertToNodeSpace(gift->convertToWorldSpace(CGPointZero)).x;
+        const float gap = 8 / OWDirector::sharedDirector()->contentScaleFactor();
+        const float right = bannerMenu->position().x + m_topBannerMenuItem->contentSize().width / 2;
+        if (right + gap > giftLeft)
+            bannerMenu->setPosition(CGPointMake(bannerMenu->position().x - (right + gap - giftLeft), bannerMenu->position().y));
+    }
 }
 
 void DGMenuLayer::showTopBanner(OWObject*) {
@@ -764,7 +786,16 @@ void DGMenuLayer::setRightMenuEnable(bool enable) {
         rightMenusOnAtFreeze_ = enable;
         return;
     }
-    for (int32_t tag : {kTagGiftApp, kTagMusicSwitch, kTagSoundSwitch}) setMenuEnabled(this, tag, enable);
+    for (int32_t tag : {kTagGiftApp, kTagMusicSwitch, kTagSoundSwitch}) {
+        setMenuEnabled(this, tag, enable);
+        // Off, they look off: dimmed while the banner holds them.
+        if (OWNode* menu = getChildByTag(tag))
+            for (OWNode* item : owEach<OWNode>(menu->children()))
+                if (auto* rgba = dynamic_cast<OWRGBAProtocol*>(item)) {
+                    item->stopAllActions();  // a fade-in still running would undo it
+                    rgba->setOpacity(enable ? 255 : kRightMenuDimmedOpacity);
+                }
+    }
 }
 
 // ================================================================ freezing and taps

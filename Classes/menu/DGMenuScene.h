@@ -210,6 +210,8 @@ public:
     bool isMenuBoardOpen() const { return _isMenuBoardOpen; }
     bool isHugeBannerShow() const { return m_isHugeBannerShow; }
     OWMenuItemSprite* topBannerMenuItem() const { return m_topBannerMenuItem; }
+    // Keeps the banner left of the gift-app button (called when either is made).
+    void placeBanner();
     int32_t branchIndex() const { return _branchIndex; }
     int32_t topBranchIndex() const { return _topBranchIndex; }
     int32_t bottomBranchIndex() const { return _bottomBranchIndex; }

@@ -34,6 +34,9 @@ namespace {
 using DGLand::sel;
 
 constexpr float kFade = 1.0f;
+// The Zen card's best-time plate: its top edge, in card pixels from the card's
+// foot, below the stone and above the card's border.
+constexpr float kBestTimePlateTop = 96;
 
 struct ModeColumn {
     const char* texture;
@@ -241,16 +244,19 @@ void DGZenAndBossSpotMenuLayer::buildPage(int32_t n, float midX, float midY) {
                     lock->setPositionInPixels(CGPointMake(b.width / 2, b.height / 2 + 4));
                     board->addChild(lock, 2, kPageTagLock);
                 }
+            // The best time on a plate under the stone, inside the card's
+            // border, with the clock's sign and the time large enough to
+            // read on the small phone.
             const float best = data ? data->getZenSpotBestTime(n) : -1.0f;
             if (best > 0)
                 if (OWSprite* frame = OWSprite::spriteWithSpriteFrameName("BestTimeFrame.png")) {
+                    const CGSize f = frame->contentSizeInPixels();
                     frame->setAnchorPoint(CGPointMake(0, 1));
-                    frame->setPositionInPixels(CGPointMake(92, 383));
+                    frame->setPositionInPixels(CGPointMake((b.width - f.width) / 2, kBestTimePlateTop));
                     board->addChild(frame, 3, kPageTagBestFrame);
-                    if (OWLabelBMFont* label = OWLabelBMFont::labelWithString(dgZenTimeString(best), "SweetNumber17Blank.fnt")) {
-                        label->setColor(owColor3B{0xDC, 0xF2, 0xFF});
-                        label->setAnchorPoint(CGPointMake(0, 1));
-                        label->setPositionInPixels(CGPointMake(isChinese() ? 83 : 79, 31));
+                    if (OWLabelBMFont* label = OWLabelBMFont::labelWithString(dgZenTimeString(best), "SweetNumber30.fnt")) {
+                        label->setAnchorPoint(CGPointMake(0.5f, 0.5f));
+                        label->setPositionInPixels(CGPointMake(f.height + (f.width - f.height) / 2, f.height / 2));
                         frame->addChild(label, 1, kPageTagBestLabel);
                     }
                 }

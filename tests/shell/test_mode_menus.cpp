@@ -12,6 +12,7 @@
 #include "OWMenu.h"
 #include "OWMenuItem.h"
 #include "launched_menu_fixture.h"
+#include "ow_test_node_rect.h"
 
 namespace {
 
@@ -124,6 +125,14 @@ TEST_F(ModeMenus, TheZenMenuShowsLocksBestTimesAndStartsAnOpenLevel) {
         OWNode* frame = child(board, ZB::kPageTagBestFrame);
         EXPECT_EQ(frame != nullptr, *p.best != 0) << p.n;
         if (frame) EXPECT_EQ(labelOf(frame), p.best) << p.n;
+        // The plate lies inside the card's border (its outline and dashes
+        // take the card's outer 8 percent) and off the stone.
+        if (frame) {
+            const CGRect card = owtest::worldRect(board), plate = owtest::worldRect(frame);
+            const float margin = 0.08f * std::min(card.size.width, card.size.height);
+            EXPECT_TRUE(CGRectContainsRect(CGRectInset(card, margin, margin), plate)) << p.n;
+            EXPECT_FALSE(CGRectIntersectsRect(plate, owtest::worldRect(child(board, ZB::kPageTagIcon)))) << p.n;
+        }
     }
     frame("mode-menus", "tablet-zen");
 

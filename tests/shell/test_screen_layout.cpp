@@ -28,6 +28,7 @@
 #include "OWLocalizedStrings.h"
 #include "OWMenu.h"
 #include "OWMenuItem.h"
+#include "OWRGBAProtocol.h"
 #include "OWScrollView.h"
 #include "OWSprite.h"
 #include "launched_menu_fixture.h"
@@ -172,10 +173,13 @@ protected:
             }
             if (takesTaps(d.node) && !offScreen) buttons.push_back(d.node);
         }
+        // (A button laid on another, as the banner's close button on the
+        // banner, is a part of it: its menu takes the tap first.)
         for (size_t i = 0; i < buttons.size(); ++i)
             for (size_t j = i + 1; j < buttons.size(); ++j)
-                EXPECT_FALSE(overlaps(worldRect(buttons[i]), worldRect(buttons[j])))
-                    << describe(buttons[i]) << " overlaps " << describe(buttons[j]);
+                if (!isDescendant(buttons[i], buttons[j]) && !isDescendant(buttons[j], buttons[i]))
+                    EXPECT_FALSE(overlaps(worldRect(buttons[i]), worldRect(buttons[j])))
+                        << describe(buttons[i]) << " overlaps " << describe(buttons[j]);
         for (OWNode* dialog : screen.dialogs) {
             ASSERT_NE(dialog, nullptr);
             const CGRect box = worldRect(dialog);
@@ -246,6 +250,33 @@ TEST_P(ScreenLayout, EveryScreenIsWholeOnScreenWithoutOverlapsOrAnythingOverItsD
         EXPECT_NEAR(animal->positionInPixels().x, end.x, 0.5f * cs) << a.frame;
         EXPECT_NEAR(animal->positionInPixels().y, end.y, 0.5f * cs) << a.frame;
     }
+
+    // The promotion banner pulled down by its tab: whole on screen, clear of
+    // the right-hand menus, which it turns off and which look off.
+    m->showTopBanner(nullptr);
+    step(0.4f);
+    look("menu-banner");
+    {
+        OWMenuItemSprite* banner = m->topBannerMenuItem();
+        ASSERT_NE(banner, nullptr);
+        EXPECT_TRUE(inside(worldRect(banner), director->winSize())) << describe(banner);
+        for (int32_t tag : {DGMenuLayer::kTagGiftApp, DGMenuLayer::kTagMusicSwitch, DGMenuLayer::kTagSoundSwitch}) {
+            auto* menu = dynamic_cast<OWMenu*>(m->getChildByTag(tag));
+            ASSERT_NE(menu, nullptr) << tag;
+            EXPECT_FALSE(menu->isTouchEnabled()) << tag;
+            for (OWNode* item : owEach<OWNode>(menu->children())) {
+                EXPECT_FALSE(overlaps(worldRect(item), worldRect(banner))) << "the banner covers " << describe(item);
+                auto* rgba = dynamic_cast<OWRGBAProtocol*>(item);
+                ASSERT_NE(rgba, nullptr);
+                EXPECT_LT(rgba->opacity(), 160) << "an idle button looks as if it worked: " << describe(item);
+            }
+        }
+    }
+    m->showTopBanner(nullptr);
+    step(0.4f);
+    for (int32_t tag : {DGMenuLayer::kTagGiftApp, DGMenuLayer::kTagMusicSwitch, DGMenuLayer::kTagSoundSwitch})
+        for (OWNode* item : owEach<OWNode>(m->getChildByTag(tag)->children()))
+            EXPECT_EQ(dynamic_cast<OWRGBAProtocol*>(item)->opacity(), 255) << tag;
 
     m->menuBoardSelectedCallback(nullptr);
     step(0.8f);

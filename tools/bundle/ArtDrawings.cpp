@@ -11,7 +11,7 @@
 //   art-icon     icon= colour= badge=RRGGBB|word gray=1
 //   art-bunny    pose=run|stand|happy|sad|head|explode frame= frames= headroom=   (headroom: points kept clear above the ears)
 //   art-bird     frame= frames= colour=
-//   art-scene    part=sky|ray|sunlight|cloud|grass|bushes|flowers|waterball|branch|topbranch|bottombranch|leaves|garden|valley|land1|land2|flowerface|lotus|lotusleaves|leavescover|duck
+//   art-scene    title= ribboncolour= titletop= part=sky|ray|sunlight|cloud|grass|bushes|flowers|waterball|branch|topbranch|bottombranch|leaves|garden|valley|land1|land2|flowerface|lotus|lotusleaves|leavescover|duck
 //   art-animal   kind=pig|cat|mouse|chicken|rabbit
 //   art-bug      frame=1|2              a ladybird walking
 //   art-balloon  colour=    art-bomb frame= red=1    art-ball frame=    art-explode frame=
@@ -22,7 +22,7 @@
 //   art-card     group= item=             a memory card with its picture
 //   art-page     text= note= colour=      a help or tutorial page
 //   art-fill     colour= alpha=           a plain colour
-//   art-level    n= lock=1 colour=        a level stone on the map
+//   art-level    n= lock=1 colour= nbox=low   a level stone on the map (nbox=low: its number small at its foot)
 //   art-finished-garden sheet=           the main menu's garden as its intro leaves it
 #include <array>
 #include <algorithm>
@@ -609,8 +609,13 @@ bool scene(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
         return true;
     }
     if (part == "garden" || part == "valley" || part == "land1") {
+        // `title`: a ribbon across the top of a screen's backdrop, in place of
+        // the two middle clouds.
+        const std::string titleText = e.arg("title");
         skyFill(0, h * 0.5);
-        for (int i = 0; i < 4; ++i) cloud(cr, w * (0.05 + 0.24 * i), h * (0.04 + rnd(seed, i) * 0.12), w * 0.16, h * 0.1);
+        for (int i = 0; i < 4; ++i)
+            if (titleText.empty() || i == 0 || i == 3)
+                cloud(cr, w * (0.05 + 0.24 * i), h * (0.04 + rnd(seed, i) * 0.12), w * 0.16, h * 0.1);
         bool valley = part == "valley" || part == "land2";
         hills(h * 0.38, valley ? RGB{0.40, 0.62, 0.35} : RGB{0.55, 0.78, 0.40}, 1);
         hills(h * 0.5, valley ? RGB{0.30, 0.66, 0.30} : pal::grass, 2);
@@ -624,8 +629,16 @@ bool scene(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
                 levelRoad(dgLandRoad::kFirstTablet, dgLandRoad::kFirstTabletW, dgLandRoad::kFirstTabletH, pal::ink,
                           RGB{0.93, 0.82, 0.56});
         }
+        // Trees on their trunks. A screen's backdrop keeps them to its sides,
+        // clear of the buttons a menu stands in its middle; the map keeps its
+        // trees where they fall.
+        const bool sides = part != "land1";
         for (int i = 0; i < 10; ++i) {
             double tx = w * rnd(seed, i + 70), ty = h * (0.45 + rnd(seed, i + 80) * 0.15);
+            if (sides) tx = w * (i % 2 ? 0.76 + rnd(seed, i + 70) * 0.2 : 0.04 + rnd(seed, i + 70) * 0.2);
+            const double trunkW = h * 0.018, trunkTop = ty + h * (valley ? 0.04 : 0.02), trunkFoot = ty + h * 0.09;
+            cairo_rectangle(cr, tx - trunkW / 2, trunkTop, trunkW, trunkFoot - trunkTop);
+            body(cr, pal::woodDark, trunkTop, trunkFoot, std::max(1.0, h * 0.003));
             if (valley) {
                 cairo_move_to(cr, tx - h * 0.04, ty + h * 0.06);
                 cairo_line_to(cr, tx, ty - h * 0.08);
@@ -640,6 +653,19 @@ bool scene(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
         for (int i = 0; i < 24; ++i)
             flower(cr, w * rnd(seed, i + 100), h * (0.72 + rnd(seed, i + 130) * 0.25), std::min(w, h) * 0.012,
                    i % 3 == 0 ? pal::pink : i % 3 == 1 ? pal::white : pal::sun);
+        if (!titleText.empty()) {
+            Entry ribbon;
+            ribbon.args["text"] = titleText;
+            ribbon.args["colour"] = "yellow";
+            ribbon.args["ribbon"] = e.arg("ribboncolour", "red");
+            const double tw = std::min(w * 0.56, h * 0.75), th = h * 0.14;
+            cairo_save(cr);
+            // `titletop`: how far down (a share of the height) the ribbon
+            // starts, for a backdrop whose screen cuts its top on phones.
+            cairo_translate(cr, (w - tw) / 2, h * e.num("titletop", 0.025));
+            title(cr, tw, th, ribbon, nullptr);
+            cairo_restore(cr);
+        }
         return true;
     }
     if (part == "flowerface") {
@@ -1063,7 +1089,22 @@ bool card(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
 }
 
 bool page(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
-    // A help or tutorial page: a sky-and-meadow picture with the words over it.
+    RGB c = colourOf(e, "colour", pal::sun);
+    if (w > 3 * h) {
+        // A banner: one wooden board from edge to edge (the picture is opaque,
+        // so nothing of another colour shows round it), the name large at the
+        // left, the words at the right.
+        set(cr, pal::woodDark);
+        cairo_paint(cr);
+        woodBoard(cr, 0, 0, w, h, h * 0.08);
+        lettering(cr, e.arg("text"), h * 0.3, h * 0.18, w * 0.5, h * 0.64, c);
+        lettering(cr, e.arg("note"), w * 0.56, h * 0.26, w * 0.3, h * 0.48, pal::white, pal::ink, 0.1);
+        carrot(cr, w - h * 0.7, h * 0.5, h * 0.5, 0.5);
+        return true;
+    }
+    // A help or tutorial page: a sky-and-meadow picture with the words over
+    // it, in a wooden frame to its edges (the picture is opaque: its edge is
+    // the frame's, not a cut).
     cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, h);
     cairo_pattern_add_color_stop_rgb(p, 0, 0.55, 0.8, 0.98);
     cairo_pattern_add_color_stop_rgb(p, 0.55, 0.85, 0.95, 1.0);
@@ -1072,14 +1113,18 @@ bool page(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
     cairo_set_source(cr, p);
     cairo_paint(cr);
     cairo_pattern_destroy(p);
-    RGB c = colourOf(e, "colour", pal::sun);
-    if (w > 3 * h) {
-        // A banner: the name large at the left, the words at the right.
-        woodBoard(cr, h * 0.08, h * 0.1, w - h * 0.16, h * 0.8, h * 0.2);
-        lettering(cr, e.arg("text"), h * 0.3, h * 0.18, w * 0.5, h * 0.64, c);
-        lettering(cr, e.arg("note"), w * 0.56, h * 0.26, w * 0.3, h * 0.48, pal::white, pal::ink, 0.1);
-        carrot(cr, w - h * 0.7, h * 0.5, h * 0.5, 0.5);
-        return true;
+    {
+        const double fw = std::min(w, h) * 0.035;
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_rectangle(cr, 0, 0, w, h);
+        cairo_rectangle(cr, fw, fw, w - 2 * fw, h - 2 * fw);
+        shade(cr, pal::wood, 0, h);
+        cairo_new_path(cr);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        cairo_rectangle(cr, fw, fw, w - 2 * fw, h - 2 * fw);
+        outline(cr, std::max(1.0, fw * 0.25));
+        cairo_rectangle(cr, fw * 0.15, fw * 0.15, w - fw * 0.3, h - fw * 0.3);
+        outline(cr, std::max(1.0, fw * 0.3), pal::woodDark);
     }
     woodBoard(cr, w * 0.06, h * 0.06, w * 0.88, h * 0.7, std::min(w, h) * 0.05);
     lettering(cr, e.arg("text"), w * 0.12, h * 0.1, w * 0.76, h * 0.14, c);
@@ -1105,7 +1150,10 @@ bool level(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
     body(cr, e.arg("lock") == "1" ? pal::gray : c, h * 0.12, h * 0.88, lw);
     gloss(cr, w / 2 - s * 0.4, h * 0.5 - s * 0.36, s * 0.8, s * 0.7, s * 0.3);
     std::string n = e.arg("n");
-    if (!n.empty()) lettering(cr, n, w * 0.2, h * 0.28, w * 0.6, h * 0.44, pal::white);
+    // nbox=low: the number sits small at the stone's foot, clear of a lock
+    // the screen lays over the stone's middle.
+    if (!n.empty() && e.arg("nbox") == "low") lettering(cr, n, w * 0.36, h * 0.72, w * 0.28, h * 0.15, pal::white);
+    else if (!n.empty()) lettering(cr, n, w * 0.2, h * 0.28, w * 0.6, h * 0.44, pal::white);
     if (e.arg("lock") == "1") lock(cr, w * 0.62, h * 0.02, s * 0.34, s * 0.4);
     return true;
 }
