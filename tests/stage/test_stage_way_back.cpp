@@ -323,6 +323,15 @@ TEST_F(KilledGame, AGameKilledInALevelOffersItsPictureOrItsBossWhenLaunchedAgain
                             Layer::kTagResumeBack})
             EXPECT_NE(child(tag), nullptr) << tag;
         EXPECT_EQ(stage()->currentStageIndex(), c.picture);
+        // Behind the dialog the top row shows where the killed game stood.
+        auto* carrots = dynamic_cast<OWLabelBMFont*>(child(59));
+        ASSERT_NE(carrots, nullptr);
+        const int32_t saved = DGDapplegroveAppDelegate::get()->profileDoc()->data()->getScoreProgressAtLevel(1);
+        EXPECT_EQ(carrots->string(), std::to_string(saved));
+        EXPECT_GT(saved, 0);
+        const bool boss = c.model == kModelBossPicture;
+        dgtest::expectPictureCounter(stage(), stage()->spotStageBatchNode(), boss ? 1 : c.picture + 1,
+                                     boss ? 1 : DGStage::normalPictureCount(1), boss ? "BossTitle.png" : "StageTitle.png");
         // Play goes on at that picture, or at the boss.
         tapNode(buttonOf(Layer::kTagResumePlay));
         ASSERT_TRUE(waitForPlay());
