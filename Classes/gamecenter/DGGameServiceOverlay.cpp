@@ -29,6 +29,8 @@ constexpr int32_t kOverlayTouchPriority = kUIAlertViewTouchPriority + 1;
 constexpr int32_t kOverlayZ = 0x7ffffff0;
 constexpr std::size_t kMaxRows = 100;
 constexpr int32_t kTagButton = 200;
+// How far in from the panel's edge its rows begin (points at full size).
+constexpr float kRowInset = 74;
 
 // The game's look: its sheet, its rounded lettering, ink on paper.
 constexpr const char* kSheet = "GameServiceViews.plist";
@@ -153,7 +155,9 @@ void DGGameServiceOverlay::layOut() {
         addChild(t, 3);
 
     // This page's rows.
-    const float left = panel_.origin.x + std::round(48 * u), right = panel_.origin.x + panelW - std::round(48 * u);
+    // The rows keep inside the panel's dashed border (which runs 48 points in
+    // from its edge), their medals and locks included.
+    const float left = panel_.origin.x + std::round(kRowInset * u), right = panel_.origin.x + panelW - std::round(kRowInset * u);
     float y = top - std::round(104 * u);
     if (rows_.empty()) {
         if (OWLabelTTF* t = text(emptyText_, 24 * u, CGPointMake(midX, y - rowH * 2), CGPointMake(0.5f, 0.5f)))

@@ -230,6 +230,17 @@ protected:
         ASSERT_NE(shown->overlay(), nullptr);
         step(0.1f);
         look(name, {{}, {shown->overlay()->panelFrame(), shown->overlay()->buttonFrame()}});
+        // Everything laid on the panel (rows, their medals and locks, the
+        // button) keeps inside its dashed border, 48 of its 640 points in.
+        const CGRect panel = shown->overlay()->panelFrame();
+        const float border = 54 * panel.size.width / 640;
+        for (OWNode* n : owEach<OWNode>(shown->overlay()->children())) {
+            if (n->zOrder() < 3) continue;  // the dimming, the panel, the title bar
+            const CGRect r = worldRect(n);
+            EXPECT_GE(r.origin.x, panel.origin.x + border) << "on the panel's border: " << describe(n);
+            EXPECT_LE(r.origin.x + r.size.width, panel.origin.x + panel.size.width - border)
+                << "on the panel's border: " << describe(n);
+        }
         GameKitHelper::sharedGameKitHelper()->dismissModalViewController();
     }
 };
