@@ -143,6 +143,11 @@ bool DGBattleMessage::decode(const uint8_t* data, std::size_t size, DGBattleMess
     return true;
 }
 
+bool dgBattleTypeIsUnused(int32_t type) {
+    const uint32_t t = static_cast<uint32_t>(type);
+    return t == 2 || t == 9 || t > 14;
+}
+
 DGBattleVerdict dgJudgeBattleMessage(const DGBattleMessage& message, const DGBattleFacts& facts, std::string& reason) {
     const int32_t s = facts.state;
     auto notNow = [&](const char* what) {
@@ -184,9 +189,13 @@ DGBattleVerdict dgJudgeBattleMessage(const DGBattleMessage& message, const DGBat
         }
         return DGBattleVerdict::Accept;
     case DGBattleMessageType::WaitForPlayer:
-        return stateIn(s, {kDGBattleStateLoading, kDGBattleStatePlaying}) ? DGBattleVerdict::Accept : notNow("wait");
+        // Also while this side is paused itself: both pressed pause before
+        // either heard of the other's (crossing pauses).
+        if (facts.opponentPaused) return notNow("wait");
+        return stateIn(s, {kDGBattleStateLoading, kDGBattleStatePlaying, kDGBattleStatePaused}) ? DGBattleVerdict::Accept
+                                                                                                : notNow("wait");
     case DGBattleMessageType::ContinueToPlayer:
-        return s == kDGBattleStateOpponentPaused ? DGBattleVerdict::Accept : notNow("continue");
+        return facts.opponentPaused && s != kDGBattleStateOver ? DGBattleVerdict::Accept : notNow("continue");
     case DGBattleMessageType::FoundSpot:
     case DGBattleMessageType::BattleOver:
     case DGBattleMessageType::ReceivedOpponentMsg:
@@ -214,8 +223,23 @@ DGBattleVerdict dgJudgeBattleMessage(const DGBattleMessage& message, const DGBat
     case DGBattleMessageType::CloseCurrentBattle: return DGBattleVerdict::Accept;
     case DGBattleMessageType::SpotSceneStarted: return DGBattleVerdict::Ignore;
     case DGBattleMessageType::DisruptYou:
-        return stateIn(s, {kDGBattleStateLoading, kDGBattleStatePlaying}) ? DGBattleVerdict::Accept
-                                                                          : notNow("disrupt");
+        if (!stateIn(s, {kDGBattleStateLoading, kDGBattleStatePlaying})) return notNow("disrupt");
+        // The sender's own rules, checked here too: items go to a leader by
+        // three pictures or more, one a picture.
+        if (facts.pictureTaken) {
+            reason = "disrupt while the picture is taken, not in play";
+            return DGBattleVerdict::Ignore;
+        }
+        if (facts.lead < kDGBattleDisruptLead) {
+            reason = "disrupt while this side does not lead by " + std::to_string(kDGBattleDisruptLead) +
+                     " (it leads by " + std::to_string(facts.lead) + ")";
+            return DGBattleVerdict::Ignore;
+        }
+        if (facts.disruptTaken) {
+            reason = "a second disrupt on one picture (another runs or has run)";
+            return DGBattleVerdict::Ignore;
+        }
+        return DGBattleVerdict::Accept;
     }
     reason = "unknown message type";
     return DGBattleVerdict::Close;

@@ -4,8 +4,10 @@
 // A message is a 32-bit little-endian type followed by 32-bit little-endian
 // fields; every type has one exact size. The other copy of the game is outside
 // input: a message is read field by field, its length checked first, and a
-// message that is malformed (wrong length, unknown type, a field out of range)
-// or arrives in a state that does not expect it is never acted on.
+// message that is malformed (wrong length for its type, a field out of range)
+// or arrives in a state that does not expect it is never acted on. Types the
+// race does not use (2, 9, and any above 14 read unsigned) are dropped by the
+// receiver without counting against the sender.
 #pragma once
 
 #include <array>
@@ -34,6 +36,7 @@ enum class DGBattleMessageType : int32_t {
 inline constexpr int kDGBattleSequenceLength = 30;   // pictures of one battle
 inline constexpr int32_t kDGBattlePictureCount = 90; // picture numbers 0..89
 inline constexpr int32_t kDGBattleDisruptKinds = 3;  // disrupt kinds 0..2
+inline constexpr int32_t kDGBattleDisruptLead = 3;   // pictures a receiver of a disrupt item leads by at least
 
 struct DGBattleMessage {
     DGBattleMessageType type = DGBattleMessageType::ReceivedOpponentMsg;
@@ -58,7 +61,9 @@ struct DGBattleMessage {
     std::vector<uint8_t> encode() const;
 
     // Reads one received message. On a malformed one answers false with the
-    // reason ("3 bytes, too short for a type", "unknown type 9", ...).
+    // reason ("3 bytes, too short for a type", "unknown type 9", ...). The
+    // receiver asks dgBattleTypeIsUnused first: an unused type is dropped,
+    // not decoded.
     static bool decode(const uint8_t* data, std::size_t size, DGBattleMessage& out, std::string& reason);
 };
 
@@ -84,6 +89,11 @@ struct DGBattleFacts {
     int32_t expectedStageIndex = 0; // the stage index the next spot message must name
     uint32_t ownRandom = 0;
     int tiesSoFar = 0;              // equal randoms already answered with a redraw
+    bool pausedHere = false;        // this side paused and asked the opponent to wait
+    bool opponentPaused = false;    // the opponent did (both may hold at once: crossing pauses)
+    int32_t lead = 0;               // this side's finds minus the opponent's
+    bool disruptTaken = false;      // a disrupt item already came on the current picture
+    bool pictureTaken = false;      // the current picture's spot is taken (by either side)
     bool replayPressed = false;     // this side agreed to play again
     bool opponentReplay = false;    // the opponent's agreement has arrived
     // This side won the battle with a find the opponent has not answered:
@@ -100,6 +110,10 @@ enum class DGBattleVerdict {
 // Ties redrawn before the battle is closed: a peer that echoes every value
 // would otherwise keep the handshake going for ever.
 inline constexpr int kDGBattleMaxTies = 16;
+
+// The types no copy sends: 2, 9 and any above 14 (read unsigned, so every
+// negative type too). A receiver drops them; they do not close the battle.
+bool dgBattleTypeIsUnused(int32_t type);
 
 // Whether a well-formed message is taken in the receiver's state; `reason`
 // says why when it is not (an empty reason needs no log line: the opponent's

@@ -91,7 +91,7 @@ void DGBattleRace::pictureLoaded(int32_t chosenSpotId) {
 
 void DGBattleRace::startPicture() {
     atomSpotAlready_ = false;
-    disruptUsed_ = false;
+    disruptUsed_ = disruptTaken_ = false;
     answered_ = false;
     answerWait_ = answerSecond_ = 0;
     stageInitOver_ = true;
@@ -100,7 +100,8 @@ void DGBattleRace::startPicture() {
 // ================================================================ finds
 
 bool DGBattleRace::ownFind() {
-    if (!inPlay_ || atomSpotAlready_ || state_ != kDGBattleStatePlaying) return false;
+    // Neither side plays while either is paused.
+    if (!inPlay_ || atomSpotAlready_ || state_ != kDGBattleStatePlaying || heldByPause()) return false;
     atomSpotAlready_ = true;
     pictureTakenBy(1);
     return true;
@@ -166,7 +167,12 @@ void DGBattleRace::endBattle(bool won) {
 
 DGBattleFacts DGBattleRace::facts() const {
     DGBattleFacts f;
-    f.state = state_;
+    f.state = state();
+    f.pausedHere = pausedHere_;
+    f.opponentPaused = opponentPaused_;
+    f.lead = ownCount_ - opponentCount_;
+    f.disruptTaken = disruptTaken_;
+    f.pictureTaken = atomSpotAlready_ || !inPlay_;
     f.rolesKnown = rolesKnown_;
     f.isPlayer1 = isPlayer1_;
     f.sequenceReceived = sequenceReceived_;
@@ -185,8 +191,24 @@ void DGBattleRace::receive(const uint8_t* data, std::size_t size, const std::str
     if (otherPlayerID_.empty()) {
         otherPlayerID_ = playerID;
     } else if (playerID != otherPlayerID_) {
-        host_.raceLog("battle: ignored: a message from " + playerID + ", who is not the opponent");
+        drop(kDropStranger, "a message from " + playerID.substr(0, 64) + ", who is not the opponent");
         return;
+    }
+    // A type no copy sends is dropped whatever its length, logged once a
+    // battle for each of 2, 9 and those above 14.
+    if (data && size >= 4) {
+        const int32_t type = static_cast<int32_t>(uint32_t(data[0]) | uint32_t(data[1]) << 8 |
+                                                  uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24);
+        if (dgBattleTypeIsUnused(type)) {
+            const size_t kind = type == 2 ? 0 : type == 9 ? 1 : 2;
+            if (!unusedLogged_[kind]) {
+                unusedLogged_[kind] = true;
+                host_.raceLog("battle: ignored: message type " + std::to_string(static_cast<uint32_t>(type)) +
+                              ", which no copy sends (no more lines for " +
+                              (kind == 2 ? "types above 14" : "it") + " this battle)");
+            }
+            return;
+        }
     }
     DGBattleMessage message;
     std::string reason;
@@ -194,12 +216,58 @@ void DGBattleRace::receive(const uint8_t* data, std::size_t size, const std::str
         close(reason);
         return;
     }
+    if (message.type == DGBattleMessageType::WaitForPlayer && !pauseRateOk()) return;
     switch (dgJudgeBattleMessage(message, facts(), reason)) {
         case DGBattleVerdict::Close: close(reason); return;
         case DGBattleVerdict::Ignore:
-            if (!reason.empty()) host_.raceLog("battle: ignored: " + reason);
+            if (!reason.empty()) drop(static_cast<int>(message.type), reason);
             return;
         case DGBattleVerdict::Accept: accept(message); return;
+    }
+}
+
+bool DGBattleRace::pauseRateOk() {
+    // The oldest of the last few pauses, and this one: more than the burst
+    // within the window is faster than anyone presses pause.
+    const size_t slot = static_cast<size_t>(pausesSeen_ % kDGBattlePauseBurst);
+    if (pausesSeen_ >= kDGBattlePauseBurst && clock_ - pauseTimes_[slot] < kDGBattlePauseWindow) {
+        close("the opponent paused " + std::to_string(kDGBattlePauseBurst + 1) + " times within " +
+              std::to_string(static_cast<int>(kDGBattlePauseWindow)) + " s");
+        return false;
+    }
+    pauseTimes_[slot] = clock_;
+    ++pausesSeen_;
+    return true;
+}
+
+void DGBattleRace::drop(int kind, const std::string& reason) {
+    const size_t k = static_cast<size_t>(kind);
+    if (k >= dropLines_.size()) return;
+    if (dropLines_[k] < kDGBattleDropLinesPerPeriod) {
+        ++dropLines_[k];
+        host_.raceLog("battle: ignored: " + reason);
+        return;
+    }
+    ++dropsUnlogged_[k];
+}
+
+void DGBattleRace::flushDrops(bool always) {
+    if (!always && clock_ - dropPeriodStart_ < kDGBattleDropLogPeriod) return;
+    dropPeriodStart_ = clock_;
+    static const char* const kNames[kDropKinds] = {
+        "random",   "sequence", "unused", "ready",   "spot",   "wait",   "continue",    "find",
+        "battle over", "unused", "rematch", "close", "stage start", "disrupt", "find answer", "stranger's"};
+    for (size_t k = 0; k < dropsUnlogged_.size(); ++k) {
+        if (dropsUnlogged_[k] == 0) {
+            // A quiet period: the kind's next drops get their own lines again.
+            dropLines_[k] = 0;
+            continue;
+        }
+        // A flood goes on as one count a period.
+        dropLines_[k] = kDGBattleDropLinesPerPeriod;
+        host_.raceLog("battle: ignored " + std::to_string(dropsUnlogged_[k]) + " more " + kNames[k] +
+                      " messages in the last " + std::to_string(static_cast<int>(kDGBattleDropLogPeriod)) + " s");
+        dropsUnlogged_[k] = 0;
     }
 }
 
@@ -235,12 +303,14 @@ void DGBattleRace::accept(const DGBattleMessage& m) {
             return;
         case DGBattleMessageType::WaitForPlayer:
             // The stage freezes and opens the waiting dialog once its leaves
-            // have closed.
-            setState(kDGBattleStateOpponentPaused);
+            // have closed (at once when this side's own pause holds it).
+            opponentPaused_ = true;
             host_.raceOpponentPaused();
             return;
         case DGBattleMessageType::ContinueToPlayer:
-            state_ = kDGBattleStatePlaying;
+            // The waiting dialog goes; play opens again unless this side is
+            // still paused itself.
+            opponentPaused_ = false;
             if (dialogShown_) removeWaitingDialog();
             host_.raceOpponentContinued();
             return;
@@ -256,19 +326,20 @@ void DGBattleRace::accept(const DGBattleMessage& m) {
             return;
         case DGBattleMessageType::BattleOver: {
             if (!inPlay_) {
-                host_.raceLog("battle: ignored: battle over while not in play");
+                drop(static_cast<int>(m.type), "battle over while not in play");
                 return;
             }
-            // Finds still waiting for their picture count first.
+            // Finds still waiting for their picture count first. The
+            // opponent's word ends the battle as this side's loss, whatever
+            // the counts: there is nobody to check it.
             while (pendingFinds_ > 0) {
                 --pendingFinds_;
                 ++opponentCount_;
                 if (opponentCount_ <= kDGBattleWinningCount) host_.raceBunnyRun(2);
             }
-            if (opponentCount_ < kDGBattleWinningCount) {
-                close("the opponent claims the win with " + std::to_string(opponentCount_) + " finds");
-                return;
-            }
+            if (opponentCount_ < kDGBattleWinningCount)
+                host_.raceLog("battle: the opponent won with " + std::to_string(opponentCount_) + " of " +
+                              std::to_string(kDGBattleWinningCount) + " pictures counted here");
             endBattle(false);
             return;
         }
@@ -282,7 +353,10 @@ void DGBattleRace::accept(const DGBattleMessage& m) {
             }
             return;
         case DGBattleMessageType::CloseCurrentBattle: handlePlayerDisconnected(); return;
-        case DGBattleMessageType::DisruptYou: host_.raceDisrupted(m.disruptKind); return;
+        case DGBattleMessageType::DisruptYou:
+            disruptTaken_ = true;
+            host_.raceDisrupted(m.disruptKind);
+            return;
         case DGBattleMessageType::ReceivedOpponentMsg:
             // The answer to this side's find settles the picture on screen:
             // the opponent's next find is of the next picture, counted once
@@ -290,7 +364,7 @@ void DGBattleRace::accept(const DGBattleMessage& m) {
             if (atomSpotAlready_ && !answered_) stageInitOver_ = false;
             answered_ = true;
             checkingAnswer_ = false;
-            if (dialogShown_ && state_ != kDGBattleStateOpponentPaused) removeWaitingDialog();
+            if (dialogShown_ && !opponentPaused_) removeWaitingDialog();
             return;
         case DGBattleMessageType::SpotSceneStarted: return;
     }
@@ -299,7 +373,10 @@ void DGBattleRace::accept(const DGBattleMessage& m) {
 // ================================================================ the frame
 
 void DGBattleRace::tick(float dt) {
-    if (!started_ || lostOpponent_) return;
+    if (!started_) return;
+    clock_ += dt;
+    flushDrops(false);
+    if (lostOpponent_) return;
     // After the end only a rematch's waiting dialog counts.
     if (isOver()) {
         tickWaitingDialog(dt);
@@ -351,7 +428,7 @@ void DGBattleRace::tick(float dt) {
         startPicture();
         if (state_ == kDGBattleStateLoading) setState(kDGBattleStatePlaying);
         host_.raceSwitchPicture();
-        if (dialogShown_ && state_ != kDGBattleStateOpponentPaused) removeWaitingDialog();
+        if (dialogShown_ && !opponentPaused_) removeWaitingDialog();
     }
     // An opponent's find that waited for this picture takes it before this side can.
     while (pendingFinds_ > 0 && stageInitOver_ && !isOver() && !lostOpponent_) processOpponentFind();
@@ -377,7 +454,7 @@ void DGBattleRace::tick(float dt) {
     if (!tickWaitingDialog(dt)) return;
 
     // An opponent that goes silent while this side waits for it.
-    if (waitingFor_ && state_ != kDGBattleStateOpponentPaused) {
+    if (waitingFor_ && !opponentPaused_) {
         waitTime_ += dt;
         if (waitTime_ >= kDGBattleSilenceLimit)
             close(std::string("no ") + waitingFor_ + " from the opponent in " +
@@ -448,6 +525,7 @@ void DGBattleRace::displayPlayerHasBeenDisconnected() {
 
 void DGBattleRace::close(const std::string& reason) {
     if (lostOpponent_) return;
+    flushDrops(true);
     host_.raceLog("battle: " + reason);
     handlePlayerDisconnected();
 }
@@ -457,15 +535,17 @@ void DGBattleRace::close(const std::string& reason) {
 void DGBattleRace::pause() {
     // Before the pictures are known there is no play to hold (and the
     // handshake must go on); once paused the opponent was asked already.
-    if (lostOpponent_ || (state_ != kDGBattleStateLoading && state_ != kDGBattleStatePlaying)) return;
-    state_ = kDGBattleStatePaused;
+    // The opponent may be paused too: both then wait for the other.
+    if (lostOpponent_ || pausedHere_ || (state_ != kDGBattleStateLoading && state_ != kDGBattleStatePlaying)) return;
+    pausedHere_ = true;
     send(DGBattleMessage::plain(DGBattleMessageType::WaitForPlayer));
 }
 
-void DGBattleRace::resume() {
-    if (lostOpponent_ || state_ != kDGBattleStatePaused) return;
-    state_ = kDGBattleStatePlaying;
+bool DGBattleRace::resume() {
+    if (lostOpponent_ || isOver() || !pausedHere_) return !heldByPause() && !isOver();
+    pausedHere_ = false;
     send(DGBattleMessage::plain(DGBattleMessageType::ContinueToPlayer));
+    return !opponentPaused_ && !lostOpponent_;
 }
 
 // ================================================================ the rematch
@@ -503,7 +583,9 @@ void DGBattleRace::startRematch() {
     nextLoaded_ = nextAsked_ = checkingAnswer_ = false;
     answerWait_ = answerSecond_ = 0;
     inPlay_ = won_ = false;
-    disruptUsed_ = false;
+    disruptUsed_ = disruptTaken_ = false;
+    pausedHere_ = opponentPaused_ = false;
+    unusedLogged_ = {};
     waited();
     state_ = kDGBattleStateRolesKnown;
     host_.raceRematchStarted();
@@ -516,7 +598,7 @@ void DGBattleRace::startRematch() {
 // ================================================================ disrupt items
 
 bool DGBattleRace::mayDisrupt() const {
-    return inPlay_ && state_ == kDGBattleStatePlaying && !atomSpotAlready_ && !disruptUsed_ &&
+    return inPlay_ && state_ == kDGBattleStatePlaying && !heldByPause() && !atomSpotAlready_ && !disruptUsed_ &&
            opponentCount_ - ownCount_ >= kDGBattleDisruptGap;
 }
 

@@ -6,16 +6,21 @@
 // The other copy is outside input. Every message goes through the codec and
 // the state rules of DGBattleMessage.h; a malformed message, or one that
 // breaks the race (a spot for the wrong picture, a spot that is not one of
-// the picture's differences, a claimed win without 15 finds, endless ties,
-// more finds than pictures), closes the battle: the line "battle: <reason>"
-// is logged, this side shows the lost-opponent alert and tells the other
-// side the battle is closed. A message the current state does not expect is
-// dropped with a log line. An opponent that goes silent while this side
-// waits for it closes the battle after kDGBattleSilenceLimit seconds.
+// the picture's differences, endless ties, more finds than pictures, pauses
+// more often than a player can press pause), closes the battle: the line
+// "battle: <reason>" is logged, this side shows the lost-opponent alert and
+// tells the other side the battle is closed. A message the current state
+// does not expect, a disrupt item against the sender's own rules, and a
+// message of a type the race does not use are dropped: the first of each
+// kind is logged with its reason and a flood of them as one count a second
+// (an unused type once a battle), so a peer cannot flood the log. An
+// opponent that goes silent while this side waits for it closes the battle
+// after kDGBattleSilenceLimit seconds.
 //
-// These rules keep this copy sound against a broken or hostile peer; they
-// cannot stop a modified copy from claiming finds it did not make (there is
-// no server to check a find).
+// The opponent's "battle over" in play ends the battle as this side's loss
+// whatever the counts: these rules keep this copy sound against a broken or
+// hostile peer, but cannot stop a modified copy from claiming finds or a win
+// it did not make (there is no server to check a find).
 #pragma once
 
 #include <array>
@@ -83,8 +88,19 @@ public:
 // after this side's own.
 inline constexpr int32_t kDGBattleRematchAskedCount = 12;
 inline constexpr int32_t kDGBattleRematchWaitCount = 15;
-// Pictures a player must trail by to send a disrupt item.
-inline constexpr int32_t kDGBattleDisruptGap = 3;
+// Pictures a player must trail by to send a disrupt item (and the receiver
+// lead by to take one).
+inline constexpr int32_t kDGBattleDisruptGap = kDGBattleDisruptLead;
+// A player presses pause a few times a second at most: an opponent whose
+// pauses come faster (more than kDGBattlePauseBurst within
+// kDGBattlePauseWindow seconds) breaks the rules and the battle closes.
+inline constexpr int kDGBattlePauseBurst = 4;
+inline constexpr float kDGBattlePauseWindow = 1.0f;
+// Dropped messages are logged with their reason up to a few of a kind in a
+// period, then counted: one line a kind a period says how many more were
+// dropped, and while the flood goes on only that count is logged.
+inline constexpr float kDGBattleDropLogPeriod = 1.0f;
+inline constexpr uint32_t kDGBattleDropLinesPerPeriod = 4;
 
 // Seconds this side waits for the opponent's next step of the handshake or
 // of loading before the battle closes.
@@ -133,14 +149,17 @@ public:
     // resigning in play): state 5 and the opponent is asked to wait, once.
     void pause();
     // This side plays on (Continue, the posting panel closed, the
-    // application active again while not in play): state 4 and the opponent
-    // is told. Nothing once the battle is over.
-    void resume();
+    // application active again while not in play): the opponent is told.
+    // Answers whether play may open: false while the opponent is paused
+    // itself (both pressed pause before either heard of the other's), when
+    // the stage stays held behind the counting dialog until the opponent's
+    // continue (raceOpponentContinued). Nothing once the battle is over.
+    bool resume();
     // The waiting dialog, counted by the race (the stage opens it once its
     // leaves have closed over the opponent's pause).
     void openWaitingDialog(int32_t count, const char* textKey);
-    bool opponentPaused() const { return state_ == kDGBattleStateOpponentPaused; }
-    bool pausedHere() const { return state_ == kDGBattleStatePaused; }
+    bool opponentPaused() const { return opponentPaused_ && !isOver(); }
+    bool pausedHere() const { return pausedHere_ && !isOver(); }
 
     // ---- the rematch
     // Play on the result screen: this side agrees to play again. Answers
@@ -159,9 +178,18 @@ public:
     // Sends a disrupt item of `kind` (0..2); false when it may not.
     bool sendDisrupt(int32_t kind);
     bool disruptUsed() const { return disruptUsed_; }
+    // A disrupt item from the opponent was taken on the current picture.
+    bool disruptTaken() const { return disruptTaken_; }
 
     // ---- what the stage and the tests read
-    int32_t state() const { return state_; }
+    // The battle state: 11 once over, 5 while this side is paused, 6 while
+    // only the opponent is, else the state of play (0 to 4).
+    int32_t state() const {
+        if (state_ == kDGBattleStateOver) return state_;
+        if (pausedHere_) return kDGBattleStatePaused;
+        if (opponentPaused_) return kDGBattleStateOpponentPaused;
+        return state_;
+    }
     bool rolesKnown() const { return rolesKnown_; }
     bool isPlayer1() const { return isPlayer1_; }
     uint32_t ownRandom() const { return ownRandom_; }
@@ -186,14 +214,19 @@ public:
     const std::string& otherPlayerID() const { return otherPlayerID_; }
 
 private:
-    // While a pause holds the battle (states 5 and 6) loading and play do
-    // not take its place; the end of the battle and its closing do.
+    // The state of play; the pauses are kept beside it (state() shows them),
+    // so a picture loaded during a pause is in play once both play on.
     void setState(int32_t s) {
-        if ((state_ == kDGBattleStatePaused || state_ == kDGBattleStateOpponentPaused) &&
-            (s == kDGBattleStateLoading || s == kDGBattleStatePlaying))
-            return;
         state_ = s;
+        if (s == kDGBattleStateOver) pausedHere_ = opponentPaused_ = false;
     }
+    // Drops a message with `reason`: the first of its kind in a period is
+    // logged, the rest counted for the period's line.
+    void drop(int kind, const std::string& reason);
+    void flushDrops(bool always);
+    // The opponent's pause: false (and the battle closed) when it comes
+    // faster than a player can press pause.
+    bool pauseRateOk();
     void startRematch();
     void send(const DGBattleMessage& message);
     DGBattleFacts facts() const;
@@ -212,9 +245,7 @@ private:
     // Steps the waiting dialog's count; false once it ran out (the
     // opponent is lost).
     bool tickWaitingDialog(float dt);
-    bool heldByPause() const {
-        return state_ == kDGBattleStatePaused || state_ == kDGBattleStateOpponentPaused;
-    }
+    bool heldByPause() const { return pausedHere_ || opponentPaused_; }
     void waited() { waitingFor_ = nullptr; }
 
     DGBattleRaceHost& host_;
@@ -259,4 +290,18 @@ private:
     bool opponentReplay_ = false;        // the opponent did
     int rematches_ = 0;
     bool disruptUsed_ = false;           // an item was sent on this picture
+    bool disruptTaken_ = false;          // an item from the opponent was taken on this picture
+    bool pausedHere_ = false;            // this side paused (message 5 sent)
+    bool opponentPaused_ = false;        // the opponent paused (its message 5 taken)
+    float clock_ = 0;                    // seconds stepped since the race started
+    // When the opponent's last pauses came (a ring of the burst's size).
+    std::array<float, kDGBattlePauseBurst> pauseTimes_{};
+    int pausesSeen_ = 0;
+    // Dropped messages by kind: 0..14 by type, then messages from others.
+    enum { kDropStranger = 15, kDropKinds = 16 };
+    std::array<uint32_t, kDropKinds> dropsUnlogged_{};
+    std::array<uint32_t, kDropKinds> dropLines_{};  // lines of the kind this period (the limit while a flood goes on)
+    float dropPeriodStart_ = 0;
+    // Unused types already logged this battle: 2, 9, above 14.
+    std::array<bool, 3> unusedLogged_{};
 };

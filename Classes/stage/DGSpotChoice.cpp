@@ -1,6 +1,7 @@
 #include "DGSpotChoice.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "DGRandom.h"
 #include "DGStageTables.h"
@@ -14,6 +15,17 @@ bool contains(const std::vector<int32_t>& v, int32_t x) { return std::find(v.beg
 // Skips a candidate whose exclusive-with names a spot already chosen.
 bool excludedBy(const dgStageData& spot, const std::vector<int32_t>& chosen, const dgSpotLevelData& record) {
     return spot.exclusiveWith != 0 && includesExclusive(spot.exclusiveWith, chosen, record);
+}
+
+// In a two-player race both copies must show the same difference, so how
+// the chosen spot looks (which image on each side) comes from what both
+// share, the picture and the spot, never from either copy's own draw.
+uint32_t sharedLook(const dgSpotLevelData& record, int32_t spot) {
+    uint32_t h = 2166136261u;
+    const std::size_t n = strnlen(record.textureKey, sizeof record.textureKey);
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ static_cast<uint8_t>(record.textureKey[i])) * 16777619u;
+    for (int i = 0; i < 4; ++i) h = (h ^ (static_cast<uint32_t>(spot) >> (8 * i) & 0xffu)) * 16777619u;
+    return h;
 }
 
 }  // namespace
@@ -112,12 +124,14 @@ SpotChoice chooseSpots(const dgSpotLevelData& record, int32_t type, int32_t leve
         } else if (spot.kind != 0) {
             const int32_t n = static_cast<int32_t>(spot.images.size());
             show.kind = SpotShow::Change;
-            show.leftImage = static_cast<int32_t>(DGRandom::next() % static_cast<uint32_t>(n));
+            const uint32_t look = type == kDGPlayTypeBattle ? sharedLook(record, i) : DGRandom::next();
+            show.leftImage = static_cast<int32_t>(look % static_cast<uint32_t>(n));
             show.rightImage = (show.leftImage + 1) % n;
         } else {
             show.kind = SpotShow::OneSide;
             // Four times in five the object is on the right only.
-            const bool leftHidden = DGRandom::next() % 5 != 0;
+            const uint32_t look = type == kDGPlayTypeBattle ? sharedLook(record, i) : DGRandom::next();
+            const bool leftHidden = look % 5 != 0;
             show.leftVisible = !leftHidden;
             show.rightVisible = leftHidden;
         }

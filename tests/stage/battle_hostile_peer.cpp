@@ -7,7 +7,9 @@
 // the case's bad message(s):
 //   short      2 bytes in play                        (closes the battle)
 //   long       a ready message of 8 bytes in play     (closes)
-//   unknown    message type 9 in play                 (closes)
+//   unused     2000 rounds of the types no copy sends (2, 9, 15, -7 and
+//              the highest) in play                   (dropped, not closing;
+//              this program leaves the match afterwards)
 //   disrupt    a disrupt of kind 7 in play            (closes)
 //   sequence   as player 1, a sequence naming picture 95   (closes)
 //   spot       as player 1, spot id 999 for the first picture (closes)
@@ -15,147 +17,27 @@
 //   flood      3000 continue messages, then 31 finds  (closes)
 //   outofstate a find before the handshake and a random in play (ignored;
 //              this program leaves the match afterwards)
+//   pausestorm 70,000 pause and continue pairs as fast as the game takes
+//              them                                   (closes: nobody pauses
+//              that fast)
+//   disrupts   20,000 disrupt items to a game that does not lead (dropped;
+//              this program leaves the match afterwards)
+//   battleover a "battle over" in play with no find made: the game loses
+//              (its player leaves the result, which sends the closing message)
 // A case that closes the battle must get the game's closing message (11)
 // within 15 s. Pings keep the match open while this program waits. Exits 0
 // when every case went as it should; a line per case on stderr.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "DGBattleMessage.h"
-#include "DGMatchTransport.h"
+#include "battle_transport_peer.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using Bytes = std::vector<uint8_t>;
-
-Bytes le(std::initializer_list<int64_t> words) {
-    Bytes out;
-    for (int64_t w : words)
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(static_cast<uint64_t>(w) >> (8 * i)));
-    return out;
-}
-
-// The message's type, -1 for one too short to have one.
-int32_t typeOf(const Bytes& m) {
-    return m.size() >= 4 ? static_cast<int32_t>(m[0] | m[1] << 8 | m[2] << 16 | static_cast<uint32_t>(m[3]) << 24) : -1;
-}
-
-class Connection {
-public:
-    ~Connection() { close(); }
-
-    // Joins the game, trying again until it listens (30 s at most), and greets.
-    bool open(uint16_t port) {
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_port = htons(port);
-        inet_pton(AF_INET, "127.0.0.1", &sa.sin_addr);
-        const auto end = Clock::now() + std::chrono::seconds(30);
-        while (Clock::now() < end) {
-            fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-            if (::connect(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) break;
-            ::close(fd_);
-            fd_ = -1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        if (fd_ < 0) return false;
-        DGMatchGreeting g;
-        g.playerID = "peer:hostile";
-        g.alias = "Hostile";
-        const Bytes payload = dgEncodeGreeting(g);
-        frame(DGMatchFrameGreeting, payload);
-        return true;
-    }
-    void close() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-    void send(const Bytes& message) { frame(DGMatchFrameData, message); }
-
-    // The game's next race message within `seconds`; false when none came or the match closed.
-    bool next(Bytes& message, double seconds) {
-        const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-        while (fd_ >= 0) {
-            DGMatchFrame f;
-            const auto status = reader_.next(f, nullptr);
-            if (status == DGMatchFrameReader::Status::Error) return false;
-            if (status == DGMatchFrameReader::Status::Frame) {
-                if (f.type == DGMatchFrameBye) return false;
-                if (f.type != DGMatchFrameData && f.type != DGMatchFrameUnreliable) continue;
-                message = f.payload;
-                return true;
-            }
-            const auto now = Clock::now();
-            if (now >= end) return false;
-            if (now - lastPing_ > std::chrono::seconds(1)) {
-                frame(DGMatchFramePing, {});
-                lastPing_ = now;
-            }
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0) continue;
-            uint8_t buf[4096];
-            const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-            if (n <= 0) {
-                closedByGame_ = true;
-                return false;
-            }
-            reader_.feed(buf, static_cast<size_t>(n));
-        }
-        return false;
-    }
-    // Waits for a message of `type`, seeing every message on the way; false when it did not come.
-    template <class Seen>
-    bool waitFor(int32_t type, double seconds, Seen seen) {
-        const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-        Bytes m;
-        while (Clock::now() < end) {
-            if (!next(m, std::chrono::duration<double>(end - Clock::now()).count())) return false;
-            seen(m);
-            if (typeOf(m) == type) return true;
-        }
-        return false;
-    }
-    bool waitFor(int32_t type, double seconds) {
-        return waitFor(type, seconds, [](const Bytes&) {});
-    }
-    // Reads what comes for `seconds`; answers whether the closing message (11) was among it.
-    bool drain(double seconds) {
-        bool closing = false;
-        const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-        Bytes m;
-        while (Clock::now() < end && fd_ >= 0 && !closedByGame_) {
-            if (next(m, std::chrono::duration<double>(end - Clock::now()).count())) closing |= typeOf(m) == 11;
-        }
-        return closing;
-    }
-
-private:
-    void frame(uint8_t type, const Bytes& payload) {
-        const Bytes bytes = dgEncodeMatchFrame(type, payload.data(), payload.size());
-        size_t at = 0;
-        while (fd_ >= 0 && at < bytes.size()) {
-            const ssize_t n = ::send(fd_, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
-            if (n <= 0) return;
-            at += static_cast<size_t>(n);
-        }
-    }
-
-    int fd_ = -1;
-    DGMatchFrameReader reader_;
-    Clock::time_point lastPing_ = Clock::now();
-    bool closedByGame_ = false;
-};
+using namespace battle_peer_transport;
 
 // Plays player 2 up to the start of play: the game leads, draws the
 // sequence, names the spots and starts once both are ready.
@@ -190,16 +72,39 @@ bool runCase(uint16_t port, const std::string& name) {
     if (!c.open(port)) return false;
     c.send(le({12}));
     bool closes = true;
-    if (name == "short" || name == "long" || name == "unknown" || name == "disrupt" || name == "flood") {
+    double wait = 15;
+    if (name == "short" || name == "long" || name == "disrupt" || name == "flood") {
         if (!playUntilPlay(c)) return false;
         if (name == "short") c.send({7, 0});
         if (name == "long") c.send(le({3, 0}));
-        if (name == "unknown") c.send(le({9}));
         if (name == "disrupt") c.send(le({13, 7}));
         if (name == "flood") {
             for (int i = 0; i < 3000; ++i) c.send(le({6}));
             for (int i = 0; i < kDGBattleSequenceLength + 1; ++i) c.send(le({7}));
         }
+    } else if (name == "unused") {
+        closes = false;
+        if (!playUntilPlay(c)) return false;
+        for (int i = 0; i < 2000; ++i)
+            for (const Bytes& m : {le({2}), le({9, 1}), le({15}), le({-7}), le({0xFFFFFFFFLL, 3, 4})}) c.send(m);
+    } else if (name == "pausestorm") {
+        if (!playUntilPlay(c)) return false;
+        // The whole storm unless the game hangs up; its closing message may come at any point of it.
+        bool closing = false;
+        for (int i = 0; i < 70000 && !c.closedByGame(); ++i) {
+            c.send(le({5}));
+            c.send(le({6}));
+            if (i % 2000 == 1999) closing |= c.drain(0.01);
+        }
+        return closing || c.drain(wait);
+    } else if (name == "disrupts") {
+        closes = false;
+        if (!playUntilPlay(c)) return false;
+        for (int i = 0; i < 20000; ++i) c.send(le({13, i % kDGBattleDisruptKinds}));
+    } else if (name == "battleover") {
+        if (!playUntilPlay(c)) return false;
+        c.send(le({8}));
+        wait = 40;  // the game's result comes up and its player leaves it
     } else if (name == "sequence") {
         if (!lead(c)) return false;
         Bytes s = sequence(95);
@@ -226,7 +131,7 @@ bool runCase(uint16_t port, const std::string& name) {
         std::fprintf(stderr, "hostile: unknown case %s\n", name.c_str());
         return false;
     }
-    const bool closing = c.drain(closes ? 15 : 1);
+    const bool closing = c.drain(closes ? wait : 2);
     return closing == closes;
 }
 

@@ -3,7 +3,7 @@
 // plays the match the embedded game service finds over the match transport
 // (its port and time-out from DG_MATCH_PORT and DG_MATCH_TIMEOUT).
 //
-// Usage: battle_peer RESULT_FILE SEED DEVICE TAKES [MATCHES] [SHOTS] [RACES]
+// Usage: battle_peer RESULT_FILE SEED DEVICE TAKES [MATCHES] [SHOTS] [RACES] [PAUSE]
 //   DEVICE   tablet | phone-hd
 //   TAKES    even | odd: the pictures (counted from 0 in play order) this
 //            copy's player finds at once (0.15 s); on the others it taps only
@@ -16,6 +16,8 @@
 //   RACES    races of each match (default 1): after a decided race the copy
 //            presses Play on the result for a rematch, and its player takes
 //            the other half of the pictures in the next race
+//   PAUSE    "pause": in the first race, as picture 6 opens, the player
+//            presses pause, waits 2 s on the pause menu and presses Continue
 //
 // Frames step the game by exactly 1/60 s, paced to the wall clock, and the
 // run loop's clock is the wall clock: the keep-alives and time-outs of the
@@ -23,7 +25,12 @@
 //
 // RESULT_FILE gets one block of lines per race ("match=N", "race=N",
 // "player1=0|1", "own=", "opponent=", "end=won|lost|lost-opponent|none",
-// "wins=", "losses=", "sequence=a,b,..."), written when the race ends, and
+// "wins=", "losses=", "sequence=a,b,...", "rssopenkb=" and "rssmaxkb=": the
+// copy's resident memory as the race opened and its most during the race,
+// "looks=..." the difference each picture showed as it opened, one
+// "stage:picture:spot:left:right" a picture with each side the image of the
+// spot's package group it shows, "-" when hidden), written when the race
+// ends, and
 // "rematch=unavailable" when the result offers no Play;
 // RESULT_FILE.progress holds "own opponent" of the running match, rewritten
 // after each find. The program exits 0 when every match came to an end.
@@ -36,9 +43,14 @@
 #include <string>
 #include <thread>
 
+#include "DGDapplegroveAppDelegate.h"
+#include "DGLevelPackage.h"
 #include "DGMultiplayerScene.h"
+#include "DGStageTables.h"
 #include "GameKitHelper.h"
+#include "OWEncryptedTextureCache.h"
 #include "OWMenuItem.h"
+#include "OWTextureCache.h"
 #include "stage_autoplayer.h"
 
 namespace {
@@ -52,6 +64,7 @@ struct PeerArgs {
     int matches = 1;
     bool shots = false;
     int races = 1;
+    bool pause = false;
 } gArgs;
 
 const auto gStart = std::chrono::steady_clock::now();
@@ -62,6 +75,51 @@ void say(const char* format, A... args) {
     std::fprintf(stderr, "peer: %.1f s: ", std::chrono::duration<double>(std::chrono::steady_clock::now() - gStart).count());
     std::fprintf(stderr, format, args...);
     std::fputc('\n', stderr);
+}
+
+// This process's resident memory in KiB (0 when it cannot be read).
+long residentKiB() {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return 0;
+}
+
+// The difference the stage shows on its current picture, as
+// "stage:picture:spot:left:right": which image of the spot's group each
+// picture shows ("-" when the spot is hidden on that side), found by the
+// images' texture keys in the picture's package.
+std::string differenceShown(DGSpotStageLayer* stage, const DGBattleRace& race) {
+    const int32_t index = race.currentStageIndex();
+    if (index < 0 || index >= kDGBattleSequenceLength) return "?";
+    const int32_t picture = race.sequence()[static_cast<size_t>(index)];
+    const DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get();
+    const std::string path = DGStage::packagePath((app ? app->spotImageLibraryStartPoint() : 0) + picture + 1);
+    DGBytes bytes;
+    DGPackage package;
+    if (!dgReadFileBytes(OWEncryptedTextureCache::packageFilePath(path), bytes) ||
+        !dgParsePackage(std::span<uint8_t>(bytes.data(), bytes.size()), package))
+        return "?";
+    std::string out = std::to_string(index) + ":" + std::to_string(picture);
+    int32_t spot = 0;
+    std::string sides;
+    for (int32_t tag : {stage->currentLeftSpotLayerTag(), stage->currentRightSpotLayerTag()}) {
+        auto* layer = dynamic_cast<DGStageBaseLayer*>(stage->getChildByTag(tag));
+        DGSpotItemObject* item = layer && layer->spotCount() > 0 ? layer->getObjectAtIndex(0) : nullptr;
+        if (!item || !item->spotSprite()) return out + ":?";
+        spot = item->bindIndex();
+        std::string shown = "?";
+        if (spot >= 1 && spot <= static_cast<int32_t>(package.groups.size())) {
+            const auto& images = package.groups[static_cast<size_t>(spot - 1)].images;
+            for (size_t m = 0; m < images.size(); ++m)
+                if (OWTextureCache::sharedTextureCache()->textureForKey(dgTextureKey(path, images[m].name)) ==
+                    item->spotSprite()->texture())
+                    shown = std::to_string(m);
+        }
+        if (item->spotSprite()->opacity() == 0) shown = "-";
+        sides += ":" + shown;
+    }
+    return out + ":" + std::to_string(spot) + sides;
 }
 
 constexpr float kQuickFind = 0.15f;
@@ -168,12 +226,16 @@ protected:
         const DGBattleRace* race = stage->battleRace();
         // The rematch's race: its player takes the other half of the pictures.
         const int takes = (gArgs.takes + raceNumber - 1) % 2;
-        bool preparingShot = raceNumber > 1, trackShot = raceNumber > 1, lastTaken = true;
+        bool preparingShot = raceNumber > 1, trackShot = raceNumber > 1, lastTaken = true, paused = false;
         int picture = -1;
         float since = 0;
         int32_t shownOwn = -1, shownTheirs = -1;
+        const long rssOpen = residentKiB();
+        std::string looks;
+        long rssMax = rssOpen;
         for (int tick = 0; tick < static_cast<int>(kMatchLimit * 60) && !race->isOver(); ++tick) {
             pacedStep();
+            if (tick % 15 == 0) rssMax = std::max(rssMax, residentKiB());
             if (stageLayer() != stage) break;
             if (!preparingShot && stage->getChildByTag(DGSpotStageLayer::kTagTinyBunny2)) {
                 preparingShot = true;
@@ -184,6 +246,7 @@ protected:
             if (race->inPlay() && !taken && lastTaken) {
                 ++picture;
                 since = 0;
+                looks += (looks.empty() ? "" : ",") + differenceShown(stage, *race);
                 say("picture %d opens at frame %d", picture, tick);
             }
             lastTaken = taken || !race->inPlay();
@@ -198,6 +261,12 @@ protected:
                 }
             }
             if (!race->inPlay() || taken || !inPlay() || stage->spotIndexArray().empty()) continue;
+            if (gArgs.pause && raceNumber == 1 && picture == 6 && !paused) {
+                paused = true;
+                pauseAndPlayOn(stage);
+                since = 0;
+                continue;
+            }
             since += 1.0f / 60;
             if (since >= (picture % 2 == takes ? kQuickFind : kLateFind)) {
                 tapSpot(stage->spotIndexArray().front());
@@ -206,6 +275,7 @@ protected:
             }
         }
         writeProgress(*race);
+        rssMax = std::max(rssMax, residentKiB());
         say("match %d race %d decided", match, raceNumber);
         std::string end = race->lostOpponent() ? "lost-opponent" : !race->isOver() ? "none" : race->won() ? "won" : "lost";
         bool offered = false;
@@ -222,7 +292,7 @@ protected:
             << "\nown=" << race->ownCount() << "\nopponent=" << race->opponentCount() << "\nend=" << end
             << "\nwins=" << stage->battleWins() << "\nlosses=" << stage->battleLosses() << "\nsequence=";
         for (int i = 0; i < kDGBattleSequenceLength; ++i) out << (i ? "," : "") << race->sequence()[static_cast<size_t>(i)];
-        out << "\n";
+        out << "\nrssopenkb=" << rssOpen << "\nrssmaxkb=" << rssMax << "\nlooks=" << looks << "\n";
         if (rematch && (end == "won" || end == "lost") && !offered) out << "rematch=unavailable\n";
         out.close();
         if (!rematch || !offered || !(end == "won" || end == "lost")) return end;
@@ -234,6 +304,20 @@ protected:
             return "none";
         }
         return race->lostOpponent() ? "lost-opponent" : "rematch";
+    }
+
+    // Pause, 2 s on the pause menu, Continue; then on until play is open again.
+    void pauseAndPlayOn(DGSpotStageLayer* stage) {
+        tapNode(buttonOf(DGSpotStageLayer::kTagPause));
+        say("pause pressed");
+        if (!pacedUntil([&] { return buttonOf(DGSpotStageLayer::kTagPauseContinue) != nullptr; }, 5)) {
+            ADD_FAILURE() << "no pause menu";
+            return;
+        }
+        pacedFor(2.0f);
+        tapNode(buttonOf(DGSpotStageLayer::kTagPauseContinue));
+        say("continue pressed");
+        pacedUntil([&] { return stageLayer() != stage || inPlay() || stage->battleRace()->isOver(); }, 20);
     }
 
 private:
@@ -265,6 +349,7 @@ int main(int argc, char** argv) {
     if (argc > 5) gArgs.matches = std::max(1, std::atoi(argv[5]));
     gArgs.shots = argc > 6 && std::string(argv[6]) == "shots";
     if (argc > 7) gArgs.races = std::max(1, std::atoi(argv[7]));
+    gArgs.pause = argc > 8 && std::string(argv[8]) == "pause";
     int gtestArgc = 1;
     ::testing::InitGoogleTest(&gtestArgc, argv);
     return RUN_ALL_TESTS();

@@ -120,8 +120,20 @@ TEST(BattleMessage, EachMessageIsTakenOnlyInTheStatesThatExpectIt) {
         f.isPlayer1 = p1;
         f.sequenceReceived = seq;
         f.ownRandom = 5;
+        f.pausedHere = state == kDGBattleStatePaused;
+        f.opponentPaused = state == kDGBattleStateOpponentPaused;
+        f.lead = kDGBattleDisruptLead;
         return f;
     };
+    // Both sides paused before either heard of the other's pause.
+    DGBattleFacts bothPaused = facts(kDGBattleStatePaused, true, true, true);
+    bothPaused.opponentPaused = true;
+    DGBattleFacts leadByTwo = facts(kDGBattleStatePlaying, true, true, true);
+    leadByTwo.lead = kDGBattleDisruptLead - 1;
+    DGBattleFacts secondDisrupt = facts(kDGBattleStatePlaying, true, true, true);
+    secondDisrupt.disruptTaken = true;
+    DGBattleFacts pictureTaken = facts(kDGBattleStatePlaying, true, true, true);
+    pictureTaken.pictureTaken = true;
     DGBattleFacts replayed = facts(kDGBattleStateOver, true, false, false);
     replayed.replayPressed = true;
     DGBattleFacts activeTwice = facts(kDGBattleStatePlaying, true, true, true);
@@ -159,8 +171,13 @@ TEST(BattleMessage, EachMessageIsTakenOnlyInTheStatesThatExpectIt) {
         {"wait in play", DGBattleMessage::plain(T::WaitForPlayer), facts(4, true, true, true), V::Accept},
         {"wait after the battle", DGBattleMessage::plain(T::WaitForPlayer), facts(11, true, true, true), V::Ignore},
         {"wait before the race", DGBattleMessage::plain(T::WaitForPlayer), facts(1, false, false, false), V::Ignore},
+        {"wait during our own pause (crossing pauses)", DGBattleMessage::plain(T::WaitForPlayer), facts(5, true, true, true), V::Accept},
+        {"a second wait", DGBattleMessage::plain(T::WaitForPlayer), facts(6, true, true, true), V::Ignore},
+        {"a second wait while both are paused", DGBattleMessage::plain(T::WaitForPlayer), bothPaused, V::Ignore},
         {"continue after the opponent's pause", DGBattleMessage::plain(T::ContinueToPlayer), facts(6, true, true, true), V::Accept},
+        {"continue while both are paused", DGBattleMessage::plain(T::ContinueToPlayer), bothPaused, V::Accept},
         {"continue without a pause", DGBattleMessage::plain(T::ContinueToPlayer), facts(4, true, true, true), V::Ignore},
+        {"continue during our own pause only", DGBattleMessage::plain(T::ContinueToPlayer), facts(5, true, true, true), V::Ignore},
         {"find in play", DGBattleMessage::plain(T::FoundSpot), facts(4, true, true, true), V::Accept},
         {"find during our pause", DGBattleMessage::plain(T::FoundSpot), facts(5, true, true, true), V::Accept},
         {"find after the battle", DGBattleMessage::plain(T::FoundSpot), facts(11, true, true, true), V::Ignore},
@@ -173,7 +190,10 @@ TEST(BattleMessage, EachMessageIsTakenOnlyInTheStatesThatExpectIt) {
         {"rematch in play", DGBattleMessage::plain(T::AgreeToReplay), facts(4, true, false, true), V::Ignore},
         {"close at any time", DGBattleMessage::plain(T::CloseCurrentBattle), facts(0, false, false, false), V::Accept},
         {"scene started is the delegate's", DGBattleMessage::plain(T::SpotSceneStarted), facts(0, false, false, false), V::Ignore},
-        {"disrupt in play", DGBattleMessage::disruptYou(1), facts(4, true, true, true), V::Accept},
+        {"disrupt in play to a side three ahead", DGBattleMessage::disruptYou(1), facts(4, true, true, true), V::Accept},
+        {"disrupt to a side two ahead", DGBattleMessage::disruptYou(1), leadByTwo, V::Ignore},
+        {"a second disrupt on one picture", DGBattleMessage::disruptYou(0), secondDisrupt, V::Ignore},
+        {"disrupt on a taken picture", DGBattleMessage::disruptYou(0), pictureTaken, V::Ignore},
         {"disrupt while paused", DGBattleMessage::disruptYou(1), facts(6, true, true, true), V::Ignore},
         {"disrupt after the end", DGBattleMessage::disruptYou(1), facts(11, true, true, true), V::Ignore},
         {"find answer in play", DGBattleMessage::plain(T::ReceivedOpponentMsg), facts(3, true, true, true), V::Accept},
@@ -190,6 +210,13 @@ TEST(BattleMessage, EachMessageIsTakenOnlyInTheStatesThatExpectIt) {
             EXPECT_EQ(reason.empty(), silent) << c.what << ": " << reason;
         }
     }
+}
+
+TEST(BattleMessage, TypesNoCopySendsAreUnusedNotMalformed) {
+    for (int32_t type : {2, 9, 15, 16, 1000, 0x7fffffff, -1, -2})
+        EXPECT_TRUE(dgBattleTypeIsUnused(type)) << type;
+    for (int32_t type = 0; type <= 14; ++type)
+        if (type != 2 && type != 9) EXPECT_FALSE(dgBattleTypeIsUnused(type)) << type;
 }
 
 TEST(BattleMessage, ATieKeptUpForEverClosesTheBattle) {

@@ -105,9 +105,7 @@ TEST_F(StageBattle, BrokenOrHostileMessagesCloseTheBattleWithTheLostOpponentAler
     };
     const std::vector<Case> cases = {
         {"too short", {7, 0}, "battle: 2 bytes, too short for a message type"},
-        {"unknown type", le({9}), "battle: unknown message type 9"},
         {"spot for another picture", le({4, 1, 3}), "battle: spot for stage index 3, expected 1"},
-        {"win without finds", le({8}), "battle: the opponent claims the win with 0 finds"},
         {"disrupt kind", le({13, 7}), "battle: disrupt kind 7 outside 0..2"},
     };
     for (const Case& c : cases) {

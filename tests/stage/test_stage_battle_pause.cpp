@@ -67,12 +67,15 @@ TEST_F(StageBattlePause, APauseOnThisSideAsksTheOpponentToWaitAndContinueTellsIt
     // A second pause (the camera) asks once.
     stage()->handlePauseWorksAfterUserPressPauseOrCamera(2);
     EXPECT_EQ(sentCount(5), 1);
-    // The opponent's own pause while this side is paused is not taken.
-    testing::internal::CaptureStderr();
+    // The opponent's own pause while this side is paused is taken (both
+    // pressed pause at once); its continue lets this side's Continue play on.
     service->deliverAt(service->frame() + 1, le({5}));
     steps(0.1f);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("battle: ignored: wait not expected in battle state 5"),
-              std::string::npos);
+    EXPECT_TRUE(race()->opponentPaused());
+    EXPECT_EQ(race()->state(), kDGBattleStatePaused);
+    service->deliverAt(service->frame() + 1, le({6}));
+    steps(0.1f);
+    EXPECT_FALSE(race()->opponentPaused());
     ASSERT_TRUE(runUntil([&] { return item(DGSpotStageLayer::kTagPauseContinue) != nullptr; }, 3));
     stage()->resumeSelectedCallback(item(DGSpotStageLayer::kTagPauseContinue));
     EXPECT_EQ(service->sentTypes().back(), 6);

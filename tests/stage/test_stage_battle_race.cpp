@@ -10,6 +10,8 @@
 
 #include "DGBattleRace.h"
 #include "DGRandom.h"
+#include "DGSpotChoice.h"
+#include "DGStageTables.h"
 #include "OWSceneGame.h"
 
 namespace {
@@ -269,6 +271,54 @@ TEST(BattleRace, EqualRandomsDrawAgainUntilTheyDiffer) {
     EXPECT_GE(p.a.ties() + p.b.ties(), 1);
 }
 
+// The two copies draw from random sources of their own; the difference of a
+// picture must look the same on both anyway: the spot player 1 chose, with
+// the same image on each side (or the object on the same side).
+TEST(BattleRace, BothPlayersSeeTheSameLookOfTheChosenSpot) {
+    dgSpotLevelData record;
+    record.filled = true;
+    std::snprintf(record.textureKey, sizeof record.textureKey, "%s", "0f3a9c41d2b7e8a6");
+    const struct {
+        uint8_t kind, images;
+    } spots[] = {{1, 2}, {1, 3}, {1, 4}, {0, 1}, {0, 1}, {1, 5}};
+    for (const auto& sp : spots) {
+        dgStageData g;
+        g.difficulty = 1;
+        g.kind = sp.kind;
+        g.imageCount = sp.images;
+        g.images.resize(sp.images);
+        record.groups.push_back(g);
+    }
+    record.groupCount = static_cast<uint8_t>(record.groups.size());
+    auto lookOf = [&](int32_t spot) {
+        const DGStage::SpotChoice c = DGStage::chooseSpots(record, kDGPlayTypeBattle, 0, 1, spot);
+        EXPECT_TRUE(c.ok) << c.problem;
+        for (const DGStage::SpotShow& show : c.shows)
+            if (show.bindIndex == spot)
+                return std::to_string(static_cast<int>(show.kind)) + ":" + std::to_string(show.leftImage) + "/" +
+                       std::to_string(show.rightImage) + ":" + std::to_string(show.leftVisible) +
+                       std::to_string(show.rightVisible);
+        return std::string("none");
+    };
+    for (int32_t spot = 1; spot <= static_cast<int32_t>(record.groups.size()); ++spot) {
+        DGRandom::seed(1);
+        const std::string first = lookOf(spot);
+        for (uint64_t seed = 2; seed < 40; ++seed) {
+            DGRandom::seed(seed);
+            EXPECT_EQ(lookOf(spot), first) << "spot " << spot << ", seed " << seed;
+        }
+        // Player 1's own draw of the spot shows it the same way as player 2's given one.
+        for (uint64_t seed = 1; seed < 200; ++seed) {
+            DGRandom::seed(seed);
+            const DGStage::SpotChoice drawn = DGStage::chooseSpots(record, kDGPlayTypeBattle, 0, 1);
+            if (drawn.ok && drawn.chosen.front() == spot) {
+                EXPECT_EQ(lookOf(spot), first);
+                break;
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------- one race fed by hand
 
 class BattleRaceScript : public ::testing::Test {
@@ -387,8 +437,6 @@ TEST_F(BattleRaceScript, MalformedMessagesCloseTheBattle) {
     const std::vector<Case> cases = {
         {"short", {7, 0}},
         {"long", le({7, 0})},
-        {"unknown type", le({9})},
-        {"huge type", le({0x7fffffff})},
         {"random too short", le({0})},
         {"duplicate picture", sequenceMessage([](int i) { return i == 5 ? 4 : i; })},
         {"picture out of range", sequenceMessage([](int i) { return i == 0 ? 90 : i; })},
@@ -430,11 +478,91 @@ TEST_F(BattleRaceScript, ASpotThatIsNotOneOfThePicturesDifferencesClosesTheBattl
     expectClosed("spot id 77 is not a difference of picture 0");
 }
 
-TEST_F(BattleRaceScript, AWinClaimedWithoutFifteenFindsClosesTheBattle) {
+// The opponent's word that it won ends the battle as this side's loss in
+// play, whatever the counts here (nobody can check them); outside play it is
+// dropped.
+TEST_F(BattleRaceScript, ABattleOverInPlayIsALossWhateverTheCounts) {
     toPlayAsPlayer2();
+    ASSERT_TRUE(race.ownFind());
+    feed(le({14}));
     feed(le({7}));
     feed(le({8}));
-    expectClosed("the opponent claims the win with 1 finds");
+    EXPECT_TRUE(race.isOver());
+    EXPECT_FALSE(race.won());
+    EXPECT_TRUE(host.has("lost"));
+    EXPECT_FALSE(host.has("lostOpponent"));
+    EXPECT_EQ(race.ownCount(), 1);
+    EXPECT_EQ(race.opponentCount(), 1);  // its find came first and counts
+    EXPECT_EQ(host.count(11), 0);
+    // Once over, another is dropped with a line.
+    host.log.clear();
+    feed(le({8}));
+    EXPECT_TRUE(host.logged("battle: ignored: battle over not expected in battle state 11"));
+    EXPECT_EQ(std::count(host.events.begin(), host.events.end(), "lost"), 1);
+}
+
+TEST_F(BattleRaceScript, ABattleOverBeforePlayIsDropped) {
+    race.start();
+    host.opponentStarted = true;
+    feed(le({0, 2000}));
+    frames(1);
+    feed(sequenceMessage([](int i) { return i; }));
+    feed(le({8}));
+    EXPECT_FALSE(race.isOver());
+    EXPECT_TRUE(host.logged("battle: ignored: battle over"));
+    EXPECT_FALSE(host.has("lost"));
+}
+
+// Types no copy sends (2, 9, above 14) are dropped whatever their length,
+// one line a kind each battle; a known type of a wrong length still closes.
+TEST_F(BattleRaceScript, UnusedTypesAreDroppedWithOneLineAKindEachBattle) {
+    toPlayAsPlayer1();
+    const size_t sends = host.sent.size();
+    for (int round = 0; round < 50; ++round)
+        for (const auto& bytes : {le({2}), le({9, 7, 7}), le({15}), le({0x7fffffff, 1}), le({-1}), le({9})}) feed(bytes);
+    EXPECT_FALSE(race.isOver());
+    EXPECT_EQ(host.sent.size(), sends);
+    ASSERT_EQ(host.log.size(), 3u);
+    EXPECT_TRUE(host.logged("battle: ignored: message type 2, which no copy sends (no more lines for it"));
+    EXPECT_TRUE(host.logged("battle: ignored: message type 9, which no copy sends (no more lines for it"));
+    EXPECT_TRUE(host.logged("battle: ignored: message type 15, which no copy sends (no more lines for types above 14"));
+    frames(4 * 60);
+    EXPECT_EQ(host.log.size(), 3u);
+    // Play goes on.
+    ASSERT_TRUE(race.ownFind());
+    feed(le({14}));
+    frames(3);
+    EXPECT_EQ(race.currentStageIndex(), 1);
+    // A known type of a wrong length closes.
+    feed(le({7, 0}));
+    expectClosed("message 7 of 8 bytes, expected 4");
+}
+
+// A flood of dropped messages is logged as its first line and then one count
+// a kind a second, never a line a message.
+TEST_F(BattleRaceScript, AFloodOfDroppedMessagesLogsACountAKindASecond) {
+    toPlayAsPlayer1();
+    host.log.clear();
+    for (int second = 0; second < 3; ++second) {
+        for (int i = 0; i < 5000; ++i) {
+            feed(le({6}));     // continue without a pause
+            feed(le({10}));    // a rematch in play
+        }
+        frames(61);
+    }
+    EXPECT_FALSE(race.isOver());
+    // Each kind: its first few lines, then one count for each second of the flood.
+    const auto first = kDGBattleDropLinesPerPeriod;
+    EXPECT_LE(host.log.size(), 2u * (first + 3 + 2));
+    EXPECT_TRUE(host.logged("battle: ignored: continue not expected in battle state 4"));
+    EXPECT_TRUE(host.logged("battle: ignored " + std::to_string(5000 - first) + " more continue messages in the last 1 s"));
+    EXPECT_TRUE(host.logged("battle: ignored 5000 more rematch messages in the last 1 s"));
+    // Once quiet, the next ones get their own lines again.
+    frames(3 * 60);
+    host.log.clear();
+    for (uint32_t i = 0; i < first + 1; ++i) feed(le({6}));
+    ASSERT_EQ(host.log.size(), first);
+    EXPECT_EQ(host.log[0], "battle: ignored: continue not expected in battle state 4");
 }
 
 TEST_F(BattleRaceScript, MoreFindsThanPicturesCloseTheBattle) {
@@ -669,6 +797,78 @@ TEST(BattleRace, APauseOnEitherSideHoldsTheOtherUntilItsResume) {
     EXPECT_TRUE(p.hostB.log.empty()) << p.hostB.log.front();
 }
 
+// Both players press pause before either hears of the other's: each takes
+// the other's pause, and neither plays on until both have played on; each
+// keeps its counting dialog until the other's continue.
+TEST(BattleRace, CrossingPausesHoldBothSidesUntilBothPlayOn) {
+    DGRandom::seed(6);
+    Pair p(9, 4);
+    p.a.start();
+    p.b.start();
+    ASSERT_TRUE(p.runUntil([&] { return p.a.inPlay() && p.b.inPlay(); }));
+    for (bool aFirst : {true, false}) {
+        SCOPED_TRACE(aFirst ? "A plays on first" : "B plays on first");
+        DGBattleRace& first = aFirst ? p.a : p.b;
+        DGBattleRace& second = aFirst ? p.b : p.a;
+        RecordingHost& secondHost = aFirst ? p.hostB : p.hostA;
+        p.a.pause();
+        p.b.pause();
+        p.frame();
+        for (DGBattleRace* r : {&p.a, &p.b}) {
+            EXPECT_TRUE(r->pausedHere());
+            EXPECT_TRUE(r->opponentPaused());
+            EXPECT_EQ(r->state(), kDGBattleStatePaused);
+            EXPECT_TRUE(r->waitingDialogShown());
+        }
+        // The first plays on: the other is still paused, so it stays held.
+        EXPECT_FALSE(first.resume());
+        EXPECT_EQ(first.state(), kDGBattleStateOpponentPaused);
+        EXPECT_TRUE(first.waitingDialogShown());
+        EXPECT_FALSE(first.ownFind());
+        p.frame();
+        EXPECT_FALSE(second.opponentPaused());
+        EXPECT_FALSE(second.waitingDialogShown());
+        EXPECT_EQ(second.state(), kDGBattleStatePaused);
+        EXPECT_FALSE(second.ownFind());
+        p.frames(5 * 60);  // less than the count
+        EXPECT_TRUE(first.waitingDialogShown());
+        EXPECT_FALSE(first.lostOpponent() || second.lostOpponent());
+        // The second plays on: both play.
+        secondHost.events.clear();
+        EXPECT_TRUE(second.resume());
+        p.frame();
+        for (DGBattleRace* r : {&p.a, &p.b}) {
+            EXPECT_EQ(r->state(), kDGBattleStatePlaying);
+            EXPECT_FALSE(r->waitingDialogShown());
+        }
+    }
+    EXPECT_EQ(p.hostA.count(5), 2);
+    EXPECT_EQ(p.hostA.count(6), 2);
+    EXPECT_EQ(p.hostB.count(5), 2);
+    EXPECT_EQ(p.hostB.count(6), 2);
+    EXPECT_TRUE(p.b.ownFind());
+    ASSERT_TRUE(p.runUntil([&] { return p.a.currentStageIndex() == 1 && p.b.currentStageIndex() == 1 &&
+                                        p.b.state() == kDGBattleStatePlaying && !p.b.pictureTaken(); }));
+    EXPECT_EQ(p.a.opponentCount(), 1);
+    EXPECT_TRUE(p.hostA.log.empty()) << p.hostA.log.front();
+    EXPECT_TRUE(p.hostB.log.empty()) << p.hostB.log.front();
+}
+
+// A crossing pause held past the count loses the opponent as any pause does.
+TEST(BattleRace, ACrossingPauseHeldPastTheCountLosesTheOpponent) {
+    DGRandom::seed(6);
+    Pair p(9, 4);
+    p.a.start();
+    p.b.start();
+    ASSERT_TRUE(p.runUntil([&] { return p.a.inPlay() && p.b.inPlay(); }));
+    p.a.pause();
+    p.b.pause();
+    p.frame();
+    EXPECT_FALSE(p.a.resume());
+    ASSERT_TRUE(p.runUntil([&] { return p.a.lostOpponent(); }, static_cast<int>(11 * kDGBattleCountStep * 60)));
+    EXPECT_TRUE(p.hostA.has("lostOpponent"));
+}
+
 TEST(BattleRace, ARematchNobodyAnswersLosesTheOpponent) {
     DGRandom::seed(8);
     Pair p(9, 4);
@@ -696,14 +896,14 @@ TEST_F(BattleRaceScript, PausesRematchesAndDisruptItemsAreTakenOnlyInTheirStates
     const std::vector<Case> cases = {
         {[] {}, le({6}), "battle: ignored: continue not expected in battle state 4"},
         {[] {}, le({10}), "battle: ignored: rematch not expected in battle state 4"},
-        {[&] { race.pause(); }, le({5}), "battle: ignored: wait not expected in battle state 5"},
-        {[] {}, le({13, 0}), "battle: ignored: disrupt not expected in battle state 5"},
+        {[&] { race.pause(); }, le({13, 0}), "battle: ignored: disrupt not expected in battle state 5"},
         {[] {}, le({6}), "battle: ignored: continue not expected in battle state 5"},
         {[&] { race.resume(); feed(le({5})); }, le({5}), "battle: ignored: wait not expected in battle state 6"},
         {[] {}, le({13, 2}), "battle: ignored: disrupt not expected in battle state 6"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
+        frames(130);  // a kind dropped again within a second is only counted
         c.setUp();
         host.log.clear();
         feed(c.bytes);
@@ -722,6 +922,7 @@ TEST_F(BattleRaceScript, PausesRematchesAndDisruptItemsAreTakenOnlyInTheirStates
     ASSERT_TRUE(race.isOver());
     feed(le({10}));
     EXPECT_TRUE(race.opponentAskedRematch());
+    frames(130);
     host.log.clear();
     host.events.clear();
     for (auto bytes : {le({10}), le({5}), le({13, 1}), le({6})}) feed(bytes);
@@ -732,7 +933,7 @@ TEST_F(BattleRaceScript, PausesRematchesAndDisruptItemsAreTakenOnlyInTheirStates
     EXPECT_FALSE(host.has("disrupted:1"));
 }
 
-TEST_F(BattleRaceScript, ATrailingPlayerSendsOneDisruptItemAPictureAndTheLeaderReceivesIt) {
+TEST_F(BattleRaceScript, ATrailingPlayerSendsOneDisruptItemAPicture) {
     toPlayAsPlayer1();
     // The opponent takes pictures; from 3 behind an item may go, once a picture.
     for (int n = 1; n <= 4; ++n) {
@@ -756,9 +957,78 @@ TEST_F(BattleRaceScript, ATrailingPlayerSendsOneDisruptItemAPictureAndTheLeaderR
     EXPECT_FALSE(race.disruptUsed());  // the next picture offers again
     EXPECT_TRUE(race.sendDisrupt(1));
     EXPECT_EQ(host.count(13), 2);
-    // The other way: what arrives in play reaches the stage with its kind.
+    // This side trails: an item sent to it breaks the sender's own rules.
     feed(le({13, 1}));
-    EXPECT_TRUE(host.has("disrupted:1"));
+    EXPECT_FALSE(host.has("disrupted:1"));
+    EXPECT_TRUE(host.logged("battle: ignored: disrupt while this side does not lead by 3 (it leads by -5)"));
+    EXPECT_FALSE(race.isOver());
+}
+
+// The receiver checks the sender's rules too: an item comes to a side
+// leading by three pictures or more, one a picture.
+TEST_F(BattleRaceScript, ADisruptItemIsTakenOnlyByALeaderOfThreeAndOnceAPicture) {
+    toPlayAsPlayer1();
+    struct Step {
+        int lead;            // this side's finds before the item (the opponent has none)
+        int items;           // items the opponent sends on that picture
+        int taken;           // of which this side takes
+    };
+    const Step steps[] = {{0, 1, 0}, {1, 1, 0}, {2, 2, 0}, {3, 3, 1}, {4, 1, 1}, {5, 2, 1}};
+    for (const Step& st : steps) {
+        SCOPED_TRACE("lead " + std::to_string(st.lead));
+        frames(130);  // a kind dropped again within a second is only counted
+        while (race.ownCount() < st.lead) {
+            ASSERT_TRUE(race.ownFind());
+            feed(le({14}));
+            frames(3);
+        }
+        ASSERT_TRUE(race.inPlay() && !race.pictureTaken());
+        host.events.clear();
+        for (int i = 0; i < st.items; ++i) feed(le({13, i % kDGBattleDisruptKinds}));
+        const auto took = std::count_if(host.events.begin(), host.events.end(),
+                                        [](const std::string& e) { return e.rfind("disrupted:", 0) == 0; });
+        EXPECT_EQ(took, st.taken);
+        EXPECT_EQ(race.disruptTaken(), st.taken > 0);
+    }
+    EXPECT_TRUE(host.logged("battle: ignored: disrupt while this side does not lead by 3 (it leads by 2)"));
+    EXPECT_TRUE(host.logged("battle: ignored: a second disrupt on one picture (another runs or has run)"));
+    EXPECT_FALSE(race.isOver());
+}
+
+// A peer that pauses and plays on faster than anyone presses pause breaks
+// the rules: the battle closes at the fifth pause within a second, and what
+// follows of the storm is dropped without a line.
+TEST_F(BattleRaceScript, APauseStormClosesTheBattle) {
+    toPlayAsPlayer2();
+    int dialogs = 0;
+    for (int i = 0; i < 70000 && !race.isOver(); ++i) {
+        feed(le({5}));
+        feed(le({6}));
+    }
+    for (const std::string& e : host.events) dialogs += e.rfind("dialog:", 0) == 0;
+    EXPECT_LE(dialogs, kDGBattlePauseBurst);
+    expectClosed("the opponent paused 5 times within 1 s");
+    const size_t lines = host.log.size();
+    for (int i = 0; i < 70000; ++i) {
+        feed(le({5}));
+        feed(le({6}));
+    }
+    frames(120);
+    EXPECT_EQ(host.log.size(), lines);
+}
+
+// Pausing as often as a player can press pause, and no faster, is fine.
+TEST_F(BattleRaceScript, PausesAtAPlayersPaceAreTaken) {
+    toPlayAsPlayer2();
+    for (int i = 0; i < 20; ++i) {
+        feed(le({5}));
+        EXPECT_TRUE(race.opponentPaused()) << i;
+        frames(10);
+        feed(le({6}));
+        frames(10);
+    }
+    EXPECT_FALSE(race.isOver());
+    EXPECT_EQ(race.state(), kDGBattleStatePlaying);
 }
 
 }  // namespace

@@ -5,8 +5,11 @@
 // of the race, and a copy that goes silent (stopped) past the match's
 // time-out; the copy left must end on the lost-opponent alert and exit
 // cleanly. Then a copy meets a hostile program that speaks the transport
-// (battle_hostile_peer) and sends every kind of bad message: the game logs
-// each reason, never crashes and never hangs.
+// (battle_hostile_peer) and sends every kind of bad message and flood: the
+// game logs each reason (a flood as a count), never crashes, never hangs and
+// keeps its memory. Last, a copy races a program that plays by the protocol
+// to the letter (battle_literal_peer) through a rematch and a pause each way.
+// Both copies of a race must show the same difference on every picture.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -36,6 +39,30 @@ std::string readFile(const std::string& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// Both copies showed the same difference on each picture both saw open:
+// the spot player 1 chose, with the same image on each side.
+void expectSameDifferences(const std::map<std::string, std::string>& x, const std::map<std::string, std::string>& y) {
+    auto byStage = [](const std::string& looks) {
+        std::map<std::string, std::string> out;
+        std::istringstream in(looks);
+        for (std::string one; std::getline(in, one, ',');) {
+            const size_t colon = one.find(':');
+            if (colon != std::string::npos) out[one.substr(0, colon)] = one.substr(colon + 1);
+        }
+        return out;
+    };
+    const auto a = byStage(x.at("looks")), b = byStage(y.at("looks"));
+    int both = 0;
+    for (const auto& [stage, look] : a) {
+        EXPECT_EQ(look.find('?'), std::string::npos) << "stage " << stage << ": " << look;
+        if (!b.count(stage)) continue;
+        ++both;
+        EXPECT_EQ(look, b.at(stage)) << "stage " << stage << " (picture:spot:left:right)";
+    }
+    // Most pictures open on both copies (a quick take can hide one).
+    EXPECT_GE(both, kDGBattleWinningCount) << x.at("looks") << "\n" << y.at("looks");
 }
 
 // A program of the test, its output in files of its own folder.
@@ -106,9 +133,10 @@ class GamePeer : public Process {
 public:
     using Process::Process;
     void start(uint64_t seed, const char* device, const char* takes, const std::vector<std::string>& env,
-               int matches = 1, bool shots = false, int races = 1) {
+               int matches = 1, bool shots = false, int races = 1, bool pause = false) {
         Process::start(DG_BATTLE_PEER, {file("result.txt"), std::to_string(seed), device, takes,
-                                        std::to_string(matches), shots ? "shots" : "-", std::to_string(races)},
+                                        std::to_string(matches), shots ? "shots" : "-", std::to_string(races),
+                                        pause ? "pause" : "-"},
                        env);
     }
     // Finds made so far on both sides of the running match (own + opponent's).
@@ -118,14 +146,14 @@ public:
         in >> own >> theirs;
         return own + theirs;
     }
-    // The result blocks, one map per match.
-    std::vector<std::map<std::string, std::string>> results() const {
+    // The result blocks, one map per race.
+    std::vector<std::map<std::string, std::string>> results(const char* first = "match") const {
         std::vector<std::map<std::string, std::string>> out;
         std::istringstream in(readFile(file("result.txt")));
         for (std::string line; std::getline(in, line);) {
             const size_t eq = line.find('=');
             if (eq == std::string::npos) continue;
-            if (line.compare(0, eq, "match") == 0) out.emplace_back();
+            if (line.compare(0, eq, first) == 0) out.emplace_back();
             if (!out.empty()) out.back()[line.substr(0, eq)] = line.substr(eq + 1);
         }
         return out;
@@ -176,8 +204,11 @@ protected:
     struct HostileCase {
         const char* name;
         const char* logged;
+        const char* end = "lost-opponent";  // how the game's race of that case ends
     };
-    void meetTheHostilePeer(const std::vector<HostileCase>& cases) {
+    // Answers the game's result blocks, one per case name in order.
+    std::vector<std::map<std::string, std::string>> meetTheHostilePeer(const std::vector<HostileCase>& cases,
+                                                                       std::string* gameLog = nullptr) {
         std::vector<std::string> names;
         for (const HostileCase& c : cases)
             if (names.empty() || names.back() != c.name) names.emplace_back(c.name);
@@ -187,13 +218,18 @@ protected:
         std::vector<std::string> args = {std::to_string(port_)};
         args.insert(args.end(), names.begin(), names.end());
         hostile.start(DG_BATTLE_HOSTILE_PEER, args, {});
-        EXPECT_EQ(hostile.exitCode(120), 0) << hostile.log() << game.log();
-        EXPECT_EQ(game.exitCode(30), 0) << game.log();
+        EXPECT_EQ(hostile.exitCode(180), 0) << hostile.log() << game.log();
+        EXPECT_EQ(game.exitCode(60), 0) << game.log();
         const std::string log = game.log();
         for (const HostileCase& c : cases) EXPECT_NE(log.find(c.logged), std::string::npos) << c.name << "\n" << log;
         const auto results = game.results();
         EXPECT_EQ(results.size(), names.size()) << log;
-        for (const auto& r : results) EXPECT_EQ(r.at("end"), "lost-opponent") << r.at("match");
+        for (size_t i = 0; i < results.size() && i < names.size(); ++i) {
+            const auto c = std::find_if(cases.begin(), cases.end(), [&](const HostileCase& h) { return names[i] == h.name; });
+            EXPECT_EQ(results[i].at("end"), c->end) << names[i];
+        }
+        if (gameLog) *gameLog = log;
+        return results;
     }
 
     std::string dir_;
@@ -222,6 +258,7 @@ TEST_F(BattleTwoProcesses, TwoGamesRaceToFifteenAndAgreeOnTheResult) {
     EXPECT_EQ(a[0].at("opponent"), b[0].at("own"));
     EXPECT_NE(a[0].at("player1"), b[0].at("player1"));
     EXPECT_EQ(winner.at("wins") + "/" + winner.at("losses"), "1/0");
+    expectSameDifferences(a[0], b[0]);
     EXPECT_EQ(loser.at("wins") + "/" + loser.at("losses"), "0/1");
     // The same 30 different pictures on both sides.
     EXPECT_EQ(a[0].at("sequence"), b[0].at("sequence"));
@@ -262,6 +299,7 @@ TEST_F(BattleTwoProcesses, BothCopiesPressPlayAndRaceAgainWithTheTallyKept) {
         EXPECT_EQ(x.at("own"), y.at("opponent"));
         EXPECT_EQ(x.at("opponent"), y.at("own"));
         EXPECT_EQ(x.at("sequence"), y.at("sequence"));
+        expectSameDifferences(x, y);
         // The roles of the first race stay.
         EXPECT_NE(x.at("player1"), y.at("player1"));
         EXPECT_EQ(x.at("player1"), a[0].at("player1"));
@@ -296,7 +334,6 @@ TEST_F(BattleTwoProcesses, MalformedMessagesOfAHostilePeerCloseTheBattleWithThei
     meetTheHostilePeer({
         {"short", "battle: 2 bytes, too short for a message type"},
         {"long", "battle: message 3 of 8 bytes, expected 4"},
-        {"unknown", "battle: unknown message type 9"},
         {"disrupt", "battle: disrupt kind 7 outside 0..2"},
         {"sequence", "battle: sequence entry 0 is 95, outside 0..89"},
     });
@@ -310,6 +347,77 @@ TEST_F(BattleTwoProcesses, AHostilePeerBreakingTheRulesNeitherCrashesNorHangsThe
         {"outofstate", "battle: ignored: find not expected in battle state"},
         {"outofstate", "battle: ignored: random not expected in battle state 4"},
     });
+}
+
+// Floods a player cannot make: a pause storm (the game's memory stays that of
+// a race and the battle closes), types no copy sends and disrupt items to a
+// side that does not lead (dropped, a line a kind, the log stays short), and
+// a "battle over" in play with no find made (the game loses the race).
+TEST_F(BattleTwoProcesses, AHostilePeersFloodsAreDroppedOrCloseTheBattleWithTheLogAndMemoryBounded) {
+    std::string log;
+    const auto results = meetTheHostilePeer(
+        {
+            {"pausestorm", "battle: the opponent paused 5 times within 1 s"},
+            {"unused", "battle: ignored: message type 2, which no copy sends (no more lines for it"},
+            {"unused", "battle: ignored: message type 9, which no copy sends (no more lines for it"},
+            {"unused", "battle: ignored: message type 15, which no copy sends (no more lines for types above 14"},
+            {"disrupts", "battle: ignored: disrupt while this side does not lead by 3 (it leads by 0)"},
+            {"battleover", "battle: the opponent won with 0 of 15 pictures counted here", "lost"},
+        },
+        &log);
+    ASSERT_EQ(results.size(), 4u);
+    // Through the storm and after it the game's memory stays that of a race.
+    const long open = std::stol(results[0].at("rssopenkb")), most = std::stol(results[0].at("rssmaxkb"));
+    const long nextOpen = std::stol(results[1].at("rssopenkb"));
+    EXPECT_GT(open, 0);
+    EXPECT_LT(most - open, 64 * 1024) << open << " KiB at the race's start, " << most << " KiB at most";
+    EXPECT_LT(nextOpen - open, 64 * 1024) << open << " KiB at the storm's start, " << nextOpen << " KiB after it";
+    // Tens of thousands of dropped messages, a few lines.
+    size_t dropped = 0;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) dropped += line.rfind("battle: ignored", 0) == 0;
+    EXPECT_LT(dropped, 60u) << log;
+    // Neither the unused types nor the disrupt items closed the battle.
+    EXPECT_EQ(log.find("battle: unknown message type"), std::string::npos);
+}
+
+// A copy of the game against a program that plays by the protocol to the
+// letter (battle_literal_peer): it also sends the types no copy uses, claims
+// its wins with "battle over", pauses once and is paused once, and plays a
+// rematch. Both sides end each race on the same counts and nothing is closed
+// as a rule break.
+TEST_F(BattleTwoProcesses, AProgramPlayingByTheProtocolToTheLetterRacesTheGameThroughARematchAndPausesEachWay) {
+    GamePeer game(dir_, "game");
+    GamePeer literal(dir_, "literal");
+    game.start(17, "tablet", "even", env("local:game", "Game"), 1, false, 2, true);
+    literal.Process::start(DG_BATTLE_LITERAL_PEER, {std::to_string(port_), literal.file("result.txt"), "2", "odd"}, {});
+    EXPECT_EQ(game.exitCode(400), 0) << game.log() << literal.log();
+    EXPECT_EQ(literal.exitCode(60), 0) << literal.log() << game.log();
+    const auto g = game.results(), l = literal.results("race");
+    ASSERT_EQ(g.size(), 2u) << game.log();
+    ASSERT_EQ(l.size(), 2u) << literal.log();
+    for (size_t race = 0; race < 2; ++race) {
+        SCOPED_TRACE("race " + std::to_string(race + 1));
+        ASSERT_TRUE((g[race].at("end") == "won" && l[race].at("end") == "lost") ||
+                    (g[race].at("end") == "lost" && l[race].at("end") == "won"))
+            << g[race].at("end") << " / " << l[race].at("end") << "\n" << game.log() << literal.log();
+        EXPECT_EQ(g[race].at("own"), l[race].at("opponent"));
+        EXPECT_EQ(g[race].at("opponent"), l[race].at("own"));
+        EXPECT_EQ((g[race].at("end") == "won" ? g[race] : l[race]).at("own"), "15");
+        EXPECT_EQ(g[race].at("player1"), "1");
+    }
+    EXPECT_EQ(literal.results("closed").size(), 0u) << literal.log();
+    // The game dropped the unused types with a line each, and closed nothing.
+    const std::string log = game.log();
+    EXPECT_NE(log.find("battle: ignored: message type 2, which no copy sends"), std::string::npos) << log;
+    EXPECT_NE(log.find("battle: ignored: message type 9, which no copy sends"), std::string::npos) << log;
+    std::istringstream lines(log.substr(0, log.find("match 1 race 2 decided")));
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("battle: ", 0) == 0 && line.rfind("battle: ignored", 0) != 0)
+            EXPECT_EQ(line, "battle: both sides play again") << log;
+    // Each side's pause held the other (the game's own pause and the program's).
+    EXPECT_NE(log.find("pause pressed"), std::string::npos);
+    EXPECT_NE(literal.log().find("literal: pauses"), std::string::npos);
 }
 
 }  // namespace

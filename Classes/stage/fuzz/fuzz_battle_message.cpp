@@ -37,6 +37,15 @@ void stream(const uint8_t* data, std::size_t size) {
         const std::size_t take = len < size - at ? len : size - at;
         DGBattleMessage m;
         std::string reason;
+        // A type no copy sends is dropped, whatever its length.
+        if (take >= 4) {
+            const int32_t type = static_cast<int32_t>(uint32_t(data[at]) | uint32_t(data[at + 1]) << 8 |
+                                                      uint32_t(data[at + 2]) << 16 | uint32_t(data[at + 3]) << 24);
+            if (dgBattleTypeIsUnused(type)) {
+                at += take;
+                continue;
+            }
+        }
         const bool ok = DGBattleMessage::decode(data + at, take, m, reason);
         at += take;
         if (!ok) return;  // the battle closes
@@ -66,14 +75,38 @@ void stream(const uint8_t* data, std::size_t size) {
             if (m.stageIndex != f.expectedStageIndex || f.isPlayer1) __builtin_trap();
             if (f.expectedStageIndex < kDGBattleSequenceLength - 1) ++f.expectedStageIndex;
             break;
-        case DGBattleMessageType::WaitForPlayer: f.state = kDGBattleStateOpponentPaused; break;
-        case DGBattleMessageType::ContinueToPlayer: f.state = kDGBattleStatePlaying; break;
+        case DGBattleMessageType::WaitForPlayer:
+            if (f.opponentPaused) __builtin_trap();
+            f.opponentPaused = true;
+            if (!f.pausedHere) f.state = kDGBattleStateOpponentPaused;
+            break;
+        case DGBattleMessageType::ContinueToPlayer:
+            if (!f.opponentPaused) __builtin_trap();
+            f.opponentPaused = false;
+            f.state = f.pausedHere ? kDGBattleStatePaused : kDGBattleStatePlaying;
+            break;
+        case DGBattleMessageType::FoundSpot:
+            // The opponent's picture: the next one may bring another item.
+            --f.lead;
+            f.disruptTaken = false;
+            break;
+        case DGBattleMessageType::ReceivedOpponentMsg:
+            // The answer to a find of this side's.
+            ++f.lead;
+            f.disruptTaken = false;
+            break;
+        case DGBattleMessageType::DisruptYou:
+            if (f.lead < kDGBattleDisruptLead || f.disruptTaken || f.pictureTaken) __builtin_trap();
+            f.disruptTaken = true;
+            break;
         case DGBattleMessageType::BattleOver: f.state = kDGBattleStateOver; break;
         case DGBattleMessageType::AgreeToReplay:
             f.state = kDGBattleStateRolesKnown;
             f.sequenceReceived = f.isPlayer1;
             f.activeReceived = false;
             f.expectedStageIndex = 0;
+            f.pausedHere = f.opponentPaused = false;
+            f.lead = 0;
             break;
         case DGBattleMessageType::CloseCurrentBattle: return;
         default: break;
@@ -121,6 +154,21 @@ void writeSeeds() {
                             DGBattleMessage::stageSequence(sequence), DGBattleMessage::plain(T::GameActive),
                             DGBattleMessage::spotIndex(4, 0), DGBattleMessage::plain(T::ReceivedOpponentMsg),
                             DGBattleMessage::spotIndex(9, 1), DGBattleMessage::plain(T::CloseCurrentBattle)}));
+    // Pauses that cross, disrupt items to a leader and not, and the unused types.
+    std::vector<uint8_t> mixed = stream({DGBattleMessage::randomNumber(10), DGBattleMessage::plain(T::GameActive),
+                                         DGBattleMessage::plain(T::WaitForPlayer), DGBattleMessage::plain(T::WaitForPlayer),
+                                         DGBattleMessage::plain(T::ContinueToPlayer), DGBattleMessage::disruptYou(0),
+                                         DGBattleMessage::plain(T::ReceivedOpponentMsg),
+                                         DGBattleMessage::plain(T::ReceivedOpponentMsg),
+                                         DGBattleMessage::plain(T::ReceivedOpponentMsg), DGBattleMessage::disruptYou(1),
+                                         DGBattleMessage::disruptYou(2)});
+    for (int32_t type : {2, 9, 15, -1}) {
+        const std::vector<uint8_t> body = {static_cast<uint8_t>(type), static_cast<uint8_t>(type >> 8),
+                                           static_cast<uint8_t>(type >> 16), static_cast<uint8_t>(type >> 24)};
+        mixed.push_back(4);
+        mixed.insert(mixed.end(), body.begin(), body.end());
+    }
+    owFuzzWriteSeed("stream-pauses-disrupts-unused", mixed);
 }
 
 }  // namespace

@@ -37,10 +37,17 @@ public:
         loadAsked = true;
     }
     bool racePreparingDone() override { return true; }
-    void raceBeginPlay() override {}
+    void raceBeginPlay() override { disruptsThisPicture = 0; }
     void raceBunnyRun(int32_t) override {}
     void raceShowOpponentFind() override {}
-    void raceSwitchPicture() override {}
+    void raceSwitchPicture() override { disruptsThisPicture = 0; }
+    // An item reaches the stage only while this side leads by three, once a picture.
+    void raceDisrupted(int32_t kind) override {
+        if (!race || kind < 0 || kind >= kDGBattleDisruptKinds || ++disruptsThisPicture > 1 ||
+            race->ownCount() - race->opponentCount() < kDGBattleDisruptLead)
+            __builtin_trap();
+    }
+    int disruptsThisPicture = 0;
     void raceShowWaitingDialog(int32_t, const std::string&) override {}
     void raceUpdateWaitingDialog(int32_t) override {}
     void raceRemoveWaitingDialog() override {}
@@ -170,6 +177,33 @@ void writeSeeds() {
     again.answer();
     again.message(le({13, 1}));
     owFuzzWriteSeed("battle-pause-rematch", again.bytes);
+    // Player 1 leads by three and is sent items; a pause storm; the unused types.
+    Script storm{{1}};
+    storm.tick();
+    storm.message(le({0, 10}));
+    storm.tick();
+    storm.answer();
+    storm.tick();
+    storm.message(le({3}));
+    storm.tick();
+    for (int n = 0; n < 4; ++n) {
+        storm.find();
+        storm.message(le({14}));
+        storm.tick();
+        storm.answer();
+        storm.tick();
+        storm.message(le({13, n % 3}));
+        storm.message(le({13, 0}));
+    }
+    storm.message(le({2}));
+    storm.message(le({9, 1}));
+    storm.message(le({15}));
+    storm.own(1);
+    for (int n = 0; n < 8; ++n) {
+        storm.message(le({5}));
+        storm.message(le({6}));
+    }
+    owFuzzWriteSeed("battle-disrupts-storm", storm.bytes);
 }
 
 }  // namespace

@@ -1,0 +1,295 @@
+// The other player as a program that speaks the match transport and plays
+// the race exactly by its protocol, as a copy made from the protocol alone
+// would: it also sends the types no copy uses (2 and 9), claims its win with
+// "battle over", pauses once and answers the game's pause, and agrees to
+// play again. Usage: battle_literal_peer PORT RESULT_FILE RACES TAKES
+//
+// It draws low randoms, so the game leads (player 1): the game draws the
+// pictures and names each picture's spot; this program "loads" a picture the
+// moment its spot arrives and finds it after 1 s on the pictures of its
+// parity TAKES (even | odd, counted from 0 in play order), after 4 s on the
+// others (the game's player is quicker there), the other half in each
+// rematch, as the game's player does. In the first race it pauses
+// for 2 s as picture 4 opens. After a decided race it agrees to play again
+// until RACES races are played; then it waits for the game to close the
+// battle.
+//
+// RESULT_FILE gets one block per race: "race=N", "own=", "opponent=",
+// "end=won|lost|closed|none", and "closed=1" when the game closed the battle
+// before the last race was decided. Exits 0 when every race was decided.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <string>
+
+#include "battle_transport_peer.h"
+
+namespace {
+
+using namespace battle_peer_transport;
+
+constexpr double kQuick = 1.0, kLate = 4.0;  // seconds into a picture before this side finds it
+constexpr double kOwnPause = 2.0;
+constexpr double kRaceLimit = 150.0;
+
+double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+template <class... A>
+void say(const char* format, A... args) {
+    std::fprintf(stderr, "literal: ");
+    std::fprintf(stderr, format, args...);
+    std::fputc('\n', stderr);
+}
+
+class LiteralPeer {
+public:
+    LiteralPeer(Connection& c, int takes) : c_(c), takes_(takes) {}
+
+    // The stage has started; the random follows (the game's comes too).
+    void handshake() {
+        c_.send(le({12}));
+        c_.send(le({0, random_}));
+    }
+
+    // Forgets the last race (before a rematch is agreed: the new sequence may
+    // come at once).
+    void reset() {
+        own_ = opponent_ = 0;
+        stage_ = next_ = -1;
+        loadedAt_ = {};
+        taken_ = stageInitOver_ = ownUnanswered_ = false;
+        foundBefore_ = true;
+        spots_.clear();
+        pendingFinds_ = 0;
+        sequenceKnown_ = activeSent_ = activeReceived_ = false;
+        opponentPaused_ = false;
+        end_.clear();
+    }
+
+    // One race to its end; answers how it ended.
+    std::string race(int number) {
+        bool pausedOnce = number > 1;
+        const int takes = (takes_ + number - 1) % 2;  // the other half of the pictures in a rematch
+        const auto start = Clock::now();
+        while (since(start) < kRaceLimit) {
+            Bytes m;
+            while (c_.next(m, 0.005)) {
+                if (!take(m)) return "closed";
+                if (!end_.empty()) return end_;
+            }
+            if (c_.closedByGame()) return "closed";
+            // The first picture: its spot, 2 s of preparing, ready; play once both are.
+            if (stage_ < 0 && next_ < 0 && sequenceKnown_ && !spots_.empty() && spots_.front() == 0) {
+                next_ = 0;
+                spots_.pop_front();
+                foundBefore_ = false;
+                loadedAt_ = Clock::now();
+            }
+            if (next_ == 0 && !activeSent_ && since(loadedAt_) >= 2.0) {
+                activeSent_ = true;
+                c_.send(le({3}));
+                // The types no copy sends, as play begins: the game only drops them.
+                c_.send(le({2}));
+                c_.send(le({9}));
+            }
+            if (next_ == 0 && activeSent_ && activeReceived_) openPicture();
+            // A later picture loads once its spot came and the last one's find
+            // is handled, and opens once this side's find has its answer.
+            if (stage_ >= 0 && next_ < 0 && foundBefore_ && !spots_.empty()) {
+                next_ = spots_.front();
+                spots_.pop_front();
+                foundBefore_ = false;
+            }
+            if (stage_ >= 0 && next_ > 0 && !ownUnanswered_) openPicture();
+            // The game's finds, one per picture set up.
+            while (pendingFinds_ > 0 && stageInitOver_ && end_.empty()) opponentFind();
+            if (!end_.empty()) return end_;
+            if (opponentPaused_) {
+                lastTick_ = Clock::now();  // held: the picture's clock stands
+                continue;
+            }
+            const bool open = stage_ >= 0 && !taken_;
+            // This side's one pause, as picture 4 opens.
+            if (!pausedOnce && open && stage_ == 4) {
+                pausedOnce = true;
+                say("pauses");
+                c_.send(le({5}));
+                const auto p = Clock::now();
+                while (since(p) < kOwnPause) {
+                    if (c_.next(m, 0.05) && !take(m)) return "closed";
+                    if (!end_.empty()) return end_;
+                }
+                c_.send(le({6}));
+                say("plays on");
+                lastTick_ = Clock::now();
+                continue;
+            }
+            const auto now = Clock::now();
+            pictureClock_ += std::chrono::duration<double>(now - lastTick_).count();
+            lastTick_ = now;
+            if (open && pictureClock_ >= (stage_ % 2 == takes ? kQuick : kLate)) ownFind();
+            if (!end_.empty()) return end_;
+        }
+        return "none";
+    }
+
+    // After a decided race: this side agrees to play again and waits for the
+    // game's agreement (which may have come first).
+    bool rematch() {
+        reset();
+        c_.send(le({10}));
+        const auto start = Clock::now();
+        while (since(start) < 40) {
+            if (replayAsked_) {
+                replayAsked_ = false;
+                return true;
+            }
+            Bytes m;
+            if (c_.next(m, 0.05) && !take(m)) return false;
+        }
+        return false;
+    }
+
+    // After the last race: the game closes the battle when its player leaves.
+    bool waitForClose() {
+        const auto start = Clock::now();
+        while (since(start) < 40 && !closed_ && !c_.closedByGame()) {
+            Bytes m;
+            if (c_.next(m, 0.05)) take(m);
+        }
+        return closed_ || c_.closedByGame();
+    }
+
+    int own() const { return own_; }
+    int opponent() const { return opponent_; }
+    bool closed() const { return closed_; }
+
+private:
+    // Takes one message of the game; false once the battle is closed.
+    bool take(const Bytes& m) {
+        switch (typeOf(m)) {
+            case 0:
+                if (m.size() == 8) {
+                    const uint32_t theirs =
+                        static_cast<uint32_t>(m[4] | m[5] << 8 | m[6] << 16) | static_cast<uint32_t>(m[7]) << 24;
+                    if (theirs == random_) {
+                        ++random_;  // a tie: draw again
+                        c_.send(le({0, random_}));
+                    } else if (random_ > theirs) {
+                        say("drew the lead (%u over %u): this program plays the second player only", random_, theirs);
+                        closed_ = true;
+                        return false;
+                    }
+                }
+                break;
+            case 1: sequenceKnown_ = true; break;
+            case 3: activeReceived_ = true; break;
+            case 4:
+                if (m.size() == 12) spots_.push_back(static_cast<int>(m[8] | m[9] << 8));
+                break;
+            case 5: opponentPaused_ = true; break;
+            case 6: opponentPaused_ = false; break;
+            case 7:
+                ++pendingFinds_;
+                // This side's find of the picture on screen still waits for its
+                // answer: the game found the same picture before it had ours.
+                if (ownUnanswered_ && stageInitOver_) opponentFind();
+                break;
+            case 8:
+                if (activeSent_ && activeReceived_ && end_.empty()) end_ = "lost";
+                break;
+            case 10: replayAsked_ = true; break;
+            case 11: closed_ = true; return false;
+            case 14:
+                // The answer settles the picture: a later find of the game's is of the next one.
+                if (ownUnanswered_) stageInitOver_ = false;
+                ownUnanswered_ = false;
+                break;
+            default: break;
+        }
+        return true;
+    }
+
+    void openPicture() {
+        stage_ = next_;
+        next_ = -1;
+        taken_ = false;
+        stageInitOver_ = true;
+        pictureClock_ = 0;
+        lastTick_ = Clock::now();
+    }
+
+    void ownFind() {
+        taken_ = true;
+        ++own_;
+        ownUnanswered_ = true;
+        foundBefore_ = true;
+        c_.send(le({7}));
+        if (own_ >= 15) {
+            c_.send(le({8}));
+            end_ = "won";
+        }
+    }
+
+    void opponentFind() {
+        stageInitOver_ = false;
+        --pendingFinds_;
+        ++opponent_;
+        if (!taken_) {
+            taken_ = true;  // the game's picture
+            foundBefore_ = true;
+        }
+        ownUnanswered_ = false;
+        c_.send(le({14}));
+        if (opponent_ >= 15 && end_.empty()) end_ = "lost";
+    }
+
+    Connection& c_;
+    int takes_;
+    uint32_t random_ = 1;
+    int own_ = 0, opponent_ = 0;
+    int stage_ = -1, next_ = -1;  // the picture open, the one loaded and waiting
+    std::deque<int> spots_;       // stage indexes named by the game, not yet loaded
+    bool taken_ = false, stageInitOver_ = false, ownUnanswered_ = false, foundBefore_ = true;
+    int pendingFinds_ = 0;
+    bool sequenceKnown_ = false, activeSent_ = false, activeReceived_ = false;
+    bool opponentPaused_ = false, replayAsked_ = false, closed_ = false;
+    double pictureClock_ = 0;
+    Clock::time_point loadedAt_, lastTick_;
+    std::string end_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: battle_literal_peer PORT RESULT_FILE RACES even|odd\n");
+        return 2;
+    }
+    const long port = std::strtol(argv[1], nullptr, 10);
+    if (port <= 0 || port > 65535) return 2;
+    const std::string result = argv[2];
+    const int races = std::max(1, std::atoi(argv[3]));
+    const int takes = std::string(argv[4]) == "odd" ? 1 : 0;
+    std::ofstream(result, std::ios::trunc).close();
+    Connection c;
+    if (!c.open(static_cast<uint16_t>(port), "peer:literal", "Literal")) return 1;
+    LiteralPeer peer(c, takes);
+    peer.reset();
+    peer.handshake();
+    int decided = 0;
+    for (int r = 1; r <= races; ++r) {
+        const std::string end = peer.race(r);
+        say("race %d: %s, %d to %d", r, end.c_str(), peer.own(), peer.opponent());
+        std::ofstream(result, std::ios::app) << "race=" << r << "\nown=" << peer.own() << "\nopponent=" << peer.opponent()
+                                             << "\nend=" << end << "\n";
+        if (end != "won" && end != "lost") break;
+        ++decided;
+        if (r < races && !peer.rematch()) break;
+    }
+    const bool closedAtEnd = decided == races && peer.waitForClose();
+    if (decided < races || !closedAtEnd) std::ofstream(result, std::ios::app) << "closed=" << peer.closed() << "\n";
+    return decided == races && closedAtEnd ? 0 : 1;
+}
