@@ -198,7 +198,13 @@ private:
                 if (ownUnanswered_ && stageInitOver_) opponentFind();
                 break;
             case 8:
-                if (activeSent_ && activeReceived_ && end_.empty()) end_ = "lost";
+                // The game won. Its finds still waiting for their picture
+                // count (the poll for each would still come round).
+                if (activeSent_ && activeReceived_ && end_.empty()) {
+                    opponent_ += pendingFinds_;
+                    pendingFinds_ = 0;
+                    end_ = "lost";
+                }
                 break;
             case 10: replayAsked_ = true; break;
             case 11: closed_ = true; return false;

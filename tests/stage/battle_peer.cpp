@@ -144,7 +144,12 @@ protected:
         const double real = loopBase_ + std::chrono::duration<double>(wall - steadyBase_).count();
         now_ = std::max(real, now_ + 1.0 / 60);
         wallMicros_ += 16667;
-        OWRunLoop::mainRunLoop()->runOnce(0);
+        {
+            // The frame runs whole but is not drawn (a shot draws its own):
+            // drawing is most of a frame's cost on the software GL.
+            dgtest::UndrawnFrame undrawn(director);
+            OWRunLoop::mainRunLoop()->runOnce(0);
+        }
         loadBarrier();
     }
     bool pacedUntil(const std::function<bool()>& done, float seconds) {

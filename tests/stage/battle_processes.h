@@ -1,0 +1,232 @@
+// The two-process race tests' programs: a program started with its output
+// in files of a folder of its own, a copy of the game (battle_peer) with its
+// result blocks, and the fixture that gives each test its port and folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "../gamecenter/gk_test_support.h"
+#include "DGBattleRace.h"
+
+extern char** environ;
+
+namespace battle_processes {
+
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Both copies showed the same difference on each picture both saw open:
+// the spot player 1 chose, with the same image on each side.
+inline void expectSameDifferences(const std::map<std::string, std::string>& x, const std::map<std::string, std::string>& y) {
+    auto byStage = [](const std::string& looks) {
+        std::map<std::string, std::string> out;
+        std::istringstream in(looks);
+        for (std::string one; std::getline(in, one, ',');) {
+            const size_t colon = one.find(':');
+            if (colon != std::string::npos) out[one.substr(0, colon)] = one.substr(colon + 1);
+        }
+        return out;
+    };
+    const auto a = byStage(x.at("looks")), b = byStage(y.at("looks"));
+    int both = 0;
+    for (const auto& [stage, look] : a) {
+        EXPECT_EQ(look.find('?'), std::string::npos) << "stage " << stage << ": " << look;
+        if (!b.count(stage)) continue;
+        ++both;
+        EXPECT_EQ(look, b.at(stage)) << "stage " << stage << " (picture:spot:left:right)";
+    }
+    // Most pictures open on both copies (a quick take can hide one).
+    EXPECT_GE(both, kDGBattleWinningCount) << x.at("looks") << "\n" << y.at("looks");
+}
+
+// A program of the test, its output in files of its own folder.
+class Process {
+public:
+    Process(std::string dir, std::string name) : dir_(std::move(dir)), name_(std::move(name)) {
+        std::filesystem::create_directories(dir_ + "/" + name_);
+    }
+    ~Process() { kill(SIGKILL), exitCode(5); }
+
+    std::string file(const std::string& what) const { return dir_ + "/" + name_ + "/" + what; }
+    std::string log() const { return readFile(file("stderr.txt")); }
+
+    // Starts `program` with `args`, the test's environment and `env` over it.
+    void start(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env) {
+        // The program's own scratch folder (so its own data folders) and the given settings replace the test's.
+        std::vector<std::string> own = env;
+        own.push_back("OW_TEST_TMP=" + file("tmp"));
+        std::vector<std::string> all;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            const std::string name = entry.substr(0, entry.find('=') + 1);
+            if (std::none_of(own.begin(), own.end(), [&](const std::string& o) { return o.rfind(name, 0) == 0; }))
+                all.push_back(entry);
+        }
+        all.insert(all.end(), own.begin(), own.end());
+        std::filesystem::create_directories(file("tmp"));
+        std::vector<char*> envp, argv;
+        for (auto& s : all) envp.push_back(s.data());
+        envp.push_back(nullptr);
+        std::vector<std::string> a = {program};
+        a.insert(a.end(), args.begin(), args.end());
+        for (auto& s : a) argv.push_back(s.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t io;
+        posix_spawn_file_actions_init(&io);
+        posix_spawn_file_actions_addopen(&io, 1, file("stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&io, 2, file("stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_EQ(posix_spawn(&pid_, program.c_str(), &io, nullptr, argv.data(), envp.data()), 0);
+        posix_spawn_file_actions_destroy(&io);
+    }
+    void kill(int sig) {
+        if (pid_ > 0) ::kill(pid_, sig);
+    }
+    // The exit code once the program ends within `seconds`; -1 for a signal, -2 when it is still running.
+    int exitCode(double seconds) {
+        if (pid_ <= 0) return code_;
+        int status = 0;
+        for (int i = 0; i <= static_cast<int>(seconds * 20); ++i) {
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                return code_;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return -2;
+    }
+
+private:
+    std::string dir_, name_;
+    pid_t pid_ = -1;
+    int code_ = -2;
+};
+
+// One copy of the game.
+class GamePeer : public Process {
+public:
+    using Process::Process;
+    void start(uint64_t seed, const char* device, const char* takes, const std::vector<std::string>& env,
+               int matches = 1, bool shots = false, int races = 1, bool pause = false) {
+        Process::start(DG_BATTLE_PEER, {file("result.txt"), std::to_string(seed), device, takes,
+                                        std::to_string(matches), shots ? "shots" : "-", std::to_string(races),
+                                        pause ? "pause" : "-"},
+                       env);
+    }
+    // Finds made so far on both sides of the running match (own + opponent's).
+    int findsSoFar() const {
+        std::istringstream in(readFile(file("result.txt.progress")));
+        int own = 0, theirs = 0;
+        in >> own >> theirs;
+        return own + theirs;
+    }
+    // The result blocks, one map per race.
+    std::vector<std::map<std::string, std::string>> results(const char* first = "match") const {
+        std::vector<std::map<std::string, std::string>> out;
+        std::istringstream in(readFile(file("result.txt")));
+        for (std::string line; std::getline(in, line);) {
+            const size_t eq = line.find('=');
+            if (eq == std::string::npos) continue;
+            if (line.compare(0, eq, first) == 0) out.emplace_back();
+            if (!out.empty()) out.back()[line.substr(0, eq)] = line.substr(eq + 1);
+        }
+        return out;
+    }
+};
+
+class BattleTwoProcesses : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* tmp = std::getenv("OW_TEST_TMP");
+        dir_ = std::string(tmp ? tmp : "/tmp") + "/battle2p-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::filesystem::remove_all(dir_);
+        port_ = gkFreePort();
+    }
+    // The settings of one copy: its player, the test's port and the match's time-out.
+    std::vector<std::string> env(const std::string& id, const std::string& name, int timeout = 10) const {
+        return {"DG_PLAYER_ID=" + id, "DG_PLAYER_NAME=" + name, "DG_MATCH_PORT=" + std::to_string(port_),
+                "DG_MATCH_TIMEOUT=" + std::to_string(timeout), "DG_PLAYER_FRIENDS="};
+    }
+    // Waits (bounded) until a copy has seen `finds` finds in its match.
+    static bool waitForFinds(const GamePeer& peer, int finds) {
+        for (int i = 0; i < 240 * 20 && peer.findsSoFar() < finds; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return peer.findsSoFar() >= finds;
+    }
+
+    // Two copies race until three pictures are taken; then the second gets
+    // `sig`. The first ends on the lost-opponent alert and exits cleanly.
+    void raceAndLoseTheOther(int sig) {
+        GamePeer ann(dir_, "ann"), bob(dir_, "bob");
+        ann.start(31, "tablet", "even", env("local:ann", "Ann", 3));
+        bob.start(42, "tablet", "odd", env("local:bob", "Bob", 3));
+        ASSERT_TRUE(waitForFinds(ann, 3)) << ann.log() << bob.log();
+        bob.kill(sig);
+        EXPECT_EQ(ann.exitCode(90), 0) << ann.log();
+        bob.kill(SIGKILL);
+        const auto a = ann.results();
+        ASSERT_EQ(a.size(), 1u) << ann.log();
+        EXPECT_EQ(a[0].at("end"), "lost-opponent");
+        EXPECT_LT(std::stoi(a[0].at("own")) + std::stoi(a[0].at("opponent")), 2 * kDGBattleWinningCount);
+        EXPECT_NE(ann.log().find("battle: the opponent is lost"), std::string::npos) << ann.log();
+    }
+    // One copy of the game meets the hostile program once per case; each
+    // case ends its match, and the game goes back to look for the next. The
+    // game logs each case's line, ends every match on the lost-opponent
+    // alert and exits cleanly.
+    struct HostileCase {
+        const char* name;
+        const char* logged;
+        const char* end = "lost-opponent";  // how the game's race of that case ends
+    };
+    // Answers the game's result blocks, one per case name in order.
+    std::vector<std::map<std::string, std::string>> meetTheHostilePeer(const std::vector<HostileCase>& cases,
+                                                                       std::string* gameLog = nullptr) {
+        std::vector<std::string> names;
+        for (const HostileCase& c : cases)
+            if (names.empty() || names.back() != c.name) names.emplace_back(c.name);
+        GamePeer game(dir_, "game");
+        Process hostile(dir_, "hostile");
+        game.start(7, "tablet", "even", env("local:game", "Game"), static_cast<int>(names.size()));
+        std::vector<std::string> args = {std::to_string(port_)};
+        args.insert(args.end(), names.begin(), names.end());
+        hostile.start(DG_BATTLE_HOSTILE_PEER, args, {});
+        EXPECT_EQ(hostile.exitCode(180), 0) << hostile.log() << game.log();
+        EXPECT_EQ(game.exitCode(60), 0) << game.log();
+        const std::string log = game.log();
+        for (const HostileCase& c : cases) EXPECT_NE(log.find(c.logged), std::string::npos) << c.name << "\n" << log;
+        const auto results = game.results();
+        EXPECT_EQ(results.size(), names.size()) << log;
+        for (size_t i = 0; i < results.size() && i < names.size(); ++i) {
+            const auto c = std::find_if(cases.begin(), cases.end(), [&](const HostileCase& h) { return names[i] == h.name; });
+            EXPECT_EQ(results[i].at("end"), c->end) << names[i];
+        }
+        if (gameLog) *gameLog = log;
+        return results;
+    }
+
+    std::string dir_;
+    uint16_t port_ = 0;
+};
+
+}  // namespace battle_processes

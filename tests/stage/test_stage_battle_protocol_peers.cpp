@@ -1,0 +1,90 @@
+// A copy of the game (battle_peer) against programs that speak the match
+// transport: one floods it with what no player can make (a pause storm, the
+// types no copy sends, disrupt items against the rules) or claims a win it
+// did not make, and the game drops or closes with a short log and the memory
+// of a race; the other plays by the protocol to the letter
+// (battle_literal_peer) through a rematch and a pause each way, and the two
+// agree on every count.
+#include <gtest/gtest.h>
+
+#include "battle_processes.h"
+
+namespace {
+
+using namespace battle_processes;
+
+using BattleProtocolPeers = BattleTwoProcesses;
+
+// Floods a player cannot make: a pause storm (the game's memory stays that of
+// a race and the battle closes), types no copy sends and disrupt items to a
+// side that does not lead (dropped, a line a kind, the log stays short), and
+// a "battle over" in play with no find made (the game loses the race).
+TEST_F(BattleProtocolPeers, AHostilePeersFloodsAreDroppedOrCloseTheBattleWithTheLogAndMemoryBounded) {
+    std::string log;
+    const auto results = meetTheHostilePeer(
+        {
+            {"pausestorm", "battle: the opponent paused 5 times within 1 s"},
+            {"unused", "battle: ignored: message type 2, which no copy sends (no more lines for it"},
+            {"unused", "battle: ignored: message type 9, which no copy sends (no more lines for it"},
+            {"unused", "battle: ignored: message type 15, which no copy sends (no more lines for types above 14"},
+            {"disrupts", "battle: ignored: disrupt while"},
+            {"disrupts", " more disrupt messages in the last 1 s"},
+            {"battleover", "battle: the opponent won with 0 of 15 pictures counted here", "lost"},
+        },
+        &log);
+    ASSERT_EQ(results.size(), 4u);
+    // Through the storm and after it the game's memory stays that of a race.
+    const long open = std::stol(results[0].at("rssopenkb")), most = std::stol(results[0].at("rssmaxkb"));
+    const long nextOpen = std::stol(results[1].at("rssopenkb"));
+    EXPECT_GT(open, 0);
+    EXPECT_LT(most - open, 64 * 1024) << open << " KiB at the race's start, " << most << " KiB at most";
+    EXPECT_LT(nextOpen - open, 64 * 1024) << open << " KiB at the storm's start, " << nextOpen << " KiB after it";
+    // Tens of thousands of dropped messages, a few lines.
+    size_t dropped = 0;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) dropped += line.rfind("battle: ignored", 0) == 0;
+    EXPECT_LT(dropped, 60u) << log;
+    // Neither the unused types nor the disrupt items closed the battle.
+    EXPECT_EQ(log.find("battle: unknown message type"), std::string::npos);
+}
+
+// A copy of the game against a program that plays by the protocol to the
+// letter (battle_literal_peer): it also sends the types no copy uses, claims
+// its wins with "battle over", pauses once and is paused once, and plays a
+// rematch. Both sides end each race on the same counts and nothing is closed
+// as a rule break.
+TEST_F(BattleProtocolPeers, AProgramPlayingByTheProtocolToTheLetterRacesTheGameThroughARematchAndPausesEachWay) {
+    GamePeer game(dir_, "game");
+    GamePeer literal(dir_, "literal");
+    game.start(17, "tablet", "even", env("local:game", "Game"), 1, false, 2, true);
+    literal.Process::start(DG_BATTLE_LITERAL_PEER, {std::to_string(port_), literal.file("result.txt"), "2", "odd"}, {});
+    EXPECT_EQ(game.exitCode(400), 0) << game.log() << literal.log();
+    EXPECT_EQ(literal.exitCode(60), 0) << literal.log() << game.log();
+    const auto g = game.results(), l = literal.results("race");
+    ASSERT_EQ(g.size(), 2u) << game.log();
+    ASSERT_EQ(l.size(), 2u) << literal.log();
+    for (size_t race = 0; race < 2; ++race) {
+        SCOPED_TRACE("race " + std::to_string(race + 1));
+        ASSERT_TRUE((g[race].at("end") == "won" && l[race].at("end") == "lost") ||
+                    (g[race].at("end") == "lost" && l[race].at("end") == "won"))
+            << g[race].at("end") << " / " << l[race].at("end") << "\n" << game.log() << literal.log();
+        EXPECT_EQ(g[race].at("own"), l[race].at("opponent"));
+        EXPECT_EQ(g[race].at("opponent"), l[race].at("own"));
+        EXPECT_EQ((g[race].at("end") == "won" ? g[race] : l[race]).at("own"), "15");
+        EXPECT_EQ(g[race].at("player1"), "1");
+    }
+    EXPECT_EQ(literal.results("closed").size(), 0u) << literal.log();
+    // The game dropped the unused types with a line each, and closed nothing.
+    const std::string log = game.log();
+    EXPECT_NE(log.find("battle: ignored: message type 2, which no copy sends"), std::string::npos) << log;
+    EXPECT_NE(log.find("battle: ignored: message type 9, which no copy sends"), std::string::npos) << log;
+    std::istringstream lines(log.substr(0, log.find("match 1 race 2 decided")));
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("battle: ", 0) == 0 && line.rfind("battle: ignored", 0) != 0)
+            EXPECT_EQ(line, "battle: both sides play again") << log;
+    // Each side's pause held the other (the game's own pause and the program's).
+    EXPECT_NE(log.find("pause pressed"), std::string::npos);
+    EXPECT_NE(literal.log().find("literal: pauses"), std::string::npos);
+}
+
+}  // namespace
