@@ -242,3 +242,21 @@ TEST(StageMiniGames, EachBossTipNamesTheMiniGameOfItsBossPicture) {
                 << "\"" << tip->second << "\" and the boss picture " << boss << " (" << word << ")";
     }
 }
+
+// The hint button makes room for a third digit of its count: 25 pixels
+// further left, 5 in Zen (whose phone button stands further right).
+TEST(StageTables, TheHintButtonMovesLeftForAThreeDigitTotal) {
+    struct Case {
+        int32_t type;
+        bool tablet;
+        int32_t total;
+        float x;
+    } cases[] = {{kDGPlayTypeClassic, true, 99, 856},  {kDGPlayTypeClassic, true, 100, 831},
+                 {kDGPlayTypeBoss, false, 150, 831},   {kDGPlayTypeTimeSpot, true, 0, 856},
+                 {kDGPlayTypeZen, true, 99, 856},      {kDGPlayTypeZen, true, 100, 851},
+                 {kDGPlayTypeZen, false, 99, 896},     {kDGPlayTypeZen, false, 100, 891}};
+    for (const Case& c : cases)
+        EXPECT_EQ(hintButtonX(c.type, c.tablet, c.total), c.x) << c.type << " " << c.tablet << " " << c.total;
+    EXPECT_EQ(zenHintPlaceX(true), 990);
+    EXPECT_EQ(zenHintPlaceX(false), 1040);
+}
