@@ -14,6 +14,7 @@
 #include "DGStageTables.h"
 #include "DGUserProfileDoc.h"
 #include "stage_autoplayer.h"
+#include "stage_layout_checks.h"
 
 namespace {
 
@@ -99,6 +100,8 @@ TEST_F(MainRoad, Level1FromTheLandThroughItsBossToLevel2sFirstPicture) {
         tapNode(buttonOf(Layer::kTagBossContinue));
         ASSERT_TRUE(waitForPlay());
         EXPECT_EQ(layer->gameModelStatus(), kModelBossPicture);
+        dgtest::expectPictureCounter(layer, layer->spotStageBatchNode(), 1, 1, "BossTitle.png");
+        frame("main_road", std::string(isTablet() ? "tablet" : "phone") + "-boss");
         EXPECT_TRUE(playRubBoss());
 
         // The pass panel once its count is over, and Next.
