@@ -1,5 +1,5 @@
 // What the two lands' level selections share: leaving through a fade, the
-// music stop, the click, and the line said for a screen that is not built yet.
+// music stop and the click.
 #pragma once
 
 #include <cstdint>

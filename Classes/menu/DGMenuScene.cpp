@@ -252,8 +252,6 @@ DGMenuLayer::~DGMenuLayer() {
 
 DGBirdExSprite* DGMenuLayer::bird() const { return dynamic_cast<DGBirdExSprite*>(getChildByTag(kTagBird)); }
 
-void DGMenuLayer::notBuiltYet(const char* what) { std::fprintf(stderr, "menu: %s is not built yet\n", what); }
-
 CGPoint DGMenuLayer::phonePoint(CGPoint tablet, CGPoint phone) const {
     return DGMenuLayout::isTablet() ? tablet : phone;
 }

@@ -229,8 +229,6 @@ public:
     static constexpr const char* kGiftType = "purchasegift";
 
 private:
-    // The screen that is not built yet: one line on stderr.
-    static void notBuiltYet(const char* what);
     void setMenuEnabled(OWNode* parent, int32_t tag, bool enabled);
     void setMenusEnabled(bool enabled);
     void makeRightHandMenus();
