@@ -301,8 +301,8 @@ public:
     void drawNewRecord(owSeconds);
     void drawZenSpotUnlock(owSeconds);
     void drawBossSpotUnlock(owSeconds);
-    // A stamp with the level's number on it.
-    void drawUnlockStamp(const std::string& frame, const std::string& levelFrame, CGPoint levelAt, int32_t tag, float x);
+    // A stamp with the level's number on it, in the stamps' column at height y.
+    void drawUnlockStamp(const std::string& frame, const std::string& levelFrame, int32_t tag, float y);
     void createCongratulationsParticleAndSound(owSeconds);
     // The rating request (alert tag 4) and the free hints for a rating (tag 5).
     void rateMeTip();

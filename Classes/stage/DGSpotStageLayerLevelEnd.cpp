@@ -23,6 +23,7 @@
 #include "OWActionInterval.h"
 #include "OWAnimate.h"
 #include "OWDirector.h"
+#include "OWLabelBMFont.h"
 #include "OWLocalizedStrings.h"
 #include "OWMenu.h"
 #include "OWParticleSystemQuad.h"
@@ -75,6 +76,25 @@ enum : int32_t {
     kTagHintNumber = 501,
 };
 
+// The panel's layout (layout pixels). Its board hangs from the title and
+// sets the panel off from the leaves (and covers the strip between the
+// pictures); the numbers stand on their captions' lines; the stamps stand in
+// a column at the right, each in its own row; the hint reward pops up at the
+// top right, clear of the rows while they count.
+constexpr const char* kPanelBoard = "LevelEndBoard.png";
+constexpr float kBoardCentreX = 512;
+constexpr float kBoardCentreYPassed = 360;
+constexpr float kBoardCentreYFailed = 388;
+constexpr float kNumberX = 450;
+// The rows' lines: a passed level's stand lower, below its stars.
+float carrotsRowY(bool passed) { return passed ? 455 : 523; }
+float timeRowY(bool passed) { return passed ? 355 : 408; }
+constexpr float kStampX = 800;
+constexpr float kStampYNewRecord = 530;  // 30 lower when the level was passed
+constexpr float kStampYZen = 430;
+constexpr float kStampYBoss = 330;
+constexpr CGPoint kHintRewardAt{850, 598};
+
 // Alert tags of the two rating offers.
 constexpr int32_t kAlertRateMe = 4;
 constexpr int32_t kAlertRateForHints = 5;
@@ -101,6 +121,21 @@ void popTip(OWSprite* tip, OWNode* parent, CGPoint at, int32_t tag, OWObject* ta
     tip->runAction(OWSequence::actions(
         OWEaseElasticOut::actionWithAction(OWScaleTo::actionWithDuration(0.9f, 1.1f)), OWDelayTime::actionWithDuration(1.2f),
         OWFadeOut::actionWithDuration(0.2f), OWCallFuncN::actionWithTarget(target, done)));
+}
+
+// The panel's board: a child of the panel's title, drawn behind it, so that
+// it comes, fades and goes with the title. Centred at `centre` (layout pixels).
+void hangBoard(OWNode* layer, OWNode* title, CGPoint centre) {
+    if (!layer || !title) return;
+    OWSprite* board = fileSprite(kPanelBoard);
+    if (!board) return;
+    const float k = OWDirector::sharedDirector()->contentScaleFactor();
+    const CGPoint world = layer->convertToWorldSpace(CGPointMake(centre.x / k, centre.y / k));
+    board->setAnchorPoint(CGPointMake(0.5f, 0.5f));
+    board->setPosition(title->convertToNodeSpace(world));
+    board->setOpacity(0);
+    title->addChild(board, -1);
+    board->runAction(OWFadeIn::actionWithDuration(0.5f));
 }
 
 void stopMusic() {
@@ -221,6 +256,7 @@ void DGSpotStageLayer::leafRotationEndCallBackAsStageTerminal() {
             if (_gameType == kDGPlayTypeClassic) {
                 OWSceneGame::createStageStuff("GroveOver.png", CGPointMake(267, 663), CGPointMake(0.5f, 0.5f), 10,
                                               kTagFailTitle, true, this, true, 0.5f);
+                hangBoard(this, getChildByTag(kTagFailTitle), CGPointMake(kBoardCentreX, kBoardCentreYFailed));
                 createStuffAsLevelFailOrPassAndCleanHints();
             }
             if (_gameType == kDGPlayTypeZen || _gameType == kDGPlayTypeBoss)
@@ -238,6 +274,7 @@ void DGSpotStageLayer::displayPassLevelStuff(owSeconds) {
         schedule(owSelector(DGSpotStageLayer::displayZenOrBossSpotOverStuff), 0);
     if (_gameType != kDGPlayTypeClassic) return;
     displayCongratulations(250, 688);
+    hangBoard(this, _congratulationsTitle, CGPointMake(kBoardCentreX, kBoardCentreYPassed));
     for (int32_t i = 0; i < 3; ++i) {
         const CGPoint at = CGPointMake(512 + (i - 1) * 110.0f, 538);
         if (OWSprite* blank = frameSprite("CarrotStarBlank.png", kFrameSheet)) {
@@ -283,20 +320,17 @@ void DGSpotStageLayer::congratulationsTitleAnimBegan() {
 void DGSpotStageLayer::createStuffAsLevelFailOrPassAndCleanHints() {
     const bool passed = _stageStatus == kDGStageStatusPassed;
     const bool isTablet = tablet();
-    // 1. The captions.
-    const float shiftY = OWLocalization::sharedLocalization()->language() == "zh-Hans" ? 5 : 10;
+    // 1. The captions, on the rows' lines; phones draw them larger. The
+    // numbers come beside them on the same lines.
     struct Caption {
         const char* frame;
         CGPoint at;
         int32_t tag;
     };
-    for (const Caption& c : {Caption{"YourCarrots.png", CGPointMake(273, passed ? 493 : 523), kTagCaptionCarrots},
-                             Caption{"TimeLeft.png", CGPointMake(271, passed ? 378 : 408), kTagCaptionTime}}) {
+    for (const Caption& c : {Caption{"YourCarrots.png", CGPointMake(273, carrotsRowY(passed)), kTagCaptionCarrots},
+                             Caption{"TimeLeft.png", CGPointMake(271, timeRowY(passed)), kTagCaptionTime}}) {
         OWSceneGame::createStageStuff(c.frame, c.at, CGPointMake(0.5f, 0.5f), 10, c.tag, true, this, true, 0.5f);
-        if (OWNode* caption = getChildByTag(c.tag); caption && !isTablet) {
-            caption->setScale(1.2f);
-            caption->setPositionInPixels(CGPointMake(c.at.x - 50, c.at.y + shiftY));
-        }
+        if (OWNode* caption = getChildByTag(c.tag); caption && !isTablet) caption->setScale(1.2f);
     }
     // 2. The snapshots and the count-up's speed.
     _timeLeftOrigin = _timeLeft;
@@ -315,8 +349,7 @@ void DGSpotStageLayer::createStuffAsLevelFailOrPassAndCleanHints() {
         DGStageProgress progress(_userProfileDoc, DGStageGameService::shared());
         if (progress.grantHints(reward)) {
             playEffect("PassLevelGetHints.caf", 0.8f);
-            popTip(fileSprite(DGStageScoring::passHintRewardImage(reward)), this,
-                   CGPointMake(isTablet ? 512 : 527, 405), kTagHintReward, this,
+            popTip(fileSprite(DGStageScoring::passHintRewardImage(reward)), this, kHintRewardAt, kTagHintReward, this,
                    owCallFuncN(DGSpotStageLayer::passLevelGetHintsOver));
         }
     }
@@ -332,21 +365,35 @@ void DGSpotStageLayer::initOriginalCarrotsScore(owSeconds) {
     unschedule(owSelector(DGSpotStageLayer::initOriginalCarrotsScore));
     const bool passed = _stageStatus == kDGStageStatusPassed;
     for (int32_t tag : {kTagCarrotsNumber, kTagPanelCarrot, kTagTimeNumber}) removeChildByTag(tag, true);
+    // Each number stands on its caption's line (its middle on the caption's).
+    auto lineOf = [this](int32_t captionTag, float otherwise) {
+        OWNode* caption = getChildByTag(captionTag);
+        return caption ? caption->positionInPixels().y : otherwise;
+    };
+    const float carrotsLine = lineOf(kTagCaptionCarrots, carrotsRowY(passed));
+    const float timeLine = lineOf(kTagCaptionTime, timeRowY(passed));
+    auto standOnLine = [](DGDigitalWithStroke* number, int32_t value, float line) {
+        if (!number || !number->normalLabel()) return;
+        const float h = number->normalLabel()->contentSizeInPixels().height;
+        number->setLabelPosition(CGPointMake(kNumberX, line + h / 2));
+        number->updateNumber(value);  // the outline is made again where the number now stands
+    };
     _yourCarrotsLayer =
-        DGDigitalWithStroke::initWithNumber(_originLevelCarrotScore, "SweetNumber45.fnt",
-                                            CGPointMake(530, passed ? 485 : 515), "SweetNumber45White.fnt",
-                                            kNumberOutline, _strokeSizeUniversal);
+        DGDigitalWithStroke::initWithNumber(_originLevelCarrotScore, "SweetNumber45.fnt", CGPointMake(kNumberX, carrotsLine),
+                                            "SweetNumber45White.fnt", kNumberOutline, _strokeSizeUniversal);
+    standOnLine(_yourCarrotsLayer, _originLevelCarrotScore, carrotsLine);
     if (_yourCarrotsLayer) addChild(_yourCarrotsLayer, 10, kTagCarrotsNumber);
+    // The carrot icon stands 7 px after the number, on the same line.
     if (OWSprite* carrot = frameSprite("BigCarrot.png", kFrameSheet)) {
-        carrot->setAnchorPoint(CGPointMake(0, 1));
-        const float end = _yourCarrotsLayer ? _yourCarrotsLayer->getLableEndPosX() : 530;
-        carrot->setPositionInPixels(CGPointMake(end + 7, passed ? 495 : 525));
+        carrot->setAnchorPoint(CGPointMake(0, 0.5f));
+        const float end = _yourCarrotsLayer ? _yourCarrotsLayer->getLableEndPosX() : kNumberX;
+        carrot->setPositionInPixels(CGPointMake(end + 7, carrotsLine));
         addChild(carrot, 10, kTagPanelCarrot);
         _bigCarrotLeftByScore = carrot;
     }
-    _timeLeftLayer = DGDigitalWithStroke::initWithNumber(_timeLeftOrigin, "SweetNumber40.fnt",
-                                                         CGPointMake(530, passed ? 367 : 397), "SweetNumber40White.fnt",
-                                                         kNumberOutline, _strokeSizeUniversal);
+    _timeLeftLayer = DGDigitalWithStroke::initWithNumber(_timeLeftOrigin, "SweetNumber40.fnt", CGPointMake(kNumberX, timeLine),
+                                                         "SweetNumber40White.fnt", kNumberOutline, _strokeSizeUniversal);
+    standOnLine(_timeLeftLayer, _timeLeftOrigin, timeLine);
     if (_timeLeftLayer) addChild(_timeLeftLayer, 10, kTagTimeNumber);
     // The final score goes to saving; the panel counts up to it from the carrots.
     const int32_t shown = _currentLevelCarrotScore;
@@ -521,55 +568,54 @@ void DGSpotStageLayer::tipValleyUnlockedOver(OWObject* node) {
 
 void DGSpotStageLayer::drawStamp(OWSprite* stamp, int32_t tag, float x, float y) {
     if (!stamp) return;
-    // The three stamps stand 130 pixels apart: a wider stamp is drawn smaller
-    // so that they never cover each other or the numbers.
-    const float width = stamp->contentSizeInPixels().width;
-    const float fit = width > 128 ? 128 / width : 1.0f;
-    const float b = fit * (tablet() ? 1.0f : 1.05f);
+    const float b = tablet() ? 1.0f : 1.05f;
     if (_stageStatus == kDGStageStatusPassed) y -= 30;
     removeChildByTag(tag, true);
     stamp->setPositionInPixels(CGPointMake(x, y));
-    auto stampIn = [b](OWSprite* n) {
-        n->setScale(2.2f * b);
+    // Pressed on: from large and clear to a little small, then springing to
+    // its size. The stamp and each sprite on it (the level's number) run the
+    // same, the sprites in the stamp's own scale.
+    auto stampIn = [](OWSprite* n, float size) {
+        n->setScale(2.2f * size);
         n->setOpacity(0);
         n->runAction(OWSequence::actions(
-            OWSpawn::actions(OWScaleTo::actionWithDuration(0.1f, 0.8f * b), OWFadeIn::actionWithDuration(0.1f)),
-            OWEaseElasticOut::actionWithAction(OWScaleTo::actionWithDuration(0.8f, b))));
+            OWSpawn::actions(OWScaleTo::actionWithDuration(0.1f, 0.8f * size), OWFadeIn::actionWithDuration(0.1f)),
+            OWEaseElasticOut::actionWithAction(OWScaleTo::actionWithDuration(0.8f, size))));
     };
     addChild(stamp, 11, tag);
-    stampIn(stamp);
-    for (OWSprite* child : owEach<OWSprite>(stamp->children())) {
-        child->setOpacity(0);
-        child->runAction(OWFadeIn::actionWithDuration(0.1f));
-    }
+    stampIn(stamp, b);
+    for (OWSprite* child : owEach<OWSprite>(stamp->children())) stampIn(child, 1.0f);
     playEffect("NewRecord.wav", 0.7f);
 }
 
 void DGSpotStageLayer::drawNewRecord(owSeconds) {
     unschedule(owSelector(DGSpotStageLayer::drawNewRecord));
     const bool side = _gameType == kDGPlayTypeTimeSpot || _gameType == kDGPlayTypeEndless;
-    drawStamp(frameSprite("NewRecord.png", kFrameSheet), kTagStampNewRecord, side ? 755 : 658, side ? 372 : 373);
+    drawStamp(frameSprite("NewRecord.png", kFrameSheet), kTagStampNewRecord, side ? 755 : kStampX,
+              side ? 372 : kStampYNewRecord);
 }
 
 void DGSpotStageLayer::drawZenSpotUnlock(owSeconds) {
     unschedule(owSelector(DGSpotStageLayer::drawZenSpotUnlock));
-    drawUnlockStamp("ZenSpotLevelUnlock.png", "ZenSpotUnlockLevel", CGPointMake(67, 54), kTagStampZen, 791);
+    drawUnlockStamp("ZenSpotLevelUnlock.png", "ZenSpotUnlockLevel", kTagStampZen, kStampYZen);
 }
 
 void DGSpotStageLayer::drawBossSpotUnlock(owSeconds) {
     unschedule(owSelector(DGSpotStageLayer::drawBossSpotUnlock));
-    drawUnlockStamp("DuckUnlockStamp.png", "BossSpotUnlockLevel", CGPointMake(82, 45), kTagStampBoss, 923);
+    drawUnlockStamp("DuckUnlockStamp.png", "BossSpotUnlockLevel", kTagStampBoss, kStampYBoss);
 }
 
-void DGSpotStageLayer::drawUnlockStamp(const std::string& frame, const std::string& levelFrame, CGPoint levelAt,
-                                       int32_t tag, float x) {
+void DGSpotStageLayer::drawUnlockStamp(const std::string& frame, const std::string& levelFrame, int32_t tag, float y) {
     OWSprite* stamp = frameSprite(frame, kFrameSheet);
     if (!stamp) return;
     if (OWSprite* n = frameSprite(levelFrame + std::to_string(_currentLevelIndex) + ".png", kFrameSheet)) {
-        n->setPositionInPixels(levelAt);
+        // The number sits in the room the stamp's art leaves at its left end
+        // (the art is turned a little, that end lower).
+        const CGSize s = stamp->contentSize();
+        n->setPosition(CGPointMake(s.width * 0.196f, s.height * 0.5f - s.width * 0.0182f));
         stamp->addChild(n);
     }
-    drawStamp(stamp, tag, x, 377);
+    drawStamp(stamp, tag, kStampX, y);
 }
 
 // ================================================================ congratulations and the buttons
@@ -652,14 +698,16 @@ void DGSpotStageLayer::enterEndlessMode(OWObject* sender) {
         std::fprintf(stderr, "stage: no scene %s to enter\n", where);
         return;
     }
+    // The banner goes with the stage.
+    DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get();
+    if (m_isNeedDisplayAds && app) app->hiddeniAd();
     if (_countScoreSoundSource) _countScoreSoundSource->stop();
     stopMusic();
     OWScene* next = DGSceneRegistry::makeScene(where, DGSceneArgs{_currentLevelIndex, kDGPlayTypeEndless});
     if (!next) return;
+    // Either way through a second's fade via dark grey, as every scene change of the game.
     OWDirector* director = OWDirector::sharedDirector();
-    const bool hub = m_gameWorldType == 2;
-    if (OWTransitionFade* fade = OWTransitionFade::transitionWithDuration(
-            hub ? 0.5f : 1.0f, next, hub ? owColor3B{0, 0, 0} : owColor3B{32, 32, 32}))
+    if (OWTransitionFade* fade = OWTransitionFade::transitionWithDuration(1.0f, next, owColor3B{32, 32, 32}))
         director->replaceScene(fade);
     else
         director->replaceScene(next);

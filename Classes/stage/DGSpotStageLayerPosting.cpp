@@ -7,6 +7,7 @@
 // stand-ins post nothing and report failure; the stage claims nothing and
 // grants nothing for a post.
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "DGDapplegroveAppDelegate.h"
@@ -122,6 +123,27 @@ std::string DGSpotStageLayer::getSocialStringWithContentType(int32_t stuffType, 
 
 // ================================================================ score posts
 
+namespace {
+
+// The middle of a one-button menu's button in the layer's pixels, when the
+// layer has that menu.
+std::optional<CGPoint> buttonMiddle(OWNode* layer, int32_t tag) {
+    OWNode* menu = layer->getChildByTag(tag);
+    if (!menu || !menu->children() || menu->children()->count() == 0) return std::nullopt;
+    auto* item = dynamic_cast<OWNode*>(menu->children()->objectAtIndex(0));
+    if (!item) return std::nullopt;
+    const CGSize s = item->contentSize();
+    const CGPoint p = layer->convertToNodeSpace(item->convertToWorldSpace(CGPointMake(s.width / 2, s.height / 2)));
+    const float k = OWDirector::sharedDirector()->contentScaleFactor();
+    return CGPointMake(p.x * k, p.y * k);
+}
+
+// The Back and Next buttons of the panel between two pictures.
+constexpr int32_t kTagPicturePanelBack = 187;
+constexpr int32_t kTagPicturePanelNext = 188;
+
+}  // namespace
+
 void DGSpotStageLayer::displaySocialMenuAtStageover() {
     const bool isTablet = tablet();
     const bool chinese = isCurrentLanguageChinese();
@@ -141,13 +163,21 @@ void DGSpotStageLayer::displaySocialMenuAtStageover() {
         {kTagShareMicroblog, 973, 1007, "smallweibo.png", "smallrenren.png",
          owCallFuncN(DGSpotStageLayer::updateScoreToWeiboSelectedCallback)},
     };
-    // The row stands below the pause and camera buttons, clear of them.
-    for (const Button& b : buttons) {
+    // At a level's end the row stands at the top right over the closed
+    // leaves, below the pause and camera buttons. Between two pictures the
+    // pictures are open (dimmed) behind the panel: the row stands between
+    // the panel's Back and Next, not over the right picture and its circles.
+    const std::optional<CGPoint> back = buttonMiddle(this, kTagPicturePanelBack);
+    const std::optional<CGPoint> next = buttonMiddle(this, kTagPicturePanelNext);
+    const bool onPicturePanel = back && next;
+    const float step = 66 * size;
+    for (int i = 0; i < 3; ++i) {
+        const Button& b = buttons[i];
+        CGPoint at = CGPointMake(isTablet ? b.tabletX : b.phoneX, isTablet ? 675 : 665);
+        if (onPicturePanel) at = CGPointMake((back->x + next->x) / 2 + (i - 1) * step, back->y);
         removeChildByTag(b.tag, true);
-        DGMenuItemScale* item = OWSceneGame::createMenuButton(
-            chinese ? b.chineseImage : b.image, CGPointMake(isTablet ? b.tabletX : b.phoneX, isTablet ? 675 : 665),
-            b.selector, this,
-            b.tag, 10, this, 0.1f, nullptr, false, size, true, true);
+        DGMenuItemScale* item = OWSceneGame::createMenuButton(chinese ? b.chineseImage : b.image, at, b.selector, this,
+                                                              b.tag, 10, this, 0.1f, nullptr, false, size, true, true);
         if (!item) continue;
         item->setOpacity(0);
         item->runAction(OWFadeIn::actionWithDuration(0.5f));

@@ -111,7 +111,8 @@ struct PassPanel {
 };
 PanelButtons passPanelButtons(const PassPanel& panel);
 
-// The fail panel's buttons: Back, Play (pulsing) and Replay at height 214.
+// The fail panel's buttons at height 214: Back, Play (pulsing; "Try again"
+// from the lost picture) and Replay ("Start over" from the level's first).
 PanelButtons failPanelButtons(bool tablet);
 
 }  // namespace DGStageScoring

@@ -19,17 +19,39 @@
 #include "DGUserProfileDoc.h"
 #include "OWLabelBMFont.h"
 #include "OWLocalizedStrings.h"
+#include "OWLayer.h"
 #include "OWMenu.h"
+#include "OWSprite.h"
+#include "OWTransition.h"
 #include "OWUserDefaults.h"
 #include "Quillhaven.h"
 #include "SimpleAudioEngineGame.h"
 #include "UIAlertView.h"
+#include "stage_layout_checks.h"
 #include "stage_level_end_fixture.h"
 
 namespace {
 
 using Layer = DGSpotStageLayer;
 using LevelEnd = dgtest::LevelEndTest;
+
+// Steps (at most `seconds`) until the game changes scene, and checks that it
+// does so as every scene change of the game: a second's fade through dark grey.
+#define expectFadeThroughDarkGrey(seconds)                                                              \
+    do {                                                                                                \
+        OWTransitionFade* fade = nullptr;                                                               \
+        for (int i = 0; i < (seconds) * 60 && !fade; ++i) {                                             \
+            step();                                                                                     \
+            fade = dynamic_cast<OWTransitionFade*>(director->runningScene());                           \
+        }                                                                                               \
+        ASSERT_NE(fade, nullptr) << "no fade";                                                          \
+        EXPECT_FLOAT_EQ(fade->duration(), 1.0f);                                                        \
+        auto* colour = dynamic_cast<OWLayerColor*>(fade->getChildByTag(OWTransitionFade::kFadeTag));    \
+        ASSERT_NE(colour, nullptr);                                                                     \
+        EXPECT_EQ(colour->color().r, 32);                                                               \
+        EXPECT_EQ(colour->color().g, 32);                                                               \
+        EXPECT_EQ(colour->color().b, 32);                                                               \
+    } while (0)
 
 }  // namespace
 
@@ -133,7 +155,8 @@ TEST_F(LevelEnd, TheFirstPassOfTheFirstLandsLastLevelEntersEndlessAndLaterPasses
     for (int32_t tag : {114, 115, 116, 117}) EXPECT_EQ(child(tag), nullptr) << tag;
     EXPECT_FALSE(profile()->isEndlessSpotLock());
     EXPECT_EQ(profile()->arrowIndex(), -1);
-    steps(5);
+    expectFadeThroughDarkGrey(5);
+    steps(1.5f);
     ASSERT_NE(director->runningScene(), nullptr);
     EXPECT_NE(director->runningScene()->className().find("Endless"), std::string::npos)
         << director->runningScene()->className();
@@ -146,6 +169,48 @@ TEST_F(LevelEnd, TheFirstPassOfTheFirstLandsLastLevelEntersEndlessAndLaterPasses
     EXPECT_NE(child(115), nullptr);
     EXPECT_EQ(child(117), nullptr);
     EXPECT_EQ(child(121), nullptr);
+
+    // The second land's last level offers more games: the hub, entered the
+    // same way.
+    ASSERT_NE(play(16), nullptr);
+    end(kDGStageStatusPassed, 1000, 0, 0);
+    ASSERT_NE(waitFor(116), nullptr) << "the more-games button";
+    steps(1.5f);
+    ASSERT_NE(button(116), nullptr);
+    button(116)->activate();
+    expectFadeThroughDarkGrey(1);
+    steps(1.5f);
+    OWScene* hub = director->runningScene();
+    ASSERT_NE(hub, nullptr);
+    ASSERT_TRUE(hub->children() && hub->children()->count() > 0);
+    const std::string layerClass = dynamic_cast<OWNode*>(hub->children()->objectAtIndex(0))->className();
+    EXPECT_NE(layerClass.find("Hub"), std::string::npos) << layerClass;
+}
+
+TEST_F(LevelEnd, AStampAndTheLevelNumberOnItArePressedOnTogether) {
+    Layer* layer = play(1);
+    ASSERT_NE(layer, nullptr);
+    end(kDGStageStatusPassed, 1000, 0, 0);
+    ASSERT_NE(waitFor(117), nullptr);
+    layer->drawZenSpotUnlock(0);
+    auto* stamp = dynamic_cast<OWSprite*>(child(131));
+    ASSERT_NE(stamp, nullptr);
+    ASSERT_TRUE(stamp->children() && stamp->children()->count() == 1u) << "the level's number";
+    auto* number = dynamic_cast<OWSprite*>(stamp->children()->objectAtIndex(0));
+    ASSERT_NE(number, nullptr);
+    // Both start large and clear, shrink past their size while they show,
+    // then spring to it.
+    EXPECT_FLOAT_EQ(stamp->scale(), 2.2f);
+    EXPECT_FLOAT_EQ(number->scale(), 2.2f);
+    EXPECT_EQ(number->opacity(), 0);
+    steps(0.05f);
+    EXPECT_LT(number->scale(), 2.2f);
+    EXPECT_GT(number->scale(), 0.8f);
+    EXPECT_GT(number->opacity(), 0);
+    steps(1.2f);
+    EXPECT_FLOAT_EQ(stamp->scale(), 1.0f);
+    EXPECT_FLOAT_EQ(number->scale(), 1.0f);
+    EXPECT_EQ(number->opacity(), 255);
 }
 
 TEST_F(LevelEnd, ARatingAlertLeftUpWhenTheStageGoesAnswersNobody) {
@@ -164,35 +229,92 @@ TEST_F(LevelEnd, ARatingAlertLeftUpWhenTheStageGoesAnswersNobody) {
     EXPECT_EQ(links().find(Quillhaven::reviewURL()), std::string::npos);
 }
 
+namespace {
+
+using dgtest::LayoutBox;
+
+// What a panel node draws at rest, in layout pixels: a sprite's drawn part,
+// a button's face (the pulsing one at the largest it grows to), a number's
+// glyphs.
+LayoutBox restingBox(Layer* layer, OWNode* n, float buttonSize) {
+    if (auto* menu = dynamic_cast<OWMenu*>(n); menu && menu->children() && menu->children()->count()) {
+        auto* item = dynamic_cast<OWNode*>(menu->children()->objectAtIndex(0));
+        LayoutBox b = dgtest::contentBox(layer, item);
+        // Scaled about its middle to the largest it shows (1.2 for the pulsing one).
+        const float k = (menu->tag() == 119 ? 1.2f * buttonSize : buttonSize) / item->scale();
+        const CGPoint c = b.centre();
+        return {c.x - b.width() * k / 2, c.y - b.height() * k / 2, c.x + b.width() * k / 2, c.y + b.height() * k / 2};
+    }
+    if (auto* number = dynamic_cast<DGDigitalWithStroke*>(n)) return dgtest::contentBox(layer, number->normalLabel());
+    if (auto* sprite = dynamic_cast<OWSprite*>(n)) return dgtest::drawnBox(layer, sprite);
+    return dgtest::contentBox(layer, n);
+}
+
+}  // namespace
+
+// Every device, a first pass and then a fail: the panel stands on its board,
+// inside the window, its numbers on their captions' lines, nothing over
+// anything else (the stamps, the hint reward while the rows count, the
+// buttons at the largest they pulse to).
 TEST_F(LevelEnd, ThePanelsStayWholeOnEveryDevice) {
     struct Case {
         OWDeviceKind kind;
         const char* name;
+        int32_t level;  // a first pass on each device: its stamps and its hint reward
     };
-    for (Case c : {Case{OWDeviceKind::Tablet, "tablet"}, Case{OWDeviceKind::PhoneHD, "phone-hd"},
-                   Case{OWDeviceKind::Phone, "phone"}}) {
+    for (Case c : {Case{OWDeviceKind::Tablet, "tablet", 2}, Case{OWDeviceKind::PhoneHD, "phone-hd", 3},
+                   Case{OWDeviceKind::Phone, "phone", 4}}) {
         SCOPED_TRACE(c.name);
         for (int32_t status : {kDGStageStatusPassed, kDGStageStatusFailed}) {
-            ASSERT_NE(play(2, c.kind), nullptr);
+            const bool passed = status == kDGStageStatusPassed;
+            const std::string shot = std::string(c.name) + (passed ? "_pass" : "_fail");
+            Layer* layer = play(c.level, c.kind);
+            ASSERT_NE(layer, nullptr);
             end(status, 1500, 130, 0);
-            ASSERT_NE(waitFor(status == kDGStageStatusPassed ? 117 : 120), nullptr);
-            steps(2.5f);
-            frame("level_end", std::string(c.name) + (status == kDGStageStatusPassed ? "_pass" : "_fail"));
-            // Every panel node lies inside the window.
-            const CGSize win = director->winSize();
-            for (int32_t tag : {98, 100, 108, 109, 110, 114, 115, 117, 118, 119, 120, 127, 128, 130, 135, 137}) {
-                OWNode* n = child(tag);
-                if (!n) continue;
-                if (auto* menu = dynamic_cast<OWMenu*>(n); menu && menu->children() && menu->children()->count())
-                    n = dynamic_cast<OWNode*>(menu->children()->objectAtIndex(0));
-                const CGSize s = n->contentSize();
-                const CGPoint lo = n->convertToWorldSpace(CGPointMake(0, 0));
-                const CGPoint hi = n->convertToWorldSpace(CGPointMake(s.width, s.height));
-                EXPECT_GE(std::min(lo.x, hi.x), -1) << tag;
-                EXPECT_GE(std::min(lo.y, hi.y), -1) << tag;
-                EXPECT_LE(std::max(lo.x, hi.x), win.width + 1) << tag;
-                EXPECT_LE(std::max(lo.y, hi.y), win.height + 1) << tag;
+            const LayoutBox window = dgtest::windowBox(layer);
+            const float size = c.kind == OWDeviceKind::Tablet ? 1.0f : 1.1f;
+            auto box = [&](int32_t tag) { return restingBox(layer, child(tag), size); };
+            if (passed) {
+                // The hint reward, grown to its size, while the rows count.
+                ASSERT_NE(waitFor(185), nullptr) << "the first pass's hint reward";
+                steps(1.0f);
+                ASSERT_NE(child(185), nullptr);
+                frame("level_end", shot + "_reward");
+                const LayoutBox reward = box(185);
+                EXPECT_TRUE(window.holds(reward)) << reward;
+                for (int32_t tag : {98, 108, 110, 109, 127, 128, 135, 136, 137, 174, 175, 176})
+                    if (child(tag)) EXPECT_FALSE(reward.meets(box(tag))) << "the hint reward over " << tag;
             }
+            ASSERT_NE(waitFor(passed ? 117 : 120), nullptr);
+            steps(2.5f);
+            frame("level_end", shot);
+            std::vector<int32_t> tags = {108, 110, 109, 127, 128, 130, 131, 132};
+            for (int32_t tag : passed ? std::vector<int32_t>{135, 136, 137, 114, 115, 117}
+                                      : std::vector<int32_t>{118, 119, 120})
+                tags.push_back(tag);
+            if (passed)
+                for (int32_t tag : {130, 131, 132}) EXPECT_NE(child(tag), nullptr) << "a first pass's stamp " << tag;
+            // The board hangs behind the title and holds the panel.
+            OWNode* title = child(passed ? 98 : 100);
+            ASSERT_NE(title, nullptr);
+            ASSERT_TRUE(title->children() && title->children()->count() == 1u) << "the panel's board";
+            auto* board = dynamic_cast<OWSprite*>(title->children()->objectAtIndex(0));
+            ASSERT_NE(board, nullptr);
+            EXPECT_LT(board->zOrder(), 0);
+            const LayoutBox boardBox = dgtest::drawnBox(layer, board);
+            EXPECT_TRUE(window.holds(boardBox)) << boardBox;
+            EXPECT_TRUE(boardBox.meets(restingBox(layer, title, size))) << "the title stands on the board's top";
+            for (size_t i = 0; i < tags.size(); ++i) {
+                if (!child(tags[i])) continue;
+                const LayoutBox a = box(tags[i]);
+                EXPECT_TRUE(window.holds(a)) << tags[i] << " " << a;
+                EXPECT_TRUE(boardBox.holds(a)) << tags[i] << " " << a << " off the board " << boardBox;
+                for (size_t j = i + 1; j < tags.size(); ++j)
+                    if (child(tags[j])) EXPECT_FALSE(a.meets(box(tags[j]))) << tags[i] << " meets " << tags[j];
+            }
+            // Each number on its caption's line.
+            for (auto [caption, number] : {std::pair{108, 127}, std::pair{110, 128}})
+                EXPECT_NEAR(box(number).centre().y, box(caption).centre().y, 6.0f) << caption;
         }
     }
 }

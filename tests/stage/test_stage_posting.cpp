@@ -378,6 +378,16 @@ TEST_F(StagePosting, TheShareButtonsAndThePostPanelAreWholeAndApartOnEveryDevice
         steps(1.2f);
         checkApart({Layer::kTagShareFacebook, Layer::kTagShareTwitter, Layer::kTagShareMicroblog, Layer::kTagCamera,
                     Layer::kTagPause, kTagPanelBack, kTagPanelNext});
+        // The pictures stay open behind this panel: the share row belongs to
+        // the panel, on its buttons' line between Back and Next, and not up
+        // over the right picture.
+        const CGRect back = box(buttonOf(kTagPanelBack)), next = box(buttonOf(kTagPanelNext));
+        for (int tag : {Layer::kTagShareFacebook, Layer::kTagShareTwitter, Layer::kTagShareMicroblog}) {
+            const CGRect r = box(buttonOf(tag));
+            EXPECT_NEAR(r.origin.y + r.size.height / 2, back.origin.y + back.size.height / 2, 1.0f) << tag;
+            EXPECT_GT(r.origin.x, back.origin.x + back.size.width) << tag;
+            EXPECT_LT(r.origin.x + r.size.width, next.origin.x) << tag;
+        }
         frame("stage-posting", device + "-pause-panel");
     }
 }

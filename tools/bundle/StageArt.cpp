@@ -9,6 +9,12 @@
 //                                       picture: the tip's plate sits at its left, the
 //                                       words at its right, both in its lower part,
 //                                       which a phone shows
+//   art-end-board                       the level end's board: a wooden frame round a
+//                                       sheet of cream paper, the panel laid over it
+//   art-end-stamp     text= colour=     a stamp of the level end, a little turned, whole
+//                     inset=            inside its frame, with large letters; inset= keeps
+//                                       that share of the width free at its left end for
+//                                       the level's number laid over it
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
@@ -166,6 +172,54 @@ bool trickBanner(cairo_t* cr, double w, double h, const Entry& e, std::string*) 
     return true;
 }
 
+bool endBoard(cairo_t* cr, double w, double h, const Entry&, std::string*) {
+    // A soft shadow under the board, so that it stands off the leaves.
+    const double sh = std::max(3.0, h * 0.012), r = std::min(w, h) * 0.07;
+    roundRect(cr, sh, sh * 2, w - sh * 2, h - sh * 2, r);
+    set(cr, RGB{0, 0, 0}, 0.3);
+    cairo_fill(cr);
+    // The wooden frame, then the paper inside it.
+    const double rim = std::min(w, h) * 0.05;
+    woodBoard(cr, sh, sh, w - sh * 2, h - sh * 3, r);
+    const double px = sh + rim, py = sh + rim, pw = w - sh * 2 - rim * 2, ph = h - sh * 3 - rim * 2;
+    roundRect(cr, px, py, pw, ph, r * 0.6);
+    bands(cr, py, py + ph, {{0, {1.0, 0.98, 0.9}}, {1, {0.97, 0.9, 0.74}}}, true);
+    roundRect(cr, px, py, pw, ph, r * 0.6);
+    outline(cr, std::max(1.5, rim * 0.12));
+    // A nail in each corner of the frame.
+    for (double cx : {sh + rim * 0.5, w - sh - rim * 0.5})
+        for (double cy : {sh + rim * 0.5, h - sh * 2 - rim * 0.5}) {
+            ellipse(cr, cx, cy, rim * 0.22, rim * 0.22);
+            body(cr, pal::gray, cy - rim * 0.22, cy + rim * 0.22, std::max(1.0, rim * 0.06));
+        }
+    return true;
+}
+
+bool endStamp(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
+    const RGB c = named(e.arg("colour"), pal::red);
+    const double lw = std::max(1.5, h * 0.05), turn = -0.06;
+    // The turned box stays inside the frame: its half height and half width
+    // leave room for the turn and the outline.
+    const double b = h * 0.36;
+    const double a = std::min(w * 0.46, (h / 2 - lw - b * std::cos(turn)) / std::sin(-turn));
+    cairo_save(cr);
+    cairo_translate(cr, w / 2, h / 2);
+    cairo_rotate(cr, turn);
+    roundRect(cr, -a, -b, 2 * a, 2 * b, b * 0.3);
+    set(cr, pal::white, 0.88);
+    cairo_fill_preserve(cr);
+    set(cr, c);
+    cairo_set_line_width(cr, lw);
+    cairo_stroke(cr);
+    roundRect(cr, -a + lw * 1.4, -b + lw * 1.4, 2 * a - lw * 2.8, 2 * b - lw * 2.8, b * 0.22);
+    cairo_set_line_width(cr, lw * 0.4);
+    cairo_stroke(cr);
+    const double inset = std::clamp(e.num("inset", 0), 0.0, 0.5) * w;
+    lettering(cr, e.arg("text"), -a * 0.9 + inset, -b * 0.8, a * 1.8 - inset, b * 1.6, c, darker(c, 0.5), 0.08);
+    cairo_restore(cr);
+    return true;
+}
+
 }  // namespace
 
 void registerStageArtDrawings() {
@@ -173,6 +227,8 @@ void registerStageArtDrawings() {
     registerDrawing("art-tutorial", tutorial);
     registerDrawing("art-blast-screen", blastScreen);
     registerDrawing("art-trick-banner", trickBanner);
+    registerDrawing("art-end-board", endBoard);
+    registerDrawing("art-end-stamp", endStamp);
 }
 
 }  // namespace dgb
