@@ -15,6 +15,10 @@
 //                     inset=            inside its frame, with large letters; inset= keeps
 //                                       that share of the width free at its left end for
 //                                       the level's number laid over it
+//   art-result-times  clear= band=      the dark board of a Zen or Boss result's two times,
+//                     left= right=      each time with its caption above it (left=, right=
+//                     leftx= rightx=    at those shares of the width); clear: points left
+//                                       empty at the top, band: the captions' height
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
@@ -220,6 +224,26 @@ bool endStamp(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
     return true;
 }
 
+bool resultTimes(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
+    const double clear = std::clamp(e.num("clear", 0), 0.0, h * 0.8);
+    cairo_translate(cr, 0, clear);
+    h -= clear;
+    const double lw = std::max(1.0, std::min(w, h) * 0.02), r = std::min(w, h) * 0.1;
+    roundRect(cr, lw, lw, w - 2 * lw, h - 2 * lw, r);
+    set(cr, RGB{0.15, 0.15, 0.2}, 0.78);
+    cairo_fill_preserve(cr);
+    outline(cr, lw, pal::cream);
+    // The captions in a band along the top, each over its time.
+    const double band = std::clamp(e.num("band", h * 0.3), 0.0, h * 0.5);
+    auto caption = [&](const std::string& text, double centre, RGB c) {
+        const double cw = w * 0.42;
+        lettering(cr, text, std::clamp(w * centre - cw / 2, lw, w - cw - lw), lw * 2, cw, band - lw * 2, c);
+    };
+    caption(e.arg("left"), e.num("leftx", 0.28), pal::red);
+    caption(e.arg("right"), e.num("rightx", 0.76), pal::grass);
+    return true;
+}
+
 }  // namespace
 
 void registerStageArtDrawings() {
@@ -229,6 +253,7 @@ void registerStageArtDrawings() {
     registerDrawing("art-trick-banner", trickBanner);
     registerDrawing("art-end-board", endBoard);
     registerDrawing("art-end-stamp", endStamp);
+    registerDrawing("art-result-times", resultTimes);
 }
 
 }  // namespace dgb
