@@ -113,6 +113,12 @@ void DGBattleRace::pictureTakenBy(int32_t who) {
     if (who == 1 && state_ == kDGBattleStatePlaying) send(DGBattleMessage::plain(DGBattleMessageType::FoundSpot));
     foundBefore_ = true;
     if (ownCount_ >= kDGBattleWinningCount) {
+        // The opponent's find of this picture that arrived before this one
+        // but waits for the next step (messages are read after the frame's
+        // step, taps before it): both found the picture, and it counts before
+        // the end, as on the opponent's side.
+        if (who == 1)
+            while (pendingFinds_ > 0 && stageInitOver_ && !lostOpponent_) processOpponentFind();
         endBattle(true);
         return;
     }

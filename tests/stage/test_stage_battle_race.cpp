@@ -616,6 +616,30 @@ TEST_F(BattleRaceScript, BeforePlayAFindAndABattleOverWaitOrAreIgnored) {
     EXPECT_FALSE(race.isOver());
 }
 
+// The opponent's find of the deciding picture arrives after this side's
+// frame step, and this side's player taps before the next: both found it,
+// and it counts before this side's win ends the battle (the opponent counts
+// it too), so both sides end on the same counts.
+TEST_F(BattleRaceScript, AnOpponentsFindWaitingForTheStepCountsBeforeThisSidesWin) {
+    toPlayAsPlayer1();
+    for (int n = 0; n < kDGBattleWinningCount - 1; ++n) {
+        ASSERT_TRUE(race.ownFind()) << n;
+        feed(le({14}));
+        frames(3);
+    }
+    feed(le({7}));
+    ASSERT_EQ(race.pendingOpponentFinds(), 1);
+    ASSERT_TRUE(race.ownFind());
+    EXPECT_TRUE(race.isOver());
+    EXPECT_TRUE(race.won());
+    EXPECT_EQ(race.ownCount(), kDGBattleWinningCount);
+    EXPECT_EQ(race.opponentCount(), 1);
+    EXPECT_EQ(race.pendingOpponentFinds(), 0);
+    // This side's find went before its answer to the opponent's, and the win last.
+    ASSERT_GE(host.sent.size(), 3u);
+    EXPECT_EQ(std::vector<int32_t>(host.sent.end() - 3, host.sent.end()), (std::vector<int32_t>{7, 14, 8}));
+}
+
 TEST_F(BattleRaceScript, AFindStillWaitingIsCountedBeforeTheOpponentsWin) {
     toPlayAsPlayer2();
     // 14 pictures each: the opponent's finds are handled one per picture.
