@@ -357,6 +357,11 @@ void DGSocketMatch::handleFrame(DGMatchFrame& frame) {
 void DGSocketMatch::tick() {
     OWRef<DGSocketMatch> keep(this);
     if (state_ == State::Closed) return;
+    // What has arrived is read before any silence is judged: after a long
+    // stall of the main thread this timer may come before the socket is
+    // served, with the other player's keep-alives waiting unread.
+    readAvailable();
+    if (state_ == State::Closed) return;
     const double now = loop()->now();
     // The whole greeting must arrive within the time-out of the connection,
     // however the bytes trickle in; after it, silence is what counts.

@@ -590,16 +590,23 @@ void GameKitHelper::matchPlayerDidChangeState(GKMatch* match, const std::string&
     }
 }
 
-void GameKitHelper::matchConnectionWithPlayerFailed(GKMatch* match, const std::string&, GKError* error) {
+void GameKitHelper::matchConnectionWithPlayerFailed(GKMatch* match, const std::string& playerID, GKError* error) {
     if (match != currentMatch_.get()) return;
-    setLastError(error);
-    disconnectCurrentMatch();
-    dgShowQuickAlert("Battle Terminated", error ? error->localizedDescription() : std::string(), "OK");
+    endFailedMatch(playerID, error);
 }
 
 void GameKitHelper::matchDidFailWithError(GKMatch* match, GKError* error) {
     if (match != currentMatch_.get()) return;
+    const std::vector<std::string> players = match->playerIDs();
+    endFailedMatch(players.empty() ? std::string() : players.front(), error);
+}
+
+void GameKitHelper::endFailedMatch(const std::string& playerID, GKError* error) {
+    OWRef<GKError> keep(error);
     setLastError(error);
     disconnectCurrentMatch();
+    // A race under way hears of it at once and tells the player itself (one
+    // alert); otherwise the wrapper's own alert says what happened.
+    if (delegate_ && delegate_->onMatchFailed(playerID, error)) return;
     dgShowQuickAlert("Battle Terminated", error ? error->localizedDescription() : std::string(), "OK");
 }

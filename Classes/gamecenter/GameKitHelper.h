@@ -127,6 +127,8 @@ private:
     bool init(std::unique_ptr<DGGameService> service);
     void setLastError(GKError* error);
     void startMatchIfComplete();
+    // Ends the current match after a failure and tells the delegate (or the player).
+    void endFailedMatch(const std::string& playerID, GKError* error);
     void stopWaitingCheck();
     void tearDown();
     void onLocalPlayerAuthenticationChangedNotification(OWObject* notification);

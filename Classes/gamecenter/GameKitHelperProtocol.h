@@ -10,6 +10,7 @@
 #include "OWObject.h"
 
 class GKAchievement;
+class GKError;
 class GKMatch;
 class OWArray;
 
@@ -44,4 +45,15 @@ public:
     virtual void onAchievementsViewDismissed() = 0;
     virtual void displayConnectingGameCenterWithWaitingTime(int32_t seconds, const std::string& text,
                                                             bool isDigitalAnim) = 0;
+
+    // The current match has failed: its connection broke the transport's
+    // rules or could not be kept (the wrapper has ended the match already).
+    // Answers whether the game told the player itself, as a race in progress
+    // does with its lost-opponent alert; when not, the wrapper shows its own
+    // alert. Optional: by default the wrapper's alert shows.
+    virtual bool onMatchFailed(const std::string& playerID, GKError* error) {
+        (void)playerID;
+        (void)error;
+        return false;
+    }
 };

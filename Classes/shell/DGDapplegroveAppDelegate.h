@@ -181,6 +181,9 @@ public:
     void onAchievementsViewDismissed() override;
     void displayConnectingGameCenterWithWaitingTime(int32_t seconds, const std::string& text,
                                                     bool isDigitalAnim) override;
+    // A failed match reaches the registered race like a lost opponent (its
+    // alert is the only one); answers whether the game took it.
+    bool onMatchFailed(const std::string& playerID, GKError* error) override;
 
     // ---- Two-player matches (DGDapplegroveAppDelegateMatch.cpp) ----
     // Opens the race: a new stage scene (level 0, play type 4) registered as
@@ -188,6 +191,10 @@ public:
     void transitionToSpotStageScene();
     // Forgets the battle scene and the opponent's stage-started mark.
     void setSpotStageSceneUnvailbe();
+    // The match has ended (the opponent gone or the connection broken): the
+    // registered race handles it as a lost opponent, or a race still to open
+    // will not open. Answers whether anything of the game took it.
+    bool matchEnded();
     // The connecting dialog (tag kConnectingDialogTag on the running scene's
     // layer with tag 1): its countdown tick, its removal, its closing.
     void displayWaitForPlayerLayerDigital();
@@ -331,6 +338,10 @@ private:
     OWScene* spotStageScene_ = nullptr;
     bool isOtherSpotStageSceneStarted_ = false;
     bool isSpotStageEnterSpotStage_ = false;
+    // A match started over a running stage waits for the battle to open
+    // (through the waiting scene); an end of the match meanwhile is kept for it.
+    bool battlePending_ = false;
+    bool matchEndedBeforeBattle_ = false;
     int32_t spotImageLibraryStartPoint_ = 0;
     float retinaScaleSize_ = 0.0f;
     bool isChinese_ = false;

@@ -1,21 +1,27 @@
 // The application delegate's part in two-player matches: a match start opens
 // the race (through the waiting scene when a stage is still running), match
-// data goes only to the registered battle, a lost opponent only to a running
-// battle, and the connecting dialog with its countdown while matchmaking.
+// data goes only to the registered battle, every end of the match (the
+// opponent gone, a broken connection) reaches the registered battle at once,
+// also while its scene still fades in, and the connecting dialog with its
+// countdown while matchmaking.
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "DGBirdExSprite.h"
 #include "DGDapplegroveAppDelegate.h"
 #include "DGFormat.h"
 #include "DGMenuScene.h"
 #include "DGMultiplayWaitingScene.h"
+#include "DGQuickAlert.h"
+#include "DGSceneRegistry.h"
 #include "DGSpotStageScene.h"
 #include "OWActionInstant.h"
 #include "OWActionInterval.h"
 #include "OWArray.h"
 #include "OWDirector.h"
 #include "OWLabelTTF.h"
+#include "OWLocalizedStrings.h"
 #include "OWMenu.h"
 #include "OWRunLoop.h"
 #include "OWScrollLayer.h"
@@ -53,6 +59,8 @@ void DGDapplegroveAppDelegate::onStartMatch() {
         // A stage is being played: it saves (or tells its opponent), and the
         // battle opens once it has gone.
         isSpotStageEnterSpotStage_ = true;
+        battlePending_ = true;
+        matchEndedBeforeBattle_ = false;
         if (auto* lifecycle = dynamic_cast<DGStageSceneLifecycle*>(stage)) lifecycle->saveGameProgressWhenEnterForeground();
         spotStageScene_ = nullptr;
         fadeTo(DGMultiplayWaitingScene::node());
@@ -63,6 +71,15 @@ void DGDapplegroveAppDelegate::onStartMatch() {
 }
 
 void DGDapplegroveAppDelegate::transitionToSpotStageScene() {
+    battlePending_ = false;
+    if (std::exchange(matchEndedBeforeBattle_, false)) {
+        // The opponent went while the old stage was leaving: no race opens on
+        // a match that has ended; the player is back on the two-player menu.
+        std::fprintf(stderr, "battle: the match ended before the race opened\n");
+        dgShowQuickAlert(OWLocalizedString("BattleOver"), OWLocalizedString("PlayerDisconnect"), "OK");
+        fadeTo(DGSceneRegistry::makeScene(kDGSceneMultiplayer));
+        return;
+    }
     DGSpotStageScene* battle = DGSpotStageScene::initWithLevelIndex(0, 4);
     spotStageScene_ = battle;
     fadeTo(battle);
@@ -85,10 +102,22 @@ void DGDapplegroveAppDelegate::onReceivedData(const std::vector<uint8_t>& data, 
     if (auto* battle = dynamic_cast<DGSpotStageScene*>(spotStageScene_)) battle->matchDidReceiveData(data, playerID);
 }
 
-void DGDapplegroveAppDelegate::onPlayerDisconnected(const std::string&) {
-    // Only a running battle hears of it; a level of another play type goes on.
-    auto* stage = dynamic_cast<DGSpotStageScene*>(runningScene());
-    if (stage && stage == spotStageScene_) stage->handlePlayerDisconnected();
+void DGDapplegroveAppDelegate::onPlayerDisconnected(const std::string&) { matchEnded(); }
+
+bool DGDapplegroveAppDelegate::onMatchFailed(const std::string&, GKError*) { return matchEnded(); }
+
+bool DGDapplegroveAppDelegate::matchEnded() {
+    // The registered race hears of it whatever the running scene: it may
+    // still be fading in. A level of another play type goes on.
+    if (auto* battle = dynamic_cast<DGSpotStageScene*>(spotStageScene_)) {
+        battle->handlePlayerDisconnected();
+        return true;
+    }
+    if (battlePending_) {
+        matchEndedBeforeBattle_ = true;
+        return true;
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------- the connecting dialog

@@ -26,6 +26,8 @@ public:
     std::vector<std::string> alerts;    // "title|message"
     std::vector<std::string> scores;    // "rank:id:value"
     bool sawMatchInDisconnect = false;
+    bool sawMatchInFailure = false;
+    bool takeFailures = false;  // what onMatchFailed answers
 
     void note(const std::string& e) { events.push_back(e); }
     int count(const std::string& e) const {
@@ -71,6 +73,11 @@ public:
     void onAchievementsViewDismissed() override { note("achievementsDismissed"); }
     void displayConnectingGameCenterWithWaitingTime(int32_t s, const std::string&, bool digital) override {
         note("dialog:" + std::to_string(s) + (digital ? ":YES" : ":NO"));
+    }
+    bool onMatchFailed(const std::string& id, GKError*) override {
+        sawMatchInFailure = GameKitHelper::sharedGameKitHelper()->currentMatch() != nullptr;
+        note("failed:" + id);
+        return takeFailures;
     }
 };
 

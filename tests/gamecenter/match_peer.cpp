@@ -9,6 +9,11 @@
 //   garbage    connects and sends bytes that are no frame at all
 //   badversion greets with a version this build does not speak
 //   trickle    sends its greeting one byte every 0.4 s (the test's time-out is 1 s)
+//   huge       greets, then announces a frame of 4 GiB
+//   empty      greets, then sends a frame of length 0
+//   unknown    greets, then sends a frame of a kind the transport does not have
+//   regreet    greets twice
+//   bye        greets, then says goodbye
 // Every mode gives up after 20 s of run-loop time, so nothing outlives the test.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -135,6 +140,13 @@ int runRaw(const std::string& mode, uint16_t port) {
         std::vector<uint8_t> frame{0, 0, 0x13, 0x89, 'D'};  // 5000 bytes announced
         frame.resize(5 + 4999, 'x');
         sendAll(fd, frame);
+    } else if (mode == "huge" || mode == "empty" || mode == "unknown" || mode == "regreet" || mode == "bye") {
+        sendGreeting(fd, kDGMatchProtocolVersion);
+        if (mode == "huge") sendAll(fd, {0xff, 0xff, 0xff, 0xff});
+        if (mode == "empty") sendAll(fd, {0, 0, 0, 0});
+        if (mode == "unknown") sendAll(fd, dgEncodeMatchFrame('Z', reinterpret_cast<const uint8_t*>("?"), 1));
+        if (mode == "regreet") sendGreeting(fd, kDGMatchProtocolVersion);
+        if (mode == "bye") sendAll(fd, dgEncodeMatchFrame(DGMatchFrameBye, nullptr, 0));
     } else if (mode == "garbage") {
         const std::string junk = "GET / HTTP/1.1\r\nHost: nowhere\r\n\r\n";
         sendAll(fd, std::vector<uint8_t>(junk.begin(), junk.end()));

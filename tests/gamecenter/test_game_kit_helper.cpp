@@ -355,7 +355,7 @@ TEST_F(HelperTest, CallbacksFromAnotherMatchAreIgnored) {
     EXPECT_EQ(helper_->currentMatch(), current.get());
 }
 
-TEST_F(HelperTest, MatchFailuresEndTheMatchWithTheAlertOnly) {
+TEST_F(HelperTest, MatchFailuresEndTheMatchThenReachTheDelegateWhoseAnswerDecidesTheAlert) {
     signIn();
     struct Case { const char* name; std::function<void(GameKitHelper*, GKMatch*)> fail; };
     const Case cases[] = {
@@ -364,15 +364,22 @@ TEST_F(HelperTest, MatchFailuresEndTheMatchWithTheAlertOnly) {
          }},
         {"match", [](GameKitHelper* h, GKMatch* m) { h->matchDidFailWithError(m, GKError::errorWithCode(3, "Could not connect.")); }},
     };
-    for (const Case& c : cases) {
-        rec_->events.clear();
-        rec_->alerts.clear();
-        OWRef<ScriptedMatch> m(ScriptedMatch::make(0));
-        helper_->setCurrentMatch(m.get());
-        c.fail(helper_, m.get());
-        EXPECT_EQ(helper_->currentMatch(), nullptr) << c.name;
-        EXPECT_TRUE(rec_->events.empty()) << c.name;
-        EXPECT_EQ(rec_->alerts, (std::vector<std::string>{"Battle Terminated|Could not connect."})) << c.name;
+    for (bool taken : {false, true}) {
+        rec_->takeFailures = taken;  // a race under way tells the player itself
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (taken ? ", taken by the game" : ""));
+            rec_->events.clear();
+            rec_->alerts.clear();
+            OWRef<ScriptedMatch> m(ScriptedMatch::make(0));
+            helper_->setCurrentMatch(m.get());
+            c.fail(helper_, m.get());
+            EXPECT_EQ(helper_->currentMatch(), nullptr);
+            EXPECT_FALSE(rec_->sawMatchInFailure);
+            EXPECT_EQ(m->disconnects, 1);
+            EXPECT_EQ(rec_->events, (std::vector<std::string>{"failed:peer:1"}));
+            if (taken) EXPECT_TRUE(rec_->alerts.empty());
+            else EXPECT_EQ(rec_->alerts, (std::vector<std::string>{"Battle Terminated|Could not connect."}));
+        }
     }
 }
 

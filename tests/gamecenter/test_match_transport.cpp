@@ -5,9 +5,12 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "DGEmbeddedGameService.h"
 #include "DGMatchTransport.h"
@@ -105,6 +108,54 @@ TEST(MatchWire, Greetings) {
             EXPECT_FALSE(error.empty()) << c.name;
         }
     }
+}
+
+// A match over a socket pair whose other end is the test, on the run loop's
+// clock set by the test: the main thread stalls (the clock jumps) with the
+// other player's frames waiting unread, and the match must read them before
+// it judges the silence.
+TEST(MatchStall, WhatArrivedDuringAStallIsReadBeforeSilenceIsJudged) {
+    double now = 1000;
+    OWRunLoop* loop = OWRunLoop::mainRunLoop();
+    loop->setClock([&now] { return now; });
+    const std::vector<uint8_t> ping = dgEncodeMatchFrame(DGMatchFramePing, nullptr, 0);
+    DGMatchGreeting g{kDGMatchProtocolVersion, "peer:pair", "Pair"};
+    const std::vector<uint8_t> greetingPayload = dgEncodeGreeting(g);
+    const std::vector<uint8_t> greeting = dgEncodeMatchFrame(DGMatchFrameGreeting, greetingPayload.data(), greetingPayload.size());
+    auto put = [](int fd, const std::vector<uint8_t>& b) {
+        ASSERT_EQ(::send(fd, b.data(), b.size(), MSG_NOSIGNAL), static_cast<ssize_t>(b.size()));
+    };
+    auto drain = [](int fd) {
+        uint8_t buf[4096];
+        while (::recv(fd, buf, sizeof buf, MSG_DONTWAIT) > 0) {
+        }
+    };
+    for (double stall : {5.0, 60.0, 3600.0}) {
+        SCOPED_TRACE("a stall of " + std::to_string(stall) + " s");
+        int fds[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, fds), 0);
+        OWRef<DGSocketMatch> m(DGSocketMatch::matchWithSocket(fds[0], {kDGMatchProtocolVersion, "local:me", "Me"}, 1.0, "pair"));
+        // The greeting itself arrives while the main thread is held up.
+        put(fds[1], greeting);
+        now += stall;
+        loop->runOnce();
+        EXPECT_TRUE(m->isOpen()) << m->closeReason();
+        // The other player keeps talking through later stalls.
+        for (int i = 0; i < 3; ++i) {
+            put(fds[1], ping);
+            now += stall;
+            loop->runOnce();
+            drain(fds[1]);
+            EXPECT_TRUE(m->isOpen()) << m->closeReason();
+        }
+        // A stall with nothing sent is a silence.
+        now += stall;
+        loop->runOnce();
+        EXPECT_TRUE(m->isClosed());
+        EXPECT_EQ(m->closeReason(), "the other player went silent");
+        ::close(fds[1]);
+    }
+    loop->setClock(nullptr);
 }
 
 // The test program is the first copy: it asks for a match (and so listens);
@@ -211,21 +262,43 @@ TEST_F(TwoProcessTest, FramesTravelBothWaysInOrder) {
     EXPECT_TRUE(rec_->alerts.empty());
 }
 
+TEST_F(TwoProcessTest, ALiveOpponentOutlastsALongStallOfTheMainThread) {
+    startPeer("echo");
+    ASSERT_TRUE(gkPump([&] { return rec_->has("start"); }));
+    // Three times the match's time-out without a pass of the run loop; the
+    // other copy (whose time-out is longer) keeps sending its keep-alives.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    gkPump([] { return false; }, 20, 0.005);
+    EXPECT_FALSE(rec_->has("disconnected:local:second"));
+    EXPECT_TRUE(rec_->alerts.empty());
+    ASSERT_NE(helper_->currentMatch(), nullptr);
+    const std::size_t before = rec_->received.size();
+    ASSERT_TRUE(helper_->currentMatch()->sendDataToAllPlayers(bytesOf("after"), GKMatchSendDataReliable));
+    ASSERT_TRUE(gkPump([&] { return rec_->received.size() > before && rec_->received.back() == "local:second>echo:after"; }));
+    helper_->disconnectCurrentMatch();
+    EXPECT_EQ(peerExit(), 0);
+}
+
 TEST_F(TwoProcessTest, BrokenPeersEndTheMatchCleanly) {
     struct Case {
         const char* mode;
         bool starts;           // the greeting was good
-        const char* event;     // what the delegate hears at the end ("" for nothing)
+        const char* event;     // what the delegate hears at the end
         const char* alert;     // the alert's start ("" for none)
     };
     const Case cases[] = {
         {"die", true, "disconnected:peer:raw", ""},
-        {"oversize", true, "", "Battle Terminated|The match failed: frame of 5000 bytes over the 1024-byte cap"},
+        {"bye", true, "disconnected:peer:raw", ""},
+        {"oversize", true, "failed:", "Battle Terminated|The match failed: frame of 5000 bytes over the 1024-byte cap"},
+        {"huge", true, "failed:", "Battle Terminated|The match failed: frame of 4294967294 bytes over the 1024-byte cap"},
+        {"empty", true, "failed:", "Battle Terminated|The match failed: empty frame"},
+        {"unknown", true, "failed:", "Battle Terminated|The match failed: unknown frame type 90"},
+        {"regreet", true, "failed:", "Battle Terminated|The match failed: a second greeting"},
         {"mute", true, "disconnected:peer:raw", ""},
-        {"silent", false, "", "Battle Terminated|Could not connect: no greeting within the time-out"},
-        {"trickle", false, "", "Battle Terminated|Could not connect: no greeting within the time-out"},
-        {"garbage", false, "", "Battle Terminated|Could not connect: bad greeting: frame of"},
-        {"badversion", false, "", "Battle Terminated|Could not connect: wrong version 99"},
+        {"silent", false, "failed:", "Battle Terminated|Could not connect: no greeting within the time-out"},
+        {"trickle", false, "failed:", "Battle Terminated|Could not connect: no greeting within the time-out"},
+        {"garbage", false, "failed:", "Battle Terminated|Could not connect: bad greeting: frame of"},
+        {"badversion", false, "failed:", "Battle Terminated|Could not connect: wrong version 99"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -244,11 +317,11 @@ TEST_F(TwoProcessTest, BrokenPeersEndTheMatchCleanly) {
         }
         ASSERT_TRUE(gkPump([&] { return helper_->currentMatch() == nullptr; }));
         EXPECT_EQ(rec_->has("start"), c.starts);
-        if (*c.event) {
-            EXPECT_TRUE(rec_->has(c.event));
-        } else {
-            for (const auto& e : rec_->events) EXPECT_EQ(e.rfind("disconnected:", 0), std::string::npos) << e;
-        }
+        EXPECT_TRUE(rec_->has(c.event));
+        // One end a match: a failure or a disconnect, never both.
+        int ends = 0;
+        for (const auto& e : rec_->events) ends += e.rfind("disconnected:", 0) == 0 || e.rfind("failed:", 0) == 0;
+        EXPECT_EQ(ends, 1);
         if (*c.alert) {
             ASSERT_EQ(rec_->alerts.size(), 1u);
             EXPECT_EQ(rec_->alerts[0].rfind(c.alert, 0), 0u) << rec_->alerts[0];
