@@ -1,6 +1,11 @@
 #include "OWApplication.h"
 
 #include <SDL2/SDL.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <cstring>
+#include <iterator>
 
 #include "OWKeyboard.h"
 #include "OWMouseWheel.h"
@@ -9,7 +14,19 @@
 
 namespace {
 constexpr int64_t kMouseDevice = -1;
-}
+
+// The signals that end a running application, what they did before, and the
+// one that arrived. The handler only notes the signal (and, resetting itself,
+// leaves a second one its default action); the run loop acts on it.
+constexpr int kTerminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
+struct sigaction gPreviousActions[std::size(kTerminationSignals)];
+volatile sig_atomic_t gPendingSignal = 0;
+
+extern "C" void owNoteTerminationSignal(int sig) { gPendingSignal = sig; }
+
+// How often the run loop looks for a signal that asked for termination.
+constexpr double kSignalCheckInterval = 0.1;
+}  // namespace
 
 OWApplication* OWApplication::sharedApplication() {
     static OWApplication* app = new OWApplication;
@@ -33,17 +50,54 @@ int OWApplication::run(OWApplicationDelegate* delegate) {
     terminated_ = false;
     OWRunLoop* loop = OWRunLoop::mainRunLoop();
     loop->setEventHandler([this](const SDL_Event& e) { handleEvent(e); });
+    handleTerminationSignals(true);
     if (delegate_) delegate_->applicationDidFinishLaunching(this);
     OWAutoreleasePool::drainCurrent();
     if (!terminated_) {
         becomeActive();
         loop->run();
     }
+    handleTerminationSignals(false);
     return 0;
+}
+
+void OWApplication::handleTerminationSignals(bool on) {
+    OWRunLoop* loop = OWRunLoop::mainRunLoop();
+    if (!on) {
+        if (!signalHandlersInstalled_) return;
+        loop->invalidateTimer(signalTimer_);
+        signalTimer_ = 0;
+        for (std::size_t i = 0; i < std::size(kTerminationSignals); ++i)
+            sigaction(kTerminationSignals[i], &gPreviousActions[i], nullptr);
+        signalHandlersInstalled_ = false;
+        return;
+    }
+    if (!signalHandlersInstalled_) {
+        gPendingSignal = 0;
+        struct sigaction action {};
+        action.sa_handler = owNoteTerminationSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND | SA_RESTART;
+        for (std::size_t i = 0; i < std::size(kTerminationSignals); ++i)
+            sigaction(kTerminationSignals[i], &action, &gPreviousActions[i]);
+        signalHandlersInstalled_ = true;
+    }
+    // The run loop may have dropped its timers since (a test's reset).
+    if (signalTimer_ && loop->isTimerValid(signalTimer_)) return;
+    signalTimer_ = loop->scheduleTimer(kSignalCheckInterval, true, [this] {
+        const int sig = gPendingSignal;
+        if (!sig || terminated_) return;
+        gPendingSignal = 0;
+        std::fprintf(stderr, "application: %s received; quitting\n", strsignal(sig));
+        terminate();
+    });
 }
 
 void OWApplication::terminate() {
     if (terminated_) return;
+    // What the application keeps when it resigns (a level in play) it keeps
+    // when it quits while active, whether the window closed or a signal came.
+    if (active_) resignActive();
     terminated_ = true;
     cancelAllTouches();
     if (delegate_) delegate_->applicationWillTerminate(this);
@@ -88,6 +142,7 @@ void OWApplication::significantTimeChange() {
 }
 
 void OWApplication::reset() {
+    handleTerminationSignals(false);
     touches_.clear();
     event_ = nullptr;
     delegate_ = nullptr;

@@ -12,10 +12,19 @@
 // Lifecycle: focus lost / gained = resign / become active; minimised /
 // restored = enter background / foreground (resigning first and becoming
 // active after, each call made once per change); low memory = memory
-// warning; quit = terminate, after which the run loop stops. Resigning,
-// becoming active and terminating are also posted to the default
+// warning; quit (the window closed) = terminate, after which the run loop
+// stops. An application still active when it terminates resigns first, so
+// whatever it keeps on resigning (a level in play) is kept on quitting too.
+// Resigning, becoming active and terminating are also posted to the default
 // notification centre, after the delegate has been told, under the names
 // below.
+//
+// Signals: while the application runs, SIGTERM, SIGINT and SIGHUP end it the
+// same way (resign, terminate), within a run-loop pass or two; a second
+// signal of a kind ends the process at once. A program that never runs the
+// application (a benchmark, a tool) keeps the default action of each signal:
+// the platform turns off the handlers SDL would otherwise install, which only
+// queue a quit event that such a program never reads.
 #pragma once
 
 #include <SDL2/SDL_events.h>
@@ -72,8 +81,15 @@ public:
     int run(OWApplicationDelegate* delegate);
     // Hands one platform event to the touch view or the delegate.
     void handleEvent(const SDL_Event& event);
-    // Sends applicationWillTerminate (once) and stops the main run loop.
+    // Resigns when active, then sends applicationWillTerminate (once) and
+    // stops the main run loop.
     void terminate();
+
+    // Termination signals end the application (see above): run() turns this
+    // on for its whole run; a program that drives the run loop itself may
+    // turn it on too. Off restores what the signals did before.
+    void handleTerminationSignals(bool on);
+    bool handlesTerminationSignals() const { return signalHandlersInstalled_; }
 
     // Lifecycle changes, as the event handler makes them; each is sent to the
     // delegate only when the state changes.
@@ -123,4 +139,6 @@ private:
     bool terminated_ = false;
     int statusBarOrientation_ = 1;
     float mainScreenScale_ = 1.0f;
+    uint64_t signalTimer_ = 0;
+    bool signalHandlersInstalled_ = false;
 };

@@ -26,6 +26,13 @@ std::thread::id& mainThread() {
 }
 const std::thread::id kMainThreadAtStart = mainThread();
 
+// SDL's own SIGINT/SIGTERM handlers only queue a quit event, which a program
+// that never reads it as the application does (a benchmark, a tool) never
+// acts on: it would live on until killed. Every program on this platform
+// keeps the signals' default action instead; the running application takes
+// them itself (OWApplication).
+const bool kSignalsLeftToThePlatform = SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+
 void finish(const std::shared_ptr<OWTaskDone>& done) {
     if (!done) return;
     std::lock_guard<std::mutex> lock(done->mutex);

@@ -324,7 +324,8 @@ TEST_F(RunLoopTest, LifecycleEventsReachTheDelegateOncePerChange) {
         plain(SDL_APP_LOWMEMORY),                 plain(SDL_QUIT),
         plain(SDL_QUIT),
     };
-    // Resign, activation and termination are also posted, after the delegate's call.
+    // Resign, activation and termination are also posted, after the delegate's
+    // call; quitting while active resigns first.
     OWNotificationCenter* center = OWNotificationCenter::defaultCenter();
     std::vector<OWObject*> tokens;
     for (const char* name : {UIApplicationWillResignActiveNotification, UIApplicationDidBecomeActiveNotification,
@@ -338,8 +339,8 @@ TEST_F(RunLoopTest, LifecycleEventsReachTheDelegateOncePerChange) {
     const std::string resign = "posted WillResignActiveNotification", active = "posted DidBecomeActiveNotification";
     EXPECT_EQ(delegate.calls,
               (std::vector<std::string>{"launched", "active", active, "resign", resign, "active", active, "resign",
-                                        resign, "background", "foreground", "active", active, "memory",
-                                        "terminate", "posted WillTerminateNotification"}));
+                                        resign, "background", "foreground", "active", active, "memory", "resign",
+                                        resign, "terminate", "posted WillTerminateNotification"}));
     EXPECT_TRUE(app->isTerminated());
     EXPECT_FALSE(loop->isRunning());
 }
