@@ -1,14 +1,33 @@
 #include "DGFormat.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace DGFormat {
 
 namespace {
 
+// How much of a refused template its log line shows: enough to know it
+// again, never the whole of a text that may be any size.
+constexpr size_t kLoggedTemplateBytes = 80;
+
+// The template as its log line shows it: at most kLoggedTemplateBytes bytes
+// (never a character cut in two), control bytes as '?', and its full length
+// when it was cut.
+std::string loggedTemplate(std::string_view templ) {
+    size_t end = std::min(templ.size(), kLoggedTemplateBytes);
+    // Back to the start of a UTF-8 character.
+    while (end < templ.size() && end > 0 && (static_cast<unsigned char>(templ[end]) & 0xC0) == 0x80) --end;
+    std::string out(templ.substr(0, end));
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    if (end < templ.size()) out += "...\" (" + std::to_string(templ.size()) + " bytes)";
+    else out += "\"";
+    return out;
+}
+
 std::optional<std::string> refuse(std::string_view templ, const char* why) {
-    std::fprintf(stderr, "DGFormat: template \"%.*s\" refused: %s\n", static_cast<int>(templ.size()), templ.data(),
-                 why);
+    std::fprintf(stderr, "DGFormat: template \"%s refused: %s\n", loggedTemplate(templ).c_str(), why);
     return std::nullopt;
 }
 

@@ -3,8 +3,9 @@
 // least two digits, zero-padded) and "%@" (a text), taken in order, plus "%%"
 // for a percent sign. A template whose conversions do not take the given
 // arguments one for one, in number and type, or that holds any other
-// conversion, is refused (nothing is formatted, one line is logged): a
-// translated text can never make the formatter read what it was not given.
+// conversion, is refused (nothing is formatted, one line is logged, showing
+// the template's first 80 bytes): a translated text can never make the
+// formatter read what it was not given, nor fill the log.
 // Texts from outside (links, names) are only ever arguments, never templates.
 #pragma once
 

@@ -72,4 +72,36 @@ TEST(Format, TemplatesThatDoNotMatchTheirArgumentsAreRefusedAndLogged) {
     testing::internal::GetCapturedStderr();
 }
 
+TEST(Format, ARefusedTemplateIsLoggedCutToAShortPrefix) {
+    // A megabyte of template, refused again and again, writes a short line each time.
+    std::string huge = "%s";
+    huge.resize(1 << 20, 'x');
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 400; ++i) EXPECT_EQ(DGFormat::format(huge, {}), std::nullopt);
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 400);
+    EXPECT_LT(log.size(), 400u * 200);
+    const std::string first = log.substr(0, log.find('\n'));
+    EXPECT_NE(first.find("\"%s" + std::string(78, 'x') + "...\" (1048576 bytes) refused"), std::string::npos) << first;
+
+    // The cut never splits a character, and control bytes do not break the line.
+    const struct {
+        std::string templ;
+        std::string shown;
+    } cases[] = {
+        {std::string(79, 'a') + "\xe8\x8a\xb1" + "%q", "\"" + std::string(79, 'a') + "...\" (84 bytes)"},
+        {std::string(78, 'a') + "\xe8\x8a\xb1" + "%q", "\"" + std::string(78, 'a') + "...\" (83 bytes)"},
+        {std::string(77, 'a') + "\xe8\x8a\xb1" + "%q", "\"" + std::string(77, 'a') + "\xe8\x8a\xb1...\" (82 bytes)"},
+        {"line\nbreak %q", "\"line?break %q\""},
+        {"%q", "\"%q\""},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(DGFormat::format(c.templ, {}), std::nullopt);
+        log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_EQ(log.rfind("DGFormat: template " + c.shown + " refused: ", 0), 0u) << log;
+    }
+}
+
 }  // namespace
