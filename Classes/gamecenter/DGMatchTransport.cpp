@@ -357,12 +357,17 @@ void DGSocketMatch::handleFrame(DGMatchFrame& frame) {
 void DGSocketMatch::tick() {
     OWRef<DGSocketMatch> keep(this);
     if (state_ == State::Closed) return;
-    // What has arrived is read before any silence is judged: after a long
-    // stall of the main thread this timer may come before the socket is
-    // served, with the other player's keep-alives waiting unread.
-    readAvailable();
-    if (state_ == State::Closed) return;
     const double now = loop()->now();
+    // Bytes waiting unread are news from the other player: after a long stall
+    // of the main thread this timer comes before the socket is served (later
+    // in the same pass), with the keep-alives or the greeting waiting. They
+    // are read there, once the match has someone to hand its frames to;
+    // silence is judged only when nothing waits.
+    uint8_t next = 0;
+    if (::recv(fd_, &next, 1, MSG_PEEK | MSG_DONTWAIT) > 0) {
+        lastHeard_ = now;
+        return;
+    }
     // The whole greeting must arrive within the time-out of the connection,
     // however the bytes trickle in; after it, silence is what counts.
     if (state_ == State::Greeting && now - connectedAt_ > timeout_) {
