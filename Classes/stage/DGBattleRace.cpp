@@ -89,6 +89,19 @@ void DGBattleRace::pictureLoaded(int32_t chosenSpotId) {
         nextLoaded_ = true;
 }
 
+bool DGBattleRace::pictureStarted() {
+    if (!startPending_ || isOver()) return false;
+    startPending_ = false;
+    startPicture();
+    return true;
+}
+
+void DGBattleRace::startAnswerCheck() {
+    if (answered_ || isOver() || lostOpponent_) return;
+    checkingAnswer_ = true;
+    answerWait_ = answerSecond_ = 0;
+}
+
 void DGBattleRace::startPicture() {
     atomSpotAlready_ = false;
     disruptUsed_ = disruptTaken_ = false;
@@ -132,7 +145,7 @@ void DGBattleRace::pictureTakenBy(int32_t who) {
         setState(kDGBattleStateLoading);
         if (spotQueue_.empty()) waitFor("spot message");
     }
-    if (who == 1) {
+    if (who == 1 && !host_.racePacesPictures()) {
         checkingAnswer_ = true;
         answerWait_ = answerSecond_ = 0;
     }
@@ -418,7 +431,10 @@ void DGBattleRace::tick(float dt) {
     if (waitingForBegin_ && sentActive_ && activeReceived_ && !isOver() && !heldByPause()) {
         waitingForBegin_ = false;
         waited();
-        startPicture();
+        if (host_.racePacesPictures())
+            startPending_ = true;
+        else
+            startPicture();
         inPlay_ = true;
         host_.raceBeginPlay();
     }
@@ -431,7 +447,10 @@ void DGBattleRace::tick(float dt) {
     if (nextLoaded_ && answered_ && !heldByPause()) {
         nextLoaded_ = false;
         // The race's picture starts first: the stage's set-up asks it what to offer.
-        startPicture();
+        if (host_.racePacesPictures())
+            startPending_ = true;
+        else
+            startPicture();
         if (state_ == kDGBattleStateLoading) setState(kDGBattleStatePlaying);
         host_.raceSwitchPicture();
         if (dialogShown_ && !opponentPaused_) removeWaitingDialog();
@@ -592,6 +611,7 @@ void DGBattleRace::startRematch() {
     disruptUsed_ = disruptTaken_ = false;
     pausedHere_ = opponentPaused_ = false;
     unusedLogged_ = {};
+    startPending_ = false;
     waited();
     state_ = kDGBattleStateRolesKnown;
     host_.raceRematchStarted();

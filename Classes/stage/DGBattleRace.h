@@ -82,6 +82,11 @@ public:
     virtual void raceRematchStarted() {}
     // The opponent sent a disrupt item (kind 0..2).
     virtual void raceDisrupted(int32_t /*kind*/) {}
+    // The stage starts each picture's play itself (after its "Go", or after
+    // its pass tip, cheer and slide) and says when (pictureStarted), and it
+    // says when its tip and cheer are over (startAnswerCheck). Without it
+    // the race starts a picture the moment it hands it over.
+    virtual bool racePacesPictures() const { return false; }
 };
 
 // Counts of the waiting dialog after the opponent's rematch request and
@@ -136,6 +141,13 @@ public:
     // This side's player found the current picture's spot; false when the
     // find does not count (not in play, or the picture is already taken).
     bool ownFind();
+    // A stage that paces its pictures: the picture handed over (raceBeginPlay,
+    // raceSwitchPicture) is now in play; the opponent's finds of it are taken
+    // from now on. False (nothing done) when no picture waits to start.
+    bool pictureStarted();
+    // A stage that paces its pictures: its pass tip and cheer are over, the
+    // check for the answer to this side's find begins (nothing when answered).
+    void startAnswerCheck();
     // The platform lost the opponent, or the opponent closed the battle.
     void handlePlayerDisconnected();
     // Closes the battle because the opponent broke the rules.
@@ -304,4 +316,5 @@ private:
     float dropPeriodStart_ = 0;
     // Unused types already logged this battle: 2, 9, above 14.
     std::array<bool, 3> unusedLogged_{};
+    bool startPending_ = false;          // a picture was handed over and waits for the stage's start
 };

@@ -461,6 +461,10 @@ public:
         kTagResultOpponentNameShadow = 157,
         kTagResultPlay = 158,
         kTagResultBack = 159,
+        kTagResultWinsCaption = 1200,
+        kTagResultWinsCaptionShadow = 1201,
+        kTagResultLossesCaption = 1202,
+        kTagResultLossesCaptionShadow = 1203,
     };
     // From the set-up: the race starts (the stage-started message goes
     // out) and the battle sheet starts loading.
@@ -514,6 +518,27 @@ public:
     void backToMultiplayerMenu();
     // The loaded picture's difficulty-1 differences (1-based record numbers).
     std::vector<int32_t> battleDifferenceIds() const;
+    // The picture's play begins (after "Go" or the slide, or a pause left):
+    // true when it is a new picture, whose misses start from none.
+    bool battlePictureBegan();
+    // A picture won by either side: unless that decided the battle, the
+    // stage stays frozen (status 1) through its pass tip, cheer and slide.
+    void battlePictureDone();
+    // The tip and cheer are over: the race's 7 s check for the answer begins.
+    void battleAnswerCheckStarts();
+    // Misses in the race: three on a picture freeze this side's pictures for
+    // 5 s behind a dark cover (tag 112) and a panel (tag 113) counting 5 to
+    // 0; the opponent is not held. The count starts again from none.
+    static constexpr int32_t kDGBattleMissLimit = 3;
+    enum BattleMissTag : int32_t { kTagMissCover = 112, kTagMissPanel = 113, kTagMissDigit = 1 };
+    void battleMissCounted();
+    void missed3TimeWarningDigitalChange(owSeconds);
+    void battleMissFreezeFaded(OWObject* node);
+    // Ends a running miss freeze at once (a new picture, the battle's end).
+    void endBattleMissFreeze();
+    bool battleMissFreezeRunning() const { return _battleMissFreeze; }
+    // The waiting dialog is up (its node stays, hidden, between waits).
+    bool hasBeenDisplayWarningDialog() const { return _hasBeenDisplayWarningDialog; }
 
     // ---------------------------------------------------------- Zen and Boss play (ZenBoss)
     // Zen: the minute clock's tick and a miss counted toward the level's
@@ -752,6 +777,9 @@ public:
     void leavesReverseRotateActionAfterAnotherPlayerPause(owSeconds);
     void battleOpponentPausedLeavesClosed();
     void battleOpponentContinued();
+    // This side's Continue while the opponent is still paused: held behind
+    // the counting dialog until the opponent's resume.
+    void battleHoldForOpponent();
     // The result's Play: the screen goes back to the preparing screen and
     // this side agrees to play again (a new battle, same roles, the tally kept).
     void addBattleRematchButton();
@@ -1063,6 +1091,9 @@ private:
     float _battlePreparingClock = 0;    // since the preparing screen was built
     bool _battleSecondBunnyShown = false;
     int32_t _battleOpponentSteps = 0;   // pictures the opponent's bunny has run
+    bool _battleMissFreeze = false;     // three misses hold this side's pictures
+    bool _battlePreparingSkipStep = false;  // the next time step holds the preparing screen's building
+    bool _battleClosedHere = false;     // this side closed the battle by leaving the application
 
     // Zen and Boss play
 

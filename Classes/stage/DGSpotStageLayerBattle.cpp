@@ -23,6 +23,9 @@
 #include "OWActionInterval.h"
 #include "OWArray.h"
 #include "OWDirector.h"
+#include "OWLabelBMFont.h"
+#include "OWLayer.h"
+#include "OWSpriteBatchNode.h"
 #include "OWLabelTTF.h"
 #include "OWLocalizedStrings.h"
 #include "OWSceneGame.h"
@@ -113,6 +116,14 @@ public:
         l_._hasBeenDisplayBattleOverDialog = true;
         if (DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get()) app->setSpotStageSceneUnvailbe();
         forgetAlert();
+        if (l_._battleClosedHere) {
+            // This side left: it is told nothing of its own leaving; a result
+            // on screen loses its Play.
+            std::fprintf(stderr, "battle: this side closed the battle\n");
+            if (l_._stageStatus == kDGStageStatusPassed || l_._stageStatus == kDGStageStatusFailed)
+                l_.battleLostOpponentAnswered();
+            return;
+        }
         alert_ = UIAlertView::alertWithTitle(OWLocalizedString("BattleOver"), OWLocalizedString("PlayerDisconnect"),
                                              this, "OK", {});
         if (alert_) {
@@ -135,6 +146,8 @@ public:
     void raceRematchRequested() override { l_.showRematchHand(); }
     void raceRematchStarted() override { l_.battleRematchStarted(); }
     void raceDisrupted(int32_t kind) override { l_.startDisruptEffect(kind); }
+    // The stage runs its own "Go", pass tip, cheer and slide between pictures.
+    bool racePacesPictures() const override { return true; }
 
     // The lost-opponent alert's answer: back to the two-player menu unless
     // the result screen is up.
@@ -189,9 +202,21 @@ void DGSpotStageLayer::battleOnlineStageTornDown() {
 
 void DGSpotStageLayer::battleOnlineTick(owSeconds dt) {
     if (!_battleRace || _tornDown) return;
-    if (!_isWaitingForPlayerStuffLoaded) loadBattleOnlinePreparingAnim();
+    bool builtNow = false;
+    if (!_isWaitingForPlayerStuffLoaded) {
+        loadBattleOnlinePreparingAnim();
+        builtNow = _isWaitingForPlayerStuffLoaded;
+    }
     if (_isWaitingForPlayerStuffLoaded) {
-        _battlePreparingClock += dt;
+        // The preparing screen's 2 s count from its first drawn frame: neither
+        // the frame that builds it nor the next one (whose time step holds
+        // the building) counts.
+        if (builtNow)
+            _battlePreparingSkipStep = true;
+        else if (_battlePreparingSkipStep)
+            _battlePreparingSkipStep = false;
+        else
+            _battlePreparingClock += dt;
         if (!_hasBeenDisplayPreparingGameForSecs && _battlePreparingClock >= kPreparingMinimum) waitFor3Seconds();
         if (!_battleSecondBunnyShown && _battlePreparingClock >= kSecondBunnyDelay) displayTinyBunnyPlayer2();
         // The arrow takes its side once the roles are known.
@@ -261,38 +286,168 @@ void DGSpotStageLayer::battleNextPictureLoaded() {
 }
 
 void DGSpotStageLayer::battleSwitchPicture() {
-    // The built picture (placed away from the screen) takes the old one's place.
-    cleanupLeftSpotLayerTag(_prepareLeftSpotLayerTag, _prepareRightSpotLayerTag);
-    if (OWNode* left = getChildByTag(_currentLeftSpotLayerTag)) left->setPositionInPixels(CGPointMake(20, 65));
-    if (OWNode* right = getChildByTag(_currentRightSpotLayerTag)) right->setPositionInPixels(CGPointMake(521, 65));
-    _atomSpotAlready = false;
-    _stageStatus = kDGStageStatusPlaying;
-    stageDataInitAndBegin();
+    // The race lets the next picture take over (it is built and the find
+    // that ended the last one is settled): the stage's switch, waiting
+    // behind its pass tip and cheer, goes on with its slide.
+    _opponentHasBeenReceivedMyMsg = true;
 }
 
 void DGSpotStageLayer::battleOnlineSceneBegan() {
     if (OWNode* bunny = getChildByTag(kTagBigBunny)) bunny->stopAllActions();
     fadeoutPreparingResouce(callN(&DGSpotStageLayer::removePreparingResouce));
-    // The leaves open over the first picture.
-    for (int32_t i = 0; i < 4; ++i)
-        if (OWNode* leaf = getChildByTag(kTagLeafFirst + i))
-            leaf->runAction(OWSequence::actions(OWFadeOut::actionWithDuration(0.5f), OWCallFuncN::actionWithTarget(this, callN(&DGSpotStageLayer::removeWaitingForPlayerStuff))));
-    _isLeavesClosed = false;
     _atomSpotAlready = false;
-    _stageStatus = kDGStageStatusPlaying;
-    _hasBeenEnterSpotStageNow = true;
-    stageDataInitAndBegin();
+    // "Go", then the leaves open over the first picture and its play begins;
+    // the leaves stay, to close over the pictures on a pause on either side.
+    letGoAndLeavesAnimBegin();
+}
+
+bool DGSpotStageLayer::battlePictureBegan() {
+    if (!_battleRace) return false;
+    // A pause left on the same picture starts nothing new.
+    if (!_battleRace->pictureStarted()) {
+        // A miss freeze still running holds the picture it belongs to.
+        if (_battleMissFreeze) frozenScene();
+        return false;
+    }
+    _atomSpotAlready = false;
+    // Misses count per picture: a new one starts from none (and ends a
+    // miss freeze of the picture before).
+    endBattleMissFreeze();
+    _spotMissesCount = 0;
+    resetIconSpriteWithVisible(kTagMissGrey, kTagMissColour, kDGBattleMissLimit, _spotStageBatchNode);
+    return true;
+}
+
+void DGSpotStageLayer::battlePictureDone() {
+    // The race decided the battle with this find: its end follows.
+    if (!_battleRace || _battleRace->isOver() || _battleRace->lostOpponent() ||
+        _battleRace->ownCount() >= kDGBattleWinningCount || _battleRace->opponentCount() >= kDGBattleWinningCount)
+        return;
+    // The stage stays frozen until its switch: the pass tip ("Hurry up!"
+    // when the opponent took it), the cheer, the wait for the next picture
+    // and the answer, the slide.
+    _transitionAnimOver = false;
+    _opponentHasBeenReceivedMyMsg = false;
+    _stageStatus = kDGStageStatusLoading;
+    schedule(static_cast<OWSelector>(&DGSpotStageLayer::passStageTip), 1.0f);
+}
+
+void DGSpotStageLayer::battleAnswerCheckStarts() {
+    if (_battleRace) _battleRace->startAnswerCheck();
 }
 
 void DGSpotStageLayer::checkAndDisplayFoundSpot() {
-    endDisruptDisplay();
     _atomSpotAlready = true;
-    _spotSelectType = 2;
     auto* left = dynamic_cast<DGStageBaseLayer*>(getChildByTag(_currentLeftSpotLayerTag));
-    DGSpotItemObject* item = nullptr;
-    if (left && left->spotCount() > 0) item = left->getObjectAtIndex(0);
-    if (item) displayRedCircle(item, 2);
+    OWRef<DGSpotItemObject> item;
+    for (uint32_t i = 0; left && i < left->spotCount() && !item; ++i)
+        if (std::find(_spotIndexArray.begin(), _spotIndexArray.end(), left->getObjectAtIndex(i)->bindIndex()) !=
+            _spotIndexArray.end())
+            item = left->getObjectAtIndex(i);
+    if (!item) return;
+    // The opponent's find is a find: the spot goes on both pictures and the
+    // stage freezes until its switch (the race runs the bunny).
+    _spotSelectType = kDGSpotSelectByHint;
+    spotSelectedCallback(item.get());
+    displayRedCircle(item.get(), kDGSpotSelectByHint);
     if (SimpleAudioEngine* audio = SimpleAudioEngine::sharedEngine()) SimpleAudioEngineGame::playEffectEx(audio, kDGSoundTable[6], 1.0f, 0.0f, 0.5f);
+}
+
+// ================================================================ misses
+
+void DGSpotStageLayer::battleMissCounted() {
+    // Misses count only while the picture is played, up to the freeze.
+    if (!_battleRace || _stageStatus != kDGStageStatusPlaying || _isFrozen || _battleMissFreeze ||
+        _spotMissesCount >= kDGBattleMissLimit)
+        return;
+    if (_spotStageBatchNode) {
+        if (OWNode* grey = _spotStageBatchNode->getChildByTag(kTagMissGrey + _spotMissesCount)) grey->setVisible(false);
+        if (OWNode* colour = _spotStageBatchNode->getChildByTag(kTagMissColour + _spotMissesCount))
+            colour->setVisible(true);
+    }
+    _spotMissesCount += 1;
+    if (_spotMissesCount < kDGBattleMissLimit) return;
+    // Three misses: this side's pictures freeze for 5 s (the opponent plays on).
+    frozenScene();
+    _battleMissFreeze = true;
+    const bool tablet = isTablet();
+    const CGSize win = OWDirector::sharedDirector()->winSizeInPixels();
+    const float k = OWDirector::sharedDirector()->contentScaleFactor();
+    removeChildByTag(kTagMissCover, true);
+    removeChildByTag(kTagMissPanel, true);
+    // The cover takes its size in points; on phones it spans the window in layout pixels.
+    OWLayerColor* cover =
+        tablet ? OWLayerColor::layerWithColor(owColor4B{0, 0, 0, 0}, win.width / k, win.height / k)
+               : OWLayerColor::layerWithColor(owColor4B{0, 0, 0, 0}, win.width / 0.8333f / _retinaScaleSize / k,
+                                              win.height / 0.8333f / _retinaScaleSize / k);
+    if (cover) {
+        cover->setPositionInPixels(tablet ? CGPointZero : CGPointMake(-64.8f, 0));
+        addChild(cover, 19, kTagMissCover);
+        cover->runAction(OWFadeTo::actionWithDuration(0.5f, 180));
+    }
+    const CGPoint centre = tablet ? CGPointMake(win.width / 2, win.height / 2)
+                                  : CGPointMake(win.width / 2 / 0.8333f / _retinaScaleSize - 54,
+                                                win.height / 2 / 0.8333f / _retinaScaleSize);
+    OWSceneGame::createStageStuff("Missed3TimesTip.png", centre, CGPointMake(0.5f, 0.5f), 20, kTagMissPanel, true, this,
+                                  true, 0.5f);
+    _missesWarningDigital = 5;
+    if (OWNode* panel = getChildByTag(kTagMissPanel)) {
+        // The seconds left stand under the panel's words, large enough to
+        // read on a phone.
+        if (!tablet) panel->setScale(1.3f);
+        if (OWLabelBMFont* digit = OWLabelBMFont::labelWithString("5", "SweetNumber40White.fnt")) {
+            const CGSize size = panel->contentSizeInPixels();
+            digit->setColor(owColor3B{10, 122, 205});
+            digit->setAnchorPoint(CGPointMake(0.5f, 1));
+            digit->setPositionInPixels(CGPointMake(size.width / 2, -8));
+            digit->setOpacity(0);
+            digit->runAction(OWFadeIn::actionWithDuration(0.5f));
+            panel->addChild(digit, 1, kTagMissDigit);
+        }
+    }
+    schedule(static_cast<OWSelector>(&DGSpotStageLayer::missed3TimeWarningDigitalChange), 1.0f);
+}
+
+void DGSpotStageLayer::missed3TimeWarningDigitalChange(owSeconds) {
+    _missesWarningDigital -= 1;
+    OWNode* panel = getChildByTag(kTagMissPanel);
+    if (auto* digit = dynamic_cast<OWLabelBMFont*>(panel ? panel->getChildByTag(kTagMissDigit) : nullptr))
+        digit->setString(std::to_string(std::max(0, _missesWarningDigital)));
+    if (_missesWarningDigital > 0) return;
+    unschedule(static_cast<OWSelector>(&DGSpotStageLayer::missed3TimeWarningDigitalChange));
+    if (panel) {
+        panel->removeChildByTag(kTagMissDigit, true);
+        panel->runAction(OWFadeOut::actionWithDuration(0.5f));
+    }
+    if (OWNode* cover = getChildByTag(kTagMissCover))
+        cover->runAction(OWSequence::actions(OWFadeOut::actionWithDuration(0.5f),
+                                             OWCallFuncN::actionWithTarget(this, callN(&DGSpotStageLayer::battleMissFreezeFaded))));
+    else
+        battleMissFreezeFaded(nullptr);
+}
+
+void DGSpotStageLayer::battleMissFreezeFaded(OWObject*) {
+    if (!_battleMissFreeze) return;
+    endBattleMissFreeze();
+    _spotMissesCount = 0;
+    resetIconSpriteWithVisible(kTagMissGrey, kTagMissColour, kDGBattleMissLimit, _spotStageBatchNode);
+    // Play opens again, unless the picture was taken or a pause holds it meanwhile.
+    const bool held = _stageStatus != kDGStageStatusPlaying || _hasBeenHandledPause || !_battleRace ||
+                      _battleRace->pictureTaken() || _battleRace->opponentPaused() || _battleRace->isOver();
+    if (held) return;
+    for (int32_t tag : {_currentLeftSpotLayerTag, _currentRightSpotLayerTag})
+        if (auto* layer = dynamic_cast<DGStageBaseLayer*>(getChildByTag(tag))) layer->setIsTouchEnabled(true);
+    _isFrozen = false;
+    setPauseAndCameraButtonEnable(true);
+    if (_battleRace->mayDisrupt() && !_hasBeenUsedDisruptItem)
+        resetDisruptItem(kTagDisruptItem, kTagDisruptGray, kDGBattleDisruptKinds);
+}
+
+void DGSpotStageLayer::endBattleMissFreeze() {
+    unschedule(static_cast<OWSelector>(&DGSpotStageLayer::missed3TimeWarningDigitalChange));
+    removeChildByTag(kTagMissCover, true);
+    removeChildByTag(kTagMissPanel, true);
+    _battleMissFreeze = false;
 }
 
 // ================================================================ the end
@@ -300,10 +455,19 @@ void DGSpotStageLayer::checkAndDisplayFoundSpot() {
 void DGSpotStageLayer::battleOnlineEnded(bool won) {
     _isBattleOnlineWin = won;
     disruptBattleEnded();
+    endBattleMissFreeze();
     _stageStatus = won ? kDGStageStatusPassed : kDGStageStatusFailed;
     _hasBeenEnterSpotStageNow = false;
     _foundSpotCountInBattleOnline = _battleRace ? _battleRace->ownCount() : 0;
     _opponentFoundSpotCountInBattleOnline = _battleRace ? _battleRace->opponentCount() : 0;
+    // Both ends of a match count it: a won one (a draw too) raises the
+    // profile's battle wins, saved, and reports the fighter achievement.
+    {
+        DGStageProgress progress(_userProfileDoc, DGStageGameService::shared());
+        DGStageProgressFields f = progressFields();
+        progress.setArchievementsBattleOnline(f);
+        _battleOnlineWinCount = f.battleOnlineWinCount;
+    }
     // The leaves went when the race began: they come back open, so that the
     // level end closes them over the pictures and the result stands on them
     // (without them it stood on black once the pictures were cleaned up).
@@ -331,6 +495,8 @@ void DGSpotStageLayer::battleLevelEndLeavesClosed() {
 void DGSpotStageLayer::battleLostOpponentAnswered() {
     if (_stageStatus == kDGStageStatusPassed || _stageStatus == kDGStageStatusFailed) {
         removeChildByTag(kTagWaitingDialog, true);
+        _warningTextLabel = nullptr;
+        _hasBeenDisplayWarningDialog = false;
         removeChildByTag(kTagResultPlay, true);
         removeChildByTag(kTagRematchHand, true);
         return;
@@ -351,6 +517,8 @@ void DGSpotStageLayer::backToMultiplayerMenu() {
 
 void DGSpotStageLayer::backToMenuAtBattleOverSelectedCallback(OWObject* sender) {
     if (auto* item = dynamic_cast<DGMenuItemScale*>(sender)) item->setIsEnabled(false);
+    if (m_isNeedDisplayAds)
+        if (DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get()) app->hiddeniAd();
     if (DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get()) app->setSpotStageSceneUnvailbe();
     if (_battleRace) _battleRace->leave();
     backToMultiplayerMenu();
@@ -404,11 +572,20 @@ void DGSpotStageLayer::loadBattleOnlinePreparingAnim() {
                   kTagRaceTrack);
     addFramePiece("BattleOnlineFinalFlag.png", kBattleSheet, CGPointMake(631, 66), CGPointMake(0, 1), this, 3,
                   kTagFinishFlag);
-    // The title fits the strip under the pictures, between the track and the items.
+    // The title fits the strip under the pictures, between the track and the
+    // items. On phones, where the strip is smallest, it is as large as the
+    // gap between the track's end and the items allows (they stand further
+    // right there), so that its letters stay readable.
     if (OWSprite* disrupt = addFramePiece("DisruptTitle.png", kBattleSheet, CGPointMake(700, 58), CGPointMake(0, 1),
                                           this, 3, kTagDisruptTitle)) {
         const CGSize size = disrupt->contentSizeInPixels();
-        if (size.height > 56 || size.width > 104) disrupt->setScale(std::min(56 / size.height, 104 / size.width));
+        if (tablet) {
+            if (size.height > 56 || size.width > 104) disrupt->setScale(std::min(56 / size.height, 104 / size.width));
+        } else {
+            disrupt->setAnchorPoint(CGPointMake(0.5f, 0.5f));
+            disrupt->setPositionInPixels(CGPointMake(781, 33));
+            disrupt->setScale(std::min(0.56f * 300 / std::max(1.0f, size.width), 56 / std::max(1.0f, size.height)));
+        }
     }
     buildDisruptItems();
     // Player 1's bunny, green, with the arrow over the own bunny.
@@ -467,11 +644,21 @@ void DGSpotStageLayer::handleTinyBunnyRunning(int32_t who) {
 void DGSpotStageLayer::waitForPlayerToResponse() {
     if (_hasBeenDisplayWarningDialog) return;
     _hasBeenDisplayWarningDialog = true;
+    _waitingForPlayerCount = _waitingForPlayerTotalTime;
+    const std::string text = DGFormat::formatOr(_warningTextString, {_waitingForPlayerCount}, "");
+    // One dialog at most: one still showing or fading out comes back, and
+    // its text is drawn again only when it reads differently.
+    if (OWNode* frame = getChildByTag(kTagWaitingDialog)) {
+        frame->stopAllActions();
+        frame->setVisible(true);
+        if (auto* sprite = dynamic_cast<OWSprite*>(frame)) frame->runAction(OWFadeTo::actionWithDuration(0.3f * (255 - sprite->opacity()) / 255.0f, 255));
+        if (_warningTextLabel && _warningTextLabel->string() != text) _warningTextLabel->setString(text);
+        return;
+    }
     const bool tablet = isTablet();
     const CGSize win = OWDirector::sharedDirector()->winSizeInPixels();
     CGPoint at = CGPointMake(win.width / 2 / _retinaScaleSize, win.height / 2 / _retinaScaleSize);
     if (!tablet) at = CGPointMake((at.x - 54) / 0.8333f, at.y / 0.8333f);
-    removeChildByTag(kTagWaitingDialog, true);
     OWSprite* frame = OWSprite::spriteWithFile("WarningBgFrame.png");
     if (!frame) {
         std::fprintf(stderr, "stage: image WarningBgFrame.png is missing; the waiting dialog is not drawn\n");
@@ -482,12 +669,9 @@ void DGSpotStageLayer::waitForPlayerToResponse() {
     frame->setOpacity(0);
     frame->runAction(OWFadeIn::actionWithDuration(0.3f));
     addChild(frame, 30, kTagWaitingDialog);
-    _waitingForPlayerCount = _waitingForPlayerTotalTime;
     const float fontSize = tablet ? 20.0f : (_retinaScaleSize == 0.5f ? 26.0f : 13.0f);
     const CGSize box = frame->contentSizeInPixels();
-    _warningTextLabel = OWLabelTTF::labelWithString(
-        DGFormat::formatOr(_warningTextString, {_waitingForPlayerCount}, ""), frame->contentSize(),
-        UITextAlignmentCenter, "Helvetica", fontSize);
+    _warningTextLabel = OWLabelTTF::labelWithString(text, frame->contentSize(), UITextAlignmentCenter, "Helvetica", fontSize);
     if (_warningTextLabel) {
         _warningTextLabel->setColor(owColor3B{255, 255, 255});
         _warningTextLabel->setPositionInPixels(CGPointMake(box.width / 2, box.height / 2 - 20 + (tablet ? 0 : 5)));
@@ -497,12 +681,10 @@ void DGSpotStageLayer::waitForPlayerToResponse() {
 
 void DGSpotStageLayer::removeWatingForPlayerResponseDialog() {
     _hasBeenDisplayWarningDialog = false;
-    _warningTextLabel = nullptr;
+    // The dialog fades out and stays, hidden, for the next wait.
     if (OWNode* frame = getChildByTag(kTagWaitingDialog)) {
-        frame->setTag(0);  // a new dialog may open while this one fades
-        frame->runAction(OWSequence::actions(
-            OWFadeOut::actionWithDuration(0.3f),
-            OWCallFuncN::actionWithTarget(this, callN(&DGSpotStageLayer::removeWaitingForPlayerStuff))));
+        frame->stopAllActions();
+        frame->runAction(OWSequence::actions(OWFadeOut::actionWithDuration(0.3f), OWHide::action()));
     }
 }
 
@@ -545,6 +727,8 @@ void DGSpotStageLayer::creatStuffAtBattleOnlineOver() {
     if (_battleResultShown || _tornDown) return;
     _battleResultShown = true;
     const bool won = _isBattleOnlineWin;
+    // The result's music, whatever the result.
+    OWSceneGame::playBackgroundMusicFadeIn(SimpleAudioEngine::sharedEngine(), "LevelFailBackgroundMusic.caf", 0, 0.5f);
     // The level end's tip gives way to the result.
     for (int32_t tag : {kTagLevelEndPassTip, kTagLevelEndFailTip}) removeChildByTag(tag, true);
     if (won) {
@@ -552,7 +736,8 @@ void DGSpotStageLayer::creatStuffAtBattleOnlineOver() {
                                       kTagResultHappyBunny, true, this, true, 0.2f);
         OWSceneGame::createStageStuff("youWinOnBattleOver.png", CGPointMake(291, 387), CGPointMake(0, 1), 11,
                                       kTagResultYouWin, true, this, true, 0.2f);
-        after(this, 0.3f, &DGSpotStageLayer::displayMyScoreOnBattleOnline);
+        // The winner's stars and ding, then its count.
+        schedule(static_cast<OWSelector>(&DGSpotStageLayer::handleWinParticle), 0.3f);
     } else {
         OWSceneGame::createStageStuff("unhappyBunnyOnBattleOver.png", CGPointMake(397, 709), CGPointMake(0, 1), 11,
                                       kTagResultUnhappyBunny, true, this, true, 0.2f);
@@ -607,4 +792,31 @@ void DGSpotStageLayer::creatStuffAtBattleOnlineOver() {
     };
     tally(_countWinDigital, "SweetNumber40Red.fnt", 412, 2, kTagResultWins);
     tally(_countLoseDigital, "SweetNumber40Blue.fnt", 568, 1, kTagResultLosses);
+    // What the two numbers count: matches won, left of their plate, and
+    // matches lost, right of theirs (large enough to read on a phone).
+    const float k = OWDirector::sharedDirector()->contentScaleFactor();
+    for (auto [key, plateTag, tag, shadowTag, left] :
+         {std::tuple{"BattleTallyWins", kTagResultWinCountBg, kTagResultWinsCaption, kTagResultWinsCaptionShadow, true},
+          std::tuple{"BattleTallyLosses", kTagResultLoseCountBg, kTagResultLossesCaption,
+                     kTagResultLossesCaptionShadow, false}}) {
+        OWNode* plate = getChildByTag(plateTag);
+        if (!plate) continue;
+        const CGPoint p = plate->positionInPixels();
+        const float w = plate->contentSizeInPixels().width * plate->scaleX();
+        const float h = plate->contentSizeInPixels().height * plate->scaleY();
+        const CGPoint at = left ? CGPointMake(p.x - 10, p.y - h / 2) : CGPointMake(p.x + w + 10, p.y - h / 2);
+        const float font = (isTablet() ? 24.0f : 28.0f) / k;
+        OWLabelTTF* shadow = OWLabelTTF::labelWithString(OWLocalizedString(key), "Helvetica", font);
+        OWLabelTTF* label = OWLabelTTF::labelWithString(OWLocalizedString(key), "Helvetica", font);
+        if (!shadow || !label) continue;
+        for (OWLabelTTF* l : {shadow, label}) l->setAnchorPoint(CGPointMake(left ? 1.0f : 0.0f, 0.5f));
+        shadow->setColor(owColor3B{0, 0, 0});
+        shadow->setPositionInPixels(CGPointMake(at.x + 1, at.y - 1));
+        addChild(shadow, 12, shadowTag);
+        label->setColor(owColor3B{255, 240, 0});
+        label->setPositionInPixels(at);
+        addChild(label, 13, tag);
+    }
+    // The share buttons with the battle's texts.
+    displaySocialMenuAtStageover();
 }

@@ -10,6 +10,7 @@
 // clock and the receiver's effect clock: a player may show its own icon and
 // suffer the opponent's effect on the same picture.
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <utility>
 
@@ -69,8 +70,12 @@ void DGSpotStageLayer::battleResignActive() {
     if (_stageStatus == kDGStageStatusPaused || _stageStatus == kDGStageStatusPassed ||
         _stageStatus == kDGStageStatusFailed) {
         // A held or ended battle is closed. This side ends it too: left
-        // open it would play on, or wait for a rematch, with nobody.
-        if (!_battleRace->lostOpponent()) _battleRace->close("this side left the battle while it was held or over");
+        // open it would play on, or wait for a rematch, with nobody. It is
+        // this side's own leaving: no "opponent has left" alert for it.
+        if (!_battleRace->lostOpponent()) {
+            _battleClosedHere = true;
+            _battleRace->close("this side left the battle while it was held or over");
+        }
     } else {
         _battleRace->pause();
         pauseDisruptTimers();
@@ -80,6 +85,12 @@ void DGSpotStageLayer::battleResignActive() {
 
 void DGSpotStageLayer::battleBecameActive() {
     if (!_battleRace) return;
+    if (_battleClosedHere) {
+        // The battle this side closed when it left: back to the two-player
+        // menu (the result screen stays, without its Play).
+        if (_stageStatus != kDGStageStatusPassed && _stageStatus != kDGStageStatusFailed) backToMultiplayerMenu();
+        return;
+    }
     if (_battleRace->opponentPaused()) {
         // The opponent's pause ran on while this side was away.
         handlePlayerDisconnected();
@@ -92,18 +103,29 @@ void DGSpotStageLayer::battleBecameActive() {
 // ================================================================ the opponent's pause
 
 void DGSpotStageLayer::displayWaitForPlayerLayer() {
-    _battleOnlineGameState = kDGBattleStateOpponentPaused;
-    // Already frozen (this side's pause on its way out) or behind closed
-    // leaves: the dialog counts at once, so the battle cannot hang.
-    if (_isLeavesClosed || _stageStatus == kDGStageStatusPaused) {
+    if (_battleRace) _battleOnlineGameState = _battleRace->state();
+    // This side is in its own pause: no count runs while it looks at its
+    // pause menu; its Continue holds play behind the dialog instead.
+    if (_hasBeenHandledPause && !_battleHeldForOpponent) return;
+    // Already held for the opponent: the dialog counts again.
+    if (_battleHeldForOpponent && _isLeavesClosed) {
         if (_battleRace) _battleRace->openWaitingDialog(kDGBattleWaitingCount, "WaitingForPlayer");
         return;
     }
     pauseDisruptTimers();
+    // A "Go" under way stops: play opens when the opponent is back.
+    if (getChildByTag(kTagGo)) {
+        getChildByTag(kTagGo)->stopAllActions();
+        removeChildByTag(kTagGo, true);
+    }
     _stageStatus = kDGStageStatusPaused;
     _hasBeenHandledPause = true;
     _battleHeldForOpponent = true;
     frozenScene();
+    if (_isLeavesClosed) {
+        battleOpponentPausedLeavesClosed();
+        return;
+    }
     schedule(sel(&DGSpotStageLayer::leavesReverseRotateActionAfterAnotherPlayerPause), kPauseLeavesDelay);
 }
 
@@ -119,13 +141,29 @@ void DGSpotStageLayer::battleOpponentPausedLeavesClosed() {
 }
 
 void DGSpotStageLayer::battleOpponentContinued() {
-    unschedule(sel(&DGSpotStageLayer::leavesReverseRotateActionAfterAnotherPlayerPause));
-    _battleOnlineGameState = kDGBattleStatePlaying;
-    // Play opens again where this side froze it for the pause.
+    if (_battleRace) _battleOnlineGameState = _battleRace->state();
+    // Play opens again where this side froze it for the pause (unless this
+    // side is in its own pause meanwhile: its Continue opens it).
     if (!_battleHeldForOpponent) return;
+    unschedule(sel(&DGSpotStageLayer::leavesReverseRotateActionAfterAnotherPlayerPause));
     _battleHeldForOpponent = false;
-    leavesRotateAction();
+    if (!_hasBeenEnterSpotStageNow) {
+        // The opponent paused during "Go": the leaves open on the first picture now.
+        openLeavesAndPlayMusic();
+    } else {
+        leavesRotateAction();
+    }
     setPauseAndCameraButtonEnable(true);
+}
+
+void DGSpotStageLayer::battleHoldForOpponent() {
+    // This side played on while the opponent is still paused: the leaves
+    // stay closed behind the counting dialog until the opponent's resume.
+    _stageStatus = kDGStageStatusPaused;
+    _hasBeenHandledPause = true;
+    _battleHeldForOpponent = true;
+    setPauseAndCameraButtonEnable(false);
+    if (_battleRace) _battleRace->openWaitingDialog(kDGBattleWaitingCount, "WaitingForPlayer");
 }
 
 // ================================================================ the rematch
@@ -153,13 +191,18 @@ void DGSpotStageLayer::playAgainAtBattleOverSelectedCallback(OWObject* sender) {
     _stageStatus = kDGStageStatusLoading;
     _spotIndexArray.clear();
     // The result screen goes; the last of it takes the rest away.
-    for (int32_t tag : {kTagResultUnhappyBunny, kTagResultYouLose, kTagResultHappyBunny, kTagResultYouWin,
+    for (int32_t tag : std::initializer_list<int32_t>{kTagResultUnhappyBunny, kTagResultYouLose, kTagResultHappyBunny, kTagResultYouWin,
                         kTagResultScoreBg, kTagResultOwnName, kTagResultOwnNameShadow, kTagResultOpponentName,
                         kTagResultOpponentNameShadow, kTagResultPlay, kTagResultBack, kTagRematchHand,
-                        kTagResultWinCountBg})
+                        kTagResultWinCountBg, kTagShareFacebook, kTagShareTwitter, kTagShareMicroblog})
         fadeoutThenCallbackWith(nullptr, tag);
-    for (int32_t tag : {kTagResultOwnFinds, kTagResultOpponentFinds, kTagResultWins, kTagResultLosses})
+    for (int32_t tag : std::initializer_list<int32_t>{kTagResultOwnFinds, kTagResultOpponentFinds, kTagResultWins,
+                                                      kTagResultLosses, kTagRecordParticles, kTagResultWinsCaption,
+                                                      kTagResultWinsCaptionShadow, kTagResultLossesCaption,
+                                                      kTagResultLossesCaptionShadow})
         removeChildByTag(tag, true);
+    unschedule(sel(&DGSpotStageLayer::handleWinParticle));
+    unschedule(sel(&DGSpotStageLayer::displayBestScoreDelay));
     if (getChildByTag(kTagResultLoseCountBg))
         fadeoutThenCallbackWith(callN(&DGSpotStageLayer::removeAllStuffAtBattleOverBeforeReplay), kTagResultLoseCountBg);
     else
@@ -183,7 +226,8 @@ void DGSpotStageLayer::playAgainAtBattleOverSelectedCallback(OWObject* sender) {
     if (OWNode* arrow = getChildByTag(kTagRedArrow))
         arrow->setPositionInPixels(CGPointMake(88 - 10 - (_battleRace->isPlayer1() ? 5 : 0), 3 + 56));
     showPreparingBunnyAndTitle();
-    _battlePreparingClock = 0;  // the preparing screen's 2 s count again
+    _battlePreparingClock = 0;  // the preparing screen's 2 s count again, from its first drawn frame
+    _battlePreparingSkipStep = true;
     if (SimpleAudioEngine* audio = SimpleAudioEngine::sharedEngine()) audio->stopBackgroundMusic();
     _hasBeenPressReplay = true;
     _battleRace->requestRematch();
@@ -194,6 +238,7 @@ void DGSpotStageLayer::removeAllStuffAtBattleOverBeforeReplay(OWObject*) {
     for (int32_t tag = kTagResultUnhappyBunny; tag <= kTagResultLoseCountBg; ++tag) removeChildByTag(tag, true);
     for (int32_t tag = kTagResultOwnName; tag <= kTagResultBack; ++tag) removeChildByTag(tag, true);
     removeChildByTag(kTagRematchHand, true);
+    for (int32_t tag : {kTagShareFacebook, kTagShareTwitter, kTagShareMicroblog}) removeChildByTag(tag, true);
 }
 
 void DGSpotStageLayer::battleRematchStarted() {
@@ -213,9 +258,10 @@ void DGSpotStageLayer::buildDisruptItems() {
         static_cast<OWSelectorCallFuncN>(&DGSpotStageLayer::discruptWithPopCallback)};
     // On phones the items (1.1 times the size) stand in the middle of the
     // 65-pixel strip under the pictures: lower, they would touch the
-    // screen's bottom edge.
+    // screen's bottom edge. They stand close to the right edge there, to
+    // leave the title between them and the track room to be read.
     for (int32_t i = 0; i < kDGBattleDisruptKinds; ++i) {
-        const CGPoint at = tablet ? CGPointMake(836 + 60.0f * i, 31) : CGPointMake(841 + 66.0f * i, 33);
+        const CGPoint at = tablet ? CGPointMake(836 + 60.0f * i, 31) : CGPointMake(891 + 64.0f * i, 33);
         const std::string n = std::to_string(i + 1);
         if (OWSprite* grey = addFramePiece("DisruptItem" + n + "Gray.png", kBattleSheet, at, CGPointMake(0.5f, 0.5f),
                                            this, 3, kTagDisruptGray + i);
@@ -343,6 +389,9 @@ void DGSpotStageLayer::cleanDisruptEffect() {
 
 void DGSpotStageLayer::disruptPictureBegan() {
     if (!_battleRace) return;
+    // The race's picture starts first: what to offer depends on it.
+    battlePictureBegan();
+    if (_battleMissFreeze) return;
     // The race knows whether an item went on this picture (a new picture clears it).
     _hasBeenUsedDisruptItem = _battleRace->disruptUsed();
     if (_battleRace->mayDisrupt())

@@ -626,7 +626,8 @@ void DGSpotStageLayer::backToMapSelectedCallback(OWObject* sender) {
 void DGSpotStageLayer::waitForSwitchStageShortDelay(owSeconds) {
     unschedule(owSelector(DGSpotStageLayer::waitForSwitchStageShortDelay));
     schedule(owSelector(DGSpotStageLayer::waitForSwitchStage), 1.0f / 60);
-    // The race's answer check comes with the race.
+    // The race's check for the answer to this side's find starts after the tip and cheer.
+    if (_gameType == kDGPlayTypeBattle) battleAnswerCheckStarts();
 }
 
 void DGSpotStageLayer::waitForSwitchStage(owSeconds t) {

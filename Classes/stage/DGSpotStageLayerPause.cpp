@@ -168,6 +168,9 @@ void DGSpotStageLayer::resumeSelectedCallback(OWObject* sender) {
 
 void DGSpotStageLayer::removeAllPauseButton(OWObject*) {
     for (int32_t tag = kTagPausedTitle; tag <= kTagSoundSwitch; ++tag) removeChildByTag(tag, true);
+    // In a race whose opponent paused meanwhile, play stays held until it is back.
+    if (_gameType == kDGPlayTypeBattle && _battleRace && _battleRace->opponentPaused() && !_battleRace->isOver())
+        return battleHoldForOpponent();
     leavesRotateAction();
     setPauseAndCameraButtonEnable(true);
 }

@@ -121,14 +121,17 @@ void DGSpotStageLayer::spotSelectedCallback(OWObject* object) {
     }
     // 4. The lifetime count and its achievement.
     DGStageProgress progress(_userProfileDoc, DGStageGameService::shared());
-    if (_spotDifferencesCount < kSpotCountLimit) {
+    // The opponent's find in the race is not this player's.
+    const bool opponentsFind = _gameType == kDGPlayTypeBattle && _spotSelectType == kDGSpotSelectByHint;
+    if (_spotDifferencesCount < kSpotCountLimit && !opponentsFind) {
         _spotDifferencesCount += 1;
         if (DGUserProfileData* data = profile()) {
             data->setSpotDifferencesCount(_spotDifferencesCount);
             progress.save();
         }
     }
-    if (auto report = DGStageAchievements::spotDifferences(_spotDifferencesCount)) progress.report(*report);
+    if (!opponentsFind)
+        if (auto report = DGStageAchievements::spotDifferences(_spotDifferencesCount)) progress.report(*report);
     // 5. Carrots.
     if (_gameType == kDGPlayTypeClassic) {
         _currentLevelCarrotScore += 100;
@@ -160,8 +163,9 @@ void DGSpotStageLayer::spotSelectedCallback(OWObject* object) {
         case kDGPlayTypeZen:
         case kDGPlayTypeBoss: break;
         case kDGPlayTypeBattle:
-            // The race counts the find and tells the other player.
-            battleOnlineSpotFound();
+            // The race counts this player's find and tells the other player
+            // (the opponent's find came from the race).
+            if (!opponentsFind) battleOnlineSpotFound();
             break;
         case kDGPlayTypeTimeSpot:
         case kDGPlayTypeEndless: timedModesPictureDone(); break;
@@ -176,7 +180,7 @@ void DGSpotStageLayer::spotSelectedCallback(OWObject* object) {
         return;
     }
     _shouldHandleFoundSpotBeforeGetSpotIndex = true;
-    if (_gameType == kDGPlayTypeBattle) return;  // the race decides with its messages
+    if (_gameType == kDGPlayTypeBattle) return battlePictureDone();  // the race decides the battle's end
     if (_currentStageIndex + 1 < pictures) {
         // b. The next picture of the phase loads while the tip shows.
         _transitionAnimOver = false;
@@ -304,9 +308,10 @@ void DGSpotStageLayer::blinkOver(OWObject* node) {
 // ================================================================ misses
 
 void DGSpotStageLayer::handleClickErrorIfNeed() {
-    // The race counts its misses with the race; the other play types but
-    // Zen pay for a miss in time (the picture layer's 5-second tick).
+    // Zen and the race count their misses; the other play types pay for a
+    // miss in time (the picture layer's 5-second tick).
     if (_gameType == kDGPlayTypeZen) zenMissCounted();
+    if (_gameType == kDGPlayTypeBattle) battleMissCounted();
 }
 
 // ================================================================ hints

@@ -92,6 +92,13 @@ protected:
         return done();
     }
     bool inPlay() const { return race() && race()->inPlay(); }
+    // One frame that took `seconds` (a slow machine's long frame), then the load barrier.
+    void longStep(float seconds) {
+        now_ += seconds;
+        wallMicros_ += static_cast<int64_t>(seconds * 1e6);
+        OWRunLoop::mainRunLoop()->runOnce(0);
+        loadBarrier();
+    }
     // What the battle waits for, when a test stops short.
     std::string where() const {
         if (!race()) return "no battle on screen";
@@ -114,9 +121,14 @@ protected:
         }
         return out;
     }
-    // Play has opened on the current picture (not yet taken).
+    // Play has opened on the current picture (not yet taken): the race plays
+    // it and the stage has begun it ("Go" or the slide over, the picture
+    // taking taps).
     bool pictureInPlay() const {
-        return inPlay() && race()->state() == kDGBattleStatePlaying && !race()->pictureTaken();
+        if (!inPlay() || race()->state() != kDGBattleStatePlaying || race()->pictureTaken()) return false;
+        auto* left = dynamic_cast<DGStageBaseLayer*>(stage()->getChildByTag(stage()->currentLeftSpotLayerTag()));
+        return stage()->stageStatus() == kDGStageStatusPlaying && !stage()->isFrozen() && left &&
+               left->isTouchEnabled();
     }
     // The opponent takes `n` pictures in a row; player 1's spot message for
     // the next picture follows each but the battle's last.

@@ -49,7 +49,8 @@ TEST_F(StageBattle, TheMatchStartOpensTheRaceAndTheOpponentsFindsTakePictures) {
         EXPECT_EQ(race()->currentSpotId(), 1);
         const std::vector<int32_t> handshake = {12, 0, 3};
         EXPECT_EQ(service->sentTypes(), handshake);
-        steps(0.5f);
+        // "Go", then the leaves open on the picture.
+        ASSERT_TRUE(runUntil([&] { return pictureInPlay(); })) << where();
         EXPECT_EQ(stage()->getChildByTag(DGSpotStageLayer::kTagBigBunny), nullptr);
         EXPECT_EQ(stage()->getChildByTag(DGSpotStageLayer::kTagPreparingTitle), nullptr);
         EXPECT_EQ(stage()->stageStatus(), kDGStageStatusPlaying);
@@ -61,8 +62,7 @@ TEST_F(StageBattle, TheMatchStartOpensTheRaceAndTheOpponentsFindsTakePictures) {
         const float x0 = theirBunny->positionInPixels().x;
         service->deliverAt(service->frame() + 1, le({7}));
         service->deliverAt(service->frame() + 2, le({4, 2, 1}));
-        ASSERT_TRUE(runUntil([&] { return race()->currentStageIndex() == 1 && race()->state() == kDGBattleStatePlaying &&
-                                          !race()->pictureTaken(); }));
+        ASSERT_TRUE(runUntil([&] { return race()->currentStageIndex() == 1 && pictureInPlay(); })) << where();
         EXPECT_EQ(race()->opponentCount(), 1);
         EXPECT_EQ(service->sentTypes().back(), 14);
         steps(0.6f);
@@ -85,8 +85,7 @@ TEST_F(StageBattle, TheMatchStartOpensTheRaceAndTheOpponentsFindsTakePictures) {
         EXPECT_TRUE(lostAlert().empty());
         // Player 1's spot message brings the next picture, and play opens on it.
         service->deliverAt(service->frame() + 1, le({4, 1, 2}));
-        ASSERT_TRUE(runUntil([&] { return race()->currentStageIndex() == 2 && race()->state() == kDGBattleStatePlaying &&
-                                          !race()->pictureTaken(); })) << where();
+        ASSERT_TRUE(runUntil([&] { return race()->currentStageIndex() == 2 && pictureInPlay(); })) << where();
         steps(0.5f);
         EXPECT_FALSE(stage()->isFrozen());
         auto* next = dynamic_cast<DGStageBaseLayer*>(stage()->getChildByTag(stage()->currentLeftSpotLayerTag()));

@@ -26,9 +26,14 @@ protected:
     // The text of the waiting dialog, or "" when none is up.
     std::string dialogText() const {
         OWNode* frame = stage()->getChildByTag(DGSpotStageLayer::kTagWaitingDialog);
-        if (!frame || !frame->children() || frame->children()->count() == 0) return {};
+        if (!waitingDialogUp() || !frame->children() || frame->children()->count() == 0) return {};
         auto* label = dynamic_cast<OWLabelTTF*>(frame->children()->objectAtIndex(0));
         return label ? label->string() : std::string();
+    }
+    // The one waiting dialog is up (it stays hidden between waits).
+    bool waitingDialogUp() const {
+        OWNode* frame = stage()->getChildByTag(DGSpotStageLayer::kTagWaitingDialog);
+        return frame && frame->visible() && stage()->hasBeenDisplayWarningDialog();
     }
     static std::string waitingText(const char* key, int count) {
         return DGFormat::formatOr(OWLocalizedString(key), {count}, "?");
@@ -127,7 +132,7 @@ TEST_F(StageBattlePause, TheOpponentsPauseFreezesThisSideBehindACountingDialogUn
         service->deliverAt(service->frame() + 2, le({6}));
         steps(1.0f);
         EXPECT_EQ(race()->state(), kDGBattleStatePlaying);
-        EXPECT_EQ(stage()->getChildByTag(DGSpotStageLayer::kTagWaitingDialog), nullptr);
+        EXPECT_FALSE(waitingDialogUp());
         EXPECT_FALSE(stage()->isFrozen());
         EXPECT_EQ(stage()->stageStatus(), kDGStageStatusPlaying);
         EXPECT_TRUE(pauseButtonEnabled());
@@ -203,12 +208,29 @@ TEST_F(StageBattlePause, TheApplicationLeavingAndComingBack) {
         EXPECT_NE(log.find("battle: this side left the battle while it was held"), std::string::npos) << log;
         EXPECT_EQ(service->sentTypes().back(), 11);
         EXPECT_EQ(sentCount(11), 1);
+        // This side left: it is not told that its opponent has left, and
+        // back in the game it is back on the two-player menu.
         app()->becomeActive();
-        EXPECT_EQ(lostAlert(), expectedLostAlert());
-        for (UIAlertView* a : UIAlertView::visibleAlerts())
-            if (a->tag() == 2) a->pressButton(0);
+        EXPECT_TRUE(lostAlert().empty());
+        EXPECT_TRUE(quickAlerts.empty());
         steps(1.5f);
         EXPECT_EQ(director->runningScene()->className(), "DGMultiplayerScene");
+        TearDown();
+    }
+    {
+        SCOPED_TRACE("resign on the result");
+        ASSERT_TRUE(startBattle(OWDeviceKind::Tablet, kDGBattleWinningCount));
+        ASSERT_TRUE(runUntil([&] { return pictureInPlay(); })) << where();
+        ASSERT_TRUE(opponentWinsBattle()) << where();
+        ASSERT_NE(item(DGSpotStageLayer::kTagResultPlay), nullptr);
+        app()->resignActive();
+        EXPECT_EQ(service->sentTypes().back(), 11);
+        app()->becomeActive();
+        steps(0.5f);
+        EXPECT_TRUE(lostAlert().empty());
+        // The result stays, without its Play.
+        EXPECT_EQ(item(DGSpotStageLayer::kTagResultPlay), nullptr);
+        EXPECT_NE(stage()->getChildByTag(DGSpotStageLayer::kTagResultBack), nullptr);
     }
 }
 
@@ -250,7 +272,7 @@ TEST_F(StageBattlePause, BothSidesCanAskForARematch) {
         EXPECT_EQ(race()->state(), kDGBattleStateRolesKnown);
         opponentStartsNewBattle();
         ASSERT_TRUE(runUntil([&] { return pictureInPlay(); })) << where();
-        EXPECT_EQ(stage()->getChildByTag(DGSpotStageLayer::kTagWaitingDialog), nullptr);
+        EXPECT_FALSE(waitingDialogUp());
         EXPECT_FALSE(race()->isPlayer1());
         EXPECT_EQ(race()->sequence()[0], 4);
         EXPECT_EQ(race()->ownCount(), 0);

@@ -1,0 +1,299 @@
+// The race as the stage plays it, through the scripted game service: play
+// begins with "Go" and the leaves; a picture taken by either side freezes
+// the stage and the stage's own switch follows (the pass tip, "Hurry up!"
+// and no cheer after the opponent's find, the slide with its strips, the
+// check for an unanswered find starting after the tip and cheer); three
+// misses freeze this side for 5 s while the opponent plays on; a won match
+// is counted in the saved profile and celebrated; the preparing screen lasts
+// its 2 s from its first drawn frame. Frames are written as PNG.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "DGUserProfileDoc.h"
+#include "GameKitHelper.h"
+#include "OWLabelBMFont.h"
+#include "OWSpriteFrame.h"
+#include "SNAudioManager.h"
+#include "SNLongAudioSource.h"
+#include "SimpleAudioEngineGame.h"
+#include "stage_battle_fixture.h"
+#include "../shell/profile_file_reader.h"
+
+namespace {
+
+using dgtest::le;
+using dgtest::StageBattle;
+using Layer = DGSpotStageLayer;
+
+class StageBattlePlay : public StageBattle {
+protected:
+    void SetUp() override {
+        StageBattle::SetUp();
+        SimpleAudioEngineGame::setEffectObserver(
+            [this](const std::string& file, float, float, float) { effects.push_back(file); });
+    }
+    void TearDown() override {
+        SimpleAudioEngineGame::setEffectObserver(nullptr);
+        StageBattle::TearDown();
+    }
+    int played(const std::string& file) const {
+        return static_cast<int>(std::count(effects.begin(), effects.end(), file));
+    }
+    DGStageBaseLayer* side(bool left) const {
+        return dynamic_cast<DGStageBaseLayer*>(
+            stage()->getChildByTag(left ? stage()->currentLeftSpotLayerTag() : stage()->currentRightSpotLayerTag()));
+    }
+    // The spot with `bind` on a picture is still to be found (enabled).
+    static bool spotEnabled(DGStageBaseLayer* layer, int32_t bind) {
+        const int32_t i = layer ? layer->containsBindIndex(bind) : -1;
+        return i >= 0 && layer->getObjectAtIndex(static_cast<uint32_t>(i))->isEnabled();
+    }
+    bool tipShows(const char* frame) const {
+        auto* tip = dynamic_cast<OWSprite*>(stage()->getChildByTag(96));
+        OWSpriteFrame* f = OWSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(frame);
+        return tip && f && tip->isFrameDisplayed(f);
+    }
+    // A tap on the current picture where no difference is.
+    void miss() {
+        tapPicture(CGPointMake(420, 600), DGStageBaseLayer::kLeftOffsetX);
+        step();
+    }
+    bool missIconColoured(int32_t i) const {
+        OWNode* batch = stage()->spotStageBatchNode();
+        OWNode* colour = batch ? batch->getChildByTag(Layer::kTagMissColour + i) : nullptr;
+        OWNode* grey = batch ? batch->getChildByTag(Layer::kTagMissGrey + i) : nullptr;
+        return colour && grey && colour->visible() && !grey->visible();
+    }
+    std::string missDigit() const {
+        OWNode* panel = stage()->getChildByTag(Layer::kTagMissPanel);
+        auto* digit = dynamic_cast<OWLabelBMFont*>(panel ? panel->getChildByTag(Layer::kTagMissDigit) : nullptr);
+        return digit ? digit->string() : std::string();
+    }
+    // Seconds of frames until `done`, at most `limit`.
+    float secondsUntil(const std::function<bool()>& done, float limit) {
+        int frames = 0;
+        for (; frames < static_cast<int>(limit * 60) && !done(); ++frames) step();
+        return static_cast<float>(frames) / 60;
+    }
+    std::vector<std::string> effects;
+};
+
+// The opponent's find runs the find: the spot goes on both pictures, the
+// stage freezes (status 1, no taps) and its switch follows: after a second
+// "Hurry up!" with no cheer, then the slide with its strips, and play opens
+// on the next picture some 3 s after the find, not at once. This side's own
+// find shows "Picture cleared!" and the cheer.
+TEST_F(StageBattlePlay, EitherSidesFindFreezesTheStageAndItsOwnSwitchFollows) {
+    ASSERT_TRUE(startBattle(OWDeviceKind::Tablet));
+    // Play begins with "Go" over the closed leaves, which then open.
+    ASSERT_TRUE(runUntil([&] { return stage()->getChildByTag(Layer::kTagGo) != nullptr; })) << where();
+    EXPECT_TRUE(stage()->isLeavesClosed());
+    EXPECT_FALSE(pictureInPlay());
+    ASSERT_TRUE(runUntil([&] { return pictureInPlay(); })) << where();
+    EXPECT_FALSE(stage()->isLeavesClosed());
+    for (int32_t i = 0; i < 4; ++i) EXPECT_NE(stage()->getChildByTag(Layer::kTagLeafFirst + i), nullptr) << i;
+
+    DGStageBaseLayer* left = side(true);
+    DGStageBaseLayer* right = side(false);
+    ASSERT_TRUE(left && right && left->spotCount() == 1);
+    const int32_t bind = left->getObjectAtIndex(0)->bindIndex();
+    const int32_t oldLeftTag = stage()->currentLeftSpotLayerTag();
+    effects.clear();
+    service->deliverAt(service->frame() + 1, le({7}));
+    service->deliverAt(service->frame() + 2, le({4, 1, 1}));
+    ASSERT_TRUE(runUntil([&] { return race()->opponentCount() == 1; }, 1)) << where();
+    EXPECT_FALSE(spotEnabled(left, bind));
+    EXPECT_FALSE(spotEnabled(right, bind));
+    EXPECT_TRUE(stage()->spotIndexArray().empty());
+    EXPECT_TRUE(stage()->isFrozen());
+    EXPECT_FALSE(left->isTouchEnabled());
+    EXPECT_NE(stage()->stageStatus(), kDGStageStatusPlaying);
+    EXPECT_EQ(service->sentTypes().back(), 14);
+
+    // The switch: the tip after a second, the old pictures in place meanwhile.
+    const float tipAt = secondsUntil([&] { return stage()->getChildByTag(96) != nullptr; }, 3);
+    EXPECT_GE(tipAt, 0.9f);
+    EXPECT_LE(tipAt, 1.1f);
+    EXPECT_TRUE(tipShows("HurryUpTip.png"));
+    OWNode* oldLeft = stage()->getChildByTag(oldLeftTag);
+    ASSERT_NE(oldLeft, nullptr);
+    EXPECT_FLOAT_EQ(oldLeft->positionInPixels().y, 65);
+    EXPECT_FALSE(pictureInPlay());
+    bool stripsSeen = false;
+    const float playAt = tipAt + secondsUntil([&] {
+        stripsSeen = stripsSeen || (stage()->getChildByTag(141) && stage()->getChildByTag(142));
+        return race()->currentStageIndex() == 1 && pictureInPlay();
+    }, 6);
+    EXPECT_TRUE(stripsSeen);
+    EXPECT_GE(playAt, 3.0f);
+    EXPECT_LE(playAt, 4.0f);
+    EXPECT_EQ(played("PassGreat.wav"), 0);
+    EXPECT_EQ(played("TransitionTip.wav"), 1);
+    EXPECT_EQ(stage()->getChildByTag(141), nullptr);
+    EXPECT_EQ(stage()->getChildByTag(96), nullptr);
+    ASSERT_NE(side(true), nullptr);
+    EXPECT_FLOAT_EQ(side(true)->positionInPixels().y, 65);
+    EXPECT_EQ(stage()->spotIndexArray().size(), 1u);
+
+    // This side's find: "Picture cleared!" and the cheer.
+    effects.clear();
+    ASSERT_TRUE(ownTakes()) << where();
+    EXPECT_EQ(played("PassGreat.wav"), 1);
+    EXPECT_EQ(race()->ownCount(), 1);
+}
+
+// A find the opponent never answers: the 7-second check starts after the
+// tip and cheer, so the waiting dialog opens about 9.4 s after the find; the
+// answer then takes it away and the switch goes on.
+TEST_F(StageBattlePlay, AnUnansweredFindOpensTheWaitingDialogSevenSecondsAfterTheTipAndCheer) {
+    ASSERT_TRUE(startBattle(OWDeviceKind::Tablet));
+    ASSERT_TRUE(runUntil([&] { return pictureInPlay(); })) << where();
+    auto answer = service->onSend;
+    service->onSend = [answer](const std::vector<uint8_t>& m) {
+        if (m[0] != 7 && answer) answer(m);
+    };
+    DGStageBaseLayer* left = side(true);
+    ASSERT_TRUE(left && left->spotCount() > 0);
+    const CGRect box = left->getObjectAtIndex(0)->getBoundingRect();
+    tapPicture(CGPointMake(box.origin.x + box.size.width / 2, box.origin.y - box.size.height / 2),
+               DGStageBaseLayer::kLeftOffsetX);
+    step();
+    ASSERT_EQ(race()->ownCount(), 1);
+    service->deliverAt(service->frame() + 1, le({4, 1, 1}));
+    const float dialogAt = secondsUntil([&] { return race()->waitingDialogShown(); }, 12);
+    EXPECT_GE(dialogAt, 9.0f);
+    EXPECT_LE(dialogAt, 10.0f);
+    EXPECT_TRUE(stage()->hasBeenDisplayWarningDialog());
+    EXPECT_EQ(race()->currentStageIndex(), 1);
+    EXPECT_FALSE(pictureInPlay());
+    service->deliverAt(service->frame() + 1, le({14}));
+    ASSERT_TRUE(runUntil([&] { return pictureInPlay(); }, 3)) << where();
+    EXPECT_FALSE(race()->waitingDialogShown());
+    EXPECT_FALSE(stage()->hasBeenDisplayWarningDialog());
+    EXPECT_TRUE(lostAlert().empty());
+}
+
+// Misses cost something: each colours a miss icon; the third freezes this
+// side's pictures behind a dark cover and the "Missed 3 times!" panel while
+// its digit counts 5 to 0 (the opponent is not asked to wait); then play
+// opens again with the count from none. A new picture starts from none too.
+TEST_F(StageBattlePlay, ThreeMissesFreezeThisSideForFiveSeconds) {
+    for (OWDeviceKind kind : {OWDeviceKind::Tablet, OWDeviceKind::Phone, OWDeviceKind::PhoneHD}) {
+        const char* name = kind == OWDeviceKind::Tablet ? "tablet" : kind == OWDeviceKind::Phone ? "phone" : "phonehd";
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(startBattle(kind));
+        ASSERT_TRUE(runUntil([&] { return pictureInPlay(); })) << where();
+        const size_t sentBefore = service->sent().size();
+        miss();
+        EXPECT_EQ(stage()->spotMissesCount(), 1);
+        EXPECT_TRUE(missIconColoured(0));
+        EXPECT_FALSE(missIconColoured(1));
+        miss();
+        EXPECT_FALSE(stage()->battleMissFreezeRunning());
+        miss();
+        EXPECT_EQ(stage()->spotMissesCount(), 3);
+        EXPECT_TRUE(missIconColoured(2));
+        EXPECT_TRUE(stage()->battleMissFreezeRunning());
+        EXPECT_TRUE(stage()->isFrozen());
+        EXPECT_NE(stage()->getChildByTag(Layer::kTagMissCover), nullptr);
+        EXPECT_NE(stage()->getChildByTag(Layer::kTagMissPanel), nullptr);
+        EXPECT_EQ(missDigit(), "5");
+        // The opponent plays on: nothing is sent for the freeze.
+        EXPECT_EQ(service->sent().size(), sentBefore);
+        steps(0.6f);
+        frame("battle", std::string("missed-three-") + name);
+        steps(0.45f);
+        EXPECT_EQ(missDigit(), "4");
+        // A tap meanwhile is neither a miss nor a find.
+        miss();
+        EXPECT_EQ(stage()->spotMissesCount(), 3);
+        const float over = secondsUntil([&] { return !stage()->battleMissFreezeRunning(); }, 6);
+        EXPECT_GE(over, 3.5f);
+        EXPECT_LE(over, 5.0f);
+        ASSERT_TRUE(runUntil([&] { return pictureInPlay(); }, 1)) << where();
+        EXPECT_EQ(stage()->getChildByTag(Layer::kTagMissCover), nullptr);
+        EXPECT_EQ(stage()->getChildByTag(Layer::kTagMissPanel), nullptr);
+        EXPECT_EQ(stage()->spotMissesCount(), 0);
+        EXPECT_FALSE(missIconColoured(0));
+        miss();
+        EXPECT_EQ(stage()->spotMissesCount(), 1);
+        if (kind == OWDeviceKind::Tablet) {
+            // Two misses, then the opponent takes the picture: the next starts from none.
+            miss();
+            ASSERT_TRUE(opponentTakes(1)) << where();
+            EXPECT_EQ(stage()->spotMissesCount(), 0);
+            EXPECT_FALSE(missIconColoured(0));
+            EXPECT_FALSE(missIconColoured(1));
+        }
+        TearDown();
+        effects.clear();
+    }
+}
+
+// A won match raises the battle-win count in the saved profile and reports
+// the fighter achievement's percent; the result plays its music, and the
+// winner's stars and ding come before its count; the share buttons are
+// offered. Back takes the banner away.
+TEST_F(StageBattlePlay, AWonRaceIsCountedInTheSavedProfileAndCelebrated) {
+    ASSERT_TRUE(startBattle(OWDeviceKind::Tablet, kDGBattleWinningCount));
+    const int32_t winsBefore = dgtest::readProfileFile(DGUserProfileDoc::profilePath()).integer("MCBattleOnlineWinCount");
+    ASSERT_TRUE(runUntil([&] { return pictureInPlay(); })) << where();
+    for (int i = 0; i < kDGBattleWinningCount - 1; ++i) ASSERT_TRUE(ownTakes()) << i << " " << where();
+    // The 15th find wins.
+    DGStageBaseLayer* left = side(true);
+    ASSERT_TRUE(left && left->spotCount() > 0);
+    const CGRect box = left->getObjectAtIndex(0)->getBoundingRect();
+    tapPicture(CGPointMake(box.origin.x + box.size.width / 2, box.origin.y - box.size.height / 2),
+               DGStageBaseLayer::kLeftOffsetX);
+    step();
+    ASSERT_TRUE(race()->isOver());
+    EXPECT_TRUE(race()->won());
+    EXPECT_EQ(service->sentTypes().back(), 8);
+    EXPECT_EQ(dgtest::readProfileFile(DGUserProfileDoc::profilePath()).integer("MCBattleOnlineWinCount"),
+              winsBefore + 1);
+    if (GKAchievement* a = GameKitHelper::sharedGameKitHelper()->getAchievementByID("Dapplegrove_JuniorFighter"))
+        EXPECT_NEAR(a->percentComplete(), 100.0 * (winsBefore + 1) / 3, 0.01);
+    // No second picture switch follows the winning find.
+    steps(1.5f);
+    EXPECT_EQ(stage()->getChildByTag(141), nullptr);
+
+    effects.clear();
+    ASSERT_TRUE(runUntil([&] { return stage()->getChildByTag(Layer::kTagResultBack) != nullptr; }, 8)) << where();
+    SNLongAudioSource* music = SNAudioManager::sharedManager()->backgroundMusic();
+    ASSERT_NE(music, nullptr);
+    EXPECT_NE(music->audioSourceFilePath().find("LevelFailBackgroundMusic.caf"), std::string::npos);
+    EXPECT_EQ(stage()->getChildByTag(Layer::kTagResultOwnFinds), nullptr);
+    ASSERT_TRUE(runUntil([&] { return stage()->getChildByTag(Layer::kTagResultOwnFinds) != nullptr; }, 1));
+    EXPECT_NE(stage()->getChildByTag(Layer::kTagRecordParticles), nullptr);
+    EXPECT_EQ(played("StarDing.wav"), 1);
+    for (int32_t tag : {Layer::kTagShareFacebook, Layer::kTagShareTwitter, Layer::kTagShareMicroblog})
+        EXPECT_NE(stage()->getChildByTag(tag), nullptr) << tag;
+    steps(0.6f);
+    frame("battle", "won-result-tablet");
+
+    DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get();
+    app->displayiAd();
+    stage()->backToMenuAtBattleOverSelectedCallback(nullptr);
+    EXPECT_FALSE(app->isAdDisplaying());
+    EXPECT_EQ(service->sentTypes().back(), 11);
+}
+
+// The preparing screen lasts its 2 s from its first drawn frame: a long
+// frame while it is built (a slow machine) does not count, so the ready
+// message never goes out sooner.
+TEST_F(StageBattlePlay, ThePreparingScreenLastsTwoSecondsFromItsFirstDrawnFrame) {
+    ASSERT_TRUE(startBattle(OWDeviceKind::Tablet));
+    ASSERT_TRUE(runUntil([&] { return stage()->getChildByTag(Layer::kTagBigBunny) != nullptr; }, 5));
+    // The frame after the building one took 1.9 s.
+    longStep(1.9f);
+    const auto readySent = [&] {
+        const auto t = service->sentTypes();
+        return std::find(t.begin(), t.end(), 3) != t.end();
+    };
+    const float readyAt = secondsUntil(readySent, 4);
+    EXPECT_TRUE(readySent()) << where();
+    EXPECT_GE(readyAt, 1.95f);
+}
+
+}  // namespace
