@@ -344,6 +344,8 @@ void DGSpotStageLayer::checkAndDisplayFoundSpot() {
         if (std::find(_spotIndexArray.begin(), _spotIndexArray.end(), left->getObjectAtIndex(i)->bindIndex()) !=
             _spotIndexArray.end())
             item = left->getObjectAtIndex(i);
+    // The picture is won: a disrupt icon or effect of it ends.
+    endDisruptDisplay();
     if (!item) return;
     // The opponent's find is a find: the spot goes on both pictures and the
     // stage freezes until its switch (the race runs the bunny).
@@ -583,7 +585,7 @@ void DGSpotStageLayer::loadBattleOnlinePreparingAnim() {
             if (size.height > 56 || size.width > 104) disrupt->setScale(std::min(56 / size.height, 104 / size.width));
         } else {
             disrupt->setAnchorPoint(CGPointMake(0.5f, 0.5f));
-            disrupt->setPositionInPixels(CGPointMake(781, 33));
+            disrupt->setPositionInPixels(CGPointMake(779, 33));
             disrupt->setScale(std::min(0.56f * 300 / std::max(1.0f, size.width), 56 / std::max(1.0f, size.height)));
         }
     }

@@ -261,7 +261,7 @@ void DGSpotStageLayer::buildDisruptItems() {
     // screen's bottom edge. They stand close to the right edge there, to
     // leave the title between them and the track room to be read.
     for (int32_t i = 0; i < kDGBattleDisruptKinds; ++i) {
-        const CGPoint at = tablet ? CGPointMake(836 + 60.0f * i, 31) : CGPointMake(891 + 64.0f * i, 33);
+        const CGPoint at = tablet ? CGPointMake(836 + 60.0f * i, 31) : CGPointMake(896 + 63.0f * i, 33);
         const std::string n = std::to_string(i + 1);
         if (OWSprite* grey = addFramePiece("DisruptItem" + n + "Gray.png", kBattleSheet, at, CGPointMake(0.5f, 0.5f),
                                            this, 3, kTagDisruptGray + i);

@@ -52,7 +52,7 @@ protected:
     // Launches on a device, writes the first pictures' packages and starts a
     // match with a scripted opponent that leads (player 1) and answers the
     // handshake; `misbehave` may change what it answers.
-    bool startBattle(OWDeviceKind kind, int pictures = 3) {
+    bool startBattle(OWDeviceKind kind, int pictures = 3, float settle = 1.5f) {
         if (!launchForStage(kind)) return false;
         // Picture n of the sequence is package n + 1: two differences of
         // difficulty 1 (ids 1 and 2) and one of difficulty 2 (id 3).
@@ -79,7 +79,8 @@ protected:
         };
         seedRandom();
         service->startMatch();
-        steps(1.5f);
+        if (settle <= 0) return runUntil([&] { return stage() != nullptr; }, 5);
+        steps(settle);
         return stage() != nullptr;
     }
     DGSpotStageLayer* stage() const {

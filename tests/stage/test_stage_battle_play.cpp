@@ -54,10 +54,15 @@ protected:
         OWSpriteFrame* f = OWSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(frame);
         return tip && f && tip->isFrameDisplayed(f);
     }
-    // A tap on the current picture where no difference is.
+    // A tap on the current picture where no difference is (the picture
+    // takes no tap while its wrong-tap mark shows, 0.7 s).
     void miss() {
         tapPicture(CGPointMake(420, 600), DGStageBaseLayer::kLeftOffsetX);
         step();
+    }
+    void missAndWait() {
+        miss();
+        steps(0.75f);
     }
     bool missIconColoured(int32_t i) const {
         OWNode* batch = stage()->spotStageBatchNode();
@@ -185,11 +190,11 @@ TEST_F(StageBattlePlay, ThreeMissesFreezeThisSideForFiveSeconds) {
         ASSERT_TRUE(startBattle(kind));
         ASSERT_TRUE(runUntil([&] { return pictureInPlay(); })) << where();
         const size_t sentBefore = service->sent().size();
-        miss();
+        missAndWait();
         EXPECT_EQ(stage()->spotMissesCount(), 1);
         EXPECT_TRUE(missIconColoured(0));
         EXPECT_FALSE(missIconColoured(1));
-        miss();
+        missAndWait();
         EXPECT_FALSE(stage()->battleMissFreezeRunning());
         miss();
         EXPECT_EQ(stage()->spotMissesCount(), 3);
@@ -205,6 +210,8 @@ TEST_F(StageBattlePlay, ThreeMissesFreezeThisSideForFiveSeconds) {
         frame("battle", std::string("missed-three-") + name);
         steps(0.45f);
         EXPECT_EQ(missDigit(), "4");
+        // The wrong-tap mark gone, the pictures still take no tap.
+        EXPECT_FALSE(side(true)->isTouchEnabled());
         // A tap meanwhile is neither a miss nor a find.
         miss();
         EXPECT_EQ(stage()->spotMissesCount(), 3);
@@ -216,11 +223,12 @@ TEST_F(StageBattlePlay, ThreeMissesFreezeThisSideForFiveSeconds) {
         EXPECT_EQ(stage()->getChildByTag(Layer::kTagMissPanel), nullptr);
         EXPECT_EQ(stage()->spotMissesCount(), 0);
         EXPECT_FALSE(missIconColoured(0));
-        miss();
+        missAndWait();
         EXPECT_EQ(stage()->spotMissesCount(), 1);
         if (kind == OWDeviceKind::Tablet) {
             // Two misses, then the opponent takes the picture: the next starts from none.
-            miss();
+            missAndWait();
+            EXPECT_EQ(stage()->spotMissesCount(), 2);
             ASSERT_TRUE(opponentTakes(1)) << where();
             EXPECT_EQ(stage()->spotMissesCount(), 0);
             EXPECT_FALSE(missIconColoured(0));
@@ -238,7 +246,10 @@ TEST_F(StageBattlePlay, ThreeMissesFreezeThisSideForFiveSeconds) {
 TEST_F(StageBattlePlay, AWonRaceIsCountedInTheSavedProfileAndCelebrated) {
     ASSERT_TRUE(startBattle(OWDeviceKind::Tablet, kDGBattleWinningCount));
     const int32_t winsBefore = dgtest::readProfileFile(DGUserProfileDoc::profilePath()).integer("MCBattleOnlineWinCount");
-    ASSERT_TRUE(runUntil([&] { return pictureInPlay(); })) << where();
+    // The service's achievements are known, so that a report is kept where the test can read it.
+    GameKitHelper::sharedGameKitHelper()->loadAchievements();
+    ASSERT_TRUE(runUntil([&] { return pictureInPlay() && GameKitHelper::sharedGameKitHelper()->achievements(); }))
+        << where();
     for (int i = 0; i < kDGBattleWinningCount - 1; ++i) ASSERT_TRUE(ownTakes()) << i << " " << where();
     // The 15th find wins.
     DGStageBaseLayer* left = side(true);
@@ -252,8 +263,9 @@ TEST_F(StageBattlePlay, AWonRaceIsCountedInTheSavedProfileAndCelebrated) {
     EXPECT_EQ(service->sentTypes().back(), 8);
     EXPECT_EQ(dgtest::readProfileFile(DGUserProfileDoc::profilePath()).integer("MCBattleOnlineWinCount"),
               winsBefore + 1);
-    if (GKAchievement* a = GameKitHelper::sharedGameKitHelper()->getAchievementByID("Dapplegrove_JuniorFighter"))
-        EXPECT_NEAR(a->percentComplete(), 100.0 * (winsBefore + 1) / 3, 0.01);
+    GKAchievement* fighter = GameKitHelper::sharedGameKitHelper()->getAchievementByID("Dapplegrove_JuniorFighter");
+    ASSERT_NE(fighter, nullptr);
+    EXPECT_NEAR(fighter->percentComplete(), 100.0 * (winsBefore + 1) / 3, 0.01);
     // No second picture switch follows the winning find.
     steps(1.5f);
     EXPECT_EQ(stage()->getChildByTag(141), nullptr);
@@ -283,8 +295,30 @@ TEST_F(StageBattlePlay, AWonRaceIsCountedInTheSavedProfileAndCelebrated) {
 // frame while it is built (a slow machine) does not count, so the ready
 // message never goes out sooner.
 TEST_F(StageBattlePlay, ThePreparingScreenLastsTwoSecondsFromItsFirstDrawnFrame) {
-    ASSERT_TRUE(startBattle(OWDeviceKind::Tablet));
-    ASSERT_TRUE(runUntil([&] { return stage()->getChildByTag(Layer::kTagBigBunny) != nullptr; }, 5));
+    ASSERT_TRUE(launchForStage(OWDeviceKind::Tablet));
+    writePackage(1, {dgtest::SyntheticSpot{60, 80, 70, 60, 1, 1}, dgtest::SyntheticSpot{250, 400, 80, 70, 1, 1}});
+    GameKitHelper::resetSharedInstance(std::make_unique<DGScriptedGameService>());
+    service = DGScriptedGameService::current();
+    ASSERT_NE(service, nullptr);
+    GameKitHelper::sharedGameKitHelper()->setDelegate(DGDapplegroveAppDelegate::get());
+    service->deliverAt(1, le({12}));
+    service->onSend = [this](const std::vector<uint8_t>& m) {
+        const int64_t next = service->frame() + 1;
+        if (m[0] == 0) {
+            service->deliverAt(next, le({0, 0xFFFFFFFFLL}));
+            service->deliverAt(next, dgtest::sequence0to29());
+            service->deliverAt(next, le({4, 1, 0}));
+        }
+        if (m[0] == 3) service->deliverAt(next, le({3}));
+    };
+    service->startMatch();
+    // The stage starts under the scene's fade: the frame that builds the
+    // preparing screen, whichever scene is on screen.
+    const auto building = [] {
+        auto* scene = dynamic_cast<DGSpotStageScene*>(DGDapplegroveAppDelegate::get()->spotStageScene());
+        return scene && scene->layer() && scene->layer()->getChildByTag(Layer::kTagBigBunny) != nullptr;
+    };
+    ASSERT_TRUE(runUntil(building, 5));
     // The frame after the building one took 1.9 s.
     longStep(1.9f);
     const auto readySent = [&] {
