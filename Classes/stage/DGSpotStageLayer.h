@@ -526,6 +526,9 @@ public:
     void battlePictureDone();
     // The tip and cheer are over: the race's 7 s check for the answer begins.
     void battleAnswerCheckStarts();
+    // A tap's find would count in the race now (in play, the picture not
+    // taken, no pause held on either side).
+    bool battleTapCounts() const;
     // Misses in the race: three on a picture freeze this side's pictures for
     // 5 s behind a dark cover (tag 112) and a panel (tag 113) counting 5 to
     // 0; the opponent is not held. The count starts again from none.

@@ -332,6 +332,11 @@ void DGSpotStageLayer::battlePictureDone() {
     schedule(static_cast<OWSelector>(&DGSpotStageLayer::passStageTip), 1.0f);
 }
 
+bool DGSpotStageLayer::battleTapCounts() const {
+    return _battleRace && _battleRace->inPlay() && _battleRace->state() == kDGBattleStatePlaying &&
+           !_battleRace->pictureTaken() && !_battleRace->pausedHere() && !_battleRace->opponentPaused();
+}
+
 void DGSpotStageLayer::battleAnswerCheckStarts() {
     if (_battleRace) _battleRace->startAnswerCheck();
 }

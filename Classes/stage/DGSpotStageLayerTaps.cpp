@@ -96,6 +96,12 @@ void DGSpotStageLayer::spotSelectedCallback(OWObject* object) {
     auto* spot = dynamic_cast<DGSpotItemObject*>(object);
     if (!spot) return;
     const int32_t bind = spot->bindIndex();
+    // A race picture held by a pause on either side (or already taken)
+    // takes no find of this player's; the next tap may count.
+    if (_gameType == kDGPlayTypeBattle && _spotSelectType == kDGSpotSelectByTap && !battleTapCounts()) {
+        _atomSpotAlready = false;
+        return;
+    }
     // 1. A spot is found once.
     auto at = std::find(_spotIndexArray.begin(), _spotIndexArray.end(), bind);
     if (at == _spotIndexArray.end()) return;

@@ -94,6 +94,51 @@ TEST_F(StageBattlePause, APauseOnThisSideAsksTheOpponentToWaitAndContinueTellsIt
     EXPECT_TRUE(ownTakes()) << where();
 }
 
+// Both players press pause before either sees the other's: no count runs
+// while this side looks at its own pause menu; its Continue then holds it
+// behind the leaves and the dialog counting from 10 (a tap finds nothing)
+// until the opponent plays on too.
+TEST_F(StageBattlePause, CrossingPausesHoldEachSideUntilTheOtherPlaysOn) {
+    ASSERT_TRUE(startBattle(OWDeviceKind::Tablet));
+    ASSERT_TRUE(runUntil([&] { return pictureInPlay(); })) << where();
+    service->deliverAt(service->frame() + 1, le({5}));
+    stage()->pauseButtonCallback(nullptr);
+    step();
+    EXPECT_EQ(service->sentTypes().back(), 5);
+    EXPECT_TRUE(race()->pausedHere());
+    EXPECT_TRUE(race()->opponentPaused());
+    ASSERT_TRUE(runUntil([&] { return item(DGSpotStageLayer::kTagPauseContinue) != nullptr; }, 3));
+    EXPECT_FALSE(waitingDialogUp());
+    steps(2.0f);
+    EXPECT_FALSE(race()->waitingDialogShown());
+    stage()->resumeSelectedCallback(item(DGSpotStageLayer::kTagPauseContinue));
+    EXPECT_EQ(service->sentTypes().back(), 6);
+    ASSERT_TRUE(runUntil([&] { return waitingDialogUp(); }, 2));
+    EXPECT_EQ(dialogText(), waitingText("WaitingForPlayer", 10));
+    EXPECT_TRUE(stage()->isLeavesClosed());
+    EXPECT_TRUE(stage()->isFrozen());
+    EXPECT_EQ(stage()->stageStatus(), kDGStageStatusPaused);
+    EXPECT_FALSE(pauseButtonEnabled());
+    EXPECT_EQ(item(DGSpotStageLayer::kTagPauseContinue), nullptr);
+    frame("battle", "crossing-pause-held-tablet");
+    // A tap under the leaves finds nothing.
+    auto* left = dynamic_cast<DGStageBaseLayer*>(stage()->getChildByTag(stage()->currentLeftSpotLayerTag()));
+    ASSERT_TRUE(left && left->spotCount() > 0);
+    const CGRect box = left->getObjectAtIndex(0)->getBoundingRect();
+    tapPicture(CGPointMake(box.origin.x + box.size.width / 2, box.origin.y - box.size.height / 2),
+               DGStageBaseLayer::kLeftOffsetX);
+    step();
+    EXPECT_EQ(race()->ownCount(), 0);
+    EXPECT_EQ(stage()->spotIndexArray().size(), 1u);
+    // The opponent plays on: play opens on both sides.
+    service->deliverAt(service->frame() + 1, le({6}));
+    ASSERT_TRUE(runUntil([&] { return pictureInPlay(); }, 3)) << where();
+    EXPECT_FALSE(waitingDialogUp());
+    EXPECT_TRUE(pauseButtonEnabled());
+    EXPECT_TRUE(lostAlert().empty());
+    EXPECT_TRUE(ownTakes()) << where();
+}
+
 TEST_F(StageBattlePause, TheCameraAsksTheOpponentToWaitAndThePostPanelsBackTellsItToGoOn) {
     ASSERT_TRUE(startBattle(OWDeviceKind::Tablet));
     ASSERT_TRUE(runUntil([&] { return pictureInPlay(); })) << where();
