@@ -19,6 +19,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,9 +40,14 @@
 namespace dgtest {
 
 // While it lives, the scene running when it was made is hidden from the
-// director's drawing (a hidden scene's visit draws nothing), then shown again.
-// A scene that starts running meanwhile is drawn as usual. Nothing of the
-// game reads the running scene's own visibility, so only the drawing changes.
+// director's drawing (a hidden scene's visit draws nothing), then shown
+// again and visited into a one-pixel viewport: what a visit does besides
+// drawing (each node's layout step, where a scroll view places its content;
+// a batch's sprite transforms) still happens once a frame, but next to
+// nothing is rasterised. A scene that starts running meanwhile is drawn as
+// usual. Nothing of the game reads the running scene's own visibility, and
+// the window's pixels of an undrawn frame are never read (a test that reads
+// them draws its frame), so only the drawing changes.
 class UndrawnFrame {
 public:
     explicit UndrawnFrame(OWDirector* director, bool undrawn = true) {
@@ -52,7 +58,30 @@ public:
         scene_->setVisible(false);
     }
     ~UndrawnFrame() {
-        if (scene_) scene_->setVisible(true);
+        if (!scene_) return;
+        scene_->setVisible(true);
+        auto* director = dynamic_cast<OWDirectorIOS*>(OWDirector::currentDirector());
+        if (director && director->runningScene() == scene_.get()) visitUnseen(director, scene_.get());
+    }
+
+    // The director's visit of a scene, into a one-pixel viewport.
+    static void visitUnseen(OWDirectorIOS* director, OWScene* scene) {
+        GLint viewport[4] = {};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        glViewport(0, 0, 1, 1);
+        glPushMatrix();
+        director->applyOrientation();
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glEnable(GL_TEXTURE_2D);
+        scene->visit();
+        glDisable(GL_TEXTURE_2D);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glDisableClientState(GL_COLOR_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glPopMatrix();
+        glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     }
     UndrawnFrame(const UndrawnFrame&) = delete;
     UndrawnFrame& operator=(const UndrawnFrame&) = delete;
@@ -108,6 +137,7 @@ protected:
             return true;
         });
         director->drawScene();
+        undrawTimerFrames();
         OWApplication* app = OWApplication::sharedApplication();
         app->setTouchView(director->openGLView());
         app->becomeActive();
@@ -126,6 +156,35 @@ protected:
             OWRunLoop::mainRunLoop()->runOnce(0.01);
         }
         EXPECT_TRUE(!menu || menu->isSceneryReady());
+    }
+
+    // The director's own frame timer runs a frame whenever a pass of the run
+    // loop finds 1/60 s of real time gone (on a busy machine, nearly every
+    // pass); with the fixture's still wall clock those frames take no game
+    // time and no test looks at them. Its timer gives way to one of the same
+    // interval that runs the same frame undrawn (UndrawnFrame). Once the
+    // director's own timer runs again (the game or a fixture started its
+    // animation: the stage fixture does, on its own clocks), the fixture's
+    // timer ends at its next firing without running a frame.
+    void undrawTimerFrames() {
+        // The timer and display-link drivers both run their frames from a
+        // repeating run-loop timer.
+        auto* timer = dynamic_cast<OWDirectorTimer*>(director);
+        auto* link = dynamic_cast<OWDirectorDisplayLink*>(director);
+        auto animating = [timer, link] { return timer ? timer->isAnimating() : link && link->isAnimating(); };
+        if (!animating() || UndrawnFrame::drawEveryFrame()) return;
+        const double interval = link ? link->frameInterval() / 60.0 : director->animationInterval();
+        director->stopAnimation();
+        OWDirectorIOS* d = director;
+        auto id = std::make_shared<OWRunLoop::TimerId>(0);
+        *id = OWRunLoop::mainRunLoop()->scheduleTimer(interval, true, [d, id, animating] {
+            if (OWDirector::currentDirector() != d || animating()) {
+                OWRunLoop::mainRunLoop()->invalidateTimer(*id);
+                return;
+            }
+            UndrawnFrame undrawn(d);
+            d->drawScene();
+        });
     }
 
     // One frame of the director without drawing the running scene (see
