@@ -13,7 +13,9 @@
 // that drift on a busy machine hits both alike. "ours_ms" and "floor_ms" are
 // the medians of a repetition, "vs_floor" their ratio. Each repetition also
 // runs the yardstick's own program on the same pictures once: "anchor_ms" is
-// its median of 20 loads. BM_PackagePair*Sync parses and uploads on the
+// its median of 20 loads. "paired" is the median of the ratios taken
+// iteration by iteration (paired_q1, paired_q3 their quartiles), the figure
+// that holds when the machine's speed drifts. BM_PackagePair*Sync parses and uploads on the
 // calling thread; BM_PackagePair*Async goes through the loader thread and the
 // main-thread callback as the stage does.
 #include <benchmark/benchmark.h>
@@ -77,9 +79,14 @@ double anchorMedian(const char* format) {
     std::string out;
     if (!owbench::readCommand(anchorDir() + "/build/levelload --format " + format + " --runs 20 --dir " + anchorDir() + "/assets", out))
         return -1;
-    const std::size_t at = out.find("total median=");
+    // The line "  total    median= 14.030 ...".
     double total = -1;
-    if (at != std::string::npos) std::sscanf(out.c_str() + at, "total median=%lf", &total);
+    for (std::size_t at = 0; at < out.size();) {
+        const std::size_t end = std::min(out.find('\n', at), out.size());
+        if (std::sscanf(out.substr(at, end - at).c_str(), " total median=%lf", &total) == 1) break;
+        total = -1;
+        at = end + 1;
+    }
     return total;
 }
 
@@ -148,7 +155,7 @@ void packagePair(benchmark::State& state, const char* format, bool async) {
         return t;
     };
 
-    std::vector<double> ours, floors;
+    std::vector<double> ours, floors, ratios;
     bool floorFirst = false;
     for (auto _ : state) {
         floorFirst = !floorFirst;
@@ -158,6 +165,7 @@ void packagePair(benchmark::State& state, const char* format, bool async) {
         state.SetIterationTime(o);
         ours.push_back(o * 1e3);
         floors.push_back(f * 1e3);
+        if (f > 0) ratios.push_back(o / f);
     }
     cache->waitForLoaders();
     cache->release();
@@ -170,6 +178,13 @@ void packagePair(benchmark::State& state, const char* format, bool async) {
     state.counters["ours_ms"] = o;
     state.counters["floor_ms"] = f;
     state.counters["vs_floor"] = f > 0 ? o / f : 0;
+    // The ratio taken per iteration (each load beside its own floor load),
+    // its median and its quartiles.
+    std::sort(ratios.begin(), ratios.end());
+    const std::size_t n = ratios.size();
+    state.counters["paired"] = n ? ratios[n / 2] : 0;
+    state.counters["paired_q1"] = n ? ratios[n / 4] : 0;
+    state.counters["paired_q3"] = n ? ratios[(3 * n) / 4] : 0;
     state.counters["anchor_ms"] = anchor;
 }
 

@@ -1,20 +1,28 @@
-// A Classic stage frame and a find's profile save, in the launched game.
+// The stage's frame in each play type against its floor, and a find's
+// profile save, in the launched game.
 //
-// - StageFrame: level 3's first picture in play at 1024 x 768 (both
-//   pictures, the frame, the HUD, the leaves open, a find burst started
-//   every second), one frame of 1/60 s per iteration: the scheduler's tick,
-//   the draw, the present and one pixel read back. The "fps" counter is the
-//   figure (at least 120 on two cores: run it under `taskset -c 0,1`).
-// - RawQuads: the floor, in the same run: the textured quads that frame drew
-//   (one per sprite and particle the frame's tree shows, at their sizes),
-//   drawn with raw GL ES 1.1 as one interleaved array and one draw call.
-//   The frame's cost against the floor is StageFrame's time over RawQuads'.
+// - StageFrame/<play type>: the stage's first picture in play at 1024 x 768
+//   (both pictures, the frame, the HUD, the leaves open, a find burst started
+//   every second), one frame of 1/60 s at a time: the scheduler's tick, the
+//   draw, the present and one pixel read back. The clock stands still (the
+//   stage's timer is stopped, so a timed mode stays in play for the whole
+//   measurement); Boss is measured past its intro's Continue. The floor is
+//   the same frame drawn with raw GL ES 1.1: the frame's own triangles,
+//   recorded from its GL calls (bench_support/gl_capture), with their own
+//   textures, colours and blend states, in the frame's order, one draw call
+//   per run of one texture and blend state. Each iteration draws a block of
+//   stage frames and a block of floor frames, in turn first; "stage_fps" and
+//   "floor_fps" are medians of a repetition, "paired" the median of the
+//   per-iteration ratios (stage over floor fps, at least 0.9 is the goal),
+//   "paired_q1"/"paired_q3" its quartiles, "draws", "runs" the frame's draw
+//   calls and the floor's, "fill" the pixels covered over the window's,
+//   "in_play" 1 when the picture was still in play at the end.
 // - FindSave: what a find costs the main thread in saving: the lifetime
 //   count set in the profile and the profile saved (archive, encryption,
 //   the temporary file flushed and renamed, the folder flushed). The
 //   "frameShare" counter is that time over one frame at 60 fps.
 //
-// Run headless in a Release build:
+// Run headless in a Release build, on two cores:
 //   LIBGL_ALWAYS_SOFTWARE=1 SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null taskset -c 0,1 ./bench_stage
 #include <benchmark/benchmark.h>
 
@@ -22,211 +30,112 @@
 #include <SDL2/SDL.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "DGDapplegroveAppDelegate.h"
-#include "DGRandom.h"
-#include "DGSceneRegistry.h"
-#include "DGSpotStageLayer.h"
-#include "DGSpotStageScene.h"
-#include "DGStageBaseLayer.h"
 #include "DGUserProfileData.h"
 #include "DGUserProfileDoc.h"
 #include "EAGLView.h"
-#include "OWApplication.h"
-#include "OWArray.h"
-#include "OWDirector.h"
-#include "OWParticleSystemQuad.h"
-#include "OWRandom.h"
-#include "OWRunLoop.h"
-#include "OWScene.h"
-#include "OWSprite.h"
-#include "OWTextureCache.h"
-#include "UIDevice.h"
+#include "OWObject.h"
 #include "bench_support/art.h"
+#include "bench_support/gl_capture.h"
+#include "bench_support/stage_game.h"
 
 namespace {
 
-constexpr int kWinW = 1024, kWinH = 768;
+constexpr int kFramesPerBlock = 15;
 
-// The launched game with a Classic stage in play, made once.
-struct Game {
-    bool ok = false;
-    OWRef<DGDapplegroveAppDelegate> delegate;
-    DGSpotStageLayer* stage = nullptr;
-    int64_t wallMicros = 0;
-    std::vector<CGSize> quads;  // what one frame draws (for the floor)
-
-    Game() {
-        char dir[] = "/tmp/bench-stage-XXXXXX";
-        if (!mkdtemp(dir)) return;
-        const std::string home = dir;
-        ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-        ::setenv("XDG_STATE_HOME", (home + "/state").c_str(), 1);
-        ::setenv("OW_RESOURCE_ROOT", DG_BUNDLE_DIR, 0);
-        UIDevice::currentDevice()->setKind(OWDeviceKind::Tablet);
-        OWApplication* app = OWApplication::sharedApplication();
-        app->setMainScreenScale(1);
-        delegate = OWRef<DGDapplegroveAppDelegate>::adopt(new DGDapplegroveAppDelegate);
-        app->setDelegate(delegate.get());
-        if (!delegate->applicationDidFinishLaunchingWithOptions(app, OWPlistValue()) || delegate->launchFailed()) return;
-        OWDirector* director = OWDirector::currentDirector();
-        if (!director) return;
-        // Frames are drawn here, each 1/60 s after the last.
-        director->stopAnimation();
-        director->setWallClock([this](owWallTime& t) {
-            t.seconds = static_cast<int32_t>(wallMicros / 1000000);
-            t.microseconds = static_cast<int32_t>(wallMicros % 1000000);
-            return true;
-        });
-        director->markLastUpdate();
-        DGRandom::seed(1);
-        owRandomSeed(1);
-        OWScene* scene = DGSceneRegistry::makeScene(kDGSceneSpotStage, DGSceneArgs{3, kDGPlayTypeClassic});
-        if (!scene) return;
-        director->replaceScene(scene);
-        for (int i = 0; i < 600 && !inPlay(); ++i) frame();
-        if (!inPlay()) return;
-        // The clock stands still: the picture stays in play however long the run.
-        stage->unschedule(owSelector(DGSpotStageLayer::updateTimer));
-        for (int i = 0; i < 90; ++i) frame();  // the leaves away
-        burst();
-        frame();
-        collectQuads(director->runningScene());
-        ok = true;
-    }
-
-    bool inPlay() {
-        auto* scene = dynamic_cast<DGSpotStageScene*>(OWDirector::currentDirector()->runningScene());
-        stage = scene ? scene->layer() : nullptr;
-        return stage && stage->stageStatus() == kDGStageStatusPlaying && !stage->isFrozen();
-    }
-
-    // One frame: the loads answered, the tick and the draw, one pixel read back.
-    void frame() {
-        wallMicros += 16667;
-        OWTextureCache::sharedTextureCache()->waitForLoaders();
-        OWRunLoop::mainRunLoop()->runOnce(0);
-        OWDirector::currentDirector()->drawScene();
-        uint8_t probe[4];
-        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, probe);
-        benchmark::DoNotOptimize(probe);
-    }
-
-    // The find burst on the left picture.
-    void burst() {
-        if (auto* left = dynamic_cast<DGStageBaseLayer*>(stage->getChildByTag(stage->currentLeftSpotLayerTag())))
-            left->createActuralSpotParticle(CGPointMake(240, 320));
-    }
-
-    void collectQuads(OWNode* node) {
-        if (!node || !node->visible()) return;
-        if (auto* particles = dynamic_cast<OWParticleSystemQuad*>(node)) {
-            for (uint32_t i = 0; i < particles->particleCount(); ++i) quads.push_back(CGSizeMake(32, 32));
-        } else if (auto* sprite = dynamic_cast<OWSprite*>(node)) {
-            quads.push_back(sprite->contentSizeInPixels());
-        }
-        if (OWArray* children = node->children())
-            for (size_t i = 0; i < children->count(); ++i) collectQuads(dynamic_cast<OWNode*>(children->objectAtIndex(i)));
-    }
-
-    static Game& get() {
-        static Game* game = new Game;  // lives until the process ends
-        return *game;
-    }
-};
-
-void BM_StageFrame(benchmark::State& state) {
-    Game& game = Game::get();
-    if (!game.ok) {
-        state.SkipWithError("the stage did not reach play");
-        return;
-    }
-    int n = 0;
-    for (auto _ : state) {
-        if (++n % 60 == 0) game.burst();
-        game.frame();
-    }
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["quads"] = double(game.quads.size());
+owbench::StageGame& game() {
+    static owbench::StageGame* g = [] {
+        auto* made = new owbench::StageGame;  // lives until the process ends
+        made->launch(OWDeviceKind::Tablet);
+        return made;
+    }();
+    return *g;
 }
 
-// The same quads with raw GL ES 1.1 on the game's context.
-void BM_RawQuads(benchmark::State& state) {
-    Game& game = Game::get();
-    if (!game.ok) {
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void stageFrame(benchmark::State& state, int32_t playType, int32_t level) {
+    owbench::StageGame& g = game();
+    if (!g.launched) {
+        state.SkipWithError("the game did not launch");
+        return;
+    }
+    OWAutoreleasePool pool;
+    if (!g.openStage(level, playType)) {
+        DGSpotStageLayer* st = g.runningStage();
+        std::fprintf(stderr, "bench_stage: the stage is %s (status %d, frozen %d, tutorial %d)\n", st ? "made" : "not made",
+                     st ? st->stageStatus() : -1, st ? st->isFrozen() : -1, st ? st->isTutorialDisplay() : -1);
         state.SkipWithError("the stage did not reach play");
         return;
     }
-    struct Vtx {
-        float x, y, z;
-        uint8_t r, g, b, a;
-        float u, v;
-    };
-    std::vector<Vtx> verts;
-    std::vector<GLushort> idx;
-    float x = 0, y = 0;
-    for (const CGSize& q : game.quads) {
-        const auto base = static_cast<GLushort>(verts.size());
-        const float w = q.width, h = q.height;
-        verts.push_back({x, y, 0, 255, 255, 255, 255, 0, 0});
-        verts.push_back({x + w, y, 0, 255, 255, 255, 255, 1, 0});
-        verts.push_back({x, y + h, 0, 255, 255, 255, 255, 0, 1});
-        verts.push_back({x + w, y + h, 0, 255, 255, 255, 255, 1, 1});
-        for (GLushort k : {0, 1, 2, 2, 1, 3}) idx.push_back(static_cast<GLushort>(base + k));
-        x = x + 37 > kWinW - 64 ? 0 : x + 37;
-        y = x == 0 ? (y + 53 > kWinH - 64 ? 0 : y + 53) : y;
-    }
-    std::vector<uint8_t> pixels(256 * 256 * 4, 200);
-    GLuint tex = 0;
-    glGenTextures(1, &tex);
-    glBindTexture(GL_TEXTURE_2D, tex);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 256, 256, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    glViewport(0, 0, kWinW, kWinH);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrthof(0, kWinW, 0, kWinH, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glEnable(GL_TEXTURE_2D);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    // The clock stands still: the picture stays in play however long the run.
+    g.stage->unschedule(owSelector(DGSpotStageLayer::updateTimer));
+    g.stage->unschedule(owSelector(DGSpotStageLayer::checkTimeSpotDifficultImage));  // Time Spot's 12 s a picture
+    for (int i = 0; i < 90; ++i) g.frame();  // the leaves away
+    g.burst();
+    g.frame();
+    owbench::beginCapture();
+    g.frame();
+    const owbench::CapturedFrame captured = owbench::endCapture();
+    const owbench::FloorFrame floor(captured);
     EAGLView* view = OWDirector::currentDirector()->openGLView();
     uint8_t probe[4];
+    int n = 0;
+    using Clock = std::chrono::steady_clock;
+    auto block = [&](bool stage) {
+        const auto start = Clock::now();
+        for (int i = 0; i < kFramesPerBlock; ++i) {
+            if (stage) {
+                if (++n % 60 == 0) g.burst();
+                g.frame();
+            } else {
+                floor.draw();
+                if (view) view->swapBuffers();
+                glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, probe);
+            }
+        }
+        return kFramesPerBlock / std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    std::vector<double> stages, floors, ratios;
+    bool floorFirst = false;
     for (auto _ : state) {
-        glClear(GL_COLOR_BUFFER_BIT);
-        const char* p = reinterpret_cast<const char*>(verts.data());
-        glVertexPointer(3, GL_FLOAT, sizeof(Vtx), p);
-        glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Vtx), p + 12);
-        glTexCoordPointer(2, GL_FLOAT, sizeof(Vtx), p + 16);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(idx.size()), GL_UNSIGNED_SHORT, idx.data());
-        if (view) view->swapBuffers();
-        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, probe);
+        floorFirst = !floorFirst;
+        double f = floorFirst ? block(false) : 0;
+        const double st = block(true);
+        if (!floorFirst) f = block(false);
+        state.SetIterationTime(kFramesPerBlock / st);
+        stages.push_back(st);
+        floors.push_back(f);
+        if (f > 0) ratios.push_back(st / f);
+        OWAutoreleasePool::drainCurrent();
     }
     benchmark::DoNotOptimize(probe);
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glDeleteTextures(1, &tex);
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["quads"] = double(game.quads.size());
+    std::sort(ratios.begin(), ratios.end());
+    const std::size_t r = ratios.size();
+    // 1 when the picture was still in play at the end (nothing ended it).
+    state.counters["in_play"] = g.inPlay() ? 1 : 0;
+    state.counters["stage_fps"] = median(stages);
+    state.counters["floor_fps"] = median(floors);
+    state.counters["paired"] = r ? ratios[r / 2] : 0;
+    state.counters["paired_q1"] = r ? ratios[r / 4] : 0;
+    state.counters["paired_q3"] = r ? ratios[(3 * r) / 4] : 0;
+    state.counters["draws"] = captured.draws;
+    state.counters["runs"] = static_cast<double>(captured.batches.size());
+    state.counters["fill"] = captured.width > 0 ? captured.coveredPixels / (double(captured.width) * captured.height) : 0;
 }
 
 // A find's save on the main thread.
 void BM_FindSave(benchmark::State& state) {
-    Game& game = Game::get();
-    DGUserProfileDoc* doc = game.ok ? game.delegate->profileDoc() : nullptr;
+    owbench::StageGame& g = game();
+    DGUserProfileDoc* doc = g.launched ? g.delegate->profileDoc() : nullptr;
     if (!doc || !doc->data()) {
         state.SkipWithError("no profile");
         return;
@@ -240,13 +149,23 @@ void BM_FindSave(benchmark::State& state) {
         benchmark::Counter(double(state.iterations()) / 60.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// Rounds of the frame and its floor one after the other, so that drift on a
-// shared machine hits both alike.
+// Each play type in turn; within each, the stage and its floor alternate.
 void registerAll() {
-    for (int round = 0; round < 3; ++round) {
-        benchmark::RegisterBenchmark("StageFrame", &BM_StageFrame)->UseRealTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("RawQuads", &BM_RawQuads)->UseRealTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
-    }
+    struct PlayType {
+        const char* name;
+        int32_t type, level;
+    };
+    static const PlayType kTypes[] = {
+        {"Classic", kDGPlayTypeClassic, 3}, {"Zen", kDGPlayTypeZen, 1},      {"TimeBomb", kDGPlayTypeTimeBomb, 0},
+        {"TimeSpot", kDGPlayTypeTimeSpot, 0}, {"Boss", kDGPlayTypeBoss, 1},  {"Endless", kDGPlayTypeEndless, 1},
+    };
+    for (const PlayType& t : kTypes)
+        benchmark::RegisterBenchmark((std::string("StageFrame/") + t.name).c_str(),
+                                     [t](benchmark::State& s) { stageFrame(s, t.type, t.level); })
+            ->UseManualTime()
+            ->Iterations(12)
+            ->Repetitions(3)
+            ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("FindSave", &BM_FindSave)->UseRealTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
 }
 

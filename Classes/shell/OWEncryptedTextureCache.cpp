@@ -118,7 +118,7 @@ OWTexture2D* OWEncryptedTextureCache::addEncImageData(const std::string& key, st
         return nullptr;
     }
     auto* texture = new OWTexture2D;
-    if (!texture->initWithImage(image)) {
+    if (!texture->initWithImageConsuming(image)) {
         texture->release();
         fault = ImageFault::Texture;
         return nullptr;

@@ -70,11 +70,35 @@ bool OWDirector::setDirectorType(int32_t type) {
     }
 }
 
+namespace {
+
+// The allocator's settings, made before main while the process has one
+// thread:
+// - One heap for every thread: the loader threads' decodes, the renderer's
+//   and the audio's allocations share the main thread's free memory instead
+//   of each thread keeping free memory of its own (about 10 MB more in play).
+// - A buffer of a whole sheet (1024 x 1024 and up, 4 MB and more) is mapped
+//   for itself and given back to the system as soon as it is freed; smaller
+//   ones (a level's pictures, 2 MB each) stay in the heap, where the next
+//   picture's load finds them already paged in. The fixed threshold also
+//   keeps the allocator from raising it after the first large free, which
+//   would keep every later sheet's buffer.
+// - Free memory above 8 MB at the heap's top is returned at once.
+const bool allocatorTuned = [] {
+    ::mallopt(M_ARENA_MAX, 1);
+    ::mallopt(M_MMAP_THRESHOLD, 3 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 8 << 20);
+    return true;
+}();
+
+}  // namespace
+
 OWDirector::~OWDirector() {
     if (sSharedDirector == this) sSharedDirector = nullptr;
 }
 
 bool OWDirector::init() {
+    (void)allocatorTuned;
     animationInterval_ = oldAnimationInterval_ = 1.0 / 60;
     projection_ = kOWDirectorProjectionDefault;
     scenesStack_.reserve(10);
@@ -208,6 +232,8 @@ void OWDirector::setNextScene() {
     runningScene_ = incoming;
     nextScene_ = nullptr;
     outgoing = nullptr;
+    // What the scene that left freed goes back to the system.
+    ::malloc_trim(0);
     if (!runningIsTransition && runningScene_) {
         OWRef<OWScene> entering = runningScene_;
         entering->onEnter();

@@ -3,10 +3,12 @@
 #include <png.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <bit>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "OWFileUtils.h"
 
@@ -25,6 +27,8 @@ bool sizeAcceptable(uint64_t w, uint64_t h, uint64_t bytesPerPixel = 4) {
 }
 
 uint64_t powerOfTwo(uint64_t x) { return std::bit_ceil(x); }
+
+constexpr uint8_t kPNGSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 // The longest output a deflate stream can describe per input byte.
 constexpr uint64_t kMaxDeflateRatio = 1032;
@@ -118,7 +122,6 @@ bool OWImage::initWithData(const void* bytes, std::size_t length, uint32_t maxSi
     tLastError.clear();
     const auto* b = static_cast<const uint8_t*>(bytes);
     if (!b || length < 4) return fail("not an image");
-    static const uint8_t kPNGSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (length >= 8 && std::memcmp(b, kPNGSignature, 8) == 0) return decodePNG(b, length, maxSide);
     if (b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) return decodeJPEG(b, length, maxSide);
     return fail("unknown image format");
@@ -210,6 +213,69 @@ bool OWImage::decodePNG(const uint8_t* bytes, std::size_t length, uint32_t maxSi
     clearPadding(!alpha);
     bitsPerComponent_ = colorType == PNG_COLOR_TYPE_PALETTE ? 8 : static_cast<uint32_t>(bitDepth);
     alphaInfo_ = alpha ? kOWImageAlphaLast : kOWImageAlphaNoneSkipLast;
+    return true;
+}
+
+bool OWImage::decodePNGInBands(const void* data, std::size_t length, uint32_t maxSide, uint32_t bandRows,
+                               OWImageBandSink& sink) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    if (!bytes || length < 8 || std::memcmp(bytes, kPNGSignature, 8) != 0) return fail("png: not a PNG");
+    if (bandRows == 0) bandRows = 1;
+    PNGReadState state{bytes, length, 0, {0}};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, pngError, pngWarning);
+    if (!png) return fail("png: out of memory");
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return fail("png: out of memory");
+    }
+    // Declared before setjmp so that a long jump leaves no destructor unrun.
+    std::vector<uint8_t> band;
+    std::vector<png_bytep> rowPointers;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return fail(std::string("png: ") + state.message);
+    }
+    png_set_read_fn(png, &state, pngRead);
+    png_set_user_limits(png, kMaxSide, kMaxSide);
+    png_set_chunk_malloc_max(png, 8 * 1024 * 1024);
+    png_read_info(png, info);
+
+    png_uint_32 w = 0, h = 0;
+    int bitDepth = 0, colorType = 0, interlace = 0;
+    png_get_IHDR(png, info, &w, &h, &bitDepth, &colorType, &interlace, nullptr, nullptr);
+    if (!sizeAcceptable(w, h)) png_error(png, "image too large");
+    if (w > maxSide || h > maxSide) png_error(png, "picture larger than wanted");
+    if (interlace != PNG_INTERLACE_NONE) png_error(png, "interlaced");
+    const int channels = png_get_channels(png, info);
+    const uint64_t storedRow = 1 + (static_cast<uint64_t>(w) * channels * bitDepth + 7) / 8;
+    if (storedRow * h > (length - state.offset) * kMaxDeflateRatio + 1024) png_error(png, "data too short for its size");
+    const bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
+
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    if (!alpha) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<std::size_t>(w) * 4) png_error(png, "unexpected row layout");
+    const uint32_t bits = colorType == PNG_COLOR_TYPE_PALETTE ? 8 : static_cast<uint32_t>(bitDepth);
+    if (!sink.begin(w, h, alpha, bits)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return fail("png: refused");
+    }
+    const std::size_t rowBytes = static_cast<std::size_t>(powerOfTwo(w)) * 4;
+    bandRows = std::min<uint32_t>(bandRows, h);
+    band.resize(rowBytes * bandRows);
+    rowPointers.resize(bandRows);
+    for (uint32_t i = 0; i < bandRows; ++i) rowPointers[i] = band.data() + i * rowBytes;
+    for (uint32_t first = 0; first < h; first += bandRows) {
+        const uint32_t count = std::min<uint32_t>(bandRows, h - first);
+        png_read_rows(png, rowPointers.data(), nullptr, count);
+        sink.rows(first, count, band.data(), rowBytes);
+    }
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    fail("");
     return true;
 }
 

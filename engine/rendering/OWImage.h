@@ -31,8 +31,27 @@ enum OWImageAlphaInfo : int32_t {
     kOWImageAlphaOnly = 7,
 };
 
+// Where a PNG decoded band by band goes (OWImage::decodePNGInBands).
+class OWImageBandSink {
+public:
+    virtual ~OWImageBandSink() = default;
+    // The picture's size, whether it has alpha and its bits per component,
+    // before any row; false stops the decode.
+    virtual bool begin(uint32_t width, uint32_t height, bool alpha, uint32_t bitsPerComponent) = 0;
+    // `count` decoded RGBA rows from row `first`, `rowBytes` apart; each
+    // row has room for its padding up to the power-of-two width, unfilled.
+    virtual void rows(uint32_t first, uint32_t count, uint8_t* rgba, std::size_t rowBytes) = 0;
+};
+
 class OWImage : public OWObject {
 public:
+    // Decodes PNG bytes a band of `bandRows` rows at a time into `sink`, so
+    // that a large sheet never lies whole in memory beside its texture.
+    // False for an interlaced picture (its rows come in passes), when the
+    // sink refuses it, or on any fault (lastError says which).
+    static bool decodePNGInBands(const void* bytes, std::size_t length, uint32_t maxSide, uint32_t bandRows,
+                                 OWImageBandSink& sink);
+
     // Largest side the decoders accept; the whole padded buffer is also held
     // to kOWMaxDecodedBytes.
     static constexpr uint32_t kMaxSide = 16384;
@@ -60,6 +79,10 @@ public:
     bool hasAlpha() const;
     std::size_t bytesPerPixel() const { return hasColorSpace_ ? 4 : 1; }
     const uint8_t* pixels() const { return pixels_.get(); }
+    // For an owner that hands the image over to a texture: its pixels to
+    // change in place, and dropping them once uploaded.
+    uint8_t* mutablePixels() { return pixels_.get(); }
+    void releasePixels() { pixels_.reset(); }
     std::size_t bytesPerRow() const { return bytesPerRow_; }
     // The layout described above (decoded files); pixels given to
     // initWithPixels are packed rows instead.

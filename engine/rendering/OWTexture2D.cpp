@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "OWConfiguration.h"
 #include "OWImage.h"
@@ -130,7 +131,79 @@ void OWTexture2D::releaseData(void* data) { std::free(data); }
 
 void* OWTexture2D::keepData(void* data, unsigned int) { return data; }
 
-bool OWTexture2D::initWithImage(OWImage* image) {
+bool OWTexture2D::initWithImage(OWImage* image) { return initWithImage(image, false); }
+
+bool OWTexture2D::initWithImageConsuming(OWImage* image) {
+    const bool ok = initWithImage(image, true);
+    if (image) image->releasePixels();
+    return ok;
+}
+
+bool OWTexture2D::initWithPNGDataInBands(const void* bytes, std::size_t length) {
+    struct Sink : OWImageBandSink {
+        OWTexture2D* texture;
+        uint32_t width = 0, height = 0, potW = 0, potH = 0;
+        bool alpha = false, begun = false;
+        std::vector<uint8_t> lastRow;
+        bool begin(uint32_t w, uint32_t h, bool hasAlpha, uint32_t bitsPerComponent) override {
+            // The format initWithImage would choose: only RGBA8888 is taken.
+            if (!(hasAlpha || bitsPerComponent > 7) || defaultAlphaPixelFormat() != kOWPixelFormatRGBA8888) return false;
+            width = w;
+            height = h;
+            potW = owNextPowerOfTwo(w);
+            potH = owNextPowerOfTwo(h);
+            const unsigned max = maxTextureSide();
+            if (potW > max || potH > max) return false;
+            if (static_cast<std::size_t>(potW) * potH * 4 > kOWMaxDecodedBytes) return false;
+            alpha = hasAlpha;
+            texture->initWithData(nullptr, kOWPixelFormatRGBA8888, potW, potH,
+                                  CGSizeMake(static_cast<float>(w), static_cast<float>(h)));
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            begun = true;
+            return true;
+        }
+        void rows(uint32_t first, uint32_t count, uint8_t* rgba, std::size_t rowBytes) override {
+            if (alpha)
+                for (uint32_t y = 0; y < count; ++y) {
+                    uint8_t* row = rgba + y * rowBytes;
+                    for (uint32_t x = 0; x < width; ++x) {
+                        uint8_t* p = row + x * 4;
+                        const uint8_t a = p[3];
+                        if (a == 255) continue;
+                        p[0] = premultiply(p[0], a);
+                        p[1] = premultiply(p[1], a);
+                        p[2] = premultiply(p[2], a);
+                    }
+                }
+            owFillPadding(rgba, width, count, rowBytes, count, 4, !alpha);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, static_cast<GLint>(first), static_cast<GLsizei>(potW),
+                            static_cast<GLsizei>(count), GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+            if (first + count == height) lastRow.assign(rgba + (count - 1) * rowBytes, rgba + count * rowBytes);
+        }
+    } sink;
+    sink.texture = this;
+    if (!OWImage::decodePNGInBands(bytes, length, OWImage::kMaxSide, 64, sink) || sink.lastRow.empty()) {
+        if (sink.begun && name_) {
+            glDeleteTextures(1, &name_);
+            name_ = 0;
+        }
+        return false;
+    }
+    // The rows below the picture: an opaque one's first repeats its last.
+    if (sink.potH > sink.height) {
+        const std::size_t rowBytes = sink.lastRow.size();
+        std::vector<uint8_t> tail(rowBytes * (sink.potH - sink.height + 1));
+        std::memcpy(tail.data(), sink.lastRow.data(), rowBytes);
+        owFillPadding(tail.data(), sink.width, 1, rowBytes, sink.potH - sink.height + 1, 4, !sink.alpha);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, static_cast<GLint>(sink.height), static_cast<GLsizei>(sink.potW),
+                        static_cast<GLsizei>(sink.potH - sink.height), GL_RGBA, GL_UNSIGNED_BYTE,
+                        tail.data() + rowBytes);
+    }
+    hasPremultipliedAlpha_ = sink.alpha;
+    return true;
+}
+
+bool OWTexture2D::initWithImage(OWImage* image, bool consume) {
     if (!image || image->empty()) return false;
     const uint32_t imageW = image->width(), imageH = image->height();
     const uint32_t potW = owNextPowerOfTwo(imageW), potH = owNextPowerOfTwo(imageH);
@@ -164,6 +237,22 @@ bool OWTexture2D::initWithImage(OWImage* image) {
     if (direct && !hasAlpha && info != kBitmapAlphaOnly) {
         // An opaque decoded picture is already what the texture wants.
         rgba = image->pixels();
+    } else if (direct && consume && info == kBitmapPremultipliedLast) {
+        // A decoded picture handed over: premultiplied where it lies. Its
+        // padding is already cleared, as the copy below would leave it.
+        uint8_t* px = image->mutablePixels();
+        for (uint32_t y = 0; y < imageH; ++y) {
+            uint8_t* row = px + y * image->bytesPerRow();
+            for (uint32_t x = 0; x < imageW; ++x) {
+                uint8_t* p = row + x * 4;
+                const uint8_t a = p[3];
+                if (a == 255) continue;
+                p[0] = premultiply(p[0], a);
+                p[1] = premultiply(p[1], a);
+                p[2] = premultiply(p[2], a);
+            }
+        }
+        rgba = px;
     } else {
         // Draw the image into the first rows and columns of a bitmap whose
         // padding is cleared; an opaque image's first padding column and row

@@ -58,6 +58,19 @@ public:
     // A decoded image, padded to power-of-two sides. False when the image has
     // no pixels or a side would exceed the maximum texture size.
     bool initWithImage(OWImage* image);
+    // The same for an image the caller hands over and will not read again:
+    // its pixels are premultiplied in place and uploaded from there (no copy
+    // of a whole sheet beside it), then the image lets them go.
+    bool initWithImageConsuming(OWImage* image);
+    // PNG bytes decoded a band of rows at a time straight into the texture,
+    // for a sheet whose whole decode would double its memory while it
+    // uploads. The texels are those initWithImage gives the decoded file.
+    // False (and nothing made) for what it does not take: an interlaced
+    // picture, a default alpha format other than RGBA8888, or a fault; the
+    // caller then decodes the file whole.
+    bool initWithPNGDataInBands(const void* bytes, std::size_t length);
+    // Sheets from this many bytes of texture up load in bands.
+    static constexpr std::size_t kBandedUploadBytes = 4u << 20;
 
     // Text, in an A8 texture. `dimensions` is the box in pixels.
     bool initWithString(const std::string& string, CGSize dimensions, UITextAlignment alignment,
@@ -107,6 +120,8 @@ public:
     static void PVRImagesHavePremultipliedAlpha(bool haveAlphaPremultiplied);
 
 protected:
+    bool initWithImage(OWImage* image, bool consume);
+
     GLuint name_ = 0;
     CGSize size_{};
     unsigned int width_ = 0;

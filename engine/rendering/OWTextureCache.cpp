@@ -1,9 +1,12 @@
 #include "OWTextureCache.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "OWDirector.h"
@@ -148,6 +151,29 @@ std::string OWTextureCache::keyForPath(const std::string& path) { return owPathW
 
 // ---------------------------------------------------------------- loading
 
+bool owReturnFreedMemory(std::size_t keepWarm) {
+    if (keepWarm > 0) {
+        const struct mallinfo2 info = ::mallinfo2();
+        if (info.fordblks <= keepWarm) return false;
+    }
+    ::malloc_trim(0);
+    return true;
+}
+
+bool owIsLargePNG(const unsigned char* bytes, std::size_t length) {
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    // The signature, then the header chunk: its length, "IHDR", width, height.
+    if (!bytes || length < 24 || std::memcmp(bytes, kSignature, 8) != 0 || std::memcmp(bytes + 12, "IHDR", 4) != 0)
+        return false;
+    auto be32 = [&](std::size_t at) {
+        return (uint32_t{bytes[at]} << 24) | (uint32_t{bytes[at + 1]} << 16) | (uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
+    };
+    const uint64_t w = be32(16), h = be32(20);
+    if (w == 0 || h == 0 || w > OWImage::kMaxSide || h > OWImage::kMaxSide) return false;
+    return uint64_t{owNextPowerOfTwo(static_cast<uint32_t>(w))} * owNextPowerOfTwo(static_cast<uint32_t>(h)) * 4 >=
+           OWTexture2D::kBandedUploadBytes;
+}
+
 OWTexture2D* OWTextureCache::addImage(const std::string& path) {
     if (path.empty()) return nullptr;
     std::lock_guard<std::recursive_mutex> lock(dictLock_);
@@ -159,10 +185,24 @@ OWTexture2D* OWTextureCache::addImage(const std::string& path) {
     if (endsWith(lower, ".pvr") || endsWith(lower, ".pvr.gz") || endsWith(lower, ".pvr.owz")) return addPVRImage(key);
 
     OWAutoreleasePool pool;
-    OWImage* image = OWImage::imageWithContentsOfFile(OWFileUtils::fullPathFromRelativePath(key));
-    if (!image) return nullptr;
+    const std::string full = OWFileUtils::fullPathFromRelativePath(key);
+    unsigned char* bytes = nullptr;
+    const int length = owReadWholeFile(full.c_str(), &bytes);
+    if (length < 0 || !bytes) {
+        std::free(bytes);
+        return nullptr;
+    }
     auto* texture = new OWTexture2D;
-    if (!texture->initWithImage(image)) {
+    // A large PNG sheet goes into its texture a band of rows at a time;
+    // anything else, or a sheet the bands do not take, is decoded whole.
+    bool made = owIsLargePNG(bytes, static_cast<std::size_t>(length)) &&
+                texture->initWithPNGDataInBands(bytes, static_cast<std::size_t>(length));
+    if (!made) {
+        OWImage* image = OWImage::imageWithData(bytes, static_cast<std::size_t>(length));
+        made = image && texture->initWithImageConsuming(image);
+    }
+    std::free(bytes);
+    if (!made) {
         texture->release();
         return nullptr;
     }
@@ -359,7 +399,12 @@ void OWTextureCache::loaderMain(std::shared_ptr<bool> stop) {
         job = nullptr;  // whatever the job held goes before the cache is told it is idle
         lock.lock();
         loaderBusy_ = false;
-        if (jobs_.empty()) loadersIdle_.notify_all();
+        if (jobs_.empty()) {
+            loadersIdle_.notify_all();
+            lock.unlock();
+            owReturnFreedMemory(kWarmFreeBytes);
+            lock.lock();
+        }
     }
 }
 
@@ -419,9 +464,14 @@ void OWTextureCache::removeUnusedTextures() {
 void OWTextureCache::dumpCachedTextureInfo() {
     std::lock_guard<std::recursive_mutex> lock(dictLock_);
     unsigned long bytes = 0;
-    for (auto& [key, tex] : textures_)
-        bytes += static_cast<unsigned long>(tex->bitsPerPixelForFormat()) / 8 * tex->pixelsWide() * tex->pixelsHigh();
-    (void)bytes;  // visited for the debugger; nothing is printed
+    for (auto& [key, tex] : textures_) {
+        const unsigned long size =
+            static_cast<unsigned long>(tex->bitsPerPixelForFormat()) / 8 * tex->pixelsWide() * tex->pixelsHigh();
+        bytes += size;
+        std::fprintf(stderr, "\"%s\" rc=%u id=%u %u x %u @ %u bpp => %lu KB\n", key.c_str(), tex->retainCount(),
+                     tex->name(), tex->pixelsWide(), tex->pixelsHigh(), tex->bitsPerPixelForFormat(), size / 1024);
+    }
+    std::fprintf(stderr, "%zu textures, %.2f MB\n", textures_.size(), bytes / (1024.0 * 1024.0));
 }
 
 std::size_t OWTextureCache::textureCount() {

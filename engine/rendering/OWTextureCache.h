@@ -110,6 +110,10 @@ protected:
     std::mutex contextLock_;
 
 private:
+    // Freed memory the loader leaves paged in when its queue runs empty (a
+    // level's picture pairs reuse it); above this much it goes back to the
+    // system.
+    static constexpr std::size_t kWarmFreeBytes = 16u << 20;
     // The loader thread's loop; it ends once `stop` is set and no job is left.
     void loaderMain(std::shared_ptr<bool> stop);
 
@@ -125,6 +129,14 @@ private:
 // Textures freed on a thread without a GL context cannot delete their GL
 // names there; the names wait here until the main thread deletes them.
 void owDeleteTextureName(GLuint name);
+// Whether `bytes` start a PNG whose texture would take at least
+// OWTexture2D::kBandedUploadBytes (read from its header alone).
+bool owIsLargePNG(const unsigned char* bytes, std::size_t length);
+// Gives the memory the allocator holds free back to the system when it holds
+// more than `keepWarm` bytes (always for 0); true when it did. Below that,
+// freed buffers stay paged in for the next load, which would otherwise
+// fault every page of them in again.
+bool owReturnFreedMemory(std::size_t keepWarm);
 // Deletes the waiting names; call on a thread with the main context current.
 void owDeleteQueuedTextureNames();
 std::size_t owQueuedTextureNameCount();

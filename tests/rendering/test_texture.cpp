@@ -8,6 +8,7 @@
 #include "OWConfiguration.h"
 #include "OWImage.h"
 #include "OWTexture2D.h"
+#include "OWTextureCache.h"
 #include "ow_test_gl.h"
 #include "ow_test_images.h"
 
@@ -241,15 +242,24 @@ TEST_F(TextureTest, DecodedFilesDrawLikeTheSamePixelsPacked) {
                               decoded->pixels() + y * decoded->bytesPerRow() + 12);
             OWTexture2D* fromFile = texture(decoded);
             OWTexture2D* fromPixels = texture(image(3, 3, packed, decoded->hasAlpha()));
+            // A decode handed over: premultiplied where it lies, then let go.
+            OWImage* handed = OWImage::imageWithContentsOfFile(dir + "/" + file);
+            ASSERT_NE(handed, nullptr);
+            OWTexture2D* fromHanded =
+                owMake(new OWTexture2D, [&](OWTexture2D* t) { return t->initWithImageConsuming(handed); });
+            EXPECT_TRUE(handed->empty());
             ASSERT_NE(fromFile, nullptr);
             ASSERT_NE(fromPixels, nullptr);
+            ASSERT_NE(fromHanded, nullptr);
             EXPECT_EQ(fromFile->pixelFormat(), fromPixels->pixelFormat());
             EXPECT_EQ(fromFile->hasPremultipliedAlpha(), fromPixels->hasPremultipliedAlpha());
-            std::vector<std::vector<int>> seen[2];
-            for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(fromFile->pixelFormat(), fromHanded->pixelFormat());
+            EXPECT_EQ(fromFile->hasPremultipliedAlpha(), fromHanded->hasPremultipliedAlpha());
+            std::vector<std::vector<int>> seen[3];
+            for (int i = 0; i < 3; ++i) {
                 gl.begin2D();
                 glColor4f(1, 1, 1, 1);
-                OWTexture2D* t = i ? fromPixels : fromFile;
+                OWTexture2D* t = i == 2 ? fromHanded : i ? fromPixels : fromFile;
                 t->setAliasTexParameters();
                 t->setMaxS(1.f);  // the whole 4 x 4 texture: padding included
                 t->setMaxT(1.f);
@@ -258,6 +268,7 @@ TEST_F(TextureTest, DecodedFilesDrawLikeTheSamePixelsPacked) {
                     for (int x = 8; x < 64; x += 16) seen[i].push_back(read(x, y));
             }
             EXPECT_EQ(seen[0], seen[1]);
+            EXPECT_EQ(seen[0], seen[2]);
             // Bottom-left: a padding texel, cleared (565 has no alpha to
             // clear); an opaque picture's padding row repeats its last row.
             if (decoded->hasAlpha())
@@ -265,6 +276,93 @@ TEST_F(TextureTest, DecodedFilesDrawLikeTheSamePixelsPacked) {
             else
                 EXPECT_EQ(seen[0][0], seen[0][4]);
         }
+}
+
+// A PNG decoded band by band straight into its texture holds the texels the
+// whole decode gives: premultiplied colour, the padding cleared or (opaque)
+// its first column and row repeating the edge, across band boundaries (the
+// bands are 64 rows). Formats other than RGBA8888 are left to the whole
+// decode, and a broken file makes nothing.
+TEST_F(TextureTest, BandedPNGUploadsMatchTheWholeDecode) {
+    const std::string dir = owtest::scratchDir("texture_banded");
+    const uint32_t w = 5, h = 70;  // padded to 8 x 128, two bands
+    std::vector<uint8_t> rgba(static_cast<std::size_t>(w) * h * 4);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            uint8_t* p = &rgba[(static_cast<std::size_t>(y) * w + x) * 4];
+            p[0] = static_cast<uint8_t>(40 * x + 3 * y);
+            p[1] = static_cast<uint8_t>(250 - 3 * y);
+            p[2] = static_cast<uint8_t>(17 * (x + y));
+            p[3] = static_cast<uint8_t>(y % 3 == 0 ? 255 : 60 + 2 * y);
+        }
+    ASSERT_TRUE(owtest::writePNG(dir + "/alpha.png", w, h, rgba, true));
+    ASSERT_TRUE(owtest::writePNG(dir + "/opaque.png", w, h, rgba, false));
+    for (const char* file : {"alpha.png", "opaque.png"}) {
+        SCOPED_TRACE(file);
+        const std::string text = owtest::readText(dir + "/" + file);
+        ASSERT_FALSE(text.empty());
+        const std::vector<uint8_t> bytes(text.begin(), text.end());
+        OWTexture2D* whole = texture(OWImage::imageWithData(bytes.data(), bytes.size()));
+        OWTexture2D* banded = owMake(new OWTexture2D, [&](OWTexture2D* t) {
+            return t->initWithPNGDataInBands(bytes.data(), bytes.size());
+        });
+        ASSERT_NE(whole, nullptr);
+        ASSERT_NE(banded, nullptr);
+        EXPECT_EQ(banded->pixelsWide(), 8u);
+        EXPECT_EQ(banded->pixelsHigh(), 128u);
+        EXPECT_EQ(banded->contentSizeInPixels().width, whole->contentSizeInPixels().width);
+        EXPECT_EQ(banded->contentSizeInPixels().height, whole->contentSizeInPixels().height);
+        EXPECT_EQ(banded->maxS(), whole->maxS());
+        EXPECT_EQ(banded->maxT(), whole->maxT());
+        EXPECT_EQ(banded->pixelFormat(), whole->pixelFormat());
+        EXPECT_EQ(banded->hasPremultipliedAlpha(), whole->hasPremultipliedAlpha());
+        // Every texel, padding included, drawn one to one into the 64 x 64
+        // view: 8 columns of 8 points, 128 rows of half a point (two draws).
+        for (int half = 0; half < 2; ++half) {
+            std::vector<std::vector<int>> seen[2];
+            for (int i = 0; i < 2; ++i) {
+                gl.begin2D();
+                glColor4f(1, 1, 1, 1);
+                OWTexture2D* t = i ? banded : whole;
+                t->setAliasTexParameters();
+                // The half of the texture's rows this pass shows, stretched over the view.
+                const float top = half ? 1.f : 0.5f, bottom = half ? 0.5f : 0.f;
+                const GLfloat verts[] = {0, 0, 64, 0, 0, 64, 64, 64};
+                const GLfloat uvs[] = {0, bottom, 1, bottom, 0, top, 1, top};
+                glBindTexture(GL_TEXTURE_2D, t->name());
+                glDisableClientState(GL_COLOR_ARRAY);
+                glVertexPointer(2, GL_FLOAT, 0, verts);
+                glTexCoordPointer(2, GL_FLOAT, 0, uvs);
+                glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+                glEnableClientState(GL_COLOR_ARRAY);
+                for (int y = 0; y < 64; ++y)
+                    for (int x = 4; x < 64; x += 8) seen[i].push_back(read(x, y));
+            }
+            EXPECT_EQ(seen[0], seen[1]) << "half " << half;
+        }
+    }
+    // Not taken: another default format, or bytes that are no whole PNG.
+    const std::string text = owtest::readText(dir + "/alpha.png");
+    std::vector<uint8_t> bytes(text.begin(), text.end());
+    ASSERT_FALSE(bytes.empty());
+    OWTexture2D::setDefaultAlphaPixelFormat(kOWPixelFormatRGBA4444);
+    auto* refused = new OWTexture2D;
+    EXPECT_FALSE(refused->initWithPNGDataInBands(bytes.data(), bytes.size()));
+    EXPECT_EQ(refused->name(), 0u);
+    OWTexture2D::setDefaultAlphaPixelFormat(kOWPixelFormatRGBA8888);
+    bytes.resize(bytes.size() / 2);
+    EXPECT_FALSE(refused->initWithPNGDataInBands(bytes.data(), bytes.size()));
+    EXPECT_EQ(refused->name(), 0u);
+    refused->release();
+    // The cache takes the bands for a large sheet only, from its header.
+    EXPECT_FALSE(owIsLargePNG(bytes.data(), bytes.size()));
+    std::vector<uint8_t> large(bytes.begin(), bytes.begin() + 24);
+    large[16] = 0, large[17] = 0, large[18] = 0x04, large[19] = 0x00;  // 1024 wide
+    large[20] = 0, large[21] = 0, large[22] = 0x04, large[23] = 0x00;  // 1024 high: 4 MB
+    EXPECT_TRUE(owIsLargePNG(large.data(), large.size()));
+    large[22] = 0x02;  // 1024 x 512: 2 MB, a level's picture
+    EXPECT_FALSE(owIsLargePNG(large.data(), large.size()));
+    EXPECT_FALSE(owIsLargePNG(large.data(), 20));
 }
 
 // A picture whose size is not a power of two, drawn enlarged with filtering:

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -297,3 +302,35 @@ TEST(TextureCacheNoContext, BackgroundLoadWithoutAMainContextAnswersNothing) {
 }
 
 }  // namespace
+
+// Freed memory goes back to the system when the allocator holds more of it
+// than the load's warm reserve, and stays paged in below that.
+TEST(TextureCacheMemory, FreedMemoryIsReturnedAboveTheWarmReserve) {
+    auto resident = [] {
+        long pages = 0, rss = 0;
+        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld %ld", &pages, &rss) != 2) rss = 0;
+            std::fclose(f);
+        }
+        return rss * ::sysconf(_SC_PAGESIZE);
+    };
+    // 32 MB in 64 KB blocks (kept in the heap, not mapped one by one),
+    // touched, then freed but for a guard block after them, so that the
+    // heap's top cannot shrink on its own.
+    std::vector<char*> blocks;
+    for (int i = 0; i < 512; ++i) {
+        char* b = static_cast<char*>(std::malloc(64 * 1024));
+        ASSERT_NE(b, nullptr);
+        std::memset(b, i, 64 * 1024);
+        blocks.push_back(b);
+    }
+    char* guard = static_cast<char*>(std::malloc(64 * 1024));  // after the blocks: the heap's top
+    ASSERT_NE(guard, nullptr);
+    for (char* b : blocks) std::free(b);
+    const long held = resident();
+    EXPECT_FALSE(owReturnFreedMemory(std::size_t{1} << 40));  // within the reserve: kept
+    EXPECT_GT(resident(), held - (8l << 20));
+    EXPECT_TRUE(owReturnFreedMemory(0));
+    EXPECT_LT(resident(), held - (24l << 20));
+    std::free(guard);
+}
