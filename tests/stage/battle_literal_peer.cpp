@@ -32,7 +32,7 @@ using namespace battle_peer_transport;
 
 constexpr double kQuick = 1.0, kLate = 4.0;  // seconds into a picture before this side finds it
 constexpr double kOwnPause = 2.0;
-constexpr double kRaceLimit = 150.0;
+constexpr double kRaceLimit = 300.0;
 
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 

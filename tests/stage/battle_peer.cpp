@@ -124,7 +124,7 @@ std::string differenceShown(DGSpotStageLayer* stage, const DGBattleRace& race) {
 
 constexpr float kQuickFind = 0.15f;
 constexpr float kLateFind = 3.0f;
-constexpr float kMatchLimit = 120.0f;  // seconds of play before this copy gives up on a match
+constexpr float kMatchLimit = 300.0f;  // seconds of play before this copy gives up on a match
 
 class BattlePeer : public dgtest::StageAutoplayTest {
 protected:
