@@ -106,7 +106,7 @@ void DGSpotStageLayer::displayWaitForPlayerLayer() {
     if (_battleRace) _battleOnlineGameState = _battleRace->state();
     // This side is in its own pause: no count runs while it looks at its
     // pause menu; its Continue holds play behind the dialog instead.
-    if (_hasBeenHandledPause && !_battleHeldForOpponent) return;
+    if (_battleRace && _battleRace->pausedHere()) return;
     // Already held for the opponent: the dialog counts again.
     if (_battleHeldForOpponent && _isLeavesClosed) {
         if (_battleRace) _battleRace->openWaitingDialog(kDGBattleWaitingCount, "WaitingForPlayer");

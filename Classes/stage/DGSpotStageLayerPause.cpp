@@ -249,6 +249,10 @@ void DGSpotStageLayer::helpSelectedCallback(OWObject*) {
         return;
     }
     if (!tablet) page->setScale(1.2f);
+    // The page covers the pause menu: the music and sound switches, which it
+    // would cut in half, go while it shows.
+    for (int32_t tag : {kTagMusicSwitch, kTagSoundSwitch})
+        if (OWNode* menu = getChildByTag(tag)) menu->setVisible(false);
     OWSceneGame::createMenuButton("HelpBack.png", backAt, senderCallback(&DGSpotStageLayer::helpBackCallback), this,
                                   kTagHelpBack, 11, this, 0.1f, nullptr, true, tablet ? 1.0f : 1.2f, true);
 }
@@ -269,6 +273,8 @@ void DGSpotStageLayer::helpBackCallback(OWObject* sender) {
 
 void DGSpotStageLayer::helpFadeOutCallBack(OWObject*) {
     setPauseLayerTouchEnable(true);
+    for (int32_t tag : {kTagMusicSwitch, kTagSoundSwitch})
+        if (OWNode* menu = getChildByTag(tag)) menu->setVisible(true);
     removeChildByTag(kTagHelpPage, true);
     if (!_currentHelpImageName.empty())
         OWTextureCache::sharedTextureCache()->removeTextureForKey(_currentHelpImageName);

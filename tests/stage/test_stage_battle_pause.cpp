@@ -13,6 +13,7 @@
 #include "OWApplication.h"
 #include "OWLabelTTF.h"
 #include "OWMenu.h"
+#include "OWTexture2D.h"
 #include "stage_battle_fixture.h"
 
 namespace {
@@ -137,6 +138,50 @@ TEST_F(StageBattlePause, CrossingPausesHoldEachSideUntilTheOtherPlaysOn) {
     EXPECT_TRUE(pauseButtonEnabled());
     EXPECT_TRUE(lostAlert().empty());
     EXPECT_TRUE(ownTakes()) << where();
+}
+
+// The opponent pausing again and again: one waiting dialog is shown again
+// each time (also while it still fades out), its words drawn once.
+TEST_F(StageBattlePause, OneWaitingDialogServesEveryPauseOfTheOpponent) {
+    ASSERT_TRUE(startBattle(OWDeviceKind::Tablet));
+    ASSERT_TRUE(runUntil([&] { return pictureInPlay(); })) << where();
+    const auto dialogs = [&] {
+        int n = 0;
+        if (OWArray* children = stage()->children())
+            for (uint32_t i = 0; i < children->count(); ++i)
+                if (auto* node = dynamic_cast<OWNode*>(children->objectAtIndex(i));
+                    node && node->tag() == DGSpotStageLayer::kTagWaitingDialog)
+                    ++n;
+        return n;
+    };
+    const auto words = [&]() -> OWTexture2D* {
+        OWNode* frame = stage()->getChildByTag(DGSpotStageLayer::kTagWaitingDialog);
+        if (!frame || !frame->children() || frame->children()->count() == 0) return nullptr;
+        auto* label = dynamic_cast<OWLabelTTF*>(frame->children()->objectAtIndex(0));
+        return label ? label->texture() : nullptr;
+    };
+    service->deliverAt(service->frame() + 1, le({5}));
+    ASSERT_TRUE(runUntil([&] { return waitingDialogUp(); }, 2));
+    OWNode* first = stage()->getChildByTag(DGSpotStageLayer::kTagWaitingDialog);
+    OWTexture2D* text = words();
+    ASSERT_NE(text, nullptr);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        service->deliverAt(service->frame() + 1, le({6}));
+        steps(0.1f);  // the dialog fades out
+        EXPECT_FALSE(waitingDialogUp());
+        service->deliverAt(service->frame() + 1, le({5}));
+        ASSERT_TRUE(runUntil([&] { return waitingDialogUp(); }, 2));
+        EXPECT_EQ(stage()->getChildByTag(DGSpotStageLayer::kTagWaitingDialog), first);
+        EXPECT_EQ(dialogs(), 1);
+        EXPECT_EQ(words(), text);
+        EXPECT_EQ(dialogText(), waitingText("WaitingForPlayer", 10));
+        steps(0.5f);
+    }
+    service->deliverAt(service->frame() + 1, le({6}));
+    ASSERT_TRUE(runUntil([&] { return pictureInPlay(); }, 3)) << where();
+    EXPECT_EQ(dialogs(), 1);
+    EXPECT_TRUE(lostAlert().empty());
 }
 
 TEST_F(StageBattlePause, TheCameraAsksTheOpponentToWaitAndThePostPanelsBackTellsItToGoOn) {

@@ -206,6 +206,12 @@ TEST_F(StagePause, HelpShowsThePlayTypesPageAndClosingItFreesTheImage) {
             // The menu under the page takes no touches while the page is up.
             for (int tag = Layer::kTagPauseContinue; tag <= Layer::kTagSoundSwitch; ++tag)
                 EXPECT_FALSE(menuTouchable(layer, tag)) << tag;
+            // Nothing of the pause menu shows through or beside the page: the
+            // switches it would cut are away while it shows.
+            for (int tag : {Layer::kTagMusicSwitch, Layer::kTagSoundSwitch}) {
+                ASSERT_NE(child(layer, tag), nullptr) << tag;
+                EXPECT_FALSE(child(layer, tag)->visible()) << tag;
+            }
             frame("stage_pause", std::string("help_") + UIDevice::nameOfDeviceKind(kind) + "_" + page);
 
             tapNode(item(layer, Layer::kTagHelpBack));
@@ -215,6 +221,7 @@ TEST_F(StagePause, HelpShowsThePlayTypesPageAndClosingItFreesTheImage) {
             EXPECT_EQ(OWTextureCache::sharedTextureCache()->textureForKey(page), nullptr);
             for (int tag = Layer::kTagPauseContinue; tag <= Layer::kTagSoundSwitch; ++tag)
                 EXPECT_TRUE(menuTouchable(layer, tag)) << tag;
+            for (int tag : {Layer::kTagMusicSwitch, Layer::kTagSoundSwitch}) EXPECT_TRUE(child(layer, tag)->visible()) << tag;
         }
     }
 }
