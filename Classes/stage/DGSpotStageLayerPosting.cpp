@@ -381,6 +381,9 @@ void DGSpotStageLayer::postToSocialDialogBack(OWObject* sender) {
 
 void DGSpotStageLayer::removePostToSocialDialogStuff(OWObject*) {
     for (int32_t tag = kTagPostPanel; tag <= kTagPostBack; ++tag) removeChildByTag(tag, true);
+    // In a race whose opponent paused meanwhile, play stays held until it is back.
+    if (_gameType == kDGPlayTypeBattle && _battleRace && _battleRace->opponentPaused() && !_battleRace->isOver())
+        return battleHoldForOpponent();
     leavesRotateAction();
     setPauseAndCameraButtonEnable(true);
 }

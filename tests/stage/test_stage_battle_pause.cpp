@@ -199,6 +199,27 @@ TEST_F(StageBattlePause, TheCameraAsksTheOpponentToWaitAndThePostPanelsBackTells
     EXPECT_TRUE(lostAlert().empty());
 }
 
+TEST_F(StageBattlePause, AnOpponentWhoPausesWhileThePostPanelShowsHoldsThisSideAfterItsBack) {
+    ASSERT_TRUE(startBattle(OWDeviceKind::Tablet));
+    ASSERT_TRUE(runUntil([&] { return pictureInPlay(); })) << where();
+    stage()->uploadPhotoToSocialNetworksSelectedCallback(nullptr);
+    ASSERT_TRUE(runUntil([&] { return item(DGSpotStageLayer::kTagPostBack) != nullptr; }, 3));
+    service->deliverAt(service->frame() + 1, le({5}));
+    steps(0.6f);
+    EXPECT_TRUE(race()->opponentPaused());
+    stage()->postToSocialDialogBack(item(DGSpotStageLayer::kTagPostBack));
+    EXPECT_EQ(service->sentTypes().back(), 6);
+    ASSERT_TRUE(runUntil([&] { return waitingDialogUp(); }, 2));
+    EXPECT_TRUE(stage()->isLeavesClosed());
+    EXPECT_TRUE(stage()->isFrozen());
+    EXPECT_FALSE(pauseButtonEnabled());
+    service->deliverAt(service->frame() + 1, le({6}));
+    ASSERT_TRUE(runUntil([&] { return pictureInPlay(); }, 3)) << where();
+    EXPECT_FALSE(waitingDialogUp());
+    EXPECT_TRUE(pauseButtonEnabled());
+    EXPECT_TRUE(lostAlert().empty());
+}
+
 TEST_F(StageBattlePause, TheOpponentsPauseFreezesThisSideBehindACountingDialogUntilItsResume) {
     for (OWDeviceKind kind : {OWDeviceKind::Tablet, OWDeviceKind::PhoneHD}) {
         SCOPED_TRACE(kind == OWDeviceKind::Tablet ? "tablet" : "phone-hd");
