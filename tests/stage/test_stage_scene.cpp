@@ -43,10 +43,11 @@ protected:
         LaunchedMenuTest::TearDown();
     }
 
-    // A frame of 1/60 s, with the background loads answered after it.
+    // A frame of 1/60 s (left undrawn: `frame` draws what it saves), with the
+    // background loads answered after it.
     void step() {
         OWScheduler::sharedScheduler()->tick(1.0f / 60);
-        director->drawScene();
+        undrawnFrame();
         OWTextureCache::sharedTextureCache()->waitForLoaders();
         OWRunLoop::mainRunLoop()->runOnce(0);
     }

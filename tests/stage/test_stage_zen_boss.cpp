@@ -296,7 +296,9 @@ protected:
             ASSERT_NE(b, nullptr) << tag;
             EXPECT_FLOAT_EQ(b->parent()->positionInPixels().y + b->positionInPixels().y, c.height) << tag;
         }
-        if (c.buttons.size() == 2) EXPECT_EQ(child(117), nullptr);
+        if (c.buttons.size() == 2) {
+            EXPECT_EQ(child(117), nullptr);
+        }
         frame("zen_boss", c.name);
         // Back leads to the Zen menu.
         press(114);
@@ -429,7 +431,9 @@ protected:
             }
         });
         ASSERT_NE(layer, nullptr);
-        if (type == kDGPlayTypeBoss) ASSERT_TRUE(pressPanelButton(Layer::kTagBossContinue, 15));
+        if (type == kDGPlayTypeBoss) {
+            ASSERT_TRUE(pressPanelButton(Layer::kTagBossContinue, 15));
+        }
         findAllIn(61);
         ASSERT_NE(waitFor(Layer::kTagResultBestTime, 15), nullptr);
         EXPECT_EQ(text(child(Layer::kTagResultRunTime)), type == kDGPlayTypeZen ? "1:01" : "61");
