@@ -291,6 +291,25 @@ TEST_F(StageBattlePlay, AWonRaceIsCountedInTheSavedProfileAndCelebrated) {
     EXPECT_EQ(service->sentTypes().back(), 11);
 }
 
+// A lost match leaves the saved battle-win count as it was; its result plays
+// the same music and celebrates nobody.
+TEST_F(StageBattlePlay, ALostRaceAddsNoWinToTheSavedProfile) {
+    ASSERT_TRUE(startBattle(OWDeviceKind::Tablet, kDGBattleWinningCount));
+    const int32_t winsBefore = dgtest::readProfileFile(DGUserProfileDoc::profilePath()).integer("MCBattleOnlineWinCount");
+    ASSERT_TRUE(runUntil([&] { return pictureInPlay(); })) << where();
+    effects.clear();
+    ASSERT_TRUE(opponentWinsBattle()) << where();
+    EXPECT_TRUE(race()->isOver());
+    EXPECT_FALSE(race()->won());
+    EXPECT_EQ(dgtest::readProfileFile(DGUserProfileDoc::profilePath()).integer("MCBattleOnlineWinCount"), winsBefore);
+    SNLongAudioSource* music = SNAudioManager::sharedManager()->backgroundMusic();
+    ASSERT_NE(music, nullptr);
+    EXPECT_NE(music->audioSourceFilePath().find("LevelFailBackgroundMusic.caf"), std::string::npos);
+    steps(1.5f);
+    EXPECT_EQ(stage()->getChildByTag(Layer::kTagRecordParticles), nullptr);
+    EXPECT_EQ(played("StarDing.wav"), 0);
+}
+
 // The preparing screen lasts its 2 s from its first drawn frame: a long
 // frame while it is built (a slow machine) does not count, so the ready
 // message never goes out sooner.
