@@ -1,6 +1,7 @@
 #include "DGStageTables.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 
 #include "DGRandom.h"
@@ -109,27 +110,134 @@ int32_t sequenceLength(int32_t type, int32_t world) {
     }
 }
 
+int32_t sceneKindOfPicture(uint32_t number) {
+    if (number >= 1 && number <= kFirstLandPictures) return static_cast<int32_t>((number - 1) % kFirstLandSceneKinds);
+    if (number > kFirstLandPictures && number <= kFirstLandPictures + kSecondLandPictures)
+        return static_cast<int32_t>((number - kFirstLandPictures - 1) % kSecondLandSceneKinds);
+    return -1;
+}
+
+std::vector<int32_t> sequenceSegments(int32_t type, int32_t world) {
+    std::vector<int32_t> segments;
+    if (type == kDGPlayTypeClassic && (world == 1 || world == 2)) {
+        const int32_t first = world == 1 ? 1 : kLevelsPerWorld + 1;
+        for (int32_t l = first; l < first + kLevelsPerWorld; ++l)
+            segments.push_back(normalPictureCount(l) + bossPictureCount(l));
+    } else if (const int32_t length = sequenceLength(type, world); length > 0) {
+        segments.push_back(length);
+    }
+    return segments;
+}
+
+namespace {
+
+// The first land's numbers of one kind that the current window has not used.
+struct WindowNumbers {
+    std::array<std::vector<uint32_t>, kFirstLandSceneKinds> left;
+    std::array<int32_t, kFirstLandSceneKinds> used{};
+
+    void refill() {
+        for (auto& l : left) l.clear();
+        for (uint32_t n = 1; n <= kFirstLandPictures; ++n) left[static_cast<size_t>(sceneKindOfPicture(n))].push_back(n);
+        used.fill(0);
+    }
+    bool has(int32_t kind) const { return !left[static_cast<size_t>(kind)].empty(); }
+    uint32_t take(int32_t kind) {
+        auto& l = left[static_cast<size_t>(kind)];
+        const size_t at = DGRandom::next() % l.size();
+        const uint32_t n = l[at];
+        l.erase(l.begin() + static_cast<std::ptrdiff_t>(at));
+        ++used[static_cast<size_t>(kind)];
+        return n;
+    }
+};
+
+// A round of scene kinds: the kinds still to come in it, and those it had
+// to leave out because the window had no number of theirs left (they come
+// first when the next window starts).
+struct Round {
+    std::vector<int32_t> toCome, leftOut;
+
+    void clear() { toCome.clear(), leftOut.clear(); }
+    // Keeps to the kinds the window still has.
+    void dropSpent(const WindowNumbers& numbers) {
+        for (auto it = toCome.begin(); it != toCome.end();)
+            if (numbers.has(*it)) ++it;
+            else leftOut.push_back(*it), it = toCome.erase(it);
+    }
+    void windowRefilled() {
+        toCome.insert(toCome.end(), leftOut.begin(), leftOut.end());
+        leftOut.clear();
+    }
+    // A new round: every kind, or, when the stretch has fewer pictures left
+    // than the window has kinds, as many of the kinds that the window has
+    // used least (ties drawn at random), so that the kinds' shares stay
+    // within one of each other and none runs out of numbers early.
+    void start(const WindowNumbers& numbers, int32_t picturesLeft) {
+        clear();
+        std::vector<int32_t> free;
+        for (int32_t k = 0; k < kFirstLandSceneKinds; ++k)
+            (numbers.has(k) ? free : leftOut).push_back(k);
+        if (picturesLeft >= static_cast<int32_t>(free.size())) {
+            toCome = free;
+            return;
+        }
+        while (static_cast<int32_t>(toCome.size()) < picturesLeft) {
+            int32_t least = INT32_MAX;
+            for (int32_t k : free) least = std::min(least, numbers.used[static_cast<size_t>(k)]);
+            std::vector<int32_t> ties;
+            for (int32_t k : free)
+                if (numbers.used[static_cast<size_t>(k)] == least) ties.push_back(k);
+            const int32_t k = ties[DGRandom::next() % ties.size()];
+            toCome.push_back(k);
+            free.erase(std::find(free.begin(), free.end(), k));
+        }
+    }
+};
+
+}  // namespace
+
 std::vector<uint32_t> makePictureSequence(int32_t type, int32_t level) {
     std::vector<uint32_t> sequence;
     const int32_t world = worldOfLevel(level);
     if (world == 2) {
-        for (uint32_t n = 101; n <= 140; ++n) sequence.push_back(n);
+        for (uint32_t n = kFirstLandPictures + 1; n <= kFirstLandPictures + kSecondLandPictures; ++n) sequence.push_back(n);
         return sequence;
     }
     if (world != 1) return sequence;
     const int32_t length = sequenceLength(type, world);
+    // A run that reads no sequence still gets one number, with one draw.
+    const std::vector<int32_t> segments = sequenceSegments(type, world);
+    if (segments.empty()) {
+        sequence.push_back(DGRandom::next() % static_cast<uint32_t>(kSequenceWindow) + 1);
+        return sequence;
+    }
     sequence.reserve(static_cast<size_t>(std::max(length, 1)));
-    size_t windowStart = 0;
-    size_t windowEnd = static_cast<size_t>(std::min(length, kSequenceWindow));
-    do {
-        const uint32_t r = DGRandom::next() % kSequenceWindow + 1;
-        if (std::find(sequence.begin() + static_cast<std::ptrdiff_t>(windowStart), sequence.end(), r) == sequence.end())
-            sequence.push_back(r);
-        if (sequence.size() == windowEnd && static_cast<int32_t>(windowEnd) < length) {
-            windowStart = windowEnd;
-            windowEnd = static_cast<size_t>(std::min<int32_t>(static_cast<int32_t>(windowEnd) + kSequenceWindow, length));
+    // Pictures come in rounds of scene kinds, each kind once a round in a
+    // random order, and every level (segment) starts a new round: a level
+    // shows a kind again only once it has shown them all. Each window of
+    // 100 entries holds distinct numbers (a full one every number once);
+    // a window is drawn anew when it ends.
+    WindowNumbers numbers;
+    Round round;
+    int32_t last = -1;
+    for (int32_t segment : segments) {
+        round.clear();
+        for (int32_t left = segment; left > 0; --left) {
+            if (sequence.size() % static_cast<size_t>(kSequenceWindow) == 0) {
+                numbers.refill();
+                round.windowRefilled();
+            }
+            round.dropSpent(numbers);
+            if (round.toCome.empty()) round.start(numbers, left);
+            // A new round does not start with the kind that ended the last.
+            std::vector<int32_t> choice = round.toCome;
+            if (choice.size() > 1) choice.erase(std::remove(choice.begin(), choice.end(), last), choice.end());
+            last = choice[DGRandom::next() % choice.size()];
+            round.toCome.erase(std::find(round.toCome.begin(), round.toCome.end(), last));
+            sequence.push_back(numbers.take(last));
         }
-    } while (static_cast<int32_t>(sequence.size()) < length);
+    }
     return sequence;
 }
 

@@ -50,10 +50,28 @@ const std::array<uint8_t, kDifficultyPicks>& difficultyRow(int32_t level);
 // (world 2), Time Bomb, Time Spot and Endless 120, Boss 8, others 0.
 int32_t sequenceLength(int32_t type, int32_t world);
 
-// The picture sequence of a run. World 1: numbers 1-100 drawn in windows of
-// 100 entries, distinct within a window. World 2: 101-140 in order. World 0:
-// empty. (A world-1 sequence of length 0 still holds one number that
-// nothing reads.)
+// The pictures of the lands: the first land's are numbered 1-100, the
+// second land's 101-140. Each picture shows one kind of scene: the first
+// land's picture n kind (n - 1) mod 8, the second land's (n - 101) mod 6
+// (the level packages are made so).
+inline constexpr uint32_t kFirstLandPictures = 100;
+inline constexpr uint32_t kSecondLandPictures = 40;
+inline constexpr int32_t kFirstLandSceneKinds = 8;
+inline constexpr int32_t kSecondLandSceneKinds = 6;
+// The kind of scene of picture n within its land; -1 for no picture.
+int32_t sceneKindOfPicture(uint32_t number);
+
+// The stretches of a run's sequence that are played as one: in Classic each
+// level's pictures (normal then boss), in the other play types the whole
+// sequence (empty when the run reads none).
+std::vector<int32_t> sequenceSegments(int32_t type, int32_t world);
+
+// The picture sequence of a run. World 1: numbers 1-100 in windows of 100
+// entries, distinct within a window (a full window holds each once), drawn
+// so that within a stretch no kind of scene comes again while another kind
+// has not come yet. World 2: 101-140 in order (each level's five pictures
+// are five kinds). World 0: empty. (A world-1 sequence of length 0 still
+// holds one number that nothing reads.)
 std::vector<uint32_t> makePictureSequence(int32_t type, int32_t level);
 
 // Index in the sequence of the level's first picture. Its normal picture k

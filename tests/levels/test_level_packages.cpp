@@ -387,3 +387,78 @@ TEST(LevelPackages, SpotImagesMeetThePictureWithoutASeam) {
         }
     }
 }
+
+// The variety report's chances follow the stage's spot choice: at each pick
+// every spot that fits is equally likely, a kind counts once a picture, and
+// a spot that names a picked one is never picked with it.
+TEST(LevelFairness, KindChancesFollowTheStagesDraw) {
+    using D = dgl::DrawnDifference;
+    struct Case {
+        const char* what;
+        std::vector<D> offer;
+        std::vector<int> picks;
+        std::map<std::string, double> chances;
+        bool ok = true;
+    };
+    const Case cases[] = {
+        {"one of two easy spots", {{1, 1, 0, "sun"}, {1, 2, 0, "cloud"}}, {1}, {{"sun", 0.5}, {"cloud", 0.5}}},
+        {"both of two", {{1, 1, 0, "sun"}, {1, 2, 0, "cloud"}}, {1, 1}, {{"sun", 1.0}, {"cloud", 1.0}}},
+        {"a kind counts once a picture", {{1, 1, 0, "sun"}, {1, 2, 0, "sun"}, {1, 3, 0, "cloud"}}, {1, 1},
+         {{"sun", 1.0}, {"cloud", 2.0 / 3}}},
+        {"only the asked difficulty", {{1, 1, 0, "sun"}, {3, 2, 0, "cloud"}, {3, 3, 0, "bush"}}, {3},
+         {{"cloud", 0.5}, {"bush", 0.5}}},
+        {"any difficulty", {{1, 1, 0, "sun"}, {3, 2, 0, "cloud"}}, {0}, {{"sun", 0.5}, {"cloud", 0.5}}},
+        // A spot that names a picked one is never picked with it.
+        {"exclusive pair", {{1, 1, 2, "sun"}, {1, 2, 1, "cloud"}, {1, 3, 0, "bush"}}, {1, 1},
+         {{"sun", 0.5}, {"cloud", 0.5}, {"bush", 1.0}}},
+        {"no spot left", {{1, 1, 0, "sun"}}, {1, 1}, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::map<std::string, double> got;
+        ASSERT_EQ(dgl::kindChances(c.offer, c.picks, got), c.ok);
+        if (!c.ok) continue;
+        ASSERT_EQ(got.size(), c.chances.size());
+        for (const auto& [kind, chance] : c.chances) EXPECT_NEAR(got[kind], chance, 1e-9) << kind;
+    }
+}
+
+// How often a kind of difference (the thing a difference changes: the sun,
+// whether it goes or changes colour) comes up in the pictures of each level
+// or mode, counted over the pictures it draws and the stage's spot choice.
+// The shipped packages are measured as the report that the generator
+// prints measures them.
+TEST(LevelPackages, NoKindOfDifferenceComesUpInTooManyPictures) {
+    std::map<int, std::vector<dgl::DrawnDifference>> packages;
+    for (const auto& s : dgl::allPackages()) {
+        if (s.zen) continue;
+        const DGDecodedPackage& p = decoded().at(s.file);
+        std::map<int, std::string> thingOf;
+        const auto lines = notesOf(s);
+        for (size_t i = 1; i < lines.size(); ++i) {
+            dgl::DifferenceNote n;
+            ASSERT_TRUE(dgl::parseNote(lines[i], n)) << s.file << ": " << lines[i];
+            thingOf[n.groupId] = n.thing;
+        }
+        auto& offer = packages[s.number];
+        for (const auto& g : p.package.groups) {
+            ASSERT_TRUE(thingOf.count(g.groupId)) << s.file << " difference " << g.groupId;
+            offer.push_back({g.difficulty, g.groupId, g.exclusiveWith, thingOf[g.groupId]});
+        }
+    }
+    std::vector<dgl::VarietyLine> lines = dgl::varietyPlays();
+    std::string error;
+    ASSERT_TRUE(dgl::measureVariety(packages, lines, &error)) << error;
+    const std::string report = dgl::varietyReport(lines, dgl::kKindShareLimit);
+    std::printf("%s", report.c_str());
+    // The modes of one easy pick keep the limit; the levels stay under the
+    // ceiling of what the scenes allow today (see Fairness.h).
+    for (const auto& l : lines) {
+        const double bound = l.picks.size() == 1 ? dgl::kKindShareLimit : dgl::kKindShareCeiling;
+        EXPECT_LE(l.most, bound + 1e-9) << l.play << ": " << l.commonest << " in " << percent(l.most) << " of its pictures";
+    }
+    // The generator wrote the same report beside the packages.
+    std::ifstream f(fs::path(DG_LEVELS_DIR) / "variety.txt");
+    const std::string written((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, report);
+}

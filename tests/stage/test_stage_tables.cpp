@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <fstream>
 #include <map>
@@ -80,6 +81,77 @@ TEST(StageTables, WorldOneSequencesDrawDistinctNumbersPerWindowOfHundred) {
         const std::vector<uint32_t> classic = makePictureSequence(kDGPlayTypeClassic, 4);
         EXPECT_EQ(std::set<uint32_t>(classic.begin(), classic.end()).size(), 78u);
     }
+}
+
+// Within a level (in the side modes, within the whole run) a kind of scene
+// comes again only once every kind has come as often: the pictures before
+// each one hold its kind no more often than any other kind. Over a whole
+// Classic run the kinds' shares stay within one of each other, so no kind
+// runs out of pictures while the run still asks for it.
+TEST(StageTables, NoSceneKindComesAgainWhileAnotherHasNotCome) {
+    struct Case {
+        int32_t type, level;
+        std::vector<int32_t> stretches;  // pictures of each level, or of the whole run
+    };
+    const Case cases[] = {
+        {kDGPlayTypeClassic, 1, {6, 6, 9, 9, 11, 11, 13, 13}},
+        {kDGPlayTypeClassic, 7, {6, 6, 9, 9, 11, 11, 13, 13}},
+        {kDGPlayTypeEndless, 1, {120}},
+        {kDGPlayTypeTimeSpot, 0, {120}},
+        {kDGPlayTypeTimeBomb, 0, {120}},
+        {kDGPlayTypeBoss, 3, {8}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sequenceSegments(c.type, worldOfLevel(c.level)), c.stretches) << "type " << c.type;
+        for (uint64_t seed = 1; seed <= 300; ++seed) {
+            SCOPED_TRACE("type " + std::to_string(c.type) + " seed " + std::to_string(seed));
+            DGRandom::seed(seed);
+            const std::vector<uint32_t> run = makePictureSequence(c.type, c.level);
+            size_t at = 0;
+            std::array<int32_t, kFirstLandSceneKinds> wholeRun{};
+            for (size_t stretch = 0; stretch < c.stretches.size(); ++stretch) {
+                std::array<int32_t, kFirstLandSceneKinds> shown{};
+                for (int32_t k = 0; k < c.stretches[stretch]; ++k, ++at) {
+                    ASSERT_LT(at, run.size());
+                    const int32_t kind = sceneKindOfPicture(run[at]);
+                    ASSERT_TRUE(kind >= 0 && kind < kFirstLandSceneKinds) << run[at];
+                    ASSERT_EQ(shown[kind], *std::min_element(shown.begin(), shown.end()))
+                        << "stretch " << stretch << " picture " << k << ": kind " << kind << " again";
+                    ++shown[kind];
+                    ++wholeRun[kind];
+                }
+            }
+            EXPECT_EQ(at, run.size());
+            if (c.type == kDGPlayTypeClassic) {
+                EXPECT_LE(*std::max_element(wholeRun.begin(), wholeRun.end()) -
+                              *std::min_element(wholeRun.begin(), wholeRun.end()),
+                          1);
+            }
+        }
+    }
+}
+
+TEST(StageTables, TheKindsOfALevelStillComeInAnyOrder) {
+    // Over many runs each kind opens level 1, and each of level 3's first
+    // eight pictures, and each picture is drawn from all of its kind's.
+    std::array<std::set<int32_t>, 8> kindsAt;
+    std::set<uint32_t> opening;
+    for (uint64_t seed = 1; seed <= 400; ++seed) {
+        DGRandom::seed(seed);
+        const std::vector<uint32_t> run = makePictureSequence(kDGPlayTypeClassic, 1);
+        opening.insert(run[0]);
+        for (size_t k = 0; k < kindsAt.size(); ++k)
+            kindsAt[k].insert(sceneKindOfPicture(run[static_cast<size_t>(stageBaseIndex(3)) + k]));
+    }
+    for (size_t k = 0; k < kindsAt.size(); ++k) EXPECT_EQ(kindsAt[k].size(), 8u) << "picture " << k;
+    EXPECT_GE(opening.size(), 90u);
+    // The lands' kinds as the level packages are made.
+    EXPECT_EQ(sceneKindOfPicture(1), 0);
+    EXPECT_EQ(sceneKindOfPicture(100), 3);
+    EXPECT_EQ(sceneKindOfPicture(101), 0);
+    EXPECT_EQ(sceneKindOfPicture(140), 3);
+    EXPECT_EQ(sceneKindOfPicture(0), -1);
+    EXPECT_EQ(sceneKindOfPicture(141), -1);
 }
 
 TEST(StageTables, OnlyTheCallersLevelsAndPlayTypesAreAccepted) {

@@ -48,8 +48,8 @@ const std::vector<dgtest::SyntheticSpot> kSpots = {{150, 300, 120, 110, 1, 1}, {
 
 // The seeded run of the fuse test: the seconds its draws give.
 constexpr uint64_t kFuseSeed = 11;
-constexpr int kFuseExplodes = 113;
-constexpr int kFuseTurnsRed = 88;
+constexpr int kFuseExplodes = 111;
+constexpr int kFuseTurnsRed = 84;
 
 constexpr int kTagPassTip = 96;
 constexpr int kTagStripDown = 141;

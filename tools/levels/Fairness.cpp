@@ -1,6 +1,8 @@
 #include "Fairness.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cmath>
 
 #include "Scene.h"
@@ -74,6 +76,108 @@ DiffFigures compareLooks(const PixelView& a, const PixelView& b) {
         }
     }
     out.contrast = out.area ? sum / out.area : 0;
+    return out;
+}
+
+// ------------------------------------------------------------ variety
+
+bool kindChances(const std::vector<DrawnDifference>& offer, const std::vector<int>& picks,
+                 std::map<std::string, double>& chances) {
+    chances.clear();
+    if (offer.size() > 64) return false;
+    // The chance of each set of picked spots after each pick: what a pick
+    // may take depends on the set only, not on the order it was picked in.
+    std::map<uint64_t, double> sets{{0, 1.0}};
+    for (int pick : picks) {
+        std::map<uint64_t, double> next;
+        for (const auto& [set, chance] : sets) {
+            std::vector<int> fit;
+            for (int i = 0; i < static_cast<int>(offer.size()); ++i) {
+                const DrawnDifference& d = offer[i];
+                if ((pick != 0 && d.difficulty != pick) || (set >> i & 1u)) continue;
+                bool excluded = false;
+                for (int c = 0; c < static_cast<int>(offer.size()); ++c)
+                    excluded = excluded || ((set >> c & 1u) && d.exclusiveWith != 0 && offer[c].id == d.exclusiveWith);
+                if (!excluded) fit.push_back(i);
+            }
+            if (fit.empty()) return false;
+            for (int i : fit) next[set | uint64_t{1} << i] += chance / static_cast<double>(fit.size());
+        }
+        sets = std::move(next);
+    }
+    for (const auto& [set, chance] : sets) {
+        std::vector<const std::string*> kinds;
+        for (int i = 0; i < static_cast<int>(offer.size()); ++i)
+            if ((set >> i & 1u) &&
+                std::find_if(kinds.begin(), kinds.end(), [&](const std::string* k) { return *k == offer[i].kind; }) ==
+                    kinds.end())
+                kinds.push_back(&offer[i].kind);
+        for (const std::string* k : kinds) chances[*k] += chance;
+    }
+    return true;
+}
+
+std::vector<VarietyLine> varietyPlays() {
+    // The Classic levels' difficulty rows, as the stage plays them.
+    const std::vector<int> rows[16] = {{1, 1, 1, 1, 1}, {1, 1, 1, 1, 2}, {1, 1, 1, 2, 2}, {1, 1, 2, 2, 2},
+                                       {1, 2, 2, 2, 3}, {2, 2, 2, 3, 3}, {2, 2, 3, 3, 3}, {2, 3, 3, 3, 3},
+                                       {1, 2, 2, 3, 3}, {1, 2, 2, 3, 3}, {1, 2, 2, 3, 3}, {1, 2, 2, 3, 3},
+                                       {1, 2, 2, 3, 3}, {1, 2, 2, 3, 3}, {1, 2, 2, 3, 3}, {1, 2, 2, 3, 3}};
+    std::vector<int> firstLand;
+    for (int n = 1; n <= 100; ++n) firstLand.push_back(n);
+    std::vector<VarietyLine> lines;
+    for (int level = 1; level <= 16; ++level) {
+        VarietyLine l;
+        l.play = "level " + std::to_string(level);
+        l.picks = rows[level - 1];
+        if (level <= 8) l.pictures = firstLand;
+        else
+            for (int k = 0; k < 5; ++k) l.pictures.push_back(101 + (level - 9) * 5 + k);
+        lines.push_back(l);
+    }
+    lines.push_back({"Endless", {0, 0, 0, 0, 0}, firstLand, {}, {}, 0});
+    lines.push_back({"one-difference modes", {1}, firstLand, {}, {}, 0});
+    return lines;
+}
+
+bool measureVariety(const std::map<int, std::vector<DrawnDifference>>& packages, std::vector<VarietyLine>& lines,
+                    std::string* error) {
+    for (VarietyLine& l : lines) {
+        l.share.clear();
+        for (int n : l.pictures) {
+            const auto it = packages.find(n);
+            std::map<std::string, double> chances;
+            if (it == packages.end() || !kindChances(it->second, l.picks, chances)) {
+                if (error) *error = l.play + ": picture " + std::to_string(n) + (it == packages.end() ? " is missing" : " runs out of spots");
+                return false;
+            }
+            for (const auto& [kind, chance] : chances) l.share[kind] += chance / static_cast<double>(l.pictures.size());
+        }
+        l.most = 0;
+        for (const auto& [kind, share] : l.share)
+            if (share > l.most) l.most = share, l.commonest = kind;
+    }
+    return true;
+}
+
+std::string varietyReport(const std::vector<VarietyLine>& lines, double limit) {
+    std::string out;
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "Kinds of difference: the share of its pictures that shows each (limit %.0f%%)\n",
+                  limit * 100);
+    out += buf;
+    for (const VarietyLine& l : lines) {
+        std::vector<std::pair<double, std::string>> top;
+        for (const auto& [kind, share] : l.share) top.emplace_back(share, kind);
+        std::sort(top.begin(), top.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::snprintf(buf, sizeof buf, "%-22s %s:", l.play.c_str(), l.most <= limit + 1e-9 ? "keeps it " : "OVER     ");
+        out += buf;
+        for (size_t i = 0; i < top.size() && i < 5; ++i) {
+            std::snprintf(buf, sizeof buf, " %s %.0f%%%s", top[i].second.c_str(), top[i].first * 100, i + 1 < 5 && i + 1 < top.size() ? "," : "");
+            out += buf;
+        }
+        out += "\n";
+    }
     return out;
 }
 

@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace dgl {
 
@@ -44,5 +47,59 @@ struct AreaBounds {
 };
 inline constexpr AreaBounds kAreaBounds[4] = {{0, 0}, {0.0025, 0.0160}, {0.0012, 0.0070}, {0.0003, 0.0030}};
 inline constexpr double kContrastFloor = 18.0;
+
+// ------------------------------------------------------------ variety
+
+// One difference of a package as the stage's spot choice sees it, with the
+// kind a player would name it by: the thing it changes ("the sun", whether
+// it goes or changes).
+struct DrawnDifference {
+    int difficulty = 0;
+    int id = 0;
+    int exclusiveWith = 0;
+    std::string kind;
+};
+
+// The chance that one playing of the picture shows a difference of each
+// kind, when the stage picks a spot for each entry of `picks` in turn: of
+// that difficulty, or of any (0, as Endless draws), never one already
+// picked nor one that names a picked one as exclusive. Every spot that fits
+// a pick is equally likely, as in the stage. False when a pick can find no
+// spot.
+bool kindChances(const std::vector<DrawnDifference>& offer, const std::vector<int>& picks,
+                 std::map<std::string, double>& chances);
+
+// How often each kind of difference comes up in the pictures a way of
+// playing draws from: a level of either land (its difficulty row, over the
+// pictures it can draw: the first land's levels any of 1-100, each second
+// land level its own five), Endless (five picks of any difficulty) and the
+// one-difference modes (one easy pick), each over its pictures, which it
+// draws equally often.
+struct VarietyLine {
+    std::string play;              // "level 3", "Endless", ...
+    std::vector<int> picks;        // the difficulties picked
+    std::vector<int> pictures;     // the package numbers it draws from
+    std::map<std::string, double> share;  // kind -> share of its pictures showing it
+    std::string commonest;
+    double most = 0;
+};
+std::vector<VarietyLine> varietyPlays();
+
+// Fills each line's shares from the packages' differences (by package
+// number). False with `error` when a package is missing or a pick can find
+// no spot.
+bool measureVariety(const std::map<int, std::vector<DrawnDifference>>& packages, std::vector<VarietyLine>& lines,
+                    std::string* error);
+
+// The share of its pictures that any one kind of difference may reach in
+// any way of playing, and the report's text (a line a way of playing, its
+// commonest kinds and their shares, and whether it keeps the limit).
+inline constexpr double kKindShareLimit = 0.25;
+// What the packages keep today: the scenes offer the easy picks a handful
+// of big things (clouds, trees, the sun) that nearly every picture holds, so
+// the levels of mostly easy picks stay above the limit. The report fails
+// the build above this ceiling.
+inline constexpr double kKindShareCeiling = 0.80;
+std::string varietyReport(const std::vector<VarietyLine>& lines, double limit);
 
 }  // namespace dgl

@@ -544,6 +544,7 @@ bool makePackage(const PackageSpec& spec, const DGAssetKey& key, DGBytes& out, P
                     for (int k = 1; k < n; ++k) note.colours.push_back(hexOf(c.change.colours[k - 1]));
                 }
                 st.notes += formatNote(note) + "\n";
+                st.drawn.push_back({g.difficulty, g.groupId, g.exclusiveWith, note.thing});
                 ++st.groups;
                 ++st.perDifficulty[g.difficulty];
                 st.kindZero += c.kind == 0;

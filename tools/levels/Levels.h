@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DGCipher.h"
+#include "Fairness.h"
 #include "Notes.h"
 #include "Scene.h"
 
@@ -36,6 +37,8 @@ struct PackageStats {
     // The whole scene, every thing in it, at a quarter of its size (RGB24).
     std::vector<uint8_t> thumb;
     int thumbWidth = 0, thumbHeight = 0, thumbStride = 0;
+    // Its differences as the stage's spot choice sees them, for the variety report.
+    std::vector<DrawnDifference> drawn;
 };
 
 

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -219,6 +220,28 @@ int main(int argc, char** argv) {
     if (!contactDir.empty() && only.empty() && !writeContactPages(contactDir, specs, stats)) {
         std::fprintf(stderr, "dglevels: cannot write the contact pages to %s\n", contactDir.c_str());
         return 1;
+    }
+    if (only.empty()) {
+        // How often each kind of difference comes up in the levels' pictures.
+        std::map<int, std::vector<dgl::DrawnDifference>> drawn;
+        for (size_t i = 0; i < specs.size(); ++i)
+            if (!specs[i].zen) drawn[specs[i].number] = stats[i].drawn;
+        std::vector<dgl::VarietyLine> lines = dgl::varietyPlays();
+        std::string err;
+        if (!dgl::measureVariety(drawn, lines, &err)) {
+            std::fprintf(stderr, "dglevels: variety: %s\n", err.c_str());
+            return 1;
+        }
+        const std::string report = dgl::varietyReport(lines, dgl::kKindShareLimit);
+        bool written = false;
+        writeIfChanged(fs::path(outDir) / "variety.txt", DGBytes(report.begin(), report.end()), written);
+        std::printf("%s", report.c_str());
+        for (const auto& l : lines)
+            if (l.most > dgl::kKindShareCeiling) {
+                std::fprintf(stderr, "dglevels: %s: %s in %.0f%% of its pictures, above %.0f%%\n", l.play.c_str(),
+                             l.commonest.c_str(), l.most * 100, dgl::kKindShareCeiling * 100);
+                return 1;
+            }
     }
     bool changed = false;
     if (only.empty() && !print.empty())
