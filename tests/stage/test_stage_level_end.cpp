@@ -318,3 +318,26 @@ TEST_F(LevelEnd, ThePanelsStayWholeOnEveryDevice) {
         }
     }
 }
+
+// Leaving for the hub from a level's end takes a showing banner away (last
+// in the program: the banner view it makes stays with the launched game).
+TEST_F(LevelEnd, EnteringTheHubHidesTheBanner) {
+    // The stage shows a banner when the settings ask for one at its start.
+    OWUserDefaults::standardUserDefaults()->setBool(true, "kIsAdDisplayAtPlayKey");
+    ASSERT_NE(play(16), nullptr);
+    OWUserDefaults::standardUserDefaults()->setBool(false, "kIsAdDisplayAtPlayKey");
+    end(kDGStageStatusPassed, 1000, 0, 0);
+    ASSERT_NE(waitFor(116), nullptr) << "the more-games button";
+    steps(1.5f);
+    ASSERT_NE(button(116), nullptr);
+    DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get();
+    OWUserDefaults::standardUserDefaults()->setBool(true, "kIsAdDisplayAtPlayKey");
+    app->checkAdsDisplay();
+    OWUserDefaults::standardUserDefaults()->setBool(false, "kIsAdDisplayAtPlayKey");
+    ASSERT_NE(app->adView(), nullptr);
+    app->adView()->deliverAd();
+    app->displayiAd();
+    ASSERT_TRUE(app->isAdDisplaying());
+    button(116)->activate();
+    EXPECT_FALSE(app->isAdDisplaying());
+}
