@@ -48,8 +48,6 @@ constexpr float kBunnyStep = 37.0f;         // one won picture on the track
 constexpr int32_t kLostOpponentAlertTag = 2;
 constexpr int32_t kTagLevelEndPassTip = 96, kTagLevelEndFailTip = 97;  // the level end's tips
 
-bool isTablet() { return UIDevice::currentDevice()->isTablet(); }
-
 OWSelectorCallFuncN callN(void (DGSpotStageLayer::*m)(OWObject*)) { return static_cast<OWSelectorCallFuncN>(m); }
 OWSelectorCallFunc call0(void (DGSpotStageLayer::*m)()) { return static_cast<OWSelectorCallFunc>(m); }
 

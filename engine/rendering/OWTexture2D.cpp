@@ -32,6 +32,21 @@ enum BitmapInfo { kBitmapPremultipliedLast = 1, kBitmapNoneSkipLast = 5, kBitmap
 
 uint8_t premultiply(uint8_t c, uint8_t a) { return static_cast<uint8_t>((c * a + 127) / 255); }
 
+// Premultiplies `count` rows of `width` RGBA pixels in place.
+void premultiplyRows(uint8_t* rgba, uint32_t width, uint32_t count, std::size_t rowBytes) {
+    for (uint32_t y = 0; y < count; ++y) {
+        uint8_t* row = rgba + y * rowBytes;
+        for (uint32_t x = 0; x < width; ++x) {
+            uint8_t* p = row + x * 4;
+            const uint8_t a = p[3];
+            if (a == 255) continue;
+            p[0] = premultiply(p[0], a);
+            p[1] = premultiply(p[1], a);
+            p[2] = premultiply(p[2], a);
+        }
+    }
+}
+
 unsigned maxTextureSide() {
     int max = OWConfiguration::sharedConfiguration()->maxTextureSize();
     return max > 0 ? static_cast<unsigned>(max) : 0;
@@ -163,18 +178,7 @@ bool OWTexture2D::initWithPNGDataInBands(const void* bytes, std::size_t length) 
             return true;
         }
         void rows(uint32_t first, uint32_t count, uint8_t* rgba, std::size_t rowBytes) override {
-            if (alpha)
-                for (uint32_t y = 0; y < count; ++y) {
-                    uint8_t* row = rgba + y * rowBytes;
-                    for (uint32_t x = 0; x < width; ++x) {
-                        uint8_t* p = row + x * 4;
-                        const uint8_t a = p[3];
-                        if (a == 255) continue;
-                        p[0] = premultiply(p[0], a);
-                        p[1] = premultiply(p[1], a);
-                        p[2] = premultiply(p[2], a);
-                    }
-                }
+            if (alpha) premultiplyRows(rgba, width, count, rowBytes);
             owFillPadding(rgba, width, count, rowBytes, count, 4, !alpha);
             glTexSubImage2D(GL_TEXTURE_2D, 0, 0, static_cast<GLint>(first), static_cast<GLsizei>(potW),
                             static_cast<GLsizei>(count), GL_RGBA, GL_UNSIGNED_BYTE, rgba);
@@ -241,17 +245,7 @@ bool OWTexture2D::initWithImage(OWImage* image, bool consume) {
         // A decoded picture handed over: premultiplied where it lies. Its
         // padding is already cleared, as the copy below would leave it.
         uint8_t* px = image->mutablePixels();
-        for (uint32_t y = 0; y < imageH; ++y) {
-            uint8_t* row = px + y * image->bytesPerRow();
-            for (uint32_t x = 0; x < imageW; ++x) {
-                uint8_t* p = row + x * 4;
-                const uint8_t a = p[3];
-                if (a == 255) continue;
-                p[0] = premultiply(p[0], a);
-                p[1] = premultiply(p[1], a);
-                p[2] = premultiply(p[2], a);
-            }
-        }
+        premultiplyRows(px, imageW, imageH, image->bytesPerRow());
         rgba = px;
     } else {
         // Draw the image into the first rows and columns of a bitmap whose

@@ -600,7 +600,9 @@ TEST_F(LevelSelection, AnOpenSecondLandShowsStarsAndStartsItsLevels) {
         }
         EXPECT_EQ(child(valley->levelItem(10), DGGreenValleyLayer::kTagStarFirst), nullptr);  // stars -1
         EXPECT_EQ(child(valley->levelItem(10), DGGreenValleyLayer::kTagLock), nullptr);
-        if (kind == OWDeviceKind::PhoneHD) EXPECT_EQ(child(valley, 3)->position().x, 82);
+        if (kind == OWDeviceKind::PhoneHD) {
+            EXPECT_EQ(child(valley, 3)->position().x, 82);
+        }
         run(1.0f);
         frame(kind == OWDeviceKind::Tablet ? "tablet-second-land-open" : "phone-hd-second-land-open");
         // A locked level once the land is open only clicks.
