@@ -306,6 +306,9 @@ TEST(TextureCacheNoContext, BackgroundLoadWithoutAMainContextAnswersNothing) {
 // Freed memory goes back to the system when the allocator holds more of it
 // than the load's warm reserve, and stays paged in below that.
 TEST(TextureCacheMemory, FreedMemoryIsReturnedAboveTheWarmReserve) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's allocator keeps freed memory by its own rules";
+#endif
     auto resident = [] {
         long pages = 0, rss = 0;
         if (FILE* f = std::fopen("/proc/self/statm", "r")) {
