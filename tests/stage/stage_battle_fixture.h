@@ -146,15 +146,21 @@ protected:
         }
         return true;
     }
-    // This side's finger on the current picture's difference; player 1's
-    // spot message for the next picture follows.
-    bool ownTakes() {
+    // A finger on the centre of the current left picture's first difference;
+    // false when the picture has none.
+    bool tapFirstDifference() {
         auto* left = dynamic_cast<DGStageBaseLayer*>(stage()->getChildByTag(stage()->currentLeftSpotLayerTag()));
         if (!left || left->spotCount() == 0) return false;
-        const int32_t want = race()->ownCount() + 1, next = race()->currentStageIndex() + 1;
         const CGRect box = left->getObjectAtIndex(0)->getBoundingRect();  // (left, top, width, height)
         tapPicture(CGPointMake(box.origin.x + box.size.width / 2, box.origin.y - box.size.height / 2),
                    DGStageBaseLayer::kLeftOffsetX);
+        return true;
+    }
+    // This side's finger on the current picture's difference; player 1's
+    // spot message for the next picture follows.
+    bool ownTakes() {
+        const int32_t want = race()->ownCount() + 1, next = race()->currentStageIndex() + 1;
+        if (!tapFirstDifference()) return false;
         step();
         if (race()->ownCount() != want) return false;
         service->deliverAt(service->frame() + 1, le({4, 1, next}));

@@ -73,12 +73,7 @@ TEST_F(StageBattle, TheMatchStartOpensTheRaceAndTheOpponentsFindsTakePictures) {
         // This side's find, a finger on the picture's difference, goes out as
         // message 7 and its own bunny runs.
         ASSERT_TRUE(inPlay());
-        auto* left = dynamic_cast<DGStageBaseLayer*>(stage()->getChildByTag(stage()->currentLeftSpotLayerTag()));
-        ASSERT_NE(left, nullptr);
-        ASSERT_GT(left->spotCount(), 0);
-        const CGRect box = left->getObjectAtIndex(0)->getBoundingRect();  // (left, top, width, height)
-        tapPicture(CGPointMake(box.origin.x + box.size.width / 2, box.origin.y - box.size.height / 2),
-                   DGStageBaseLayer::kLeftOffsetX);
+        ASSERT_TRUE(tapFirstDifference());
         step();
         EXPECT_EQ(race()->ownCount(), 1);
         EXPECT_EQ(service->sentTypes().back(), 7);

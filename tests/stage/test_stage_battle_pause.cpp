@@ -123,11 +123,7 @@ TEST_F(StageBattlePause, CrossingPausesHoldEachSideUntilTheOtherPlaysOn) {
     EXPECT_EQ(item(DGSpotStageLayer::kTagPauseContinue), nullptr);
     frame("battle", "crossing-pause-held-tablet");
     // A tap under the leaves finds nothing.
-    auto* left = dynamic_cast<DGStageBaseLayer*>(stage()->getChildByTag(stage()->currentLeftSpotLayerTag()));
-    ASSERT_TRUE(left && left->spotCount() > 0);
-    const CGRect box = left->getObjectAtIndex(0)->getBoundingRect();
-    tapPicture(CGPointMake(box.origin.x + box.size.width / 2, box.origin.y - box.size.height / 2),
-               DGStageBaseLayer::kLeftOffsetX);
+    ASSERT_TRUE(tapFirstDifference());
     step();
     EXPECT_EQ(race()->ownCount(), 0);
     EXPECT_EQ(stage()->spotIndexArray().size(), 1u);

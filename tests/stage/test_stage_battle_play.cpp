@@ -158,11 +158,7 @@ TEST_F(StageBattlePlay, AnUnansweredFindOpensTheWaitingDialogSevenSecondsAfterTh
     service->onSend = [answer](const std::vector<uint8_t>& m) {
         if (m[0] != 7 && answer) answer(m);
     };
-    DGStageBaseLayer* left = side(true);
-    ASSERT_TRUE(left && left->spotCount() > 0);
-    const CGRect box = left->getObjectAtIndex(0)->getBoundingRect();
-    tapPicture(CGPointMake(box.origin.x + box.size.width / 2, box.origin.y - box.size.height / 2),
-               DGStageBaseLayer::kLeftOffsetX);
+    ASSERT_TRUE(tapFirstDifference());
     step();
     ASSERT_EQ(race()->ownCount(), 1);
     service->deliverAt(service->frame() + 1, le({4, 1, 1}));
@@ -252,11 +248,7 @@ TEST_F(StageBattlePlay, AWonRaceIsCountedInTheSavedProfileAndCelebrated) {
         << where();
     for (int i = 0; i < kDGBattleWinningCount - 1; ++i) ASSERT_TRUE(ownTakes()) << i << " " << where();
     // The 15th find wins.
-    DGStageBaseLayer* left = side(true);
-    ASSERT_TRUE(left && left->spotCount() > 0);
-    const CGRect box = left->getObjectAtIndex(0)->getBoundingRect();
-    tapPicture(CGPointMake(box.origin.x + box.size.width / 2, box.origin.y - box.size.height / 2),
-               DGStageBaseLayer::kLeftOffsetX);
+    ASSERT_TRUE(tapFirstDifference());
     step();
     ASSERT_TRUE(race()->isOver());
     EXPECT_TRUE(race()->won());

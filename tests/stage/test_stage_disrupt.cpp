@@ -284,11 +284,7 @@ TEST_F(StageDisrupt, AnItemHasNoEffectUnlessThisSidePlaysAndLeads) {
     ASSERT_TRUE(startBattle(OWDeviceKind::Tablet, 6));
     ASSERT_TRUE(runUntil([&] { return pictureInPlay(); })) << where();
     ASSERT_TRUE(ownTakes()) << where();
-    auto* left = dynamic_cast<DGStageBaseLayer*>(stage()->getChildByTag(stage()->currentLeftSpotLayerTag()));
-    ASSERT_NE(left, nullptr);
-    const CGRect box = left->getObjectAtIndex(0)->getBoundingRect();
-    tapPicture(CGPointMake(box.origin.x + box.size.width / 2, box.origin.y - box.size.height / 2),
-               DGStageBaseLayer::kLeftOffsetX);
+    ASSERT_TRUE(tapFirstDifference());
     EXPECT_NE(deliverAndLog(le({13, 2})).find("not in play"), std::string::npos);
     EXPECT_EQ(effect(), nullptr);
     EXPECT_FALSE(stage()->disruptItemEffected());
