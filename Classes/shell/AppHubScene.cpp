@@ -1,6 +1,7 @@
 #include "AppHubScene.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
@@ -37,7 +38,8 @@ constexpr Sheet kPhoneSheets[] = {{"AppHubRes.plist", "AppHubRes.png"}, {"AppHub
 constexpr Sheet kTabletSheets[] = {{"AppHubRes-iPad.plist", "AppHubRes-iPad.png"},
                                    {"AppHubTextRes-iPad.plist", "AppHubTextRes-iPad.png"}};
 
-// Row layout in points from the row background's lower-left corner.
+// Row layout in points from the row background's lower-left corner, and
+// the list's panel.
 struct RowLayout {
     float iconX;
     float titleX, titleFromTop, titleFont;
@@ -45,12 +47,18 @@ struct RowLayout {
     CGSize messageBox;
     float messageFont;
     float buttonX;
-    float listShiftX;
-    float listBottomShift;
     float barMargin;
+    // The panel stands this far below the bar and above the screen's foot;
+    // the list scrolls inside its rim.
+    float panelGap;
+    float panelRim;
 };
-constexpr RowLayout kPhoneRow{33, 80, 20, 16, 80, 45, 47, {250, 34}, 13, 378, 0, 40, 6};
-constexpr RowLayout kTabletRow{69, 150, 30, 32, 150, 82, 84, {500, 68}, 26, 750, 30, 80, 12};
+constexpr RowLayout kPhoneRow{33, 80, 20, 16, 80, 45, 47, {250, 34}, 13, 378, 6, 3, 10};
+constexpr RowLayout kTabletRow{69, 150, 30, 32, 150, 82, 84, {500, 68}, 26, 750, 12, 6, 24};
+
+// Rows stand this far from the list's top and from each other.
+constexpr float kListTopMargin = 12;
+constexpr float kRowGap = 7;
 
 constexpr int32_t kTopBarZ = 3;
 constexpr int32_t kListZ = 2;
@@ -72,6 +80,24 @@ std::string firstLanguage() {
 }
 
 bool isChinese() { return firstLanguage() == "zh-Hans"; }
+
+// The list's view: it clips what it draws to its own window in the screen's
+// pixels, wherever it stands.
+class HubListView final : public OWScrollView {
+public:
+    static HubListView* node(CGSize view) {
+        return owMake(new HubListView, [&](HubListView* v) { return v->initWithViewSize(view); });
+    }
+    void beforeDraw() override {
+        const float k = OWDirector::sharedDirector()->contentScaleFactor();
+        const CGPoint a = convertToWorldSpace(CGPointZero);
+        const CGPoint b = convertToWorldSpace(CGPointMake(viewSize().width, viewSize().height));
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(static_cast<GLint>(std::lround(a.x * k)), static_cast<GLint>(std::lround(a.y * k)),
+                  static_cast<GLsizei>(std::lround((b.x - a.x) * k)), static_cast<GLsizei>(std::lround((b.y - a.y) * k)));
+    }
+    void afterDraw(OWNode*) override { glDisable(GL_SCISSOR_TEST); }
+};
 
 // A one-item menu at the origin, its item at `pos`.
 OWMenu* menuWithItem(OWMenuItem* item, CGPoint pos) {
@@ -182,33 +208,63 @@ void AppHubScene::buildTopBar() {
 
 void AppHubScene::buildList() {
     const RowLayout& L = tablet_ ? kTabletRow : kPhoneRow;
-    m_hubLayerSprite = OWSprite::spriteWithFile(tablet_ ? "AppHubScrollViewLayer-hd.png" : "AppHubScrollViewLayer.png");
-    if (!m_hubLayerSprite) return;
-    const CGSize content = m_hubLayerSprite->contentSize();
-    const CGSize view = CGSizeMake(m_screenSize.width, m_screenSize.height - topBarHeight_ + 22);
-    OWScrollView* scroll = OWScrollView::viewWithViewSize(view);
-    if (!scroll) {
+    // The panel: fitted to the screen below the bar, it stays put while the
+    // list scrolls inside its rim.
+    OWSprite* panel = OWSprite::spriteWithFile(tablet_ ? "AppHubScrollViewLayer-iPad.png" : "AppHubScrollViewLayer.png");
+    if (!panel) return;
+    const CGSize p = panel->contentSize();
+    const float top = m_screenSize.height - topBarHeight_ - L.panelGap;
+    panel->setAnchorPoint(CGPointMake(0.5f, 1));
+    panel->setPosition(CGPointMake(m_screenSize.width / 2, top));
+    addChild(panel, kListZ, kTagPanel);
+
+    // The list: as wide as the panel's inside, as tall as its rows (at least
+    // the panel's inside); rows are added from its top.
+    const CGSize view = CGSizeMake(p.width - 2 * L.panelRim, p.height - 2 * L.panelRim);
+    if (view.width <= 0 || view.height <= 0) return;
+    OWScrollView* scroll = HubListView::node(view);
+    m_hubLayerSprite = OWSprite::sprite();
+    if (!scroll || !m_hubLayerSprite) {
         m_hubLayerSprite = nullptr;
         return;
     }
     scroll->setMinZoomScale(1.0f);
     scroll->setMaxZoomScale(1.0f);
     scroll->setZoomScale(1.0f);
+    m_hubLayerSprite->setContentSize(view);
     scroll->addChild(m_hubLayerSprite, 1, kTagHubList);
-    // The view spans the window (so its clipping starts at the window's edge);
-    // the list is centred in it and scrolls vertically.
-    const float width = std::max(view.width, content.width);
-    m_hubLayerSprite->setPosition(CGPointMake((width - content.width) / 2, 0));
-    scroll->setContentSize(CGSizeMake(width, content.height));
+    m_hubLayerSprite->setPosition(CGPointZero);
+    scroll->setContentSize(view);
     addChild(scroll, kListZ, kTagScrollView);
-    scroll->setPosition(CGPointMake((m_screenSize.width - view.width) / 2,
-                                    (m_screenSize.height - view.height) / 2 - L.listBottomShift));
-    // The list starts at its top (the offset is held to the content when drawn).
-    scroll->setContentOffset(CGPointMake(0, -content.height));
+    scroll->setPosition(CGPointMake((m_screenSize.width - view.width) / 2, top - L.panelRim - view.height));
+    showListTop();
+}
+
+void AppHubScene::growListFor(int32_t rows, float rowHeight) {
+    OWScrollView* scroll = scrollView();
+    if (!m_hubLayerSprite || !scroll) return;
+    const CGSize list = m_hubLayerSprite->contentSize();
+    const float needed = 2 * kListTopMargin + rows * rowHeight + (rows - 1) * kRowGap;
+    if (needed <= list.height) return;
+    // What stands in the list keeps its place from the list's top.
+    const float grow = needed - list.height;
+    if (OWArray* children = m_hubLayerSprite->children())
+        for (OWNode* child : owEach<OWNode>(children))
+            child->setPosition(CGPointMake(child->position().x, child->position().y + grow));
+    m_hubLayerSprite->setContentSize(CGSizeMake(list.width, needed));
+    scroll->setContentSize(CGSizeMake(list.width, needed));
+    showListTop();
+}
+
+void AppHubScene::showListTop() {
+    OWScrollView* scroll = scrollView();
+    if (!scroll || !m_hubLayerSprite) return;
+    scroll->setContentOffset(CGPointMake(0, scroll->viewSize().height - m_hubLayerSprite->contentSize().height));
     scroll->relocateContainer(false);
 }
 
 OWScrollView* AppHubScene::scrollView() const { return dynamic_cast<OWScrollView*>(getChildByTag(kTagScrollView)); }
+OWSprite* AppHubScene::panel() const { return dynamic_cast<OWSprite*>(getChildByTag(kTagPanel)); }
 
 // ---------------------------------------------------------------- filling
 
@@ -252,9 +308,10 @@ void AppHubScene::showNothingToShowLine() {
     if (!m_hubLayerSprite) return;
     m_hubLayerSprite->removeChildByTag(kTagNothingToShow, true);
     if (m_appHubHeightIndex > 0) return;
-    // In the middle of the list's part that shows below the top bar.
+    // In the middle of the list's part that shows in the panel.
     const CGSize list = m_hubLayerSprite->contentSize();
-    const float shown = std::min(list.height, m_screenSize.height - topBarHeight_);
+    OWScrollView* scroll = scrollView();
+    const float shown = scroll ? std::min(list.height, scroll->viewSize().height) : list.height;
     OWLabelTTF* line = OWLabelTTF::labelWithString(OWLocalizedString("HubNothingToShow"), "Helvetica", tablet_ ? 32 : 16);
     if (!line) return;
     line->setColor(owColor3B{110, 80, 50});
@@ -284,10 +341,11 @@ void AppHubScene::createAppHubList(const DGAppHubRow& row) {
     // 1. The row's background, below the rows before it.
     OWSprite* bg = OWSprite::spriteWithSpriteFrameName("AppListBg");
     if (!bg) return;
-    const CGSize list = m_hubLayerSprite->contentSize();
     const CGSize size = bg->contentSize();
-    const CGPoint centre = CGPointMake(list.width / 2 + L.listShiftX,
-                                       list.height - size.height / 2 - 12 - (size.height + 7) * m_appHubHeightIndex);
+    growListFor(m_appHubHeightIndex + 1, size.height);
+    const CGSize list = m_hubLayerSprite->contentSize();
+    const CGPoint centre = CGPointMake(list.width / 2, list.height - size.height / 2 - kListTopMargin -
+                                                           (size.height + kRowGap) * m_appHubHeightIndex);
     bg->setPosition(centre);
     m_hubLayerSprite->removeChildByTag(kTagRowBase + n, true);
     m_hubLayerSprite->addChild(bg, 1, kTagRowBase + n);

@@ -10,7 +10,9 @@
 // web host set, or when the request fails, the list stays empty.
 //
 // The hub is laid out in points: phones use the plain sheets and pictures,
-// tablets the "-iPad" sheets and the "-hd" pictures, by name.
+// tablets the "-iPad" sheets and list panel and the "-hd" pictures, by name.
+// The list's panel fits the screen below the bar; the list grows with its
+// rows and scrolls inside the panel.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +39,7 @@ public:
     static constexpr int32_t kTagCloseMenu = 3003;
     static constexpr int32_t kTagMoreGamesMenu = 3004;
     static constexpr int32_t kTagBannerMenu = 3005;
+    static constexpr int32_t kTagPanel = 3006;  // the panel the list scrolls in
     // Row n: its background in the list, and the menu of its download button.
     static constexpr int32_t kTagRowBase = 3100;
     static constexpr int32_t kTagRowMenuBase = 3200;
@@ -80,6 +83,7 @@ public:
 
     CGSize screenSize() const { return m_screenSize; }
     OWSprite* hubLayerSprite() const { return m_hubLayerSprite; }
+    OWSprite* panel() const;
     int32_t appHubHeightIndex() const { return m_appHubHeightIndex; }
     OWScrollView* scrollView() const;
     // The hub request while it runs (nullptr when none was made).
@@ -94,13 +98,19 @@ public:
 private:
     void buildTopBar();
     void buildList();
+    // Makes the list tall enough for `rows` rows of `rowHeight`, keeping
+    // what it holds in place from its top, and shows its top.
+    void growListFor(int32_t rows, float rowHeight);
+    void showListTop();
     void fill(const DGAppHubContent& content);
     void showBanner(const DGAppHubBanner& banner);
     void showNothingToShowLine();
     static void playClick();
 
     CGSize m_screenSize;
-    OWSprite* m_hubLayerSprite = nullptr;  // not retained: a child of the scroll view
+    // The scrolled list that holds the rows (drawn by them alone; the panel
+    // behind it draws the paper). Not retained: a child of the scroll view.
+    OWSprite* m_hubLayerSprite = nullptr;
     int32_t m_appHubHeightIndex = 0;
 
     bool tablet_ = false;

@@ -5,6 +5,8 @@
 // link opener's log), leaving it, and frames written as PNG files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -35,6 +37,7 @@
 #include "UIDevice.h"
 #include "ow_test_http.h"
 #include "ow_test_images.h"
+#include "ow_test_node_rect.h"
 #include "ow_test_screen.h"
 
 namespace K = DGAppHubKeys;
@@ -206,15 +209,20 @@ protected:
         OWTextureCache::sharedTextureCache()->removeAllTextures();
     }
 
-    // Opens the hub on the device's window; with a request, waits for its answer.
-    AppHubScene* openHub() {
+    // Opens the hub on the device's window (at two pixels a point when asked);
+    // with a request, waits for its answer.
+    AppHubScene* openHub(bool doubleDensity = false) {
         closeWindow();
         const bool tablet = UIDevice::currentDevice()->isTablet();
         const bool opened = screen.open(
-            [] {
+            [doubleDensity] {
                 // The names the last window's textures gave up are still queued:
                 // deleted now, they cannot take this window's textures with them.
                 owDeleteQueuedTextureNames();
+                if (doubleDensity) {
+                    OWApplication::sharedApplication()->setMainScreenScale(2.0f);
+                    EXPECT_TRUE(OWDirector::sharedDirector()->enableRetinaDisplay(true));
+                }
                 return AppHubScene::scene();
             },
             tablet ? 1024 : 480, tablet ? 768 : 320);
@@ -260,6 +268,40 @@ protected:
             "HubApp3Message":"Dig, decorate and invite the neighbours."}])";
     }
 
+    // Five entries, the first with a red icon from the server.
+    std::string fiveEntries(const std::string& name) {
+        server.route("/five-" + name + ".png", {Kind::Normal, 200, "image/png", pngOf(114, 114, 230, 90, 60), 0});
+        const std::string s = "127.0.0.1:" + std::to_string(server.port());
+        std::string json = R"([{"HubApp1Icon":"http://)" + s + "/five-" + name + R"(.png")";
+        for (int n = 1; n <= 5; ++n) {
+            const std::string k = "\"HubApp" + std::to_string(n);
+            json += "," + k + "Ver\":" + std::to_string(n) + "," + k + "Title\":\"Game " + std::to_string(n) + "\"," + k +
+                    "Url\":\"http://store.example/" + std::to_string(n) + "\"";
+        }
+        return json + "}]";
+    }
+
+    // The window's pixels as drawn (rows from the top, at the screen's
+    // density), written as NAME.png; and one of them at a point in window points.
+    std::vector<uint8_t> frameOfWindow(const std::string& name) {
+        screen.director->drawScene();
+        const CGSize px = screen.director->winSizeInPixels();
+        const int w = static_cast<int>(px.width), h = static_cast<int>(px.height);
+        std::vector<uint8_t> raw(static_cast<size_t>(w) * h * 4), top(raw.size());
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+        const size_t line = static_cast<size_t>(w) * 4;
+        for (int y = 0; y < h; ++y) std::copy_n(raw.begin() + (h - 1 - y) * line, line, top.begin() + y * line);
+        EXPECT_TRUE(owtest::writePNG(owtest::scratchDir("app_hub_" + name) + "/" + name + ".png", w, h, top, false));
+        return top;
+    }
+    const uint8_t* pixelOfWindow(const std::vector<uint8_t>& top, CGPoint at) const {
+        const float k = screen.director->contentScaleFactor();
+        const CGSize px = screen.director->winSizeInPixels();
+        const int w = static_cast<int>(px.width), h = static_cast<int>(px.height);
+        const int x = std::clamp(static_cast<int>(at.x * k), 0, w - 1), y = std::clamp(static_cast<int>(at.y * k), 0, h - 1);
+        return top.data() + (static_cast<size_t>(h - 1 - y) * w + x) * 4;
+    }
+
     std::string home_;
     owtest::HTTPServer server;
     owtest::Screen screen;
@@ -272,11 +314,11 @@ TEST_F(AppHub, TabletAndPhoneUseTheirOwnFilesAndLookRight) {
     struct Device {
         OWDeviceKind kind;
         const char* pt;
-        CGSize window, list, row, button;
+        CGSize window, panel, row, button;
     };
     const Device devices[] = {
-        {OWDeviceKind::Tablet, "iPad", {1024, 768}, {920, 840}, {840, 140}, {152, 72}},
-        {OWDeviceKind::Phone, "iPhone", {480, 320}, {460, 420}, {420, 70}, {76, 36}},
+        {OWDeviceKind::Tablet, "iPad", {1024, 768}, {960, 640}, {840, 140}, {152, 72}},
+        {OWDeviceKind::Phone, "iPhone", {480, 320}, {472, 256}, {420, 70}, {76, 36}},
     };
     for (const Device& d : devices) {
         UIDevice::currentDevice()->setKind(d.kind);
@@ -285,8 +327,9 @@ TEST_F(AppHub, TabletAndPhoneUseTheirOwnFilesAndLookRight) {
         ASSERT_NE(hub, nullptr) << d.pt;
         EXPECT_EQ(server.requestCount(hubPath("en", d.pt)), 1) << d.pt;
         EXPECT_EQ(hub->screenSize().width, d.window.width) << d.pt;
-        EXPECT_EQ(hub->hubLayerSprite()->contentSize().width, d.list.width) << d.pt;
-        EXPECT_EQ(hub->hubLayerSprite()->contentSize().height, d.list.height) << d.pt;
+        ASSERT_NE(hub->panel(), nullptr) << d.pt;
+        EXPECT_EQ(hub->panel()->contentSize().width, d.panel.width) << d.pt;
+        EXPECT_EQ(hub->panel()->contentSize().height, d.panel.height) << d.pt;
         EXPECT_EQ(row(hub, 1)->contentSize().width, d.row.width) << d.pt;
         EXPECT_EQ(row(hub, 1)->contentSize().height, d.row.height) << d.pt;
         EXPECT_EQ(hub->downloadButton(1)->contentSize().width, d.button.width) << d.pt;
@@ -295,7 +338,7 @@ TEST_F(AppHub, TabletAndPhoneUseTheirOwnFilesAndLookRight) {
         const float rowTop = row(hub, 1)->convertToWorldSpace(CGPointMake(0, d.row.height)).y;
         const float barBottom = d.window.height - bar->contentSize().height;
         EXPECT_LT(rowTop, barBottom) << d.pt;
-        EXPECT_GT(rowTop, barBottom - 40) << d.pt;
+        EXPECT_GT(rowTop, barBottom - 50) << d.pt;
         // Everything in a row stays inside it.
         for (int n = 1; n <= 2; ++n) {
             OWNode* bg = row(hub, n);
@@ -360,14 +403,87 @@ TEST_F(AppHub, ADoubleDensityPhoneUsesThePhoneLayoutFromItsHDFiles) {
     EXPECT_EQ(owContentScaleFactor, 2.0f);
     EXPECT_EQ(server.requestCount(hubPath("en", "iPhone")), 1);
     EXPECT_EQ(hub->screenSize().width, 480);
-    EXPECT_EQ(hub->hubLayerSprite()->contentSize().width, 460);
-    EXPECT_EQ(hub->hubLayerSprite()->texture()->pixelsWide(), 1024u);  // the 920-pixel "-hd" picture
+    ASSERT_NE(hub->panel(), nullptr);
+    EXPECT_EQ(hub->panel()->contentSize().width, 472);
+    EXPECT_EQ(hub->panel()->texture()->pixelsWide(), 1024u);  // the 944-pixel "-hd" picture
     ASSERT_NE(row(hub, 1), nullptr);
     EXPECT_EQ(row(hub, 1)->contentSize().width, 420);
     EXPECT_EQ(row(hub, 1)->contentSize().height, 70);
     EXPECT_EQ(hub->downloadButton(1)->contentSize().width, 76);
     closeWindow();
     OWApplication::sharedApplication()->setMainScreenScale(1.0f);
+}
+
+// The list's panel stands whole on each screen below the bar, the list
+// grows to hold five rows and scrolls inside the panel's rim: a row half out
+// of the panel's window is cut at its edge, above and below.
+TEST_F(AppHub, ThePanelFitsEachScreenAndItsRowsScrollInsideIt) {
+    ASSERT_TRUE(server.ok());
+    useServer();
+    struct Device {
+        OWDeviceKind kind;
+        const char* pt;
+        const char* name;
+    };
+    const Device devices[] = {{OWDeviceKind::Tablet, "iPad", "tablet"},
+                              {OWDeviceKind::Phone, "iPhone", "phone"},
+                              {OWDeviceKind::PhoneHD, "iPhone", "phone-hd"}};
+    for (const Device& d : devices) {
+        SCOPED_TRACE(d.name);
+        UIDevice::currentDevice()->setKind(d.kind);
+        answer(fiveEntries(d.name), 200, d.pt);
+        AppHubScene* hub = openHub(d.kind == OWDeviceKind::PhoneHD);
+        ASSERT_NE(hub, nullptr);
+        const CGSize win = screen.director->winSize();
+        ASSERT_NE(hub->panel(), nullptr);
+        ASSERT_NE(hub->scrollView(), nullptr);
+        const CGRect panel = owtest::worldRect(hub->panel());
+        const float barBottom = win.height - hub->getChildByTag(AppHubScene::kTagTopBar)->contentSize().height;
+        EXPECT_TRUE(CGRectContainsRect(CGRectMake(0, 0, win.width, win.height), panel)) << "the panel is cut by the edge";
+        EXPECT_LE(panel.origin.y + panel.size.height, barBottom) << "the panel runs under the bar";
+        OWScrollView* scroll = hub->scrollView();
+        const CGPoint viewAt = scroll->convertToWorldSpace(CGPointZero);
+        const CGRect view = CGRectMake(viewAt.x, viewAt.y, scroll->viewSize().width, scroll->viewSize().height);
+        EXPECT_TRUE(CGRectContainsRect(panel, view));
+
+        // Five rows do not fit: the list grows to hold them all.
+        const CGSize list = hub->hubLayerSprite()->contentSize();
+        EXPECT_GT(list.height, view.size.height);
+        for (int n = 1; n <= 5; ++n) {
+            ASSERT_NE(row(hub, n), nullptr) << n;
+            EXPECT_TRUE(CGRectContainsRect(CGRectMake(0, 0, list.width, list.height), row(hub, n)->boundingBox())) << n;
+        }
+        // At rest the list shows its top.
+        EXPECT_TRUE(CGRectContainsRect(view, owtest::worldRect(row(hub, 1))));
+        EXPECT_LT(owtest::worldRect(row(hub, 5)).origin.y + 70, view.origin.y);
+        frameOfWindow(std::string("five-") + d.name);
+
+        // The first row's icon halfway out of the window, at its foot and at its top.
+        auto* icon = dynamic_cast<OWRemoteSprite*>(row(hub, 1)->getChildByTag(AppHubScene::kTagRowIcon));
+        ASSERT_NE(icon, nullptr);
+        ASSERT_TRUE(pumpUntil([&] { return !icon->isLoading(); }));
+        for (const float edge : {view.origin.y, view.origin.y + view.size.height}) {
+            const float off = centreOf(icon).y - edge;
+            scroll->setContentOffset(CGPointMake(0, scroll->contentOffset().y - off));
+            ASSERT_NEAR(centreOf(icon).y, edge, 0.5f);
+            const auto px = frameOfWindow(std::string("edge-") + d.name);
+            const float x = centreOf(icon).x;
+            auto red = [&](float y) {
+                const uint8_t* p = pixelOfWindow(px, CGPointMake(x, y));
+                return std::abs(p[0] - 230) < 12 && std::abs(p[1] - 90) < 12 && std::abs(p[2] - 60) < 12;
+            };
+            const bool foot = edge == view.origin.y;
+            EXPECT_TRUE(red(foot ? edge + 3 : edge - 3)) << "the icon inside the window";
+            EXPECT_FALSE(red(foot ? edge - 3 : edge + 3)) << "the icon drawn past the panel's window at " << edge;
+        }
+        // Scrolled to its end, the last row shows whole.
+        scroll->setContentOffset(CGPointZero);
+        scroll->relocateContainer(false);
+        EXPECT_TRUE(CGRectContainsRect(view, owtest::worldRect(row(hub, 5))));
+        frameOfWindow(std::string("end-") + d.name);
+        closeWindow();
+        OWApplication::sharedApplication()->setMainScreenScale(1.0f);
+    }
 }
 
 TEST_F(AppHub, RowsComeFromTheAnswerAndTheirKeysAreStored) {

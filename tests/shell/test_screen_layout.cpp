@@ -333,11 +333,13 @@ TEST_P(ScreenLayout, EveryScreenIsWholeOnScreenWithoutOverlapsOrAnythingOverItsD
     auto* hub = waitFor<OWScene>();
     ASSERT_NE(hub, nullptr);
     step(1.0f);
-    look("hub");
     AppHubScene* hubLayer = nullptr;
     for (OWNode* n : owEach<OWNode>(director->runningScene()->children()))
         if (auto* h = dynamic_cast<AppHubScene*>(n)) hubLayer = h;
     ASSERT_NE(hubLayer, nullptr);
+    // The list's panel stands whole on the screen with nothing over it but
+    // the list it holds.
+    look("hub", {{hubLayer->panel()}, {}, {hubLayer->scrollView()}});
     // Without a web host nothing comes: the list says so.
     ASSERT_NE(hubLayer->hubLayerSprite(), nullptr);
     EXPECT_NE(hubLayer->hubLayerSprite()->getChildByTag(AppHubScene::kTagNothingToShow), nullptr);
