@@ -540,6 +540,10 @@ public:
     // Ends a running miss freeze at once (a new picture, the battle's end).
     void endBattleMissFreeze();
     bool battleMissFreezeRunning() const { return _battleMissFreeze; }
+    // On phones the misses row of the top bar (its title and icons) is laid
+    // out larger, once it is built, so that its word reads on a small screen.
+    void layOutBattleMissRow();
+    static constexpr float kBattleMissTitlePhoneScale = 1.4f;
     // The waiting dialog is up (its node stays, hidden, between waits).
     bool hasBeenDisplayWarningDialog() const { return _hasBeenDisplayWarningDialog; }
 
@@ -1093,6 +1097,7 @@ private:
     bool _battleResultShown = false;
     float _battlePreparingClock = 0;    // since the preparing screen was built
     bool _battleSecondBunnyShown = false;
+    bool _battleMissRowLaidOut = false;  // the misses row has its phone layout
     int32_t _battleOpponentSteps = 0;   // pictures the opponent's bunny has run
     bool _battleMissFreeze = false;     // three misses hold this side's pictures
     bool _battlePreparingSkipStep = false;  // the next time step holds the preparing screen's building

@@ -200,6 +200,7 @@ void DGSpotStageLayer::battleOnlineStageTornDown() {
 
 void DGSpotStageLayer::battleOnlineTick(owSeconds dt) {
     if (!_battleRace || _tornDown) return;
+    if (!_battleMissRowLaidOut) layOutBattleMissRow();
     bool builtNow = false;
     if (!_isWaitingForPlayerStuffLoaded) {
         loadBattleOnlinePreparingAnim();
@@ -413,6 +414,31 @@ void DGSpotStageLayer::battleMissCounted() {
     schedule(static_cast<OWSelector>(&DGSpotStageLayer::missed3TimeWarningDigitalChange), 1.0f);
 }
 
+void DGSpotStageLayer::layOutBattleMissRow() {
+    // The row is built with the frame (its sheet loads in the background).
+    OWNode* title = getChildByTag(kTagMissesTitle);
+    if (!title || !_spotStageBatchNode) return;
+    _battleMissRowLaidOut = true;
+    if (isTablet()) return;
+    // The scaled-down layer of a phone leaves "Misses" too small to read: the
+    // title and its icons grow, the icons following the title, and the row
+    // still ends well before the race's title in the middle of the bar.
+    title->setScale(kBattleMissTitlePhoneScale);
+    const float iconScale = 1.2f;
+    float x = title->positionInPixels().x + title->contentSizeInPixels().width * kBattleMissTitlePhoneScale + 8;
+    for (int32_t i = 0; i < kDGBattleMissLimit; ++i) {
+        for (int32_t tag : {kTagMissGrey + i, kTagMissColour + i}) {
+            OWNode* icon = _spotStageBatchNode->getChildByTag(tag);
+            if (!icon) continue;
+            const float w = icon->contentSizeInPixels().width * iconScale;
+            icon->setScale(iconScale);
+            icon->setPositionInPixels(CGPointMake(x + w / 2, icon->positionInPixels().y));
+        }
+        if (OWNode* icon = _spotStageBatchNode->getChildByTag(kTagMissGrey + i))
+            x += icon->contentSizeInPixels().width * iconScale + 3;
+    }
+}
+
 void DGSpotStageLayer::missed3TimeWarningDigitalChange(owSeconds) {
     _missesWarningDigital -= 1;
     OWNode* panel = getChildByTag(kTagMissPanel);
@@ -569,9 +595,12 @@ void DGSpotStageLayer::loadBattleOnlinePreparingAnim() {
     if (OWSprite* battleTitle = addFramePiece("BattleOnlineTitle.png", kBattleSheet, CGPointMake(375, 767),
                                               CGPointMake(0, 1), this, 3, kTagBattleTitle);
         battleTitle && !tablet) {
+        // Larger on phones, its middle where the bar's middle is, its top
+        // inside the window's top edge.
         const CGSize size = battleTitle->contentSizeInPixels();
-        battleTitle->setPositionInPixels(CGPointMake(375 + 28 - 0.2f * size.width, 767 + 0.2f * size.height - 4));
-        battleTitle->setScale(1.2f);
+        const float scale = 1.08f;
+        battleTitle->setPositionInPixels(CGPointMake(375 + 28 + 0.4f * size.width - scale * size.width / 2, 767));
+        battleTitle->setScale(scale);
     }
     addFramePiece("BattleOnlineRunBackground.png", kBattleSheet, CGPointMake(36, 55), CGPointMake(0, 1), this, 3,
                   kTagRaceTrack);

@@ -16,6 +16,7 @@
 #include <set>
 #include <sstream>
 
+#include "ArtStyle.h"
 #include "Drawing.h"
 #include "Generator.h"
 #include "Manifest.h"
@@ -473,6 +474,13 @@ TEST(Art, TheCollectStarsTipPointsAtNoLevel) {
     EXPECT_GT(inkIn(tip.get(), CGRectMake(0, 0, tip->width(), h * 0.8)), 0u);
 }
 
+// The font size, in points, of an art-title entry's lettering: it fills the
+// whole frame, or the face of its ribbon.
+double titleLetteringSize(const dgb::Entry& e) {
+    const bool ribbon = !e.arg("ribbon").empty();
+    return dgb::art::letteringSize(e.arg("text"), e.width * (ribbon ? 0.72 : 1.0), e.height * (ribbon ? 0.56 : 1.0));
+}
+
 // The words on the menus' buttons read on the small phone (480 x 320): at
 // the smallest scale a screen shows each button there, its label's letters
 // are at least about 10 pixels tall.
@@ -500,13 +508,16 @@ TEST(Art, MenuButtonWordsReadOnTheSmallPhone) {
         {"EndlessSpot.png", "EndlessResStage.plist", 0.465f},
         // The pause menu's Continue, on the stage's layer at 0.41665.
         {"Continue.png", "StageFrameRes.plist", 0.41665f},
+        // The race's top bar on that layer: "Misses" at 1.4 of it, the race's title at 1.08.
+        {"MissesTitle.png", "StageFrameRes.plist", 0.41665f * 1.4f},
+        {"BattleOnlineTitle.png", "BattleOnlineStageRes.plist", 0.41665f * 1.08f},
     };
     for (const Case& c : cases) {
         const dgb::Entry* e = nullptr;
         for (const dgb::Entry& entry : manifest().entries)
             if (entry.name == c.name && entry.sheet == c.sheet) e = &entry;
         ASSERT_NE(e, nullptr) << c.name;
-        const double size = dgb::buttonLabelSize(*e) * c.scale;
+        const double size = (e->arg("drawing") == "art-title" ? titleLetteringSize(*e) : dgb::buttonLabelSize(*e)) * c.scale;
         // The font size on screen; its capitals are about four fifths of it.
         EXPECT_GE(size, 10.0) << c.name << " reads at " << size << " pixels";
     }

@@ -18,7 +18,10 @@
 #include "OWLabelTTF.h"
 #include "OWLocalizedStrings.h"
 #include "UIAlertView.h"
+#include "OWMenuItem.h"
+#include "ow_test_node_rect.h"
 #include "stage_battle_fixture.h"
+#include "stage_layout_checks.h"
 
 namespace {
 
@@ -86,6 +89,83 @@ TEST_F(StageBattle, TheMatchStartOpensTheRaceAndTheOpponentsFindsTakePictures) {
         auto* next = dynamic_cast<DGStageBaseLayer*>(stage()->getChildByTag(stage()->currentLeftSpotLayerTag()));
         ASSERT_NE(next, nullptr);
         EXPECT_TRUE(next->isTouchEnabled());
+        TearDown();
+        quickAlerts.clear();
+    }
+}
+
+// The race's top bar on every device: the misses row (its title and icons),
+// the race's title and the camera and pause buttons lie whole in the window,
+// each clear of the others. On the small phone (480 x 320) "Misses" reads:
+// its white letters stand at least 10 pixels from the capital's top to the
+// foot of the word.
+TEST_F(StageBattle, TheTopBarsWordsStandApartAndReadOnTheSmallPhone) {
+    for (auto [kind, device] : {std::pair{OWDeviceKind::Tablet, "tablet"}, std::pair{OWDeviceKind::Phone, "phone"},
+                                std::pair{OWDeviceKind::PhoneHD, "phonehd"}}) {
+        SCOPED_TRACE(device);
+        ASSERT_TRUE(startBattle(kind));
+        ASSERT_TRUE(runUntil([&] { return pictureInPlay(); })) << where();
+        OWNode* batch = stage()->getChildByTag(DGSpotStageLayer::kTagBatch);
+        ASSERT_NE(batch, nullptr);
+        std::vector<std::pair<std::string, OWNode*>> items = {
+            {"misses title", stage()->getChildByTag(DGSpotStageLayer::kTagMissesTitle)},
+            {"race title", stage()->getChildByTag(DGSpotStageLayer::kTagBattleTitle)}};
+        for (int32_t i = 0; i < DGSpotStageLayer::kDGBattleMissLimit; ++i) {
+            items.emplace_back("grey miss " + std::to_string(i), batch->getChildByTag(DGSpotStageLayer::kTagMissGrey + i));
+            items.emplace_back("red miss " + std::to_string(i), batch->getChildByTag(DGSpotStageLayer::kTagMissColour + i));
+        }
+        for (int32_t tag : {DGSpotStageLayer::kTagPause, DGSpotStageLayer::kTagCamera}) {
+            OWNode* menu = stage()->getChildByTag(tag);
+            ASSERT_NE(menu, nullptr) << tag;
+            for (OWNode* item : owEach<OWNode>(menu->children())) items.emplace_back("button " + std::to_string(tag), item);
+        }
+        // What each draws, in the stage's layout pixels.
+        OWNode* layout = stage();
+        const dgtest::LayoutBox window = dgtest::windowBox(layout);
+        std::vector<dgtest::LayoutBox> boxes;
+        for (const auto& [name, node] : items) {
+            ASSERT_NE(node, nullptr) << name;
+            auto* sprite = dynamic_cast<OWSprite*>(node);
+            boxes.push_back(sprite && !dynamic_cast<OWMenuItem*>(node) ? dgtest::drawnBox(layout, sprite)
+                                                                        : dgtest::contentBox(layout, node));
+        }
+        for (size_t a = 0; a < items.size(); ++a) {
+            EXPECT_TRUE(window.holds(boxes[a])) << items[a].first << " " << boxes[a] << " cut by the window " << window;
+            for (size_t b = a + 1; b < items.size(); ++b) {
+                // A miss's grey and red icons share their place.
+                const std::string& n = items[a].first;
+                const std::string& m = items[b].first;
+                if (n.find("miss ") != std::string::npos && m.find("miss ") != std::string::npos && n.back() == m.back())
+                    continue;
+                // (Antialiased edges may touch.)
+                auto inner = [](const dgtest::LayoutBox& x) {
+                    return dgtest::LayoutBox{x.x0 + 0.5f, x.y0 + 0.5f, x.x1 - 0.5f, x.y1 - 0.5f};
+                };
+                EXPECT_FALSE(inner(boxes[a]).meets(inner(boxes[b]))) << n << " " << boxes[a] << " over " << m << " " << boxes[b];
+            }
+        }
+        frame("battle", std::string("top-bar-") + device);
+        if (kind == OWDeviceKind::Phone) {
+            const CGSize win = director->winSize();
+            // The white of the letters, row by row, inside the title's box.
+            director->drawScene();
+            const int w = static_cast<int>(win.width), h = static_cast<int>(win.height);
+            std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
+            glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+            const CGRect r = owtest::worldRect(items[0].second);
+            int top = -1, foot = -1;
+            for (int y = std::max(0, static_cast<int>(r.origin.y)); y < std::min(h, static_cast<int>(r.origin.y + r.size.height) + 1); ++y)
+                for (int x = std::max(0, static_cast<int>(r.origin.x)); x < std::min(w, static_cast<int>(r.origin.x + r.size.width) + 1); ++x) {
+                    const uint8_t* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
+                    if (p[0] > 225 && p[1] > 225 && p[2] > 225) {
+                        if (foot < 0) foot = y;
+                        top = y;
+                        break;
+                    }
+                }
+            ASSERT_GE(foot, 0) << "no letters in the misses title";
+            EXPECT_GE(top - foot + 1, 10) << "\"Misses\" stands " << top - foot + 1 << " pixels tall";
+        }
         TearDown();
         quickAlerts.clear();
     }
