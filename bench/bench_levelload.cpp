@@ -17,10 +17,18 @@
 // iteration by iteration (paired_q1, paired_q3 their quartiles), the figure
 // that holds when the machine's speed drifts. BM_PackagePair*Sync parses and uploads on the
 // calling thread; BM_PackagePair*Async goes through the loader thread and the
-// main-thread callback as the stage does.
+// main-thread callback as the stage does, timed from the request to the
+// callback. The two take turns and never overlap: after the callback the
+// loader thread is let finish its tidying (returning freed memory) before
+// the floor's load starts; "tail_ms" is the median time that took.
+// "ours_faults" and "floor_faults" are the median pages each touched for the
+// first time (a page fault costs about as much as decoding it): the floor is
+// the yardstick's warm load only when it faults none, as its own program
+// (anchor_ms) does after its warm-up.
 #include <benchmark/benchmark.h>
 
 #include <SDL2/SDL.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -43,6 +51,13 @@
 namespace {
 
 constexpr int kIterations = 20;
+
+// Pages touched for the first time by the whole process so far.
+long minorFaults() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
 
 using owbench::gl;
 
@@ -133,6 +148,7 @@ void packagePair(benchmark::State& state, const char* format, bool async) {
     };
 
     OWEncryptedTextureCache* cache = new OWEncryptedTextureCache;
+    std::vector<double> tails;  // ms from the callback to a quiet loader
     OWRef<Stage> stage = OWRef<Stage>::adopt(new Stage);
     auto oursPair = [&] {
         OWArray* hold = new OWArray(35);
@@ -147,7 +163,15 @@ void packagePair(benchmark::State& state, const char* format, bool async) {
             cache->loadSpotImageAsync(path, &record, hold);
             glFinish();
         }
-        double t = std::chrono::duration<double>(Clock::now() - start).count();
+        const auto answered = Clock::now();
+        double t = std::chrono::duration<double>(answered - start).count();
+        // The loader thread's tidying after the callback (returning freed
+        // memory) would otherwise run beside the floor's load or delay the
+        // next request: the two take turns with the loader quiet.
+        if (async) {
+            cache->waitForIdleLoader();
+            tails.push_back(std::chrono::duration<double, std::milli>(Clock::now() - answered).count());
+        }
         if (hold->count() != 2) state.SkipWithError("the pair did not load");
         hold->release();
         cache->removeAllTextures();
@@ -155,13 +179,24 @@ void packagePair(benchmark::State& state, const char* format, bool async) {
         return t;
     };
 
-    std::vector<double> ours, floors, ratios;
+    // One untimed turn of each first: the loader thread and its GL context
+    // are made once in the game's life, and the first decode of each kind
+    // pages its buffers in.
+    floorPair();
+    oursPair();
+    std::vector<double> ours, floors, ratios, oursFaults, floorFaults;
     bool floorFirst = false;
     for (auto _ : state) {
         floorFirst = !floorFirst;
+        long f0 = minorFaults();
         double f = floorFirst ? floorPair() : 0;
+        long f1 = minorFaults();
         double o = oursPair();
+        long f2 = minorFaults();
         if (!floorFirst) f = floorPair();
+        long f3 = minorFaults();
+        oursFaults.push_back(static_cast<double>(f2 - f1));
+        floorFaults.push_back(static_cast<double>(floorFirst ? f1 - f0 : f3 - f2));
         state.SetIterationTime(o);
         ours.push_back(o * 1e3);
         floors.push_back(f * 1e3);
@@ -186,6 +221,9 @@ void packagePair(benchmark::State& state, const char* format, bool async) {
     state.counters["paired_q1"] = n ? ratios[n / 4] : 0;
     state.counters["paired_q3"] = n ? ratios[(3 * n) / 4] : 0;
     state.counters["anchor_ms"] = anchor;
+    if (async) state.counters["tail_ms"] = median(tails);
+    state.counters["ours_faults"] = median(oursFaults);
+    state.counters["floor_faults"] = median(floorFaults);
 }
 
 void BM_PackagePairPNGSync(benchmark::State& s) { packagePair(s, "png", false); }

@@ -4,6 +4,7 @@
 #include <EGL/eglext.h>
 
 #include <cstdio>
+#include <mutex>
 
 namespace {
 void setError(std::string* error, const char* what) {
@@ -80,3 +81,88 @@ bool OWLoaderGLContext::makeCurrent() {
 void OWLoaderGLContext::clearCurrent() { eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT); }
 
 bool OWLoaderGLContext::threadHasCurrentContext() { return eglGetCurrentContext() != EGL_NO_CONTEXT; }
+
+// ---------------------------------------------------------------- shared slot
+
+namespace {
+// Held from the start of a loader's use of the slot's context to its end,
+// and around every other use of the fields below.
+std::mutex slotLock;
+OWLoaderGLContext* slotContext = nullptr;
+OWLoaderGLContext::Handles slotMadeFor;  // the main context slotContext shares with
+OWLoaderGLContext::Handles slotMain;     // the live main context, as noted
+
+bool sameHandles(const OWLoaderGLContext::Handles& a, const OWLoaderGLContext::Handles& b) {
+    return a.display == b.display && a.context == b.context;
+}
+}  // namespace
+
+void OWLoaderGLContext::noteMainContext(Handles main) {
+    if (!main.display || !main.context) return;
+    std::lock_guard<std::mutex> lock(slotLock);
+    slotMain = main;
+}
+
+void OWLoaderGLContext::mainContextEnding(void* display, void* context) {
+    if (!context) return;
+    std::lock_guard<std::mutex> lock(slotLock);
+    if (slotContext && slotMadeFor.display == display && slotMadeFor.context == context) {
+        delete slotContext;
+        slotContext = nullptr;
+        slotMadeFor = Handles{};
+    }
+    if (slotMain.display == display && slotMain.context == context) slotMain = Handles{};
+}
+
+bool OWLoaderGLContext::beginSharedUse(std::string* error) {
+    slotLock.lock();
+    if (slotContext && !sameHandles(slotMadeFor, slotMain)) {
+        // Another main context is live now (the old one ended while in use
+        // elsewhere, or a second one was noted): share with the noted one.
+        delete slotContext;
+        slotContext = nullptr;
+        slotMadeFor = Handles{};
+    }
+    if (!slotContext) {
+        slotContext = createSharing(slotMain.display, slotMain.context, error);
+        if (!slotContext) {
+            slotLock.unlock();
+            return false;
+        }
+        slotMadeFor = slotMain;
+    }
+    if (slotContext->makeCurrent()) return true;
+    // EGL refuses a context it made: its handles are not trusted any more
+    // and the context is dropped undestroyed (its handle may name a new
+    // context by now), then made again, once.
+    slotContext->context_ = nullptr;
+    delete slotContext;
+    slotContext = createSharing(slotMain.display, slotMain.context, error);
+    slotMadeFor = slotContext ? slotMain : Handles{};
+    if (slotContext && slotContext->makeCurrent()) return true;
+    if (error && slotContext) *error = "cannot make the loader GL context current";
+    slotLock.unlock();
+    return false;
+}
+
+void OWLoaderGLContext::endSharedUse() {
+    if (slotContext) slotContext->clearCurrent();
+    slotLock.unlock();
+}
+
+void OWLoaderGLContext::dropShared() {
+    std::lock_guard<std::mutex> lock(slotLock);
+    delete slotContext;
+    slotContext = nullptr;
+    slotMadeFor = Handles{};
+}
+
+OWLoaderGLContext::Handles OWLoaderGLContext::sharedMadeFor() {
+    std::lock_guard<std::mutex> lock(slotLock);
+    return slotContext ? slotMadeFor : Handles{};
+}
+
+OWLoaderGLContext::Handles OWLoaderGLContext::notedMainContext() {
+    std::lock_guard<std::mutex> lock(slotLock);
+    return slotMain;
+}

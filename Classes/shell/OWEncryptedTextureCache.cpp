@@ -149,11 +149,11 @@ void OWEncryptedTextureCache::addImageWithAsyncEncObject(OWAsyncEncObject* async
     OWAutoreleasePool pool;
     {
         std::lock_guard<std::mutex> contextLock(contextLock_);
-        if (makeLoaderContextCurrent()) {
+        LoaderContextScope loaderContext(this);
+        if (loaderContext.current()) {
             loadSpotImageAsync(async->path(), async->data(), async->holdArray());
             // Every upload is complete before the main thread draws with it.
             glFinish();
-            clearLoaderContext();
         } else {
             std::fprintf(stderr,
                          "OWEncryptedTextureCache: no loader GL context could be made current; %s is not loaded\n",

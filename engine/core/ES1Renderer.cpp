@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "OWLoaderGLContext.h"
+
 namespace {
 
 // Prints every pending GL error, naming the operation that left it.
@@ -169,6 +171,8 @@ thread_local EAGLContext* tCurrentContext = nullptr;
 
 EAGLContext::~EAGLContext() {
     if (glContext_) {
+        // Loader contexts shared with this one go first, while its display lives.
+        OWLoaderGLContext::mainContextEnding(eglDisplay_, eglContext_);
         if (tCurrentContext == this) {
             if (layer_ && layer_->window()) SDL_GL_MakeCurrent(layer_->window(), nullptr);
             tCurrentContext = nullptr;
@@ -226,6 +230,7 @@ void EAGLContext::readSurface() {
     eglContext_ = eglGetCurrentContext();
     eglSurface_ = eglGetCurrentSurface(EGL_DRAW);
     if (eglDisplay_ == EGL_NO_DISPLAY || eglContext_ == EGL_NO_CONTEXT) return;
+    OWLoaderGLContext::noteMainContext({eglDisplay_, eglContext_});
     EGLint configId = 0;
     if (!eglConfig_ && eglQueryContext(eglDisplay_, eglContext_, EGL_CONFIG_ID, &configId)) {
         const EGLint attribs[] = {EGL_CONFIG_ID, configId, EGL_NONE};

@@ -1,6 +1,7 @@
 #include "OWTextureCache.h"
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -22,25 +23,11 @@ namespace {
 OWTextureCache* engineShared = nullptr;
 OWTextureCache* installedShared = nullptr;
 
-// The process-wide loader context: made by the first background load, kept,
-// and released when a cache is freed. Guarded by `loaderSlotLock`; used only
-// under a cache's context lock.
-std::mutex loaderSlotLock;
-OWLoaderGLContext* loaderContext = nullptr;
-OWLoaderGLContext::Handles loaderMadeFor;       // the main context the loader shares with
-OWLoaderGLContext::Handles mainContextHandles;  // the main context of the latest request
-
-bool sameHandles(const OWLoaderGLContext::Handles& a, const OWLoaderGLContext::Handles& b) {
-    return a.display == b.display && a.context == b.context;
-}
-
 // Notes the GL context current on the requesting thread (the main one) as the
-// context loader threads must share with.
-void noteMainContext() {
-    OWLoaderGLContext::Handles h = OWLoaderGLContext::currentHandles();
-    std::lock_guard<std::mutex> lock(loaderSlotLock);
-    if (h.context) mainContextHandles = h;
-}
+// context loader threads must share with. The code that makes and destroys
+// the main context notes and forgets it too; this covers contexts made
+// elsewhere (a tool's or a test's own).
+void noteMainContext() { OWLoaderGLContext::noteMainContext(OWLoaderGLContext::currentHandles()); }
 
 // GL names of textures freed where no context was current.
 std::mutex queuedNamesLock;
@@ -135,12 +122,7 @@ OWTextureCache::~OWTextureCache() {
         std::lock_guard<std::recursive_mutex> lock(dictLock_);
         textures_.clear();
     }
-    {
-        std::lock_guard<std::mutex> lock(loaderSlotLock);
-        delete loaderContext;
-        loaderContext = nullptr;
-        loaderMadeFor = mainContextHandles = OWLoaderGLContext::Handles{};
-    }
+    OWLoaderGLContext::dropShared();
     if (engineShared == this) engineShared = nullptr;
     if (installedShared == this) installedShared = nullptr;
 }
@@ -151,12 +133,47 @@ std::string OWTextureCache::keyForPath(const std::string& path) { return owPathW
 
 // ---------------------------------------------------------------- loading
 
+namespace {
+
+long residentBytes() {
+    long pages = 0, resident = -1;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = -1;
+        std::fclose(f);
+    }
+    return resident < 0 ? -1 : resident * ::sysconf(_SC_PAGESIZE);
+}
+
+// The process after the latest trim made here: its resident size and what
+// the program held then (heap in use and separately mapped blocks).
+std::mutex trimLock;
+long residentAtTrim = -1;
+long heldAtTrim = 0;
+
+}  // namespace
+
 bool owReturnFreedMemory(std::size_t keepWarm) {
+    std::lock_guard<std::mutex> lock(trimLock);
+    // The allocator's free total also counts what a trim already gave back
+    // (those pages are free in the heap but no longer resident), so in a heap
+    // with gaps it stays above any reserve and every load would trim, and
+    // fault its buffers in again. What is free and still resident is judged
+    // from the resident size instead: what it grew by since the latest trim
+    // beyond what the program holds more of. (Reading the resident size is
+    // cheap; walking the allocator's free lists is not, and is skipped when
+    // the resident size alone is within the reserve.)
+    const long resident = keepWarm > 0 ? residentBytes() : -1;
+    const bool known = resident >= 0 && residentAtTrim >= 0;
+    if (known && resident - residentAtTrim <= static_cast<long>(keepWarm)) return false;
+    const struct mallinfo2 info = ::mallinfo2();
+    const long held = static_cast<long>(info.uordblks + info.hblkhd);
     if (keepWarm > 0) {
-        const struct mallinfo2 info = ::mallinfo2();
         if (info.fordblks <= keepWarm) return false;
+        if (known && resident - residentAtTrim - (held - heldAtTrim) <= static_cast<long>(keepWarm)) return false;
     }
     ::malloc_trim(0);
+    residentAtTrim = residentBytes();
+    heldAtTrim = held;
     return true;
 }
 
@@ -317,7 +334,8 @@ void OWTextureCache::addImageWithAsyncObject(OWAsyncObject* async) {
     OWRef<OWTexture2D> result;
     {
         std::lock_guard<std::mutex> contextLock(contextLock_);
-        if (makeLoaderContextCurrent()) {
+        LoaderContextScope loaderContext(this);
+        if (loaderContext.current()) {
             {
                 // The reference is taken before the cache lets go of its lock:
                 // a purge on the main thread could otherwise free the texture
@@ -327,7 +345,6 @@ void OWTextureCache::addImageWithAsyncObject(OWAsyncObject* async) {
             }
             // The upload must be complete before the main thread draws with it.
             glFinish();
-            clearLoaderContext();
         } else {
             std::fprintf(stderr, "OWTextureCache: no loader GL context for %s\n", async->data().c_str());
         }
@@ -344,34 +361,13 @@ void OWTextureCache::addImageWithAsyncObject(OWAsyncObject* async) {
 }
 
 bool OWTextureCache::makeLoaderContextCurrent() {
-    std::lock_guard<std::mutex> lock(loaderSlotLock);
-    if (loaderContext && !sameHandles(loaderMadeFor, mainContextHandles)) {
-        // The main context was replaced: share with the new one.
-        delete loaderContext;
-        loaderContext = nullptr;
-    }
-    if (!loaderContext) {
-        std::string error;
-        loaderMadeFor = mainContextHandles;
-        loaderContext = OWLoaderGLContext::createSharing(mainContextHandles.display, mainContextHandles.context, &error);
-        if (!loaderContext) {
-            std::fprintf(stderr, "OWTextureCache: cannot create the loader GL context: %s\n", error.c_str());
-            return false;
-        }
-    }
-    if (loaderContext->makeCurrent()) return true;
-    // Made for a main context that has gone (a new one can come back with
-    // the same handles): made again, once.
-    delete loaderContext;
     std::string error;
-    loaderContext = OWLoaderGLContext::createSharing(mainContextHandles.display, mainContextHandles.context, &error);
-    return loaderContext && loaderContext->makeCurrent();
+    if (OWLoaderGLContext::beginSharedUse(&error)) return true;
+    std::fprintf(stderr, "OWTextureCache: cannot create the loader GL context: %s\n", error.c_str());
+    return false;
 }
 
-void OWTextureCache::clearLoaderContext() {
-    std::lock_guard<std::mutex> lock(loaderSlotLock);
-    if (loaderContext) loaderContext->clearCurrent();
-}
+void OWTextureCache::clearLoaderContext() { OWLoaderGLContext::endSharedUse(); }
 
 void OWTextureCache::startLoaderThread(std::function<void()> job) {
     std::lock_guard<std::mutex> lock(loadersLock_);
@@ -398,14 +394,21 @@ void OWTextureCache::loaderMain(std::shared_ptr<bool> stop) {
         job();
         job = nullptr;  // whatever the job held goes before the cache is told it is idle
         lock.lock();
-        loaderBusy_ = false;
         if (jobs_.empty()) {
-            loadersIdle_.notify_all();
+            // Still busy while the freed memory goes back: whoever waits for
+            // the loader finds it quiet.
             lock.unlock();
             owReturnFreedMemory(kWarmFreeBytes);
             lock.lock();
         }
+        loaderBusy_ = false;
+        if (jobs_.empty()) loadersIdle_.notify_all();
     }
+}
+
+void OWTextureCache::waitForIdleLoader() {
+    std::unique_lock<std::mutex> lock(loadersLock_);
+    loadersIdle_.wait(lock, [this] { return jobs_.empty() && !loaderBusy_; });
 }
 
 void OWTextureCache::waitForLoaders() {

@@ -89,6 +89,9 @@ public:
     // Waits until every background load asked of this cache has ended, then
     // lets its loader thread go (a later load starts a new one).
     void waitForLoaders();
+    // Waits until every background load asked of this cache has ended and
+    // the loader thread has finished its tidying after them; the thread stays.
+    void waitForIdleLoader();
 
 protected:
     // The key of a path: the path without its "-hd" suffix on double-density screens.
@@ -96,10 +99,28 @@ protected:
     // Notes the GL context current on the calling (main) thread as the one
     // loader contexts share with; call before starting a loader thread.
     static void noteLoaderShareContext();
-    // Makes the shared loader context current on this thread (creating it
-    // first), with `contextLock_` held by the caller. False when impossible.
+    // Makes the process's loader context (shared with the live main
+    // context) current on this thread, with `contextLock_` held by the
+    // caller. True: the context is this thread's until clearLoaderContext(),
+    // which the caller must call; a main context ending meanwhile waits for
+    // it. False when impossible (nothing to clear then).
     bool makeLoaderContextCurrent();
     void clearLoaderContext();
+    // The loader context current for a scope, however the scope is left.
+    class LoaderContextScope {
+    public:
+        explicit LoaderContextScope(OWTextureCache* cache) : cache_(cache), current_(cache->makeLoaderContextCurrent()) {}
+        ~LoaderContextScope() {
+            if (current_) cache_->clearLoaderContext();
+        }
+        LoaderContextScope(const LoaderContextScope&) = delete;
+        LoaderContextScope& operator=(const LoaderContextScope&) = delete;
+        bool current() const { return current_; }
+
+    private:
+        OWTextureCache* cache_;
+        bool current_;
+    };
     // Runs `job` on the cache's loader thread, after the jobs asked before
     // it; the thread is started on first use and joined before the cache
     // goes. One long-lived thread keeps its memory warm between loads.
@@ -132,10 +153,10 @@ void owDeleteTextureName(GLuint name);
 // Whether `bytes` start a PNG whose texture would take at least
 // OWTexture2D::kBandedUploadBytes (read from its header alone).
 bool owIsLargePNG(const unsigned char* bytes, std::size_t length);
-// Gives the memory the allocator holds free back to the system when it holds
-// more than `keepWarm` bytes (always for 0); true when it did. Below that,
-// freed buffers stay paged in for the next load, which would otherwise
-// fault every page of them in again.
+// Gives the memory the allocator holds free back to the system when more
+// than `keepWarm` bytes of it are still paged in (always for 0); true when it
+// did. Below that, freed buffers stay paged in for the next load, which
+// would otherwise fault every page of them in again.
 bool owReturnFreedMemory(std::size_t keepWarm);
 // Deletes the waiting names; call on a thread with the main context current.
 void owDeleteQueuedTextureNames();

@@ -4,6 +4,8 @@
 
 #include <SDL2/SDL.h>
 
+#include "OWLoaderGLContext.h"
+
 OWTestGLContext::OWTestGLContext(int width, int height, bool depth) : width_(width), height_(height) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error_ = SDL_GetError();
@@ -28,11 +30,18 @@ OWTestGLContext::OWTestGLContext(int width, int height, bool depth) : width_(wid
         return;
     }
     SDL_GL_MakeCurrent(window_, context_);
+    OWLoaderGLContext::noteMainContext(OWLoaderGLContext::currentHandles());
     glViewport(0, 0, width, height);
 }
 
 OWTestGLContext::~OWTestGLContext() {
-    if (context_) SDL_GL_DeleteContext(context_);
+    if (context_) {
+        // Texture loaders shared with this context let it go first.
+        SDL_GL_MakeCurrent(window_, context_);
+        const OWLoaderGLContext::Handles h = OWLoaderGLContext::currentHandles();
+        OWLoaderGLContext::mainContextEnding(h.display, h.context);
+        SDL_GL_DeleteContext(context_);
+    }
     if (window_) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }

@@ -1,0 +1,108 @@
+// The game launched, ended and launched again in one program, as the test
+// programs do: after each launch the loader thread's textures (the menu's
+// scenery sheets, a level package's picture pair, a plain picture) reach
+// the new launch's GL context, and the loader's own context shares with
+// that context and goes with it.
+#include <gtest/gtest.h>
+
+#include <GLES/gl.h>
+
+#include <string>
+
+#include "DGLevelPackage.h"
+#include "OWArray.h"
+#include "OWEncryptedTextureCache.h"
+#include "OWLoaderGLContext.h"
+#include "OWTexture2D.h"
+#include "launched_menu_fixture.h"
+
+namespace {
+
+struct Stage : OWObject {
+    int calls = 0;
+    void loaded() { ++calls; }
+};
+
+class LoaderRelaunch : public dgtest::LaunchedMenuTest {
+protected:
+    // Draws `texture` into the corner of the window with the main context
+    // and reads a pixel of it back.
+    static uint32_t drawAndRead(OWTexture2D* texture) {
+        constexpr int kSide = 16;
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glViewport(0, 0, kSide, kSide);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrthof(0, kSide, 0, kSide, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_BLEND);
+        glEnable(GL_TEXTURE_2D);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glDisableClientState(GL_COLOR_ARRAY);
+        glColor4f(1, 1, 1, 1);
+        texture->drawInRect(CGRectMake(0, 0, kSide, kSide));
+        glFinish();
+        uint8_t px[4] = {};
+        glReadPixels(kSide / 2, kSide / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        return (uint32_t{px[0]} << 24) | (uint32_t{px[1]} << 16) | (uint32_t{px[2]} << 8) | px[3];
+    }
+
+    static void pumpUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 4000 && !done(); ++i) OWRunLoop::mainRunLoop()->runOnce(0.005);
+    }
+};
+
+TEST_F(LoaderRelaunch, EveryLaunchGetsItsLoaderTexturesInItsOwnContext) {
+    const std::string dir = owtest::scratchDir("loader_relaunch");
+    struct Round {
+        OWDeviceKind kind;
+        uint8_t r, g, b;
+    };
+    const Round rounds[] = {{OWDeviceKind::Tablet, 255, 0, 0},
+                            {OWDeviceKind::PhoneHD, 0, 255, 0},
+                            {OWDeviceKind::Phone, 0, 0, 255},
+                            {OWDeviceKind::Tablet, 255, 255, 0}};
+    int n = 0;
+    for (const Round& round : rounds) {
+        SCOPED_TRACE("launch " + std::to_string(++n));
+        // The menu's scenery arrives from the loader thread (checked inside).
+        ASSERT_NE(startOnMenu(round.kind, [] {}), nullptr);
+        const OWLoaderGLContext::Handles main = OWLoaderGLContext::currentHandles();
+        ASSERT_NE(main.context, nullptr);
+        EXPECT_EQ(OWLoaderGLContext::sharedMadeFor().context, main.context);
+        OWEncryptedTextureCache* cache = OWEncryptedTextureCache::sharedTextureCache();
+
+        // A level package's picture pair, as the stage asks for it.
+        OWRef<Stage> stage = OWRef<Stage>::adopt(new Stage);
+        OWArray* hold = OWArray::arrayWithCapacity(35);
+        OWEncryptedTextureCache::setHoldTextureArrayProvider([hold] { return hold; });
+        dgSpotLevelData record;
+        cache->addEncImageAsync("/LevelPackage/Level/DG1.dat", &record, stage.get(), owCallFunc(Stage::loaded));
+        pumpUntil([&] { return stage->calls > 0; });
+        OWEncryptedTextureCache::setHoldTextureArrayProvider(nullptr);
+        ASSERT_EQ(stage->calls, 1);
+        EXPECT_TRUE(record.filled) << "the loader made no context to load the pair in";
+        EXPECT_GE(hold->count(), 2u);
+
+        // A plain picture of this launch's own colour, drawn by the new context.
+        const std::string file = dir + "/colour" + std::to_string(n) + ".png";
+        ASSERT_TRUE(owtest::writeSolidPNG(file, 4, 4, round.r, round.g, round.b));
+        OWTexture2D* got = nullptr;
+        bool answered = false;
+        cache->addImageAsync(file, [&](OWTexture2D* t) {
+            got = t;
+            answered = true;
+        });
+        pumpUntil([&] { return answered; });
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(drawAndRead(got), (uint32_t{round.r} << 24) | (uint32_t{round.g} << 16) | (uint32_t{round.b} << 8) | 0xFF);
+        EXPECT_EQ(OWLoaderGLContext::sharedMadeFor().context, main.context);
+
+        quit();
+        EXPECT_EQ(OWLoaderGLContext::sharedMadeFor().context, nullptr) << "the loader's context went with the game's";
+    }
+}
+
+}  // namespace
