@@ -337,3 +337,49 @@ TEST(TextureCacheMemory, FreedMemoryIsReturnedAboveTheWarmReserve) {
     EXPECT_LT(resident(), held - (24l << 20));
     std::free(guard);
 }
+
+// Pages a trim gave back stay free in the heap's books: in a heap with gaps
+// they must not count against the reserve, or every load would trim and
+// fault its buffers in again. Freed pages still resident count, whether the
+// heap's top or its gaps hold them.
+TEST(TextureCacheMemory, PagesGivenBackEarlierDoNotCountAgainstTheReserve) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's allocator keeps freed memory by its own rules";
+#endif
+    constexpr std::size_t kBlock = 64 * 1024;
+    constexpr std::size_t kReserve = 16u << 20;
+    // 32 MB of gaps: blocks freed between guards that stay (16 KB each, a
+    // size no small free chunk left by earlier tests serves, so each guard
+    // follows its block at the heap's top).
+    std::vector<char*> blocks, guards;
+    for (int i = 0; i < 512; ++i) {
+        char* b = static_cast<char*>(std::malloc(kBlock));
+        char* g = static_cast<char*>(std::malloc(16 * 1024));
+        ASSERT_NE(b, nullptr);
+        ASSERT_NE(g, nullptr);
+        std::memset(b, i, kBlock);
+        blocks.push_back(b);
+        guards.push_back(g);
+    }
+    for (char*& b : blocks) {
+        std::free(b);
+        b = nullptr;
+    }
+    EXPECT_TRUE(owReturnFreedMemory(0));  // every free page goes back
+
+    // A load's worth of buffers taken from the gaps, touched and freed.
+    auto churn = [&](std::size_t bytes) {
+        std::vector<char*> taken;
+        for (std::size_t done = 0; done < bytes; done += kBlock) {
+            char* b = static_cast<char*>(std::malloc(kBlock));
+            std::memset(b, 1, kBlock);
+            taken.push_back(b);
+        }
+        for (char* b : taken) std::free(b);
+    };
+    churn(4u << 20);
+    EXPECT_FALSE(owReturnFreedMemory(kReserve)) << "4 MB paged in is within the reserve, however many gaps were given back";
+    churn(28u << 20);
+    EXPECT_TRUE(owReturnFreedMemory(kReserve)) << "28 MB paged in is above it";
+    for (char* g : guards) std::free(g);
+}

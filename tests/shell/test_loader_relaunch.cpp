@@ -76,8 +76,9 @@ TEST_F(LoaderRelaunch, EveryLaunchGetsItsLoaderTexturesInItsOwnContext) {
 
         // A level package's picture pair, as the stage asks for it.
         OWRef<Stage> stage = OWRef<Stage>::adopt(new Stage);
-        OWArray* hold = OWArray::arrayWithCapacity(35);
-        OWEncryptedTextureCache::setHoldTextureArrayProvider([hold] { return hold; });
+        // Held here: the main loop drains what is autoreleased.
+        OWRef<OWArray> hold = OWRef<OWArray>::adopt(new OWArray(35));
+        OWEncryptedTextureCache::setHoldTextureArrayProvider([&hold] { return hold.get(); });
         dgSpotLevelData record;
         cache->addEncImageAsync("/LevelPackage/Level/DG1.dat", &record, stage.get(), owCallFunc(Stage::loaded));
         pumpUntil([&] { return stage->calls > 0; });
