@@ -121,6 +121,7 @@ AppHubScene* AppHubScene::node() { return owMake(new AppHubScene, [](AppHubScene
 AppHubScene::~AppHubScene() {
     // No callback may reach a freed hub.
     if (request_) request_->cancel();
+    if (OWScrollView* scroll = scrollView()) scroll->setDelegate(nullptr);
     // A hub that never left still counts as a user of the sheets.
     if (sheetsLoaded_) --gSheetUsers;
 }
@@ -236,6 +237,7 @@ void AppHubScene::buildList() {
     m_hubLayerSprite->setPosition(CGPointZero);
     scroll->setContentSize(view);
     addChild(scroll, kListZ, kTagScrollView);
+    scroll->setDelegate(this);
     scroll->setPosition(CGPointMake((m_screenSize.width - view.width) / 2, top - L.panelRim - view.height));
     showListTop();
 }
@@ -261,6 +263,23 @@ void AppHubScene::showListTop() {
     if (!scroll || !m_hubLayerSprite) return;
     scroll->setContentOffset(CGPointMake(0, scroll->viewSize().height - m_hubLayerSprite->contentSize().height));
     scroll->relocateContainer(false);
+}
+
+void AppHubScene::scrollViewDidScroll(OWScrollView* view) {
+    if (!m_hubLayerSprite || !view) return;
+    const CGPoint a = view->convertToWorldSpace(CGPointZero);
+    const CGPoint b = view->convertToWorldSpace(CGPointMake(view->viewSize().width, view->viewSize().height));
+    for (int n = 1; n <= kDGAppHubMaxRows; ++n) {
+        auto* menu = dynamic_cast<OWMenu*>(m_hubLayerSprite->getChildByTag(kTagRowMenuBase + n));
+        OWMenuItem* item = downloadButton(n);
+        if (!menu || !item) continue;
+        const CGSize s = item->contentSize();
+        const CGPoint lo = item->convertToWorldSpace(CGPointZero);
+        const CGPoint hi = item->convertToWorldSpace(CGPointMake(s.width, s.height));
+        constexpr float kSlack = 1;
+        menu->setIsTouchEnabled(lo.x >= a.x - kSlack && lo.y >= a.y - kSlack && hi.x <= b.x + kSlack &&
+                                hi.y <= b.y + kSlack);
+    }
 }
 
 OWScrollView* AppHubScene::scrollView() const { return dynamic_cast<OWScrollView*>(getChildByTag(kTagScrollView)); }
@@ -397,6 +416,7 @@ void AppHubScene::createAppHubList(const DGAppHubRow& row) {
                 menu->setPosition(corner);
                 m_hubLayerSprite->removeChildByTag(kTagRowMenuBase + n, true);
                 m_hubLayerSprite->addChild(menu, 2, kTagRowMenuBase + n);
+                scrollViewDidScroll(scrollView());
             }
         }
     }

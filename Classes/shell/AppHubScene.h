@@ -22,14 +22,14 @@
 
 #include "AppHubSceneContent.h"
 #include "OWLayer.h"
+#include "OWScrollView.h"
 
 class OWHTTPTask;
 class OWMenuItem;
 class OWScene;
-class OWScrollView;
 class OWSprite;
 
-class AppHubScene : public OWLayer {
+class AppHubScene : public OWLayer, public OWScrollViewDelegate {
 public:
     // Tags of the hub's nodes.
     static constexpr int32_t kTagScrollView = 10002;
@@ -77,6 +77,10 @@ public:
     void openTopBannerCallback(OWObject* sender);
     void moreMirthcoveGamesCallback(OWObject* sender);
     void closeAppHubScene(OWObject* sender);
+
+    // Scrolling: only the download buttons wholly inside the list's window
+    // take taps (one scrolled out of it is hidden by the panel or the bar).
+    void scrollViewDidScroll(OWScrollView* view) override;
 
     // Makes the scene the close button goes back to (tests); unset, a new main menu.
     static void setMenuSceneMaker(std::function<OWScene*()> maker);

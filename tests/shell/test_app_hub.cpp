@@ -480,6 +480,13 @@ TEST_F(AppHub, ThePanelFitsEachScreenAndItsRowsScrollInsideIt) {
         scroll->setContentOffset(CGPointZero);
         scroll->relocateContainer(false);
         EXPECT_TRUE(CGRectContainsRect(view, owtest::worldRect(row(hub, 5))));
+        // The first row's button, gone out of the window, takes no tap.
+        const CGPoint hidden = centreOf(hub->downloadButton(1));
+        EXPECT_FALSE(CGRectContainsPoint(view, hidden));
+        if (hidden.y < win.height) {
+            screen.tap(hidden);
+            EXPECT_TRUE(lines(linksPath()).empty()) << "a button out of the list's window was pressed";
+        }
         frameOfWindow(std::string("end-") + d.name);
         closeWindow();
         OWApplication::sharedApplication()->setMainScreenScale(1.0f);
