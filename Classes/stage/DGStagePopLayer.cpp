@@ -5,6 +5,7 @@
 
 #include "DGDapplegroveAppDelegate.h"
 #include "DGRandom.h"
+#include "DGStageHost.h"
 #include "OWActionInstant.h"
 #include "OWActionInterval.h"
 #include "OWActionManager.h"
@@ -22,6 +23,9 @@ namespace {
 
 constexpr const char* kSheet = "BossBalloonRes.plist";
 constexpr const char* kSheetTexture = "BossBalloonRes.png";
+
+// A launch that falls while the stage is frozen looks again this much later.
+constexpr owSeconds kFrozenRetry = 0.5f;
 
 // 1 s or 2 s with equal chance.
 owSeconds firstInterval() { return static_cast<owSeconds>(static_cast<int>((DGRandom::next() % 2) + 1.5)); }
@@ -67,10 +71,12 @@ void DGStagePopLayer::loadBalloonResAsync(OWObject* loaded) {
     balloonBatchNode_ = OWSpriteBatchNode::batchNodeWithTexture(texture, 4);
     if (!balloonBatchNode_) return;
     addChild(balloonBatchNode_, 1);
-    armLaunch(firstInterval());
+    // Paused before the sheet came: the resume arms the first launch.
+    if (!paused_) armLaunch(firstInterval());
 }
 
 void DGStagePopLayer::pauseSomeWorksIfNeed() {
+    paused_ = true;
     isBalloonCanPop_ = false;
     unschedule(static_cast<OWSelector>(&DGStagePopLayer::createBallons));
     OWActionManager* actions = OWActionManager::sharedManager();
@@ -78,6 +84,7 @@ void DGStagePopLayer::pauseSomeWorksIfNeed() {
 }
 
 void DGStagePopLayer::resumeSomeWorksIfNeed() {
+    paused_ = false;
     isBalloonCanPop_ = true;
     armLaunch(firstInterval());
     OWActionManager* actions = OWActionManager::sharedManager();
@@ -87,8 +94,14 @@ void DGStagePopLayer::resumeSomeWorksIfNeed() {
 void DGStagePopLayer::createBallons(owSeconds) {
     unschedule(static_cast<OWSelector>(&DGStagePopLayer::createBallons));
     // Before the sheet has come there is nothing to launch (the next
-    // launch is armed when it comes).
-    if (!balloonBatchNode_) return;
+    // launch is armed when it comes); paused, the resume arms it.
+    if (!balloonBatchNode_ || paused_) return;
+    // No balloon comes while the stage stands frozen (a picture started
+    // under the pause, a panel over the stage): the launch waits for play.
+    if (const DGStageHost* stage = host(); stage && stage->isFrozen()) {
+        armLaunch(kFrozenRetry);
+        return;
+    }
     const std::string frame = "Balloon" + std::to_string(DGRandom::next() % 3 + 1) + ".png";
     OWSprite* balloon = OWSprite::spriteWithSpriteFrameName(frame);
     if (balloon) {

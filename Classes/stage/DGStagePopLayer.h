@@ -1,7 +1,8 @@
 // The balloon picture: while the stage is in play balloons rise one after
 // another from below the picture to above it, hiding what lies behind them.
 // A touch that goes down on a balloon pops it and is no tap on the picture
-// (never a find, never a miss); any other touch is the base layer's.
+// (never a find, never a miss); any other touch is the base layer's. No
+// balloon is launched while the layer is paused or the stage frozen.
 //
 // Balloons and bursts are children of the picture layer, so they are placed
 // in picture pixels on every device (the stage's own scale fits them to the
@@ -52,6 +53,7 @@ private:
     OWRef<OWArray> balloonGroup_;
     bool isBalloonPopped_ = false;
     bool isBalloonCanPop_ = true;
+    bool paused_ = false;  // held by the stage: no launch until resumed
     OWSpriteBatchNode* balloonBatchNode_ = nullptr;  // a child
     OWSprite* boomSprite_ = nullptr;                 // a child of the batch node
 };

@@ -444,6 +444,27 @@ DG_DEVICE_TEST(PopLayer, OnlyABalloonsTopPopsTheOlderFirstAndNeverOutsideThePict
     EXPECT_EQ(stage->misses, 0);
 }
 
+// No balloon comes while the picture is held: a layer paused before its
+// sheet arrives, or one started on a frozen stage (a picture begun under the
+// pause), launches nothing until play goes on; then balloons come.
+DG_DEVICE_TEST(PopLayer, NoBalloonComesWhileThePictureIsHeld) {
+    enum class Hold { PausedBeforeTheSheet, StartedOnAFrozenStage };
+    for (Hold hold : {Hold::PausedBeforeTheSheet, Hold::StartedOnAFrozenStage}) {
+        SCOPED_TRACE(hold == Hold::PausedBeforeTheSheet ? "paused before the sheet" : "started on a frozen stage");
+        show("DGStagePopLayer");
+        auto* pop = static_cast<DGStagePopLayer*>(layers[0]);
+        if (hold == Hold::StartedOnAFrozenStage) stage->frozen = true;
+        pop->startSomeWorksIfNeed();
+        if (hold == Hold::PausedBeforeTheSheet) pop->pauseSomeWorksIfNeed();
+        steps(8.0f);
+        EXPECT_EQ(pop->balloonGroup()->count(), 0u);
+        stage->frozen = false;
+        if (hold == Hold::PausedBeforeTheSheet) pop->resumeSomeWorksIfNeed();
+        for (int i = 0; i < 60 * 8 && pop->balloonGroup()->count() == 0; ++i) step();
+        EXPECT_GE(pop->balloonGroup()->count(), 1u);
+    }
+}
+
 DG_DEVICE_SUITE(PopLayer, kDevices);
 
 DG_REGISTER_DEVICE_CASES(Device);
