@@ -7,6 +7,7 @@
 // generator gives the same bytes again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -102,8 +103,9 @@ TEST(LevelPackages, TheGameFindsAllAndEachPassesTheChecker) {
         int per[4] = {0, 0, 0, 0};
         for (const auto& g : p.package.groups)
             if (g.difficulty >= 1 && g.difficulty <= 3 && g.exclusiveWith == 0) ++per[g.difficulty];
-        if (!s.zen)
+        if (!s.zen) {
             for (int d = 1; d <= 3; ++d) EXPECT_GE(per[d], 4) << "difficulty " << d;
+        }
     }
 }
 
@@ -151,24 +153,39 @@ TEST(LevelPackages, EveryDifferenceIsVisibleAndSpotsOutOfPlayLeaveNoPatch) {
             // the thing from the picture).
             bool partnerRemoves = g.exclusiveWith != 0 && kindOf.count(g.exclusiveWith) && kindOf[g.exclusiveWith] == 0;
             const Part whole{0, 0, static_cast<int>(images[0].width), static_cast<int>(images[0].height)};
-            if (!partnerRemoves) EXPECT_LE(meanDiff(images[0], p.picture, x, y, whole), kSeamCeiling);
+            if (!partnerRemoves) {
+                EXPECT_LE(meanDiff(images[0], p.picture, x, y, whole), kSeamCeiling);
+            }
         }
     }
 }
 
 TEST(LevelPackages, TheGeneratorGivesTheSameBytesAgain) {
+    // A package's differences are chosen with the others of its pool: each
+    // pool is made whole. The first land's hundred once (the build made them
+    // in another process), a second-land level's five and a Zen package twice.
     const auto specs = dgl::allPackages();
-    // One package of each land and one Zen package.
-    for (const auto& s : {specs[0], specs[100], specs[140]}) {
-        SCOPED_TRACE(s.file);
-        DGBytes first, second;
+    auto poolOf = [&](const dgl::PackageSpec& one) {
+        std::vector<dgl::PackageSpec> pool;
+        for (const auto& s : specs)
+            if (dgl::poolOf(s) == dgl::poolOf(one)) pool.push_back(s);
+        return pool;
+    };
+    for (const auto& [one, times] : {std::pair{specs[0], 1}, std::pair{specs[100], 2}, std::pair{specs[140], 2}}) {
+        const auto pool = poolOf(one);
+        SCOPED_TRACE(dgl::poolOf(one));
+        std::vector<DGBytes> first, again;
         std::string err;
-        ASSERT_TRUE(dgl::makePackage(s, assetKey(), first, nullptr, &err)) << err;
-        ASSERT_TRUE(dgl::makePackage(s, assetKey(), second, nullptr, &err)) << err;
-        EXPECT_TRUE(first == second);
-        std::ifstream f(bundlePath(s), std::ios::binary);
-        DGBytes built((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        EXPECT_TRUE(first == built) << "the build made other bytes";
+        ASSERT_TRUE(dgl::makePackages(pool, assetKey(), 2, first, nullptr, &err)) << err;
+        if (times == 2) {
+            ASSERT_TRUE(dgl::makePackages(pool, assetKey(), 2, again, nullptr, &err)) << err;
+            EXPECT_TRUE(first == again);
+        }
+        for (size_t i = 0; i < pool.size(); ++i) {
+            std::ifstream f(bundlePath(pool[i]), std::ios::binary);
+            DGBytes built((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+            EXPECT_TRUE(first[i] == built) << pool[i].file << ": the build made other bytes";
+        }
     }
 }
 
@@ -307,9 +324,10 @@ TEST(LevelPackages, ChangesKeepNaturalColoursAndNeitherThingsNorChangesRepeat) {
                         << where << ": " << hex << " is no natural colour of a " << n.thing;
                 }
             }
-            if (auto [it, fresh] = changedBy.emplace(n.item, g.groupId); !fresh)
+            if (auto [it, fresh] = changedBy.emplace(n.item, g.groupId); !fresh) {
                 EXPECT_TRUE(exclusive[g.groupId] == it->second && exclusive[it->second] == g.groupId)
                     << where << ": the thing is changed by difference " << it->second << " too";
+            }
             if (auto [it, fresh] = changeOfKind.emplace(n.thing + " " + n.change, g.groupId); !fresh)
                 ADD_FAILURE() << where << ": difference " << it->second << " is the same change on the same kind of thing";
         }
@@ -451,11 +469,8 @@ TEST(LevelPackages, NoKindOfDifferenceComesUpInTooManyPictures) {
     ASSERT_TRUE(dgl::measureVariety(packages, lines, &error)) << error;
     const std::string report = dgl::varietyReport(lines, dgl::kKindShareLimit);
     std::printf("%s", report.c_str());
-    // The modes of one easy pick keep the limit; the levels stay under the
-    // ceiling of what the scenes allow today (see Fairness.h).
     for (const auto& l : lines) {
-        const double bound = l.picks.size() == 1 ? dgl::kKindShareLimit : dgl::kKindShareCeiling;
-        EXPECT_LE(l.most, bound + 1e-9) << l.play << ": " << l.commonest << " in " << percent(l.most) << " of its pictures";
+        EXPECT_LE(l.most, dgl::kKindShareLimit + 1e-9) << l.play << ": " << l.commonest << " in " << percent(l.most) << " of its pictures";
     }
     // The generator wrote the same report beside the packages.
     std::ifstream f(fs::path(DG_LEVELS_DIR) / "variety.txt");

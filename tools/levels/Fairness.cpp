@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <cmath>
+#include <unordered_map>
 
 #include "Scene.h"
 
@@ -85,25 +86,32 @@ bool kindChances(const std::vector<DrawnDifference>& offer, const std::vector<in
                  std::map<std::string, double>& chances) {
     chances.clear();
     if (offer.size() > 64) return false;
+    // The spots each spot names as exclusive, as a set.
+    const int n = static_cast<int>(offer.size());
+    std::vector<uint64_t> excludedBy(n, 0);
+    for (int i = 0; i < n; ++i)
+        for (int c = 0; c < n; ++c)
+            if (offer[i].exclusiveWith != 0 && offer[c].id == offer[i].exclusiveWith) excludedBy[i] |= uint64_t{1} << c;
     // The chance of each set of picked spots after each pick: what a pick
     // may take depends on the set only, not on the order it was picked in.
-    std::map<uint64_t, double> sets{{0, 1.0}};
+    std::vector<std::pair<uint64_t, double>> sets{{0, 1.0}};
+    std::vector<int> fit;
     for (int pick : picks) {
-        std::map<uint64_t, double> next;
+        std::unordered_map<uint64_t, double> next;
+        next.reserve(sets.size() * 8);
         for (const auto& [set, chance] : sets) {
-            std::vector<int> fit;
-            for (int i = 0; i < static_cast<int>(offer.size()); ++i) {
+            fit.clear();
+            for (int i = 0; i < n; ++i) {
                 const DrawnDifference& d = offer[i];
-                if ((pick != 0 && d.difficulty != pick) || (set >> i & 1u)) continue;
-                bool excluded = false;
-                for (int c = 0; c < static_cast<int>(offer.size()); ++c)
-                    excluded = excluded || ((set >> c & 1u) && d.exclusiveWith != 0 && offer[c].id == d.exclusiveWith);
-                if (!excluded) fit.push_back(i);
+                if ((pick != 0 && d.difficulty != pick) || (set >> i & 1u) || (set & excludedBy[i])) continue;
+                fit.push_back(i);
             }
             if (fit.empty()) return false;
             for (int i : fit) next[set | uint64_t{1} << i] += chance / static_cast<double>(fit.size());
         }
-        sets = std::move(next);
+        // In order again, so that the sums come out the same on every run.
+        sets.assign(next.begin(), next.end());
+        std::sort(sets.begin(), sets.end());
     }
     for (const auto& [set, chance] : sets) {
         std::vector<const std::string*> kinds;

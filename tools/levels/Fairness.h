@@ -92,14 +92,10 @@ bool measureVariety(const std::map<int, std::vector<DrawnDifference>>& packages,
                     std::string* error);
 
 // The share of its pictures that any one kind of difference may reach in
-// any way of playing, and the report's text (a line a way of playing, its
-// commonest kinds and their shares, and whether it keeps the limit).
+// any way of playing (the generator fails above it), and the report's text
+// (a line a way of playing, its commonest kinds and their shares, and
+// whether it keeps the limit).
 inline constexpr double kKindShareLimit = 0.25;
-// What the packages keep today: the scenes offer the easy picks a handful
-// of big things (clouds, trees, the sun) that nearly every picture holds, so
-// the levels of mostly easy picks stay above the limit. The report fails
-// the build above this ceiling.
-inline constexpr double kKindShareCeiling = 0.80;
 std::string varietyReport(const std::vector<VarietyLine>& lines, double limit);
 
 }  // namespace dgl

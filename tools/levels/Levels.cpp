@@ -7,7 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
+#include <chrono>
+#include <map>
 #include <memory>
+#include <optional>
+#include <thread>
 
 #include "DGLevelPackage.h"
 #include "Fairness.h"
@@ -291,37 +296,176 @@ int changeKey(const Scene& sc, const Change& c) {
     return static_cast<int>(sc.items[c.item].type) * 8 + static_cast<int>(c.what);
 }
 
-// `least`: how many of each difficulty a land's package needs (Zen: how many in all).
+// How often each kind of difference already comes up in the pictures of a
+// pool (the packages whose pictures the same ways of playing draw from),
+// by way of playing: the chooser of the next package prefers the kinds that
+// come up least.
+struct Balance {
+    std::vector<VarietyLine> lines;  // share: each kind's chances summed over the pictures so far
+    int pictures = 0;
+
+    // Roughly what a spot of difficulty d adds to its kind's chance in a
+    // picture of the way of playing: its picks that may take it, each over
+    // the spots it chooses among (`have`: the package's spots by difficulty,
+    // this one among them).
+    static double adds(const VarietyLine& l, int d, const int (&have)[4]) {
+        const int all = have[1] + have[2] + have[3];
+        double a = 0;
+        for (int p : l.picks) a += p == d ? 1.0 / std::max(1, have[d]) : p == 0 ? 1.0 / std::max(1, all) : 0;
+        return std::min(1.0, a);
+    }
+    double tally(const VarietyLine& l, const std::string& kind) const {
+        const auto it = l.share.find(kind);
+        return it == l.share.end() ? 0 : it->second;
+    }
+    // What a spot of the kind at difficulty d adds to the kind's chance in
+    // the picture, by way of playing, when the package already holds
+    // `held` (its spots' difficulties, by kind): less where the kind is
+    // likely shown already.
+    std::vector<double> gains(const std::string& kind, int d, const std::map<std::string, std::vector<int>>& held,
+                              const int (&have)[4]) const {
+        int with[4] = {have[0], have[1], have[2], have[3]};
+        ++with[d];
+        std::vector<double> g;
+        const auto it = held.find(kind);
+        for (const VarietyLine& l : lines) {
+            double before = 0;
+            if (it != held.end())
+                for (int e : it->second) before += adds(l, e, with);
+            g.push_back(adds(l, d, with) * (1 - std::min(1.0, before)));
+        }
+        return g;
+    }
+    // The kind's highest running share in any way of playing, with the spot.
+    double cost(const std::string& kind, const std::vector<double>& gain) const {
+        double worst = 0;
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (gain[i] > 0) worst = std::max(worst, (tally(lines[i], kind) + gain[i]) / (pictures + 1));
+        return worst;
+    }
+    // Whether a spot of the kind beyond the least a package needs keeps the
+    // kind's running share under the target in every way of playing.
+    bool welcome(const std::string& kind, const std::vector<double>& gain) const {
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (gain[i] > 0 && tally(lines[i], kind) + gain[i] > kBalanceTarget * (pictures + 1)) return false;
+        return true;
+    }
+    // A package's chance of showing each kind, by way of playing.
+    using Chances = std::vector<std::map<std::string, double>>;
+    Chances chancesOf(const std::vector<DrawnDifference>& drawn) const {
+        Chances c(lines.size());
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (!kindChances(drawn, lines[i].picks, c[i])) c[i].clear();
+        return c;
+    }
+    // Counts a package's chances in (sign 1) or out again (-1).
+    void add(const Chances& c, int sign = 1) {
+        for (size_t i = 0; i < lines.size(); ++i)
+            for (const auto& [kind, chance] : c[i]) lines[i].share[kind] += sign * chance;
+        pictures += sign;
+    }
+    void add(const std::vector<DrawnDifference>& drawn) { add(chancesOf(drawn)); }
+    // How far the pool's kinds would come up above the limit with the
+    // package's differences counted in: the commonest kind's share first,
+    // then the sum of the excesses (as one number, the first weighing most).
+    double excess(const std::vector<DrawnDifference>& drawn) const {
+        Balance b = *this;
+        b.add(drawn);
+        double most = 0, over = 0;
+        for (const VarietyLine& l : b.lines)
+            for (const auto& [kind, share] : l.share) {
+                most = std::max(most, share / b.pictures);
+                over += std::max(0.0, share / b.pictures - kKindShareLimit);
+            }
+        return most * 100 + over;
+    }
+    // The kinds of the package that come up most in the pool with it.
+    std::vector<std::string> commonest(const std::vector<DrawnDifference>& drawn) const {
+        Balance b = *this;
+        b.add(drawn);
+        std::vector<std::pair<double, std::string>> v;
+        for (const DrawnDifference& d : drawn) {
+            double most = 0;
+            for (const VarietyLine& l : b.lines) most = std::max(most, b.tally(l, d.kind));
+            v.emplace_back(-most, d.kind);
+        }
+        std::sort(v.begin(), v.end());
+        v.erase(std::unique(v.begin(), v.end()), v.end());
+        std::vector<std::string> out;
+        for (size_t i = 0; i < v.size() && out.size() < 6; ++i) out.push_back(v[i].second);
+        return out;
+    }
+    // Under the limit, so that the last pictures of a pool still find room.
+    static constexpr double kBalanceTarget = 0.22;
+};
+
+// `least`: how many of each difficulty a land's package needs (Zen: how many
+// in all). With a balance, each pick takes the spot whose kind would come up
+// least in the pool with it (a kind the package shows already gains less;
+// the shuffled order breaks ties), spots past the least only while their
+// kind stays under the target, and never a kind in `avoid`; without, the
+// first spots in the shuffled order.
 bool choose(const Scene& sc, const std::vector<Change>& all, const std::vector<bool>& banned, bool zen, int least,
-            std::vector<Chosen>& out) {
+            std::vector<Chosen>& out, const Balance* balance = nullptr, const std::vector<std::string>& avoid = {}) {
     out.clear();
     const int perDifficulty = zen ? 99 : 7;
     const int total = zen ? 20 : 21;
     int have[4] = {0, 0, 0, 0};
     std::vector<bool> used(sc.items.size(), false);
     std::vector<bool> keys(static_cast<int>(Thing::Count) * 8, false);
+    std::map<std::string, std::vector<int>> held;  // kind -> the difficulties of its spots
+    auto fits = [&](const Change& c, int i, int d, Rect& r) {
+        if (!(c.fits >> d & 1u) || banned[i] || used[c.item] || keys[changeKey(sc, c)]) return false;
+        r = snapped(c);
+        if (r.x1 - r.x0 > kMaxSide || r.y1 - r.y0 > kMaxSide) return false;
+        if (c.sum < kMeanFloor * 1.2 * 3.0 * areaOf(inner(r))) return false;
+        for (const Chosen& o : out)
+            if (o.rect.meets(r)) return false;
+        return true;
+    };
     // The big changes are the rarest, the small ones the most common: they
     // choose in that order, first up to the least that each difficulty
     // needs, then the rest.
     for (int pass = 0; pass < 6; ++pass) {
         const int d = pass % 3 + 1;
         const int cap = pass < 3 ? (zen ? 7 : least) : perDifficulty;
-        for (int i = 0; i < static_cast<int>(all.size()); ++i) {
-            const Change& c = all[i];
-            if (static_cast<int>(out.size()) >= total || have[d] >= cap) break;
-            if (!(c.fits >> d & 1u) || banned[i] || used[c.item] || keys[changeKey(sc, c)]) continue;
-            Rect r = snapped(c);
-            if (r.x1 - r.x0 > kMaxSide || r.y1 - r.y0 > kMaxSide) continue;
-            if (c.sum < kMeanFloor * 1.2 * 3.0 * areaOf(inner(r))) continue;
-            bool free = true;
-            for (const Chosen& o : out)
-                if (o.rect.meets(r)) free = false;
-            if (!free) continue;
-            Chosen ch{i, c, r, static_cast<uint8_t>(c.what == What::Remove ? 0 : 1), -1};
+        while (static_cast<int>(out.size()) < total && have[d] < cap) {
+            int best = -1;
+            double bestCost = 0;
+            Rect bestRect{};
+            // Each kind's cost for this pick (-1: not to be taken), worked out once.
+            double costOf[static_cast<int>(Thing::Count)];
+            bool known[static_cast<int>(Thing::Count)] = {};
+            for (int i = 0; i < static_cast<int>(all.size()); ++i) {
+                const Change& c = all[i];
+                Rect r;
+                if (!fits(c, i, d, r)) continue;
+                double cost = 0;
+                if (balance) {
+                    const int t = static_cast<int>(sc.items[c.item].type);
+                    if (!known[t]) {
+                        known[t] = true;
+                        const std::string kind = thingName(sc.items[c.item].type);
+                        const std::vector<double> gain = balance->gains(kind, d, held, have);
+                        costOf[t] = std::find(avoid.begin(), avoid.end(), kind) != avoid.end() ||
+                                            (pass >= 3 && !balance->welcome(kind, gain))
+                                        ? -1
+                                        : balance->cost(kind, gain);
+                    }
+                    if (costOf[t] < 0) continue;
+                    cost = costOf[t];
+                }
+                if (best < 0 || cost < bestCost) best = i, bestCost = cost, bestRect = r;
+                if (!balance) break;
+            }
+            if (best < 0) break;
+            const Change& c = all[best];
+            Chosen ch{best, c, bestRect, static_cast<uint8_t>(c.what == What::Remove ? 0 : 1), -1};
             ch.change.difficulty = d;
             out.push_back(ch);
             used[c.item] = true;
             keys[changeKey(sc, c)] = true;
+            held[thingName(sc.items[c.item].type)].push_back(d);
             ++have[d];
         }
     }
@@ -359,6 +503,20 @@ bool choose(const Scene& sc, const std::vector<Change>& all, const std::vector<b
         }
     }
     return true;
+}
+
+// The chosen differences as the stage's spot choice sees them (ids in the
+// order chosen: the draw depends on which spots exclude which, not on ids).
+std::vector<DrawnDifference> drawnOf(const Scene& sc, const std::vector<Chosen>& chosen) {
+    std::vector<DrawnDifference> v;
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        int other = chosen[i].partner;
+        for (size_t j = 0; j < chosen.size() && other < 0; ++j)
+            if (chosen[j].partner == static_cast<int>(i)) other = static_cast<int>(j);
+        v.push_back({chosen[i].change.difficulty, static_cast<int>(i) + 1, other >= 0 ? other + 1 : 0,
+                     thingName(sc.items[chosen[i].change.item].type)});
+    }
+    return v;
 }
 
 }  // namespace
@@ -408,19 +566,73 @@ cairo_surface_t* thumbnail(const Scene& sc, int& w, int& h) {
 
 }  // namespace
 
-bool makePackage(const PackageSpec& spec, const DGAssetKey& key, DGBytes& out, PackageStats* stats, std::string* error) {
-    const bool debug = std::getenv("DGL_DEBUG") != nullptr;
+namespace {
+
+// The least of each difficulty a package needs: the first land's Endless
+// draws any difficulty five times; the second land's levels ask for two of
+// a difficulty at most (Zen: how many in all).
+int leastOf(const PackageSpec& spec) { return spec.zen ? 14 : spec.mood == Mood::GreenForest ? 5 : 4; }
+
+// A package's scene and its measured candidate changes, what its
+// differences are chosen from, and the random source that goes on to order
+// them.
+struct Offer {
+    int attempt = 0;
+    Scene sc;
+    std::vector<Change> all;
+    Rng rng{0};
+};
+
+void prepare(const PackageSpec& spec, int attempt, Offer& o) {
+    o.attempt = attempt;
+    o.sc = makeScene(spec.mood, spec.kind, seedOf(spec, attempt));
+    o.rng = Rng(seedOf(spec, attempt) ^ 0xC0FFEE);
+    o.all = candidates(o.sc, o.rng);
+}
+
+// The first scene that offers enough differences.
+bool offerOf(const PackageSpec& spec, Offer& o) {
     for (int attempt = 0; attempt < 12; ++attempt) {
-        Scene sc = makeScene(spec.mood, spec.kind, seedOf(spec, attempt));
-        Rng rng(seedOf(spec, attempt) ^ 0xC0FFEE);
-        std::vector<Change> all = candidates(sc, rng);
+        prepare(spec, attempt, o);
+        std::vector<Chosen> chosen;
+        if (choose(o.sc, o.all, std::vector<bool>(o.all.size(), false), spec.zen, leastOf(spec), chosen)) return true;
+    }
+    return false;
+}
+
+bool rechoose(const PackageSpec& s, const Offer& o, const std::vector<bool>& banned, const Balance& others,
+              const std::vector<Chosen>* before, std::vector<Chosen>& out);
+
+// Whether two choices take the same changes at the same difficulties.
+bool sameChoice(const std::vector<Chosen>& a, const std::vector<Chosen>& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const Chosen& x, const Chosen& y) {
+               return x.candidate == y.candidate && x.change.difficulty == y.change.difficulty &&
+                      x.partner == y.partner;
+           });
+}
+
+// Renders, encodes and writes the package. `first` is the choice to try
+// first; a difference that proves unfair once encoded is banned and the
+// package chosen again by the balance (then another scene, if it must).
+bool build(const PackageSpec& spec, Offer& o, std::vector<Chosen> first, const Balance* balance,
+           const DGAssetKey& key, DGBytes& out, PackageStats* stats, std::string* error) {
+    const bool debug = std::getenv("DGL_DEBUG") != nullptr;
+    for (int attempt = o.attempt; attempt < 12; ++attempt) {
+        if (attempt != o.attempt) {
+            prepare(spec, attempt, o);
+            first.clear();
+        }
+        Scene& sc = o.sc;
+        Rng& rng = o.rng;
+        const std::vector<Change>& all = o.all;
         std::vector<bool> banned(all.size(), false);
         for (int round = 0; round < 6; ++round) {
             std::vector<Chosen> chosen;
-            // The first land's Endless draws any difficulty five times; the
-            // second land's levels ask for two of a difficulty at most.
-            const int least = spec.zen ? 14 : spec.mood == Mood::GreenForest ? 5 : 4;
-            bool ok = choose(sc, all, banned, spec.zen, least, chosen);
+            const int least = leastOf(spec);
+            bool ok = true;
+            if (round == 0 && !first.empty()) chosen = first;
+            else ok = (balance && rechoose(spec, o, banned, *balance, nullptr, chosen)) ||
+                      choose(sc, all, banned, spec.zen, least, chosen);
             if (debug) {
                 int cd[4] = {0, 0, 0, 0}, hd[4] = {0, 0, 0, 0};
                 for (const auto& c : all)
@@ -571,6 +783,165 @@ bool makePackage(const PackageSpec& spec, const DGAssetKey& key, DGBytes& out, P
     }
     if (error) *error = spec.file + ": no scene gave enough fair differences";
     return false;
+}
+
+// How many times each package of a pool is chosen again once all are chosen.
+constexpr int kRechoose = 4;
+// Pools of this many pictures or fewer try more choices of each package.
+constexpr int kSmallPool = 10;
+
+// Chooses the package again by what the other pictures of its pool show
+// (`others`), keeping `before` (when given) unless a choice brings the
+// pool's kinds lower. False when no choice meets the least.
+bool rechoose(const PackageSpec& s, const Offer& o, const std::vector<bool>& banned, const Balance& others,
+              const std::vector<Chosen>* before, std::vector<Chosen>& out) {
+    std::vector<Chosen> next;
+    bool ok = choose(o.sc, o.all, banned, s.zen, leastOf(s), next, &others);
+    if (ok) out = next;
+    else if (before) out = *before;
+    else return false;
+    // In a small pool a few pictures decide: the package may also leave out
+    // one or two of the kinds that come up most, whichever brings the
+    // pool's commonest kind lowest.
+    if (others.pictures + 1 > kSmallPool) {
+        if (before && !ok) out = *before;
+        return true;
+    }
+    double best = others.excess(drawnOf(o.sc, out));
+    std::vector<std::vector<Chosen>> tried{out};
+    if (before && !sameChoice(*before, out)) {
+        tried.push_back(*before);
+        if (double e = others.excess(drawnOf(o.sc, *before)); e < best - 1e-9) best = e, out = *before;
+    }
+    const std::vector<std::string> common = others.commonest(drawnOf(o.sc, out));
+    const size_t n = std::min<size_t>(common.size(), 6);
+    for (unsigned set = 1; set < (1u << n); ++set) {
+        if (__builtin_popcount(set) > 3) continue;
+        std::vector<std::string> avoid;
+        for (size_t k = 0; k < n; ++k)
+            if (set >> k & 1u) avoid.push_back(common[k]);
+        if (!choose(o.sc, o.all, banned, s.zen, leastOf(s), next, &others, avoid) ||
+            std::any_of(tried.begin(), tried.end(), [&](const std::vector<Chosen>& t) { return sameChoice(t, next); }))
+            continue;
+        tried.push_back(next);
+        if (double e = others.excess(drawnOf(o.sc, next)); e < best - 1e-9) best = e, out = next;
+    }
+    return true;
+}
+
+// Runs job(i) for every i below n on `jobs` threads.
+template <class Job>
+void eachOn(size_t n, unsigned jobs, const Job& job) {
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < n; i = next++) job(i);
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < std::min<size_t>(std::max(1u, jobs), n); ++t) pool.emplace_back(work);
+    work();
+    for (auto& t : pool) t.join();
+}
+
+}  // namespace
+
+std::string poolOf(const PackageSpec& spec) {
+    if (spec.zen) return spec.file;
+    if (spec.mood == Mood::GreenForest) return "first land";
+    return "level " + std::to_string(9 + (spec.number - 101) / 5);
+}
+
+bool makePackages(const std::vector<PackageSpec>& specs, const DGAssetKey& key, unsigned jobs, std::vector<DGBytes>& out,
+                  std::vector<PackageStats>* stats, std::string* error) {
+    const size_t n = specs.size();
+    out.assign(n, {});
+    if (stats) stats->assign(n, {});
+    std::vector<Offer> offers(n);
+    std::vector<std::string> errors(n);
+    eachOn(n, jobs, [&](size_t i) {
+        if (!offerOf(specs[i], offers[i])) errors[i] = specs[i].file + ": no scene gave enough differences";
+    });
+    for (const std::string& e : errors)
+        if (!e.empty()) {
+            if (error) *error = e;
+            return false;
+        }
+    const auto t0 = std::chrono::steady_clock::now();
+    // Each pool's packages are chosen in turn, each by what the ones before
+    // it show; the tallies of the whole pool then stand for any choosing again.
+    std::map<std::string, Balance> balances;
+    std::vector<std::vector<Chosen>> chosen(n);
+    std::vector<Balance::Chances> counted(n);  // what each package adds to its pool
+    for (size_t i = 0; i < n; ++i) {
+        const PackageSpec& s = specs[i];
+        if (s.zen) continue;
+        auto [it, fresh] = balances.try_emplace(poolOf(s));
+        if (fresh)
+            for (const VarietyLine& l : varietyPlays()) {
+                bool mine = false;
+                for (const PackageSpec& t : specs)
+                    mine = mine || (!t.zen && poolOf(t) == it->first &&
+                                    std::find(l.pictures.begin(), l.pictures.end(), t.number) != l.pictures.end());
+                if (mine) it->second.lines.push_back(l);
+            }
+        Offer& o = offers[i];
+        const std::vector<bool> none(o.all.size(), false);
+        if (!choose(o.sc, o.all, none, s.zen, leastOf(s), chosen[i], &it->second))
+            choose(o.sc, o.all, none, s.zen, leastOf(s), chosen[i]);
+        counted[i] = it->second.chancesOf(drawnOf(o.sc, chosen[i]));
+        it->second.add(counted[i]);
+    }
+    // Then each package again, by what all the others of its pool show,
+    // until a round changes none of a pool's packages.
+    std::map<std::string, bool> moved;
+    for (int again = 0; again < kRechoose * 3; ++again) {
+        std::map<std::string, bool> movedNow;
+        for (size_t i = 0; i < n; ++i) {
+            const PackageSpec& s = specs[i];
+            if (s.zen) continue;
+            Balance& b = balances.at(poolOf(s));
+            if ((again >= kRechoose && b.pictures > kSmallPool) || (again > 0 && !moved[poolOf(s)])) continue;
+            Offer& o = offers[i];
+            b.add(counted[i], -1);
+            const std::vector<Chosen> before = chosen[i];
+            rechoose(s, o, std::vector<bool>(o.all.size(), false), b, &before, chosen[i]);
+            if (!sameChoice(chosen[i], before)) {
+                counted[i] = b.chancesOf(drawnOf(o.sc, chosen[i]));
+                movedNow[poolOf(s)] = true;
+            }
+            b.add(counted[i]);
+        }
+        moved = std::move(movedNow);
+    }
+    if (std::getenv("DGL_DEBUG"))
+        std::fprintf(stderr, "choosing took %.1f s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    if (std::getenv("DGL_DEBUG"))
+        for (const auto& [name, b] : balances)
+            for (const VarietyLine& l : b.lines) {
+                double most = 0;
+                std::string k;
+                for (const auto& [kind, share] : l.share)
+                    if (share > most) most = share, k = kind;
+                std::fprintf(stderr, "chosen: %s %s: %s %.0f%%\n", name.c_str(), l.play.c_str(), k.c_str(), most * 100 / b.pictures);
+            }
+    eachOn(n, jobs, [&](size_t i) {
+        const auto it = specs[i].zen ? balances.end() : balances.find(poolOf(specs[i]));
+        // A package chosen again counts what the others of its pool show.
+        std::optional<Balance> others;
+        if (it != balances.end()) {
+            others = it->second;
+            others->add(counted[i], -1);
+        }
+        if (!build(specs[i], offers[i], chosen[i], others ? &*others : nullptr, key, out[i],
+                   stats ? &(*stats)[i] : nullptr, &errors[i]) &&
+            errors[i].empty())
+            errors[i] = specs[i].file + ": cannot be made";
+    });
+    for (const std::string& e : errors)
+        if (!e.empty()) {
+            if (error) *error = e;
+            return false;
+        }
+    return true;
 }
 
 }  // namespace dgl

@@ -42,11 +42,20 @@ struct PackageStats {
 };
 
 
-// Makes one package's bytes. Same spec and key, same bytes. False with
-// `error` when the scene cannot give enough differences (never for the
-// shipped specs; the check test keeps it so).
-bool makePackage(const PackageSpec& spec, const DGAssetKey& key, DGBytes& out, PackageStats* stats,
-                 std::string* error);
+// The packages whose differences are chosen together, so that no kind of
+// difference comes up too often in the pictures that a way of playing draws
+// (see varietyPlays): the first land's hundred, each second-land level's
+// five, each Zen package alone. Named by the pool.
+std::string poolOf(const PackageSpec& spec);
+
+// Makes the packages' bytes (out[i] for specs[i]) on `jobs` threads. The
+// differences of a pool's packages are chosen by what the pool's pictures
+// show together: the same pool (all its specs, in their order) and key
+// always give the same bytes. False with `error` when a scene cannot give
+// enough differences (never for the shipped specs; the check test keeps it
+// so).
+bool makePackages(const std::vector<PackageSpec>& specs, const DGAssetKey& key, unsigned jobs, std::vector<DGBytes>& out,
+                  std::vector<PackageStats>* stats, std::string* error);
 
 // JPEG quality and the grid that spot images are laid on: the size of the
 // encoder's blocks (pictures and spot images keep every colour at full

@@ -163,9 +163,18 @@ int main(int argc, char** argv) {
     auto t0 = std::chrono::steady_clock::now();
     const DGAssetKey key = assetKey();
 
+    // A package is chosen with the others of its pool: --only makes the
+    // whole pools of the packages it names, and writes only those.
     std::vector<dgl::PackageSpec> specs;
-    for (const auto& s : dgl::allPackages())
-        if (only.empty() || std::find(only.begin(), only.end(), s.file) != only.end()) specs.push_back(s);
+    std::vector<bool> wanted;
+    for (const auto& s : dgl::allPackages()) {
+        bool pool = only.empty();
+        for (const auto& t : dgl::allPackages())
+            pool = pool || (dgl::poolOf(t) == dgl::poolOf(s) && std::find(only.begin(), only.end(), t.file) != only.end());
+        if (!pool) continue;
+        specs.push_back(s);
+        wanted.push_back(only.empty() || std::find(only.begin(), only.end(), s.file) != only.end());
+    }
     if (specs.empty()) return usage();
 
     const fs::path printPath = fs::path(outDir) / ".fingerprint";
@@ -182,40 +191,31 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::atomic<size_t> next{0};
-    std::atomic<int> failures{0}, rewritten{0};
-    std::mutex printLock;
-    std::vector<dgl::PackageStats> stats(specs.size());
-    auto work = [&] {
-        for (size_t i = next++; i < specs.size(); i = next++) {
-            DGBytes bytes;
-            dgl::PackageStats& st = stats[i];
-            std::string err;
-            bool changed = false, notesChanged = false;
-            bool ok = dgl::makePackage(specs[i], key, bytes, &st, &err);
-            if (ok && (!writeIfChanged(fs::path(outDir) / specs[i].file, bytes, changed) ||
-                       !writeIfChanged(fs::path(outDir) / dgl::notesPath(specs[i].file),
-                                       DGBytes(st.notes.begin(), st.notes.end()), notesChanged))) {
-                ok = false;
-                err = "cannot write " + specs[i].file;
-            }
-            std::lock_guard<std::mutex> g(printLock);
-            if (!ok) {
-                ++failures;
-                std::fprintf(stderr, "dglevels: %s\n", err.c_str());
-                continue;
-            }
-            rewritten += changed;
-            if (!only.empty())
-                std::printf("%s: %d groups (%d/%d/%d by difficulty, %d one-sided, %d pairs), %zu bytes\n",
-                            specs[i].file.c_str(), st.groups, st.perDifficulty[1], st.perDifficulty[2],
-                            st.perDifficulty[3], st.kindZero, st.pairs, st.bytes);
+    std::vector<DGBytes> made;
+    std::vector<dgl::PackageStats> stats;
+    std::string err;
+    if (!dgl::makePackages(specs, key, jobs, made, &stats, &err)) {
+        std::fprintf(stderr, "dglevels: %s\n", err.c_str());
+        return 1;
+    }
+    int failures = 0, rewritten = 0;
+    for (size_t i = 0; i < specs.size(); ++i) {
+        if (!wanted[i]) continue;
+        const dgl::PackageStats& st = stats[i];
+        bool changed = false, notesChanged = false;
+        if (!writeIfChanged(fs::path(outDir) / specs[i].file, made[i], changed) ||
+            !writeIfChanged(fs::path(outDir) / dgl::notesPath(specs[i].file), DGBytes(st.notes.begin(), st.notes.end()),
+                            notesChanged)) {
+            ++failures;
+            std::fprintf(stderr, "dglevels: cannot write %s\n", specs[i].file.c_str());
+            continue;
         }
-    };
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < std::min<size_t>(jobs, specs.size()); ++t) pool.emplace_back(work);
-    work();
-    for (auto& t : pool) t.join();
+        rewritten += changed;
+        if (!only.empty())
+            std::printf("%s: %d groups (%d/%d/%d by difficulty, %d one-sided, %d pairs), %zu bytes\n", specs[i].file.c_str(),
+                        st.groups, st.perDifficulty[1], st.perDifficulty[2], st.perDifficulty[3], st.kindZero, st.pairs,
+                        st.bytes);
+    }
     if (failures) return 1;
     if (!contactDir.empty() && only.empty() && !writeContactPages(contactDir, specs, stats)) {
         std::fprintf(stderr, "dglevels: cannot write the contact pages to %s\n", contactDir.c_str());
@@ -237,9 +237,9 @@ int main(int argc, char** argv) {
         writeIfChanged(fs::path(outDir) / "variety.txt", DGBytes(report.begin(), report.end()), written);
         std::printf("%s", report.c_str());
         for (const auto& l : lines)
-            if (l.most > dgl::kKindShareCeiling) {
+            if (l.most > dgl::kKindShareLimit + 1e-9) {
                 std::fprintf(stderr, "dglevels: %s: %s in %.0f%% of its pictures, above %.0f%%\n", l.play.c_str(),
-                             l.commonest.c_str(), l.most * 100, dgl::kKindShareCeiling * 100);
+                             l.commonest.c_str(), l.most * 100, dgl::kKindShareLimit * 100);
                 return 1;
             }
     }
@@ -247,6 +247,6 @@ int main(int argc, char** argv) {
     if (only.empty() && !print.empty())
         writeIfChanged(printPath, DGBytes(print.begin(), print.end()), changed);
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    std::printf("dglevels: %zu packages, %d rewritten, %.2f s\n", specs.size(), rewritten.load(), secs);
+    std::printf("dglevels: %zu packages, %d rewritten, %.2f s\n", specs.size(), rewritten, secs);
     return 0;
 }
