@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
@@ -168,9 +169,24 @@ void record(GLenum mode, GLsizei count, Index index) {
         batches.push_back(key);
     CapturedBatch& batch = batches.back();
     ++s.frame.draws;
+    CapturedDraw line{key.texture, key.textured, key.blend, key.src, key.dst};
+    bool first = true;
+    auto grow = [&](const CapturedVertex& v) {
+        line.minX = first ? v.x : std::fmin(line.minX, v.x);
+        line.maxX = first ? v.x : std::fmax(line.maxX, v.x);
+        line.minY = first ? v.y : std::fmin(line.minY, v.y);
+        line.maxY = first ? v.y : std::fmax(line.maxY, v.y);
+        line.minAlpha = std::min(line.minAlpha, v.a);
+        line.maxAlpha = std::max(line.maxAlpha, v.a);
+        first = false;
+    };
     auto triangle = [&](std::size_t a, std::size_t b, std::size_t d) {
         const CapturedVertex va = vertexAt(c, a), vb = vertexAt(c, b), vd = vertexAt(c, d);
-        s.frame.coveredPixels += std::fabs((vb.x - va.x) * (vd.y - va.y) - (vd.x - va.x) * (vb.y - va.y)) * 0.5;
+        const double area = std::fabs((vb.x - va.x) * (vd.y - va.y) - (vd.x - va.x) * (vb.y - va.y)) * 0.5;
+        s.frame.coveredPixels += area;
+        line.area += area;
+        ++line.triangles;
+        grow(va), grow(vb), grow(vd);
         batch.vertices.push_back(va);
         batch.vertices.push_back(vb);
         batch.vertices.push_back(vd);
@@ -182,6 +198,7 @@ void record(GLenum mode, GLsizei count, Index index) {
             k % 2 ? triangle(index(k + 1), index(k), index(k + 2)) : triangle(index(k), index(k + 1), index(k + 2));
     else
         for (GLsizei k = 1; k + 1 < count; ++k) triangle(index(0), index(k), index(k + 1));
+    s.frame.drawList.push_back(line);
 }
 
 }  // namespace
@@ -288,18 +305,21 @@ void glBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void
 void glVertexPointer(GLint size, GLenum type, GLsizei stride, const void* pointer) {
     static auto f = owbench::real<void (*)(GLint, GLenum, GLsizei, const void*)>("glVertexPointer");
     state().vertex = {size, type, stride, pointer, state().arrayBuffer};
+    state().frame.calls.pointers += state().capturing;
     f(size, type, stride, pointer);
 }
 
 void glColorPointer(GLint size, GLenum type, GLsizei stride, const void* pointer) {
     static auto f = owbench::real<void (*)(GLint, GLenum, GLsizei, const void*)>("glColorPointer");
     state().color = {size, type, stride, pointer, state().arrayBuffer};
+    state().frame.calls.pointers += state().capturing;
     f(size, type, stride, pointer);
 }
 
 void glTexCoordPointer(GLint size, GLenum type, GLsizei stride, const void* pointer) {
     static auto f = owbench::real<void (*)(GLint, GLenum, GLsizei, const void*)>("glTexCoordPointer");
     state().texCoord = {size, type, stride, pointer, state().arrayBuffer};
+    state().frame.calls.pointers += state().capturing;
     f(size, type, stride, pointer);
 }
 
@@ -332,5 +352,36 @@ void glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices
     }
     f(mode, count, type, indices);
 }
+
+// State changes, read-backs and uploads, counted while capturing.
+#define OWBENCH_COUNTED(ret, name, field, params, args)                                  \
+    ret name params {                                                                    \
+        static auto f = owbench::real<ret(*) params>(#name);                             \
+        state().frame.calls.field += state().capturing;                                  \
+        return f args;                                                                   \
+    }
+OWBENCH_COUNTED(void, glBindTexture, bindTexture, (GLenum target, GLuint texture), (target, texture))
+OWBENCH_COUNTED(void, glBlendFunc, blendFunc, (GLenum src, GLenum dst), (src, dst))
+OWBENCH_COUNTED(void, glEnable, enableDisable, (GLenum cap), (cap))
+OWBENCH_COUNTED(void, glDisable, enableDisable, (GLenum cap), (cap))
+OWBENCH_COUNTED(void, glEnableClientState, enableDisable, (GLenum array), (array))
+OWBENCH_COUNTED(void, glDisableClientState, enableDisable, (GLenum array), (array))
+OWBENCH_COUNTED(void, glClear, clear, (GLbitfield mask), (mask))
+OWBENCH_COUNTED(void, glReadPixels, readPixels,
+                (GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type, void* pixels),
+                (x, y, w, h, format, type, pixels))
+OWBENCH_COUNTED(void, glTexImage2D, texUpload,
+                (GLenum target, GLint level, GLint internal, GLsizei w, GLsizei h, GLint border, GLenum format,
+                 GLenum type, const void* pixels),
+                (target, level, internal, w, h, border, format, type, pixels))
+OWBENCH_COUNTED(void, glTexSubImage2D, texUpload,
+                (GLenum target, GLint level, GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type,
+                 const void* pixels),
+                (target, level, x, y, w, h, format, type, pixels))
+OWBENCH_COUNTED(void, glPushMatrix, matrix, (), ())
+OWBENCH_COUNTED(void, glPopMatrix, matrix, (), ())
+OWBENCH_COUNTED(void, glMultMatrixf, matrix, (const GLfloat* m), (m))
+OWBENCH_COUNTED(void, glTranslatef, matrix, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))
+#undef OWBENCH_COUNTED
 
 }  // extern "C"

@@ -5,8 +5,11 @@
 // Between beginCapture() and endCapture() every triangle draw is recorded:
 // its vertices in window pixels (the model-view and projection matrices and
 // the viewport applied), their colours and texture coordinates, the texture
-// bound, whether texturing and blending were on and the blend function.
-// Outside a capture the calls go straight to the library.
+// bound, whether texturing and blending were on and the blend function,
+// and each draw call is listed (drawList) with its box and alpha range;
+// texture binds, blend functions, enables, clears, read-backs, uploads,
+// array pointers and matrix calls are counted. Outside a capture the calls
+// go straight to the library.
 //
 // The floor then draws those triangles with raw GL ES 1.1: one interleaved
 // array per run of draws that share texture and blend state, as few draw
@@ -35,8 +38,27 @@ struct CapturedBatch {
     std::vector<CapturedVertex> vertices;  // three per triangle
 };
 
+// One of the frame's own draw calls, as a line of the frame's draw list.
+struct CapturedDraw {
+    GLuint texture = 0;
+    bool textured = false, blend = false;
+    GLenum src = GL_ONE, dst = GL_ZERO;
+    int triangles = 0;
+    float minX = 0, minY = 0, maxX = 0, maxY = 0;  // the box of its vertices, window pixels
+    uint8_t minAlpha = 255, maxAlpha = 0;          // of its vertex colours
+    double area = 0;                               // pixels covered, overlaps counted
+};
+
+// GL calls other than draws, counted over the capture.
+struct CapturedCalls {
+    int bindTexture = 0, blendFunc = 0, enableDisable = 0, clear = 0;
+    int readPixels = 0, texUpload = 0, pointers = 0, matrix = 0;
+};
+
 struct CapturedFrame {
     std::vector<CapturedBatch> batches;
+    std::vector<CapturedDraw> drawList;  // every triangle draw, in order
+    CapturedCalls calls;
     int draws = 0;           // the frame's own draw calls that drew triangles
     int skippedDraws = 0;    // lines, points: not in the floor
     int width = 0, height = 0;

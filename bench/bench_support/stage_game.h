@@ -9,14 +9,20 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "DGDapplegroveAppDelegate.h"
+#include "DGBattleRace.h"
 #include "DGRandom.h"
+#include "DGScriptedGameService.h"
 #include "DGSceneRegistry.h"
 #include "DGSpotStageLayer.h"
 #include "DGSpotStageScene.h"
 #include "DGStageBaseLayer.h"
+#include "GameKitHelper.h"
 #include "OWApplication.h"
 #include "OWArray.h"
 #include "OWDirector.h"
@@ -92,6 +98,53 @@ struct StageGame {
             frame();
         }
         return OWDirector::currentDirector()->runningScene() == scene && inPlay();
+    }
+
+    // Opens the two-player race through the scripted game service: this
+    // side leads (player 1: it draws the pictures and their spots), the
+    // opponent answers the handshake and the ready message and then stays
+    // quiet, so the first picture stays in play. Steps frames until it
+    // is in play; false when it did not come within `maxFrames`.
+    bool openRace(int maxFrames = 1200) {
+        if (runningStage()) {
+            OWScene* land = DGSceneRegistry::makeScene(kDGSceneFirstLand, DGSceneArgs{});
+            if (!land) return false;
+            OWDirector::currentDirector()->replaceScene(land);
+            for (int i = 0; i < 60; ++i) frame();
+        }
+        GameKitHelper::resetSharedInstance(std::make_unique<DGScriptedGameService>());
+        DGScriptedGameService* service = DGScriptedGameService::current();
+        if (!service) return false;
+        GameKitHelper::sharedGameKitHelper()->setDelegate(delegate.get());
+        service->deliverAt(1, words({12}));
+        service->onSend = [service](const std::vector<uint8_t>& m) {
+            const int64_t next = service->frame() + 1;
+            if (m.empty()) return;
+            if (m[0] == 0) service->deliverAt(next, words({0, 0}));  // this side leads
+            if (m[0] == 3) service->deliverAt(next, words({3}));
+            if (m[0] == 7) service->deliverAt(next, words({14}));
+        };
+        service->startMatch();
+        stage = nullptr;
+        for (int i = 0; i < maxFrames; ++i) {
+            if (raceInPlay()) return true;
+            frame();
+        }
+        return raceInPlay();
+    }
+
+    // The race's picture is in play (the stage's play and the race's).
+    bool raceInPlay() {
+        return inPlay() && stage->battleRace() && stage->battleRace()->inPlay() &&
+               stage->battleRace()->state() == kDGBattleStatePlaying && !stage->battleRace()->pictureTaken();
+    }
+
+    // Little-endian 32-bit words, as the race's messages are written.
+    static std::vector<uint8_t> words(const std::vector<int64_t>& w) {
+        std::vector<uint8_t> out;
+        for (int64_t x : w)
+            for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(static_cast<uint64_t>(x) >> (8 * i)));
+        return out;
     }
 
     // The first node under `node` with `tag`, depth first.

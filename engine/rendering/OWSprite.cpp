@@ -25,6 +25,25 @@ void setCorners(owV3F_C4B_T2F_Quad& q, const CGAffineTransform& m, float x1, flo
 
 }  // namespace
 
+OWQuadEffect owQuadEffect(const owV3F_C4B_T2F_Quad& quad, owBlendFunc blend, bool textureHasAlpha) {
+    const owColor4B corners[4] = {quad.tl.colors, quad.bl.colors, quad.tr.colors, quad.br.colors};
+    bool clearAlpha = true, clear = true, opaque = true;
+    for (const owColor4B& c : corners) {
+        clearAlpha = clearAlpha && c.a == 0;
+        clear = clear && c.r == 0 && c.g == 0 && c.b == 0 && c.a == 0;
+        opaque = opaque && c.a == 255;
+    }
+    // Fragment alpha is the texture's times the corners', so clear corners give clear fragments.
+    const bool addsNothing =
+        blend.src == GL_ZERO || (blend.src == GL_SRC_ALPHA && clearAlpha) || (blend.src == GL_ONE && clear);
+    const bool keepsBelow = blend.dst == GL_ONE || (blend.dst == GL_ONE_MINUS_SRC_ALPHA && clearAlpha);
+    if (addsNothing && keepsBelow) return OWQuadEffect::Nothing;
+    if (!textureHasAlpha && opaque && (blend.src == GL_ONE || blend.src == GL_SRC_ALPHA) &&
+        blend.dst == GL_ONE_MINUS_SRC_ALPHA)
+        return OWQuadEffect::Overwrite;
+    return OWQuadEffect::Blend;
+}
+
 bool owIsSpriteSubtree(OWNode* node) {
     if (!dynamic_cast<OWSprite*>(node)) return false;
     if (OWArray* children = node->children())
@@ -317,15 +336,26 @@ void OWSprite::draw() {
     OWNode::draw();
     // In batch mode the quad is in batch space and the batch draws it.
     if (usesBatchNode_) return;
-    const bool newBlend = !(blendFunc_.src == OW_BLEND_SRC && blendFunc_.dst == OW_BLEND_DST);
+    // A clear quad is not drawn; an opaque one over an opaque texture is
+    // drawn without blending (the same pixels, without reading the frame).
+    const OWQuadEffect effect = owQuadEffect(quad_, blendFunc_, !texture_ || !texture_->isOpaque());
+    if (effect == OWQuadEffect::Nothing) return;
+    const bool unblended = effect == OWQuadEffect::Overwrite && glIsEnabled(GL_BLEND);
+    const bool newBlend =
+        effect == OWQuadEffect::Blend && !(blendFunc_.src == OW_BLEND_SRC && blendFunc_.dst == OW_BLEND_DST);
+    if (unblended) glDisable(GL_BLEND);
     if (newBlend) glBlendFunc(blendFunc_.src, blendFunc_.dst);
     glBindTexture(GL_TEXTURE_2D, nameOf(texture_.get()));
     constexpr GLsizei stride = sizeof(owV3F_C4B_T2F);
     glVertexPointer(3, GL_FLOAT, stride, &quad_.tl.vertices);
     glColorPointer(4, GL_UNSIGNED_BYTE, stride, &quad_.tl.colors);
     glTexCoordPointer(2, GL_FLOAT, stride, &quad_.tl.texCoords);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    // The quad's two triangles (tl, bl, tr and tr, bl, br) as a list: the
+    // software rasteriser fills a list's rectangles faster than a strip's.
+    static const GLubyte kQuadTriangles[6] = {0, 1, 2, 2, 1, 3};
+    glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_BYTE, kQuadTriangles);
     if (newBlend) glBlendFunc(OW_BLEND_SRC, OW_BLEND_DST);
+    if (unblended) glEnable(GL_BLEND);
 }
 
 // ---- Children ----

@@ -49,6 +49,20 @@ struct owTransformValues {
     bool visible = false;
 };
 
+// What drawing a textured quad does to the frame, from its corner colours,
+// its blend function and whether its texture has an alpha channel (the
+// texture's colours modulated by the corners'):
+// - Nothing: every fragment adds nothing and keeps what is below (a source
+//   factor that gives zero for these corners, and a destination factor that
+//   gives one), so the draw can be left out;
+// - Overwrite: every fragment is opaque and the blend replaces what is below
+//   with it (all corners opaque, a texture without alpha, a source factor of
+//   one or the source alpha, a destination factor of one minus the source
+//   alpha), so the same pixels come from drawing with blending off;
+// - Blend: anything else.
+enum class OWQuadEffect { Nothing, Overwrite, Blend };
+OWQuadEffect owQuadEffect(const owV3F_C4B_T2F_Quad& quad, owBlendFunc blend, bool textureHasAlpha);
+
 class OWSprite : public OWNode, public OWRGBAProtocol, public OWTextureProtocol {
 public:
     // New autoreleased sprites, or nullptr.

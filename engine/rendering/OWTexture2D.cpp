@@ -139,6 +139,7 @@ bool OWTexture2D::initWithData(const void* data, OWTexture2DPixelFormat pixelFor
     maxS_ = pixelsWide ? contentSize.width / static_cast<float>(pixelsWide) : 0.f;
     maxT_ = pixelsHigh ? contentSize.height / static_cast<float>(pixelsHigh) : 0.f;
     hasPremultipliedAlpha_ = false;
+    opaque_ = pixelFormat == kOWPixelFormatRGB565;
     return true;
 }
 
@@ -204,6 +205,7 @@ bool OWTexture2D::initWithPNGDataInBands(const void* bytes, std::size_t length) 
                         tail.data() + rowBytes);
     }
     hasPremultipliedAlpha_ = sink.alpha;
+    opaque_ = !sink.alpha;
     return true;
 }
 
@@ -309,6 +311,7 @@ bool OWTexture2D::initWithImage(OWImage* image, bool consume) {
         throw;
     }
     hasPremultipliedAlpha_ = info == kBitmapPremultipliedLast;
+    opaque_ = info == kBitmapNoneSkipLast;
     if (data) releaseData(data);
     return true;
 }

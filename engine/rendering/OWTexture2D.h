@@ -111,6 +111,10 @@ public:
     float maxT() const { return maxT_; }
     void setMaxT(float t) { maxT_ = t; }
     bool hasPremultipliedAlpha() const { return hasPremultipliedAlpha_; }
+    // Whether every texel a sprite samples is opaque: a format without alpha,
+    // or a picture without alpha (its padding's first column and row repeat
+    // its last ones, so filtering at its edges stays opaque).
+    virtual bool isOpaque() const { return opaque_; }
 
     std::string className() const override { return "OWTexture2D"; }
     std::string description() const override;
@@ -130,4 +134,5 @@ protected:
     float maxS_ = 0;
     float maxT_ = 0;
     bool hasPremultipliedAlpha_ = false;
+    bool opaque_ = false;
 };

@@ -17,6 +17,8 @@ public:
     ~OWTexture2DMutable() override;
 
     std::string className() const override { return "OWTexture2DMutable"; }
+    // Its texels can be written with any alpha: opaque only by its format.
+    bool isOpaque() const override { return format_ == kOWPixelFormatRGB565; }
 
     // Uploads `data` (pixelsWide x pixelsHigh texels of the format; zeros for
     // nullptr) and keeps a copy of it. False when the copy cannot be made.

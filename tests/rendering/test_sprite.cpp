@@ -2,6 +2,7 @@
 // frames, flips, colour and opacity, blending, frames and drawing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -327,6 +328,112 @@ TEST_F(SpriteTest, DrawsItsRectangleWithFlipsAndLeavesTheDefaultBlend) {
     glGetIntegerv(GL_BLEND_SRC, &src);
     EXPECT_EQ(src, GL_ONE);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// What a quad's draw does, from its corners, blend and texture: left out
+// only when it changes no pixel, drawn without blending only when blending
+// would replace every pixel it covers.
+TEST(QuadEffect, LeavesOutOnlyQuadsThatChangeNothingAndSkipsBlendingOnlyWhereItReplaces) {
+    constexpr GLenum SA = GL_SRC_ALPHA, OMSA = GL_ONE_MINUS_SRC_ALPHA;
+    struct Case {
+        const char* name;
+        owColor4B corner;      // three corners
+        owColor4B lastCorner;  // the fourth
+        owBlendFunc blend;
+        bool textureHasAlpha;
+        OWQuadEffect want;
+    };
+    const owColor4B clear{0, 0, 0, 0}, clearWhite{255, 255, 255, 0}, white{255, 255, 255, 255};
+    const Case cases[] = {
+        {"straight, clear", clearWhite, clearWhite, {SA, OMSA}, true, OWQuadEffect::Nothing},
+        {"straight, one corner not clear", clearWhite, {255, 255, 255, 1}, {SA, OMSA}, true, OWQuadEffect::Blend},
+        {"premultiplied, clear", clear, clear, {GL_ONE, OMSA}, true, OWQuadEffect::Nothing},
+        {"premultiplied factor, colour without alpha adds light", clearWhite, clearWhite, {GL_ONE, OMSA}, true,
+         OWQuadEffect::Blend},
+        {"additive, clear", clearWhite, clearWhite, {SA, GL_ONE}, true, OWQuadEffect::Nothing},
+        {"additive, opaque", white, white, {SA, GL_ONE}, false, OWQuadEffect::Blend},
+        {"zero source keeping the frame", white, white, {GL_ZERO, GL_ONE}, true, OWQuadEffect::Nothing},
+        {"zero source darkening the frame", white, white, {GL_ZERO, OMSA}, true, OWQuadEffect::Blend},
+        {"clear, but the frame is cleared", clearWhite, clearWhite, {SA, GL_ZERO}, true, OWQuadEffect::Blend},
+        {"clear, but the frame is scaled by its colour", clearWhite, clearWhite, {SA, GL_SRC_COLOR}, true,
+         OWQuadEffect::Blend},
+        {"straight, opaque, texture without alpha", white, white, {SA, OMSA}, false, OWQuadEffect::Overwrite},
+        {"premultiplied, opaque, texture without alpha", white, white, {GL_ONE, OMSA}, false,
+         OWQuadEffect::Overwrite},
+        {"tinted, opaque, texture without alpha", {200, 100, 50, 255}, {200, 100, 50, 255}, {SA, OMSA}, false,
+         OWQuadEffect::Overwrite},
+        {"straight, opaque, texture with alpha", white, white, {SA, OMSA}, true, OWQuadEffect::Blend},
+        {"one corner short of opaque", white, {255, 255, 255, 254}, {SA, OMSA}, false, OWQuadEffect::Blend},
+        {"destination colour factor", white, white, {SA, GL_ONE_MINUS_SRC_COLOR}, false, OWQuadEffect::Blend},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        owV3F_C4B_T2F_Quad quad{};
+        quad.tl.colors = quad.bl.colors = quad.tr.colors = c.corner;
+        quad.br.colors = c.lastCorner;
+        EXPECT_EQ(owQuadEffect(quad, c.blend, c.textureHasAlpha), c.want);
+        // Which corner differs does not matter.
+        std::swap(quad.br.colors, quad.tl.colors);
+        EXPECT_EQ(owQuadEffect(quad, c.blend, c.textureHasAlpha), c.want);
+    }
+}
+
+TEST_F(SpriteTest, ClearAndOpaqueSpritesDrawThePixelsBlendingGivesAndLeaveTheBlendAsTheyFoundIt) {
+    // The frame: half-clear grey; sprites of 16 x 16 pixels at the bottom left.
+    const float grey = 64 / 255.f, half = 128 / 255.f;
+    auto drawOn = [&](OWSprite* s, bool blending) {
+        s->setAnchorPoint(CGPointZero);
+        s->setPosition(CGPointZero);
+        gl.begin2D(grey, grey, grey, half);
+        if (!blending) glDisable(GL_BLEND);
+        s->visit();
+        return gl.readRGBA(8, 8);
+    };
+    auto blendState = [] {
+        GLint src = 0, dst = 0;
+        glGetIntegerv(GL_BLEND_SRC, &src);
+        glGetIntegerv(GL_BLEND_DST, &dst);
+        return std::vector<GLint>{glIsEnabled(GL_BLEND), src, dst};
+    };
+    const std::vector<GLint> defaultBlend{GL_TRUE, GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
+    const OWTestGLContext::RGBA frame{64, 64, 64, 128};
+
+    // Opaque blue over a texture without alpha (drawn unblended): blue, opaque.
+    OWSprite* opaque = OWSprite::spriteWithTexture(imageTexture(16, 16, {0, 0, 255, 255}, false));
+    ASSERT_TRUE(opaque->texture()->isOpaque());
+    auto px = drawOn(opaque, true);
+    EXPECT_EQ(std::vector<int>({px.r, px.g, px.b, px.a}), std::vector<int>({0, 0, 255, 255}));
+    EXPECT_EQ(blendState(), defaultBlend);
+    // Blending off before: it stays off.
+    px = drawOn(opaque, false);
+    EXPECT_EQ(px.b, 255);
+    EXPECT_EQ(glIsEnabled(GL_BLEND), GL_FALSE);
+
+    // The same at half opacity blends with the grey below.
+    opaque->setOpacity(128);
+    px = drawOn(opaque, true);
+    EXPECT_NEAR(px.r, 32, 1);
+    EXPECT_NEAR(px.b, 160, 1);
+    EXPECT_EQ(blendState(), defaultBlend);
+
+    // Clear sprites, straight and premultiplied, leave the frame as it was.
+    for (bool premultiplied : {false, true}) {
+        SCOPED_TRACE(premultiplied ? "premultiplied" : "straight");
+        OWSprite* s = OWSprite::spriteWithTexture(imageTexture(16, 16, {255, 255, 255, 255}, premultiplied));
+        s->setOpacity(0);
+        px = drawOn(s, true);
+        EXPECT_EQ(std::vector<int>({px.r, px.g, px.b, px.a}), std::vector<int>({frame.r, frame.g, frame.b, frame.a}));
+        EXPECT_EQ(blendState(), defaultBlend);
+    }
+    // A premultiplied sprite whose opacity leaves its colour adds that colour
+    // even when clear: it is drawn.
+    OWSprite* glow = OWSprite::spriteWithTexture(imageTexture(16, 16, {255, 255, 255, 255}, true));
+    glow->setOpacityModifyRGB(false);
+    glow->setColor({100, 0, 0});
+    glow->setOpacity(0);
+    px = drawOn(glow, true);
+    EXPECT_NEAR(px.r, 164, 1);
+    EXPECT_EQ(px.g, frame.g);
 }
 
 TEST_F(SpriteTest, Description) {

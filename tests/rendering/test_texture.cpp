@@ -125,16 +125,17 @@ TEST_F(TextureTest, PixelFormatAndPremultiplicationFollowTheImage) {
         uint32_t bits;
         int32_t format;
         bool premultiplied;
+        bool opaque;  // every texel a sprite samples
     };
     const Case cases[] = {
-        {"opaque, RGBA8888", kOWPixelFormatRGBA8888, false, 8, kOWPixelFormatRGBA8888, false},
-        {"alpha, RGBA8888", kOWPixelFormatRGBA8888, true, 8, kOWPixelFormatRGBA8888, true},
-        {"opaque, RGBA4444", kOWPixelFormatRGBA4444, false, 8, kOWPixelFormatRGBA4444, false},
-        {"alpha, RGBA4444", kOWPixelFormatRGBA4444, true, 8, kOWPixelFormatRGBA4444, true},
-        {"alpha, RGB5A1", kOWPixelFormatRGB5A1, true, 8, kOWPixelFormatRGB5A1, true},
-        {"alpha, RGB565", kOWPixelFormatRGB565, true, 8, kOWPixelFormatRGB565, false},
-        {"alpha, A8", kOWPixelFormatA8, true, 8, kOWPixelFormatA8, false},
-        {"opaque, few bits", kOWPixelFormatRGBA8888, false, 5, kOWPixelFormatRGB565, false},
+        {"opaque, RGBA8888", kOWPixelFormatRGBA8888, false, 8, kOWPixelFormatRGBA8888, false, true},
+        {"alpha, RGBA8888", kOWPixelFormatRGBA8888, true, 8, kOWPixelFormatRGBA8888, true, false},
+        {"opaque, RGBA4444", kOWPixelFormatRGBA4444, false, 8, kOWPixelFormatRGBA4444, false, true},
+        {"alpha, RGBA4444", kOWPixelFormatRGBA4444, true, 8, kOWPixelFormatRGBA4444, true, false},
+        {"alpha, RGB5A1", kOWPixelFormatRGB5A1, true, 8, kOWPixelFormatRGB5A1, true, false},
+        {"alpha, RGB565", kOWPixelFormatRGB565, true, 8, kOWPixelFormatRGB565, false, true},
+        {"alpha, A8", kOWPixelFormatA8, true, 8, kOWPixelFormatA8, false, false},
+        {"opaque, few bits", kOWPixelFormatRGBA8888, false, 5, kOWPixelFormatRGB565, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -143,6 +144,7 @@ TEST_F(TextureTest, PixelFormatAndPremultiplicationFollowTheImage) {
         ASSERT_NE(t, nullptr);
         EXPECT_EQ(t->pixelFormat(), c.format);
         EXPECT_EQ(t->hasPremultipliedAlpha(), c.premultiplied);
+        EXPECT_EQ(t->isOpaque(), c.opaque);
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
     // A mask image has no colour space: A8 whatever the default.
@@ -151,6 +153,22 @@ TEST_F(TextureTest, PixelFormatAndPremultiplicationFollowTheImage) {
     OWTexture2D* t = texture(m);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->pixelFormat(), kOWPixelFormatA8);
+    EXPECT_FALSE(t->isOpaque());
+    // Raw texels are opaque by their format only.
+    OWTexture2D::setDefaultAlphaPixelFormat(kOWPixelFormatRGBA8888);
+    const std::vector<uint8_t> raw(16 * 4, 255);
+    for (int32_t format : {kOWPixelFormatRGBA8888, kOWPixelFormatRGB565, kOWPixelFormatA8}) {
+        OWTexture2D* r = owMake(new OWTexture2D, [&](OWTexture2D* x) {
+            return x->initWithData(raw.data(), format, 4, 4, CGSizeMake(4, 4));
+        });
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->isOpaque(), format == kOWPixelFormatRGB565) << "format " << format;
+    }
+    // Made again from a picture with alpha, an opaque texture is opaque no more.
+    OWTexture2D* again = texture(image(3, 3, {}, false, 8));
+    ASSERT_TRUE(again->isOpaque());
+    ASSERT_TRUE(again->initWithImage(image(3, 3, {}, true, 8)));
+    EXPECT_FALSE(again->isOpaque());
 
     for (int32_t bad : {kOWPixelFormatI8, kOWPixelFormatAI88, kOWPixelFormatPVRTC4, 0}) {
         OWTexture2D::setDefaultAlphaPixelFormat(bad);
@@ -316,6 +334,8 @@ TEST_F(TextureTest, BandedPNGUploadsMatchTheWholeDecode) {
         EXPECT_EQ(banded->maxT(), whole->maxT());
         EXPECT_EQ(banded->pixelFormat(), whole->pixelFormat());
         EXPECT_EQ(banded->hasPremultipliedAlpha(), whole->hasPremultipliedAlpha());
+        EXPECT_EQ(banded->isOpaque(), std::string(file) == "opaque.png");
+        EXPECT_EQ(whole->isOpaque(), banded->isOpaque());
         // Every texel, padding included, drawn one to one into the 64 x 64
         // view: 8 columns of 8 points, 128 rows of half a point (two draws).
         for (int half = 0; half < 2; ++half) {

@@ -136,6 +136,16 @@ TEST_F(MutableTextureTest, InheritedInitialisersKeepTheirTexels) {
     expectColor(t->pixelAt(at(1, 0)), {0, 128, 0, 128}, "premultiplied");
     expectColor(t->pixelAt(at(2, 1)), {70, 80, 90, 255}, "bottom right");
     expectColor(t->pixelAt(at(3, 0)), {0, 0, 0, 0}, "past the content");
+    // Its texels can be written clear later: a mutable texture of an opaque
+    // picture does not claim to be opaque.
+    const std::vector<uint8_t> solid(3 * 2 * 4, 255);
+    OWImage* opaque = owMake(new OWImage, [&](OWImage* i) {
+        return i->initWithPixels(3, 2, solid.data(), true, kOWImageAlphaNoneSkipLast);
+    });
+    OWTexture2DMutable* writable =
+        owMake(new OWTexture2DMutable, [&](OWTexture2DMutable* m) { return m->initWithImage(opaque); });
+    ASSERT_NE(writable, nullptr);
+    EXPECT_FALSE(writable->isOpaque());
 
     // Text gives an A8 texture whose texels carry the glyphs.
     OWTexture2DMutable* text =
