@@ -154,6 +154,10 @@ void OWEncryptedTextureCache::addImageWithAsyncEncObject(OWAsyncEncObject* async
             loadSpotImageAsync(async->path(), async->data(), async->holdArray());
             // Every upload is complete before the main thread draws with it.
             glFinish();
+            // The loader's context lets go of the last picture it uploaded,
+            // which would otherwise keep its memory after the stage drops it,
+            // until the next load.
+            glBindTexture(GL_TEXTURE_2D, 0);
         } else {
             std::fprintf(stderr,
                          "OWEncryptedTextureCache: no loader GL context could be made current; %s is not loaded\n",

@@ -1,5 +1,6 @@
 #include "OWDirector.h"
 
+#include <EGL/egl.h>
 #include <malloc.h>
 #include <sys/time.h>
 
@@ -33,6 +34,56 @@ bool owReadSystemWallClock(owWallTime& now) {
     now.seconds = static_cast<int32_t>(tv.tv_sec);
     now.microseconds = static_cast<int32_t>(tv.tv_usec);
     return true;
+}
+
+// The software rasteriser keeps what a frame drew (its textures included)
+// referenced by that frame's work list until it takes the list up again, and
+// it always takes the first list that is not being drawn. A list it only took
+// while the first was busy (a render texture drawn just before a frame, a
+// texture upload) can hold a scene's whole sheet long after the scene and its
+// texture have gone: 8 to 16 MB in play. Clears flushed right one after
+// another find the lists before them still busy and take up the idle ones in
+// turn, which lets go of what they held; the clears go to a small buffer of
+// their own (512 KB), which the last list keeps.
+bool owReleaseDriverTextures() {
+    if (eglGetCurrentContext() == EGL_NO_CONTEXT || !owGLHasFramebufferObjects()) return false;
+    constexpr int kClears = 4;
+    constexpr GLsizei kSide = 512;
+    const GLint oldFramebuffer = owGLCurrentFramebuffer();
+    GLint oldRenderbuffer = 0;
+    glGetIntegerv(GL_RENDERBUFFER_BINDING_OES, &oldRenderbuffer);
+    GLfloat oldClear[4] = {0, 0, 0, 0};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, oldClear);
+    GLboolean oldMask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+    glGetBooleanv(GL_COLOR_WRITEMASK, oldMask);
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    GLuint framebuffer = 0, renderbuffer = 0;
+    owGLGenFramebuffers(1, &framebuffer);
+    owGLGenRenderbuffers(1, &renderbuffer);
+    owGLBindRenderbuffer(renderbuffer);
+    owGLRenderbufferStorage(GL_RGB565_OES, kSide, kSide);
+    owGLBindFramebuffer(framebuffer);
+    owGLFramebufferRenderbuffer(GL_COLOR_ATTACHMENT0_OES, renderbuffer);
+    const bool complete = owGLCheckFramebufferStatus() == GL_FRAMEBUFFER_COMPLETE_OES;
+    if (complete) {
+        if (scissor) glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        for (int i = 0; i < kClears; ++i) {
+            glClearColor(0, 0, 0, static_cast<GLfloat>(i & 1));
+            glClear(GL_COLOR_BUFFER_BIT);
+            glFlush();
+        }
+        glClearColor(oldClear[0], oldClear[1], oldClear[2], oldClear[3]);
+        glColorMask(oldMask[0], oldMask[1], oldMask[2], oldMask[3]);
+        if (scissor) glEnable(GL_SCISSOR_TEST);
+    }
+    owGLBindFramebuffer(static_cast<GLuint>(oldFramebuffer));
+    owGLBindRenderbuffer(static_cast<GLuint>(oldRenderbuffer));
+    owGLDeleteFramebuffers(1, &framebuffer);
+    owGLDeleteRenderbuffers(1, &renderbuffer);
+    // Every list idle again, so the frame that follows takes the first.
+    glFinish();
+    return complete;
 }
 
 OWDirector::PurgeHooks& OWDirector::purgeHooks() {
@@ -232,7 +283,10 @@ void OWDirector::setNextScene() {
     runningScene_ = incoming;
     nextScene_ = nullptr;
     outgoing = nullptr;
-    // What the scene that left freed goes back to the system.
+    // What the scene that left freed goes back to the system, its textures
+    // included.
+    // A transition's start frees nothing: the scene it covers lives on in it.
+    if (!newIsTransition) owReleaseDriverTextures();
     ::malloc_trim(0);
     if (!runningIsTransition && runningScene_) {
         OWRef<OWScene> entering = runningScene_;
@@ -273,6 +327,7 @@ void OWDirector::purgeCachedData() {
     if (hooks.purgeBMFontConfigurations) hooks.purgeBMFontConfigurations();
     if (hooks.removeUnusedTextures) hooks.removeUnusedTextures();
     // What was freed goes back to the system, not only to the allocator.
+    owReleaseDriverTextures();
     ::malloc_trim(0);
 }
 

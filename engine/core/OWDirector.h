@@ -65,6 +65,15 @@ using OWWallClock = std::function<bool(owWallTime&)>;
 // The system wall clock with microsecond resolution.
 bool owReadSystemWallClock(owWallTime& now);
 
+// Lets the GL driver give up what it still holds of textures that were
+// deleted (the director does it after a scene change and a purge): a few
+// clears into a framebuffer of its own, flushed one after another, then a
+// finish. Leaves the framebuffer and renderbuffer bindings, clear colour,
+// colour mask and scissor test as it found them. Call on the thread whose
+// context is current; does nothing (false) without one or without
+// framebuffer objects.
+bool owReleaseDriverTextures();
+
 class OWDirector : public OWObject {
 public:
     // The one director; made on first use. Sent to OWDirector itself it makes
