@@ -9,15 +9,17 @@
 //   measurement); Boss is measured past its intro's Continue, and Race is
 //   the two-player race through the scripted game service, its opponent
 //   quiet so the first picture stays in play. The floor is
-//   the same frame drawn with raw GL ES 1.1: the frame's own triangles,
-//   recorded from its GL calls (bench_support/gl_capture), with their own
-//   textures, colours and blend states, in the frame's order, one draw call
-//   per run of one texture and blend state. Each iteration draws a block of
+//   the same frames drawn with raw GL ES 1.1: the frames' own triangles,
+//   recorded from their GL calls (bench_support/gl_capture) over one burst's
+//   second and drawn again in the stage's turn, with their own textures,
+//   colours and blend states, in each frame's order, one draw call per run
+//   of one texture and blend state. Each iteration draws a block of
 //   stage frames and a block of floor frames, in turn first; "stage_fps" and
 //   "floor_fps" are medians of a repetition, "paired" the median of the
 //   per-iteration ratios (stage over floor fps, at least 0.9 is the goal),
-//   "paired_q1"/"paired_q3" its quartiles, "draws", "runs" the frame's draw
-//   calls and the floor's, "fill" the pixels covered over the window's,
+//   "paired_q1"/"paired_q3" its quartiles, "draws", "runs" the first
+//   recorded frame's draw calls and the floor's, "fill" the pixels covered
+//   over the window's (mean over the second, "fill_min"/"fill_max"),
 //   "stage_cpu_ms"/"floor_cpu_ms" the main thread's CPU time a frame
 //   (medians; the rest of a frame is the GL driver's own threads),
 //   "in_play" 1 when the picture was still in play at the end.
@@ -60,6 +62,7 @@
 namespace {
 
 constexpr int kFramesPerBlock = 15;
+constexpr int kBurstFrames = 60;  // a find burst every second
 
 OWDeviceKind gDevice = OWDeviceKind::Tablet;
 
@@ -127,13 +130,29 @@ void stageFrame(benchmark::State& state, int32_t playType, int32_t level) {
         state.SkipWithError("the stage did not reach play");
         return;
     }
-    owbench::beginCapture();
-    g.frame();
-    const owbench::CapturedFrame captured = owbench::endCapture();
-    const owbench::FloorFrame floor(captured);
+    // The floor: every frame of one burst's second recorded, to be drawn
+    // again in the same turn as the stage's frames (a burst every
+    // kBurstFrames stage frames), so that it draws what the stage draws at
+    // each moment of the burst.
+    std::vector<owbench::FloorFrame> cycle;
+    cycle.reserve(kBurstFrames);
+    int n = 0, draws = 0, runs = 0;
+    double fill = 0, fillMin = 1e9, fillMax = 0;
+    for (int k = 0; k < kBurstFrames; ++k) {
+        if (++n % kBurstFrames == 0) g.burst();
+        owbench::beginCapture();
+        g.frame();
+        const owbench::CapturedFrame captured = owbench::endCapture();
+        cycle.emplace_back(captured);
+        const double f =
+            captured.width > 0 ? captured.coveredPixels / (double(captured.width) * captured.height) : 0;
+        fill += f / kBurstFrames;
+        fillMin = std::min(fillMin, f), fillMax = std::max(fillMax, f);
+        if (k == 0) draws = captured.draws, runs = static_cast<int>(captured.batches.size());
+    }
     EAGLView* view = OWDirector::currentDirector()->openGLView();
     uint8_t probe[4];
-    int n = 0;
+    int blockStart = n;  // the stage's frame count when this iteration's stage block starts
     using Clock = std::chrono::steady_clock;
     std::vector<double> stageCpu, floorCpu;  // the main thread's CPU time a frame, ms
     auto block = [&](bool stage) {
@@ -141,10 +160,11 @@ void stageFrame(benchmark::State& state, int32_t playType, int32_t level) {
         const auto start = Clock::now();
         for (int i = 0; i < kFramesPerBlock; ++i) {
             if (stage) {
-                if (++n % 60 == 0) g.burst();
+                if (++n % kBurstFrames == 0) g.burst();
                 g.frame();
             } else {
-                floor.draw();
+                // Stage frame blockStart + i + 1 is recorded frame (blockStart + i) % kBurstFrames.
+                cycle[static_cast<std::size_t>((blockStart + i) % kBurstFrames)].draw();
                 if (view) view->swapBuffers();
                 glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, probe);
             }
@@ -157,6 +177,7 @@ void stageFrame(benchmark::State& state, int32_t playType, int32_t level) {
     bool floorFirst = false;
     for (auto _ : state) {
         floorFirst = !floorFirst;
+        blockStart = n;
         double f = floorFirst ? block(false) : 0;
         const double st = block(true);
         if (!floorFirst) f = block(false);
@@ -178,9 +199,11 @@ void stageFrame(benchmark::State& state, int32_t playType, int32_t level) {
     state.counters["paired_q3"] = r ? ratios[(3 * r) / 4] : 0;
     state.counters["stage_cpu_ms"] = median(stageCpu);
     state.counters["floor_cpu_ms"] = median(floorCpu);
-    state.counters["draws"] = captured.draws;
-    state.counters["runs"] = static_cast<double>(captured.batches.size());
-    state.counters["fill"] = captured.width > 0 ? captured.coveredPixels / (double(captured.width) * captured.height) : 0;
+    state.counters["draws"] = draws;
+    state.counters["runs"] = runs;
+    state.counters["fill"] = fill;
+    state.counters["fill_min"] = fillMin;
+    state.counters["fill_max"] = fillMax;
 }
 
 // A find's save on the main thread.
