@@ -345,6 +345,10 @@ void OWTextureCache::addImageWithAsyncObject(OWAsyncObject* async) {
             }
             // The upload must be complete before the main thread draws with it.
             glFinish();
+            // The loader's context lets go of the texture, so that a sheet the
+            // game removes later gives its memory back without waiting for
+            // the next background load.
+            glBindTexture(GL_TEXTURE_2D, 0);
         } else {
             std::fprintf(stderr, "OWTextureCache: no loader GL context for %s\n", async->data().c_str());
         }

@@ -20,6 +20,16 @@
 
 namespace {
 
+// The process's resident size in bytes.
+long residentBytes() {
+    long pages = 0, rss = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &rss) != 2) rss = 0;
+        std::fclose(f);
+    }
+    return rss * ::sysconf(_SC_PAGESIZE);
+}
+
 // Records the textures a background load hands back, and on which thread.
 struct Receiver : OWObject {
     std::vector<OWTexture2D*> got;
@@ -148,6 +158,33 @@ TEST_F(TextureCacheTest, BackgroundLoadsArriveOnTheMainThreadAndDraw) {
     EXPECT_TRUE(r->onMain[0]);
     EXPECT_EQ(cache->textureForKey("green.png"), r->got[0]);
     EXPECT_EQ(drawAndRead(r->got[0]), 0x00FF00FFu);
+}
+
+// A texture loaded in the background and then removed gives its memory back
+// at once: the loader's context keeps no hold on the last texture it
+// uploaded until its next load.
+TEST_F(TextureCacheTest, ARemovedBackgroundTextureGivesItsMemoryBack) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's allocator keeps freed memory by its own rules";
+#endif
+    ASSERT_TRUE(owtest::writeSolidPNG(dir + "/big.png", 2048, 2048, 10, 200, 30));  // 16 MB in the driver
+    {
+        OWRef<Receiver> r = OWRef<Receiver>::adopt(new Receiver);
+        cache->addImageAsync("big.png", r.get(), owCallFuncO(Receiver::loaded));
+        ASSERT_TRUE(pumpUntil([&] { return r->got.size() == 1; }));
+        ASSERT_NE(r->got[0], nullptr);
+    }
+    OWRunLoop::mainRunLoop()->runOnce(0);
+    OWAutoreleasePool::drainCurrent();
+    owReturnFreedMemory(0);
+    const long loaded = residentBytes();
+    ASSERT_EQ(cache->textureForKey("big.png")->retainCount(), 1u);  // the cache's hold only
+    cache->removeTextureForKey("big.png");
+    OWRunLoop::mainRunLoop()->runOnce(0);
+    OWAutoreleasePool::drainCurrent();
+    ASSERT_TRUE(owReleaseDriverTextures());
+    owReturnFreedMemory(0);
+    EXPECT_LT(residentBytes(), loaded - (12l << 20)) << "the driver still holds the removed texture";
 }
 
 TEST_F(TextureCacheTest, ManyConcurrentLoadsOfTheSameAndOtherPaths) {
@@ -309,14 +346,6 @@ TEST(TextureCacheMemory, FreedMemoryIsReturnedAboveTheWarmReserve) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a sanitizer's allocator keeps freed memory by its own rules";
 #endif
-    auto resident = [] {
-        long pages = 0, rss = 0;
-        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-            if (std::fscanf(f, "%ld %ld", &pages, &rss) != 2) rss = 0;
-            std::fclose(f);
-        }
-        return rss * ::sysconf(_SC_PAGESIZE);
-    };
     // 32 MB in 64 KB blocks (kept in the heap, not mapped one by one),
     // touched, then freed but for a guard block after them, so that the
     // heap's top cannot shrink on its own.
@@ -330,11 +359,11 @@ TEST(TextureCacheMemory, FreedMemoryIsReturnedAboveTheWarmReserve) {
     char* guard = static_cast<char*>(std::malloc(64 * 1024));  // after the blocks: the heap's top
     ASSERT_NE(guard, nullptr);
     for (char* b : blocks) std::free(b);
-    const long held = resident();
+    const long held = residentBytes();
     EXPECT_FALSE(owReturnFreedMemory(std::size_t{1} << 40));  // within the reserve: kept
-    EXPECT_GT(resident(), held - (8l << 20));
+    EXPECT_GT(residentBytes(), held - (8l << 20));
     EXPECT_TRUE(owReturnFreedMemory(0));
-    EXPECT_LT(resident(), held - (24l << 20));
+    EXPECT_LT(residentBytes(), held - (24l << 20));
     std::free(guard);
 }
 
