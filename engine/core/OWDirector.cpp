@@ -4,6 +4,7 @@
 #include <malloc.h>
 #include <sys/time.h>
 
+#include <atomic>
 #include <cstdio>
 
 #include "EAGLView.h"
@@ -45,6 +46,14 @@ bool owReadSystemWallClock(owWallTime& now) {
 // another find the lists before them still busy and take up the idle ones in
 // turn, which lets go of what they held; the clears go to a small buffer of
 // their own (512 KB), which the last list keeps.
+namespace {
+std::atomic<bool> largeTextureFreed{false};
+}  // namespace
+
+void owNoteLargeTextureFreed() { largeTextureFreed.store(true, std::memory_order_relaxed); }
+
+bool owTakeLargeTextureFreed() { return largeTextureFreed.exchange(false, std::memory_order_relaxed); }
+
 bool owReleaseDriverTextures() {
     if (eglGetCurrentContext() == EGL_NO_CONTEXT || !owGLHasFramebufferObjects()) return false;
     constexpr int kClears = 4;

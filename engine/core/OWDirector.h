@@ -73,6 +73,12 @@ bool owReadSystemWallClock(owWallTime& now);
 // context is current; does nothing (false) without one or without
 // framebuffer objects.
 bool owReleaseDriverTextures();
+// A large texture (a sheet, a picture) was deleted outside a scene change or
+// a purge (the tutorial's sheet after Play): the director lets the driver
+// give it up at the end of the frame. Any thread may call it.
+void owNoteLargeTextureFreed();
+// Answers whether one was noted since the last call, and forgets it.
+bool owTakeLargeTextureFreed();
 
 class OWDirector : public OWObject {
 public:

@@ -218,6 +218,10 @@ void OWDirectorIOS::drawScene() {
     glDisableClientState(GL_VERTEX_ARRAY);
     glPopMatrix();
 
+    // A large texture deleted during the frame is given up by the driver now
+    // rather than at the next scene change.
+    if (owTakeLargeTextureFreed()) owReleaseDriverTextures();
+
     totalFrames_++;
     if (openGLView_) openGLView_->swapBuffers();
 }

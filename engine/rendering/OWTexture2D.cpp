@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "OWConfiguration.h"
+#include "OWDirector.h"
 #include "OWImage.h"
 #include "OWZipUtils.h"
 #include "OWTexturePVR.h"
@@ -106,10 +107,16 @@ bool owRepackRGBA8888(const uint8_t* rgba, std::size_t count, OWTexture2DPixelFo
     }
 }
 
+namespace {
+constexpr std::uint64_t kOWLargeTexturePixels = 1024 * 1024;
+}  // namespace
+
 OWTexture2D::~OWTexture2D() {
     // A texture may be freed on a thread without a GL context (a loader's
     // callback released elsewhere); its name then waits for the main thread.
     if (name_) owDeleteTextureName(name_);
+    // 4 MB or more of pixels: the driver may hold them past the deletion.
+    if (name_ && std::uint64_t{width_} * height_ >= kOWLargeTexturePixels) owNoteLargeTextureFreed();
 }
 
 bool OWTexture2D::initWithData(const void* data, OWTexture2DPixelFormat pixelFormat, unsigned int pixelsWide,

@@ -176,15 +176,37 @@ TEST_F(TextureCacheTest, ARemovedBackgroundTextureGivesItsMemoryBack) {
     }
     OWRunLoop::mainRunLoop()->runOnce(0);
     OWAutoreleasePool::drainCurrent();
+    // The cache's hold only (the loader lets go of its own just after answering).
+    ASSERT_TRUE(pumpUntil([&] { return cache->textureForKey("big.png")->retainCount() == 1u; }));
     owReturnFreedMemory(0);
     const long loaded = residentBytes();
-    ASSERT_EQ(cache->textureForKey("big.png")->retainCount(), 1u);  // the cache's hold only
     cache->removeTextureForKey("big.png");
     OWRunLoop::mainRunLoop()->runOnce(0);
     OWAutoreleasePool::drainCurrent();
     ASSERT_TRUE(owReleaseDriverTextures());
     owReturnFreedMemory(0);
     EXPECT_LT(residentBytes(), loaded - (12l << 20)) << "the driver still holds the removed texture";
+}
+
+// Deleting a large texture asks the director to let the driver give it up
+// at the end of the frame; small ones, which come and go all through play,
+// do not.
+TEST_F(TextureCacheTest, OnlyALargeTextureDeletedAsksForTheDriversRelease) {
+    struct Case {
+        unsigned side;
+        bool asks;
+    };
+    const Case cases[] = {{256, false}, {512, false}, {1024, true}, {2048, true}};
+    owTakeLargeTextureFreed();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.side);
+        auto* t = new OWTexture2D;
+        ASSERT_TRUE(t->initWithData(nullptr, kOWPixelFormatRGBA8888, c.side, c.side, CGSizeMake(c.side, c.side)));
+        EXPECT_FALSE(owTakeLargeTextureFreed());
+        t->release();
+        EXPECT_EQ(owTakeLargeTextureFreed(), c.asks);
+        EXPECT_FALSE(owTakeLargeTextureFreed());  // asked once
+    }
 }
 
 TEST_F(TextureCacheTest, ManyConcurrentLoadsOfTheSameAndOtherPaths) {
