@@ -5,6 +5,7 @@
 //   menu            menu -> Classic level N in play, the land skipped
 //   race            menu -> two-player menu -> a race against the scripted
 //                   opponent in play
+//   zen             menu -> Zen and Boss menu -> Zen picture N in play
 // Level 1 opens on the tutorial with a fresh player, which is paged through.
 // The level is kept in play for FRAMES frames of 1/60 s with a find burst
 // every second. Prints one line per stretch of the way, each with the
@@ -12,7 +13,7 @@
 // kernel's peak is reset at each stretch's start), in kB, then the whole
 // run's figures:
 //   stage_memory [--device tablet|phone|phone-hd] [--level N] [--frames N]
-//                [--from land|menu|race] [--fade SECONDS] [--png FILE]
+//                [--from land|menu|race|zen] [--fade SECONDS] [--png FILE]
 //   -> "phase=menu resident_kb=... peak_kb=..." ...
 //      "resident_kb=... peak_kb=... in_play=1"
 // Run headless: LIBGL_ALWAYS_SOFTWARE=1 SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null
@@ -109,12 +110,13 @@ int main(int argc, char** argv) {
             fade = std::strtof(argv[++i], nullptr);
         } else if (arg == "--from" && i + 1 < argc && (!std::strcmp(argv[i + 1], "land") ||
                                                         !std::strcmp(argv[i + 1], "menu") ||
-                                                        !std::strcmp(argv[i + 1], "race"))) {
+                                                        !std::strcmp(argv[i + 1], "race") ||
+                                                        !std::strcmp(argv[i + 1], "zen"))) {
             from = argv[++i];
         } else {
             std::fprintf(stderr,
                          "usage: stage_memory [--device tablet|phone|phone-hd] [--level N] [--frames N]"
-                         " [--from land|menu|race] [--fade SECONDS] [--png FILE]\n");
+                         " [--from land|menu|race|zen] [--fade SECONDS] [--png FILE]\n");
             return 2;
         }
     }
@@ -241,8 +243,15 @@ int main(int argc, char** argv) {
             changeTo(land, fade);
             if (!settle(land, "land")) return 1;
             phase("land");
+        } else if (from == "zen") {
+            OWScene* modes = DGSceneRegistry::makeScene(kDGSceneZenAndBossMenu, DGSceneArgs{});
+            if (!modes) return 1;
+            changeTo(modes, fade);
+            if (!settle(modes, "Zen and Boss menu")) return 1;
+            phase("zen_menu");
         }
-        stage = DGSceneRegistry::makeScene(kDGSceneSpotStage, DGSceneArgs{level, kDGPlayTypeClassic});
+        stage = DGSceneRegistry::makeScene(kDGSceneSpotStage,
+                                           DGSceneArgs{level, from == "zen" ? kDGPlayTypeZen : kDGPlayTypeClassic});
         if (!stage) return 1;
         changeTo(stage, fade);
         if (!untilInPlay(stage)) {
