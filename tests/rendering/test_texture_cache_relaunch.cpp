@@ -21,6 +21,7 @@
 #include "OWTexture2D.h"
 #include "OWTextureCache.h"
 #include "ow_test_images.h"
+#include "ow_test_texture_draw.h"
 
 namespace {
 
@@ -88,27 +89,7 @@ protected:
 
     // Draws `texture` over the whole view with the main context and reads
     // the centre back.
-    static uint32_t drawAndRead(OWTexture2D* texture) {
-        glViewport(0, 0, kSide, kSide);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrthof(0, kSide, 0, kSide, -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glEnable(GL_TEXTURE_2D);
-        glDisable(GL_BLEND);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glDisableClientState(GL_COLOR_ARRAY);
-        glColor4f(1, 1, 1, 1);
-        texture->drawInRect(CGRectMake(0, 0, kSide, kSide));
-        glFinish();
-        uint8_t px[4] = {};
-        glReadPixels(kSide / 2, kSide / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
-        return (uint32_t{px[0]} << 24) | (uint32_t{px[1]} << 16) | (uint32_t{px[2]} << 8) | px[3];
-    }
+    static uint32_t drawAndRead(OWTexture2D* texture) { return owtest::drawTextureAndRead(texture, kSide); }
 
     std::string dir;
     OWRef<OWTextureCache> cache;

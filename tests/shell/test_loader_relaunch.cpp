@@ -15,6 +15,7 @@
 #include "OWLoaderGLContext.h"
 #include "OWTexture2D.h"
 #include "launched_menu_fixture.h"
+#include "ow_test_texture_draw.h"
 
 namespace {
 
@@ -27,27 +28,7 @@ class LoaderRelaunch : public dgtest::LaunchedMenuTest {
 protected:
     // Draws `texture` into the corner of the window with the main context
     // and reads a pixel of it back.
-    static uint32_t drawAndRead(OWTexture2D* texture) {
-        constexpr int kSide = 16;
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glViewport(0, 0, kSide, kSide);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrthof(0, kSide, 0, kSide, -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glDisable(GL_BLEND);
-        glEnable(GL_TEXTURE_2D);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glDisableClientState(GL_COLOR_ARRAY);
-        glColor4f(1, 1, 1, 1);
-        texture->drawInRect(CGRectMake(0, 0, kSide, kSide));
-        glFinish();
-        uint8_t px[4] = {};
-        glReadPixels(kSide / 2, kSide / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
-        return (uint32_t{px[0]} << 24) | (uint32_t{px[1]} << 16) | (uint32_t{px[2]} << 8) | px[3];
-    }
+    static uint32_t drawAndRead(OWTexture2D* texture) { return owtest::drawTextureAndRead(texture, 16); }
 
     static void pumpUntil(const std::function<bool()>& done) {
         for (int i = 0; i < 4000 && !done(); ++i) OWRunLoop::mainRunLoop()->runOnce(0.005);
