@@ -59,6 +59,49 @@ void pngRead(png_structp png, png_bytep out, png_size_t count) {
     state->offset += count;
 }
 
+// A PNG's size and kind, as its rows will be read: 8-bit RGBA.
+struct PNGLayout {
+    png_uint_32 width = 0, height = 0;
+    bool alpha = false;
+    uint32_t bitsPerComponent = 8;
+};
+
+// Reads the header and sets the transforms that turn every kind of PNG into
+// 8-bit RGBA rows. What the decoder must not take (too large, larger than
+// `maxSide`, rows the data left could never inflate to, interlaced when
+// `interlaced` is false) is refused through png_error, which jumps back to
+// the caller's setjmp: nothing here has a destructor to run.
+PNGLayout readPNGLayout(png_structp png, png_infop info, PNGReadState& state, uint32_t maxSide, bool interlaced) {
+    png_set_read_fn(png, &state, pngRead);
+    png_set_user_limits(png, OWImage::kMaxSide, OWImage::kMaxSide);
+    png_set_chunk_malloc_max(png, 8 * 1024 * 1024);
+    png_read_info(png, info);
+
+    PNGLayout l;
+    int bitDepth = 0, colorType = 0, interlace = 0;
+    png_get_IHDR(png, info, &l.width, &l.height, &bitDepth, &colorType, &interlace, nullptr, nullptr);
+    if (!sizeAcceptable(l.width, l.height)) png_error(png, "image too large");
+    if (l.width > maxSide || l.height > maxSide) png_error(png, "picture larger than wanted");
+    if (!interlaced && interlace != PNG_INTERLACE_NONE) png_error(png, "interlaced");
+    // The rows as stored (one filter byte each) must fit in what the
+    // remaining bytes could inflate to.
+    const int channels = png_get_channels(png, info);
+    const uint64_t storedRow = 1 + (static_cast<uint64_t>(l.width) * channels * bitDepth + 7) / 8;
+    if (storedRow * l.height > (state.length - state.offset) * kMaxDeflateRatio + 1024)
+        png_error(png, "data too short for its size");
+    l.alpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
+    l.bitsPerComponent = colorType == PNG_COLOR_TYPE_PALETTE ? 8 : static_cast<uint32_t>(bitDepth);
+
+    png_set_expand(png);  // palette to RGB, small grays to 8 bits, tRNS to alpha
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    if (!l.alpha) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    if (interlaced) png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<std::size_t>(l.width) * 4) png_error(png, "unexpected row layout");
+    return l;
+}
+
 }  // namespace
 
 const std::string& OWImage::lastError() { return tLastError; }
@@ -178,30 +221,9 @@ bool OWImage::decodePNG(const uint8_t* bytes, std::size_t length, uint32_t maxSi
         padded_ = false;
         return fail(std::string("png: ") + state.message);
     }
-    png_set_read_fn(png, &state, pngRead);
-    png_set_user_limits(png, kMaxSide, kMaxSide);
-    png_set_chunk_malloc_max(png, 8 * 1024 * 1024);
-    png_read_info(png, info);
-
-    png_uint_32 w = 0, h = 0;
-    int bitDepth = 0, colorType = 0;
-    png_get_IHDR(png, info, &w, &h, &bitDepth, &colorType, nullptr, nullptr, nullptr);
-    if (!sizeAcceptable(w, h)) png_error(png, "image too large");
-    if (w > maxSide || h > maxSide) png_error(png, "picture larger than wanted");
-    // The rows as stored (one filter byte each) must fit in what the
-    // remaining bytes could inflate to.
-    const int channels = png_get_channels(png, info);
-    const uint64_t storedRow = 1 + (static_cast<uint64_t>(w) * channels * bitDepth + 7) / 8;
-    if (storedRow * h > (length - state.offset) * kMaxDeflateRatio + 1024) png_error(png, "data too short for its size");
-    bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
-
-    png_set_expand(png);  // palette to RGB, small grays to 8 bits, tRNS to alpha
-    png_set_strip_16(png);
-    png_set_gray_to_rgb(png);
-    if (!alpha) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != static_cast<std::size_t>(w) * 4) png_error(png, "unexpected row layout");
+    const PNGLayout layout = readPNGLayout(png, info, state, maxSide, true);
+    const png_uint_32 w = layout.width, h = layout.height;
+    const bool alpha = layout.alpha;
 
     if (!allocatePadded(w, h)) png_error(png, "image too large");
     rowPointers.resize(h);
@@ -211,7 +233,7 @@ bool OWImage::decodePNG(const uint8_t* bytes, std::size_t length, uint32_t maxSi
     png_destroy_read_struct(&png, &info, nullptr);
 
     clearPadding(!alpha);
-    bitsPerComponent_ = colorType == PNG_COLOR_TYPE_PALETTE ? 8 : static_cast<uint32_t>(bitDepth);
+    bitsPerComponent_ = layout.bitsPerComponent;
     alphaInfo_ = alpha ? kOWImageAlphaLast : kOWImageAlphaNoneSkipLast;
     return true;
 }
@@ -236,30 +258,10 @@ bool OWImage::decodePNGInBands(const void* data, std::size_t length, uint32_t ma
         png_destroy_read_struct(&png, &info, nullptr);
         return fail(std::string("png: ") + state.message);
     }
-    png_set_read_fn(png, &state, pngRead);
-    png_set_user_limits(png, kMaxSide, kMaxSide);
-    png_set_chunk_malloc_max(png, 8 * 1024 * 1024);
-    png_read_info(png, info);
-
-    png_uint_32 w = 0, h = 0;
-    int bitDepth = 0, colorType = 0, interlace = 0;
-    png_get_IHDR(png, info, &w, &h, &bitDepth, &colorType, &interlace, nullptr, nullptr);
-    if (!sizeAcceptable(w, h)) png_error(png, "image too large");
-    if (w > maxSide || h > maxSide) png_error(png, "picture larger than wanted");
-    if (interlace != PNG_INTERLACE_NONE) png_error(png, "interlaced");
-    const int channels = png_get_channels(png, info);
-    const uint64_t storedRow = 1 + (static_cast<uint64_t>(w) * channels * bitDepth + 7) / 8;
-    if (storedRow * h > (length - state.offset) * kMaxDeflateRatio + 1024) png_error(png, "data too short for its size");
-    const bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
-
-    png_set_expand(png);
-    png_set_strip_16(png);
-    png_set_gray_to_rgb(png);
-    if (!alpha) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-    png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != static_cast<std::size_t>(w) * 4) png_error(png, "unexpected row layout");
-    const uint32_t bits = colorType == PNG_COLOR_TYPE_PALETTE ? 8 : static_cast<uint32_t>(bitDepth);
-    if (!sink.begin(w, h, alpha, bits)) {
+    // Bands are read row by row: an interlaced file is refused.
+    const PNGLayout layout = readPNGLayout(png, info, state, maxSide, false);
+    const png_uint_32 w = layout.width, h = layout.height;
+    if (!sink.begin(w, h, layout.alpha, layout.bitsPerComponent)) {
         png_destroy_read_struct(&png, &info, nullptr);
         return fail("png: refused");
     }

@@ -10,22 +10,12 @@
 #include "OWConfiguration.h"
 #include "OWDirector.h"
 #include "owGL.h"
+#include "ow_test_configured_gl.h"
 #include "ow_test_gl.h"
 
 namespace {
 
-struct DriverMemoryTest : ::testing::Test {
-    OWTestGLContext gl{32, 32};
-    void SetUp() override {
-        ASSERT_TRUE(gl.ok()) << gl.error();
-        OWConfiguration::clearOverrides();
-        OWConfiguration::purgeSharedConfiguration();
-    }
-    void TearDown() override {
-        OWConfiguration::clearOverrides();
-        OWConfiguration::purgeSharedConfiguration();
-    }
-};
+using DriverMemoryTest = owtest::ConfiguredGLTest;
 
 struct DrawingState {
     GLint framebuffer = 0, renderbuffer = 0;

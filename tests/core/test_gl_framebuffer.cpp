@@ -7,22 +7,12 @@
 
 #include "OWConfiguration.h"
 #include "owGL.h"
+#include "ow_test_configured_gl.h"
 #include "ow_test_gl.h"
 
 namespace {
 
-struct FramebufferTest : ::testing::Test {
-    OWTestGLContext gl{32, 32};
-    void SetUp() override {
-        ASSERT_TRUE(gl.ok()) << gl.error();
-        OWConfiguration::clearOverrides();
-        OWConfiguration::purgeSharedConfiguration();
-    }
-    void TearDown() override {
-        OWConfiguration::clearOverrides();
-        OWConfiguration::purgeSharedConfiguration();
-    }
-};
+using FramebufferTest = owtest::ConfiguredGLTest;
 
 TEST_F(FramebufferTest, TextureTargetTakesDrawingAndTheBindingComesBack) {
     ASSERT_TRUE(owGLHasFramebufferObjects());

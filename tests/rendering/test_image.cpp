@@ -296,7 +296,9 @@ TEST_F(ImageTest, ACallersSideCapRefusesLargerPicturesFromTheirHeader) {
         OWRef<OWImage> image = OWRef<OWImage>::adopt(new OWImage);
         EXPECT_EQ(image->initWithData(c.file.data(), c.file.size(), c.cap), c.decoded);
         EXPECT_EQ(image->empty(), !c.decoded);
-        if (!c.decoded) EXPECT_NE(OWImage::lastError().find("picture larger than wanted"), std::string::npos);
+        if (!c.decoded) {
+            EXPECT_NE(OWImage::lastError().find("picture larger than wanted"), std::string::npos);
+        }
     }
 }
 

@@ -1,4 +1,5 @@
-// Decodes arbitrary bytes as a PNG or JPEG picture.
+// Decodes arbitrary bytes as a PNG or JPEG picture, and as a PNG read in
+// bands of rows (how large sheets go straight into their texture).
 // Seeds (DG_FUZZ_SEED_DIR): PNG pictures with and without alpha and JPEG
 // pictures, of a few sizes.
 #include <cstddef>
@@ -6,6 +7,30 @@
 
 #include "OWImage.h"
 #include "fuzz_picture_seeds.h"
+
+namespace {
+
+// Checks that the bands come in order, inside the picture, after begin.
+struct CheckingSink : OWImageBandSink {
+    uint32_t width = 0, height = 0, next = 0;
+    bool begun = false;
+    bool begin(uint32_t w, uint32_t h, bool, uint32_t) override {
+        if (begun || w == 0 || h == 0) __builtin_trap();
+        begun = true;
+        width = w;
+        height = h;
+        return true;
+    }
+    void rows(uint32_t first, uint32_t count, uint8_t* rgba, std::size_t rowBytes) override {
+        if (!begun || first != next || count == 0 || first + count > height || rowBytes < std::size_t{width} * 4)
+            __builtin_trap();
+        volatile uint8_t sink = rgba[(count - 1) * rowBytes + std::size_t{width} * 4 - 1];  // the band's last byte
+        (void)sink;
+        next = first + count;
+    }
+};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     struct Seed {
@@ -32,5 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (image->width() == 0 || image->height() == 0) __builtin_trap();
     }
     image->release();
+    CheckingSink bands;
+    if (OWImage::decodePNGInBands(data, size, OWImage::kMaxSide, 3, bands) && bands.next != bands.height)
+        __builtin_trap();  // a decode that says it is done delivered every row
     return 0;
 }
