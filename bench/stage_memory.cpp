@@ -5,6 +5,8 @@
 //   menu            menu -> Classic level N in play, the land skipped
 //   race            menu -> two-player menu -> a race against the scripted
 //                   opponent in play
+//   invite          the same race, its match started while the main menu
+//                   shows (an invitation accepted there)
 //   zen             menu -> Zen and Boss menu -> Zen picture N in play
 // Level 1 opens on the tutorial with a fresh player, which is paged through.
 // The level is kept in play for FRAMES frames of 1/60 s with a find burst
@@ -13,7 +15,7 @@
 // kernel's peak is reset at each stretch's start), in kB, then the whole
 // run's figures:
 //   stage_memory [--device tablet|phone|phone-hd] [--level N] [--frames N]
-//                [--from land|menu|race|zen] [--fade SECONDS] [--png FILE]
+//                [--from land|menu|race|invite|zen] [--fade SECONDS] [--png FILE]
 //   -> "phase=menu resident_kb=... peak_kb=..." ...
 //      "resident_kb=... peak_kb=... in_play=1"
 // Run headless: LIBGL_ALWAYS_SOFTWARE=1 SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null
@@ -111,12 +113,13 @@ int main(int argc, char** argv) {
         } else if (arg == "--from" && i + 1 < argc && (!std::strcmp(argv[i + 1], "land") ||
                                                         !std::strcmp(argv[i + 1], "menu") ||
                                                         !std::strcmp(argv[i + 1], "race") ||
+                                                        !std::strcmp(argv[i + 1], "invite") ||
                                                         !std::strcmp(argv[i + 1], "zen"))) {
             from = argv[++i];
         } else {
             std::fprintf(stderr,
                          "usage: stage_memory [--device tablet|phone|phone-hd] [--level N] [--frames N]"
-                         " [--from land|menu|race|zen] [--fade SECONDS] [--png FILE]\n");
+                         " [--from land|menu|race|invite|zen] [--fade SECONDS] [--png FILE]\n");
             return 2;
         }
     }
@@ -204,12 +207,14 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 60; ++i) game.frame();
     phase("menu");
     OWScene* stage = nullptr;
-    if (from == "race") {
-        OWScene* menu = DGSceneRegistry::makeScene(kDGSceneMultiplayer, DGSceneArgs{});
-        if (!menu) return 1;
-        changeTo(menu, fade);
-        if (!settle(menu, "two-player menu")) return 1;
-        phase("two_player_menu");
+    if (from == "race" || from == "invite") {
+        if (from == "race") {
+            OWScene* menu = DGSceneRegistry::makeScene(kDGSceneMultiplayer, DGSceneArgs{});
+            if (!menu) return 1;
+            changeTo(menu, fade);
+            if (!settle(menu, "two-player menu")) return 1;
+            phase("two_player_menu");
+        }
         // This side leads (the opponent's draw is the lowest), so the
         // pictures and their differences are the game's own choice; the
         // opponent answers the greeting, the ready message and each find,

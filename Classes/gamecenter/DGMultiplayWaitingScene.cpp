@@ -72,6 +72,10 @@ void DGMultiplayWaitingLayer::checkWetherSpotStageSceneDeallocOver(owSeconds dt)
     DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get();
     if (!app) return;
     waited_ += dt;
+    // The old stage goes halfway through the fade to this scene; the battle
+    // is asked for once this scene has the screen to itself.
+    OWDirector* director = OWDirector::currentDirector();
+    if (director && director->runningScene() != parent() && waited_ < kTimeout) return;
     if (app->isSpotStageEnterSpotStage()) {
         if (waited_ < kTimeout) return;
         std::fprintf(stderr, "waiting scene: the old stage has not gone after %.0f s; the battle opens anyway\n",

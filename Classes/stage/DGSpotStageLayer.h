@@ -421,6 +421,10 @@ public:
     const std::string& currentHelpImageName() const { return _currentHelpImageName; }
     bool hasBeenHandledPause() const { return _hasBeenHandledPause; }
     bool isTutorialDisplay() const { return _isTutorialDisplay; }
+    // The scene before the stage has gone: the frame's deferred loads start.
+    void previousSceneGone();
+    // Whether the frame is built (or no frame is on its way).
+    bool isFrameReady() const { return !_stageFrameDeferred && _stageFrameLoadsPending == 0; }
     // Tests put the stage in a status the flows reach only at length (the boss on its way).
     void setStageStatusForTests(int32_t status, int32_t modelStatus) {
         _stageStatus = status;
@@ -1126,6 +1130,10 @@ private:
     // frame's sheets (also what Play starts).
     void startTutorial();
     void startStageFrameLoads();
+    // The frame's sheets are not asked for while the scene before the
+    // stage still holds its textures; the stage asks once that has gone.
+    bool _stageFrameDeferred = false;
+    int32_t _stageFrameLoadsPending = 0;  // asked for, not yet answered
 
     // social posting
     // The stage's answers to the microblog service while the stage is up.

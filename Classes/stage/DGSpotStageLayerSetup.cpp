@@ -1,6 +1,7 @@
 // The stage layer's creation, its frame, leaves and buttons, the HUD of each
 // play type, the HUD helpers and the tear-down.
 #include <cstdio>
+#include <utility>
 
 #include "DGDapplegroveAppDelegate.h"
 #include "DGDigitalWithStroke.h"
@@ -136,12 +137,15 @@ bool DGSpotStageLayer::initWithLevelIndexWithType(int32_t level, int32_t type) {
     _intervalBossUsedArray.reserve(4);
 
     // 8. The frame sheet; a player's first level 1 opens on the tutorial,
-    // whose Play loads the frame.
+    // whose Play loads the frame. A sheet not in memory yet is asked for
+    // once the scene before the stage has gone (its textures with it).
     _isTutorialDisplay = false;
     if (shouldShowTutorial(data, level, type))
         startTutorial();
-    else
+    else if (textures->textureForKey(kFrameTexture))
         startStageFrameLoads();
+    else
+        _stageFrameDeferred = true;
 
     // 9. The banner.
     m_isNeedDisplayAds = OWUserDefaults::standardUserDefaults()->boolForKey(kAdsAtPlayKey);
@@ -151,8 +155,14 @@ bool DGSpotStageLayer::initWithLevelIndexWithType(int32_t level, int32_t type) {
 
 void DGSpotStageLayer::loadResDoNothingResAsync(OWObject*) {}
 
+void DGSpotStageLayer::previousSceneGone() {
+    if (std::exchange(_stageFrameDeferred, false)) startStageFrameLoads();
+}
+
 void DGSpotStageLayer::startStageFrameLoads() {
+    _stageFrameDeferred = false;
     OWTextureCache* textures = OWTextureCache::sharedTextureCache();
+    _stageFrameLoadsPending = isTablet() ? 1 : 2;  // a cached sheet answers at once
     textures->addImageAsync(kFrameTexture, this, textureCallback(&DGSpotStageLayer::loadStageFrameAsync));
     if (!isTablet())
         textures->addImageAsync(kPhoneTexture, this, textureCallback(&DGSpotStageLayer::loadStageFrameAsync_iPhoneAdd));
@@ -275,6 +285,7 @@ void DGSpotStageLayer::leaveAfterFailure(const std::string& why, bool alert) {
 // ================================================================ the frame
 
 void DGSpotStageLayer::loadStageFrameAsync(OWObject* texture) {
+    if (_stageFrameLoadsPending > 0) --_stageFrameLoadsPending;
     if (_tornDown || _leaving) return;  // the stage has gone meanwhile (a cached sheet answers at once, before the stage runs)
     // The texture answer is not looked at (the sheet loads its texture when
     // the background load failed); the sheet is checked: a frame built from
@@ -368,6 +379,7 @@ void DGSpotStageLayer::buildButtons() {
 }
 
 void DGSpotStageLayer::loadStageFrameAsync_iPhoneAdd(OWObject* texture) {
+    if (_stageFrameLoadsPending > 0) --_stageFrameLoadsPending;
     if (_tornDown || _leaving) return;
     (void)texture;
     if (!addSheet(kPhoneSheet, "WoodenFrameAddLeft.png")) {

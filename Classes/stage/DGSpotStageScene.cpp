@@ -96,6 +96,16 @@ void DGSpotStageScene::onEnter() {
     });
 }
 
+void DGSpotStageScene::onPreviousSceneGone() {
+    OWScene::onPreviousSceneGone();
+    if (DGSpotStageLayer* l = layer()) l->previousSceneGone();
+}
+
+bool DGSpotStageScene::isReadyToShow() const {
+    const DGSpotStageLayer* l = layer();
+    return !l || l->isFrameReady();
+}
+
 void DGSpotStageScene::onExit() {
     if (keyToken_) OWKeyboard::removeKeyDownHandler(keyToken_);
     keyToken_ = 0;

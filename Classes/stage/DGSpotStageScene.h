@@ -49,6 +49,10 @@ public:
     // layer pauses, continues or closes its help page.
     void onEnter() override;
     void onExit() override;
+    // The stage's frame loads once the scene before has gone; a fade into
+    // the stage keeps its colour until the frame is built.
+    void onPreviousSceneGone() override;
+    bool isReadyToShow() const override;
 
     // Two-player match data and a lost opponent, for the race's stage layer
     // (other play types ignore them).

@@ -301,7 +301,14 @@ void OWDirector::setNextScene() {
         OWRef<OWScene> entering = runningScene_;
         entering->onEnter();
         entering->onEnterTransitionDidFinish();
+        entering->onPreviousSceneGone();
     }
+}
+
+bool OWDirector::isSceneOnStack(const OWScene* scene) const {
+    for (const OWRef<OWScene>& s : scenesStack_)
+        if (s.get() == scene) return true;
+    return false;
 }
 
 void OWDirector::end() {

@@ -140,6 +140,8 @@ public:
     OWScene* runningScene() const { return runningScene_.get(); }
     OWScene* nextScene() const { return nextScene_; }
     std::size_t sceneStackCount() const { return scenesStack_.size(); }
+    // Whether `scene` waits on the stack of scenes (a pop would show it again).
+    bool isSceneOnStack(const OWScene* scene) const;
     bool sendCleanupToScene() const { return sendCleanupToScene_; }
 
     // Pause, time and the loop.

@@ -1,9 +1,13 @@
 #include "OWTransition.h"
 
+#include <malloc.h>
+
 #include <cstdio>
+#include <utility>
 
 #include "OWActionCamera.h"
 #include "OWActionEase.h"
+#include "OWActionManager.h"
 #include "OWActionInstant.h"
 #include "OWActionInterval.h"
 #include "OWDirector.h"
@@ -74,13 +78,37 @@ void OWTransitionScene::onEnter() {
 
 void OWTransitionScene::onExit() {
     OWScene::onExit();
-    outScene_->onExit();
+    if (!outSceneReleased_) outScene_->onExit();
     inScene_->onEnterTransitionDidFinish();
+    tellInSceneAlone();
 }
 
 void OWTransitionScene::cleanup() {
     OWScene::cleanup();
-    if (sendCleanupToScene_) outScene_->cleanup();
+    if (sendCleanupToScene_ && !outSceneReleased_) outScene_->cleanup();
+}
+
+void OWTransitionScene::releaseOutScene() {
+    OWDirector* director = OWDirector::sharedDirector();
+    if (outSceneReleased_ || !director->sendCleanupToScene() || director->isSceneOnStack(outScene_.get())) return;
+    OWRef<OWScene> gone = std::move(outScene_);
+    // A scene never entered stands in for it until the end.
+    outScene_ = OWScene::node();
+    outScene_->setVisible(false);
+    outSceneReleased_ = true;
+    gone->onExit();
+    gone->cleanup();
+    resetScene(gone.get(), true);
+    gone = nullptr;
+    owReleaseDriverTextures();
+    ::malloc_trim(0);
+    tellInSceneAlone();
+}
+
+void OWTransitionScene::tellInSceneAlone() {
+    if (std::exchange(inSceneToldAlone_, true)) return;
+    OWRef<OWScene> in = inScene_;
+    in->onPreviousSceneGone();
 }
 
 void OWTransitionScene::finish() {
@@ -128,10 +156,30 @@ void OWTransitionFade::onEnter() {
     addChild(layer, 2, kFadeTag);
     getChildByTag(kFadeTag)->runAction(seq({
         OWFadeIn::actionWithDuration(duration_ / 2),
-        OWCallFunc::actionWithTarget(this, owCallFunc(OWTransitionScene::hideOutShowIn)),
+        OWCallFunc::actionWithTarget(this, owCallFunc(OWTransitionFade::midpoint)),
         OWFadeOut::actionWithDuration(duration_ / 2),
         OWCallFunc::actionWithTarget(this, owCallFunc(OWTransitionScene::finish)),
     }));
+}
+
+void OWTransitionFade::midpoint() {
+    hideOutShowIn();
+    releaseOutScene();
+    if (inScene_->isReadyToShow()) return;
+    // The colour stays (its fade-out paused) until the in scene is ready.
+    holding_ = true;
+    heldFor_ = 0;
+    if (OWNode* layer = getChildByTag(kFadeTag)) OWActionManager::sharedManager()->pauseTarget(layer);
+    schedule(owSelector(OWTransitionFade::waitForInScene), 0);
+}
+
+void OWTransitionFade::waitForInScene(owSeconds dt) {
+    heldFor_ += dt;
+    if (!inScene_->isReadyToShow() && heldFor_ < kLongestHold) return;
+    if (heldFor_ >= kLongestHold) std::fprintf(stderr, "OWTransitionFade: the in scene was not ready after %.0f s\n", double(kLongestHold));
+    unschedule(owSelector(OWTransitionFade::waitForInScene));
+    holding_ = false;
+    if (OWNode* layer = getChildByTag(kFadeTag)) OWActionManager::sharedManager()->resumeTarget(layer);
 }
 
 void OWTransitionFade::onExit() {

@@ -37,6 +37,12 @@ public:
     void finish();
     void setNewScene(owSeconds dt);
     void hideOutShowIn();
+    // Lets the out scene go once it is hidden for good (the transition
+    // replaced it; no scene stack keeps it): it exits, cleans up and is
+    // released, and what it freed goes back to the system. The in scene
+    // then hears that it is alone. Nothing happens for a pushed-over scene.
+    void releaseOutScene();
+    bool outSceneReleased() const { return outSceneReleased_; }
 
     OWScene* inScene() const { return inScene_.get(); }
     OWScene* outScene() const { return outScene_.get(); }
@@ -49,6 +55,12 @@ protected:
     owSeconds duration_ = 0;
     bool inSceneOnTop_ = false;
     bool sendCleanupToScene_ = false;
+
+private:
+    // Tells the in scene, once, that the out scene has gone.
+    void tellInSceneAlone();
+    bool outSceneReleased_ = false;
+    bool inSceneToldAlone_ = false;
 };
 
 // Transitions that replace their main action by an eased one.
@@ -84,7 +96,8 @@ protected:
     std::string className() const override { return #Class; }
 
 // Through a colour: a colour layer fades in over the out scene, the scenes
-// swap, and it fades out over the in scene.
+// swap (the out scene is let go there), and it fades out over the in scene
+// once that is ready to show.
 class OWTransitionFade : public OWTransitionScene {
 public:
     OW_TRANSITION_KIND(OWTransitionFade)
@@ -96,9 +109,20 @@ public:
 
     // The tag of the colour layer (0xFADEFADE as a signed tag).
     static constexpr int32_t kFadeTag = int32_t(0xFADEFADE);
+    // The longest the colour stays at the midpoint for an in scene that is
+    // not ready to show.
+    static constexpr owSeconds kLongestHold = 3;
+    // Whether the colour stays at the midpoint, waiting for the in scene.
+    bool isHolding() const { return holding_; }
 
 private:
+    // The swap: the out scene hidden and let go, the in scene shown; the
+    // colour then waits while the in scene is not ready.
+    void midpoint();
+    void waitForInScene(owSeconds dt);
     owColor4B color_;
+    bool holding_ = false;
+    owSeconds heldFor_ = 0;
 };
 
 class OWTransitionRotoZoom : public OWTransitionScene {

@@ -41,7 +41,11 @@ public:
     }
     void onExit() override { gLog.push_back(name_ + ".exit"); OWScene::onExit(); }
     void cleanup() override { gLog.push_back(name_ + ".cleanup"); OWScene::cleanup(); }
+    void onPreviousSceneGone() override { gLog.push_back(name_ + ".alone"); }
+    bool isReadyToShow() const override { return ready_; }
+    ~ColourScene() override { gLog.push_back(name_ + ".gone"); }
     std::string name_;
+    bool ready_ = true;
 };
 
 constexpr int kW = 64, kH = 48;
@@ -122,9 +126,10 @@ TEST_F(TransitionTest, FadeThroughAColourSwapsAtHalfTimeAndEndsOnTheInScene) {
     EXPECT_NEAR(px[0], (255 + 32) / 2, 4) << "red half covered by the grey";
     EXPECT_NEAR(px[1], 32 / 2, 4);
 
-    frame(0.25);  // 0.5 s: the screens swap
-    EXPECT_FALSE(a->visible());
+    frame(0.25);  // 0.5 s: the screens swap and A, hidden for good, is let go
     EXPECT_TRUE(b->visible());
+    EXPECT_EQ(gLog, (std::vector<std::string>{"B.enter", "A.exit", "A.cleanup", "B.alone"}));
+    EXPECT_NE(fade->outScene(), a.get());
     frame(0.25);  // 0.75 s
     EXPECT_NEAR(layer->opacity(), 127, 2);
     gLog.clear();
@@ -134,11 +139,67 @@ TEST_F(TransitionTest, FadeThroughAColourSwapsAtHalfTimeAndEndsOnTheInScene) {
     EXPECT_EQ(layer->opacity(), 0);
     EXPECT_TRUE(OWTouchDispatcher::sharedDispatcher()->dispatchEvents());
     EXPECT_EQ(director->runningScene(), b.get());
-    EXPECT_EQ(gLog, (std::vector<std::string>{"A.exit", "B.didFinish", "A.cleanup"}));
+    EXPECT_EQ(gLog, (std::vector<std::string>{"B.didFinish"}));
     EXPECT_TRUE(a->visible()) << "the out scene is visible again";
     EXPECT_EQ(a->position(), CGPointZero);
     EXPECT_EQ(fade->getChildByTag(OWTransitionFade::kFadeTag), nullptr);
     EXPECT_EQ(sample().blue, 64);
+}
+
+// The fade lets a replaced scene go at half time, so its memory is back
+// before the in scene loads; a scene pushed over stays. The colour waits at
+// half time for an in scene that is not ready, a few seconds at most.
+TEST_F(TransitionTest, FadeLetsTheReplacedSceneGoAtHalfTimeAndWaitsForTheInScene) {
+    struct Case { const char* name; bool push; int readyAfterFrames; };
+    const Case cases[] = {
+        {"replaced, ready", false, 0},
+        {"replaced, ready after 5 frames", false, 5},
+        {"replaced, never ready", false, -1},
+        {"pushed over, ready", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        director->replaceScene(ColourScene::make("C", owColor4B{255, 0, 0, 255}));
+        frame(0.016);
+        OWRef<ColourScene> in = ColourScene::make("D", owColor4B{0, 0, 255, 255});
+        in->ready_ = c.readyAfterFrames == 0;
+        OWTransitionFade* fade = OWTransitionFade::transitionWithDuration(1, in, owColor3B{32, 32, 32});
+        if (c.push)
+            director->pushScene(fade);
+        else
+            director->replaceScene(fade);
+        OWAutoreleasePool::drainCurrent();
+        frame(0.01);
+        frame(0.016);
+        gLog.clear();
+        frame(0.5);  // half time
+        auto* layer = dynamic_cast<OWLayerColor*>(fade->getChildByTag(OWTransitionFade::kFadeTag));
+        ASSERT_NE(layer, nullptr);
+        if (c.push) {
+            EXPECT_EQ(gLog, std::vector<std::string>{}) << "a scene pushed over stays for the pop";
+        } else {
+            EXPECT_EQ(gLog, (std::vector<std::string>{"C.exit", "C.cleanup", "C.gone", "D.alone"}));
+        }
+        EXPECT_EQ(fade->isHolding(), !in->ready_);
+        int held = 0;
+        while (fade->isHolding() && held < 400) {
+            EXPECT_GE(layer->opacity(), 240) << "the colour stays while the in scene is not ready";
+            if (++held == c.readyAfterFrames) in->ready_ = true;
+            frame(1.0 / 60);
+        }
+        if (c.readyAfterFrames > 0) EXPECT_EQ(held, c.readyAfterFrames);
+        if (c.readyAfterFrames < 0) EXPECT_NEAR(held / 60.0, OWTransitionFade::kLongestHold, 0.05);
+        gLog.clear();
+        for (int i = 0; i < 40 && director->runningScene() != in.get(); ++i) frame(1.0 / 60);
+        EXPECT_EQ(director->runningScene(), in.get()) << "the fade ends half a second after the wait";
+        const std::vector<std::string> end =
+            c.push ? std::vector<std::string>{"C.exit", "D.didFinish", "D.alone"} : std::vector<std::string>{"D.didFinish"};
+        EXPECT_EQ(gLog, end);
+        if (c.push) {
+            director->popScene();
+            frame(0.016);
+        }
+    }
 }
 
 TEST_F(TransitionTest, EveryKindRunsToTheInSceneAndShowsItsScenesOnScreen) {

@@ -104,7 +104,9 @@ protected:
 
     // Waits (at most 2 s) for the stage a level opened: answers it, or nullptr.
     DGSpotStageScene* stageOpened() {
-        for (int i = 0; i < 120; ++i) {
+        for (int i = 0; i < 240; ++i) {
+            // The fade waits for the stage's frame from the loader thread.
+            OWTextureCache::sharedTextureCache()->waitForLoaders();
             run(1.0f / 60);
             if (auto* stage = dynamic_cast<DGSpotStageScene*>(director->runningScene())) return stage;
         }

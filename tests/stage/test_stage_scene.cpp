@@ -24,6 +24,8 @@
 #include "OWMenu.h"
 #include "OWRandom.h"
 #include "OWSpriteBatchNode.h"
+#include "OWTransition.h"
+#include "OWLayer.h"
 #include "UIDevice.h"
 
 namespace {
@@ -179,6 +181,63 @@ TEST_F(StageScene, ALevelOpenedFromItsLandShowsTheFrameAndClassicHudAndTheTearDo
         for (const char* name : {"WoodenFrameTop.png", "BunnyFail.png", "WoodenFrameAddLeft.png", "CameraIcon.png"})
             EXPECT_EQ(cache->spriteFrameByName(name), nullptr) << name;
         (void)menu;
+    }
+}
+
+// Through the game's fade, the menu's sheets are gone before the stage's
+// frame sheet is asked for, so the two screens' textures never stand
+// together; the colour waits for the frame, so the stage never shows
+// without it. A frame sheet already in memory serves the next stage at once.
+TEST_F(StageScene, AStageFadedInAsksForItsFrameOnceTheMenuHasGoneAndShowsWithIt) {
+    for (OWDeviceKind kind : {OWDeviceKind::Tablet, OWDeviceKind::Phone}) {
+        SCOPED_TRACE(UIDevice::nameOfDeviceKind(kind));
+        ASSERT_NE(start(kind), nullptr);
+        frames(60);
+        OWTextureCache* textures = OWTextureCache::sharedTextureCache();
+        ASSERT_NE(textures->textureForKey(DGMenuLayer::kSceneTexture), nullptr);
+        const char* const frameSheet = "StageFrameRes.png";
+        ASSERT_EQ(textures->textureForKey(frameSheet), nullptr);
+        auto fadeTo = [&](OWScene* next) {
+            OWTransitionFade* fade = OWTransitionFade::transitionWithDuration(1, next, owColor3B{32, 32, 32});
+            director->replaceScene(fade);
+            return fade;
+        };
+        DGSpotStageScene* stage = DGSpotStageScene::initWithLevelIndex(3, kDGPlayTypeClassic);
+        ASSERT_NE(stage, nullptr);
+        OWRef<OWTransitionFade> fade = fadeTo(stage);
+        OWAutoreleasePool::drainCurrent();
+        bool sawHold = false, sawFrameSheet = false;
+        for (int i = 0; i < 300 && director->runningScene() != stage; ++i) {
+            step();
+            const bool menuSheet = textures->textureForKey(DGMenuLayer::kSceneTexture) != nullptr;
+            const bool frameLoaded = textures->textureForKey(frameSheet) != nullptr;
+            sawFrameSheet |= frameLoaded;
+            EXPECT_FALSE(menuSheet && frameLoaded) << "frame " << i << ": the menu's and the stage's sheets together";
+            auto* colour = dynamic_cast<OWLayerColor*>(fade->getChildByTag(OWTransitionFade::kFadeTag));
+            if (!colour || !stage->visible()) continue;
+            // The stage shows: its frame is built, or the colour covers it whole.
+            if (!stage->layer()->spotStageBatchNode()) EXPECT_GE(colour->opacity(), 240) << "frame " << i;
+            sawHold |= fade->isHolding();
+        }
+        EXPECT_TRUE(sawFrameSheet);
+        EXPECT_TRUE(sawHold) << "the colour waited for the frame sheet";
+        ASSERT_EQ(director->runningScene(), stage);
+        ASSERT_NE(stage->layer()->spotStageBatchNode(), nullptr);
+        fade = nullptr;
+
+        // The next stage finds the sheet in memory: its frame is built at
+        // once, and the fade swaps without waiting.
+        DGSpotStageScene* next = DGSpotStageScene::initWithLevelIndex(4, kDGPlayTypeClassic);
+        ASSERT_NE(next, nullptr);
+        EXPECT_NE(next->layer()->spotStageBatchNode(), nullptr);
+        fade = fadeTo(next);
+        for (int i = 0; i < 300 && director->runningScene() != next; ++i) {
+            step();
+            EXPECT_FALSE(fade->isHolding()) << "frame " << i;
+        }
+        EXPECT_EQ(director->runningScene(), next);
+        EXPECT_TRUE(alerts.empty());
+        fade = nullptr;
     }
 }
 
