@@ -175,7 +175,11 @@ void OWTransitionFade::midpoint() {
 
 void OWTransitionFade::waitForInScene(owSeconds dt) {
     heldFor_ += dt;
-    if (!inScene_->isReadyToShow() && heldFor_ < kLongestHold) return;
+    if (!inScene_->isReadyToShow() && heldFor_ < kLongestHold) {
+        // Whole while it waits (the swap's frame may have begun the fade-out).
+        if (auto* layer = dynamic_cast<OWLayerColor*>(getChildByTag(kFadeTag))) layer->setOpacity(255);
+        return;
+    }
     if (heldFor_ >= kLongestHold) std::fprintf(stderr, "OWTransitionFade: the in scene was not ready after %.0f s\n", double(kLongestHold));
     unschedule(owSelector(OWTransitionFade::waitForInScene));
     holding_ = false;
