@@ -137,8 +137,19 @@ int main(int argc, char** argv) {
     const bool trace = std::getenv("STAGE_MEMORY_TRACE") != nullptr;
     const bool trimEach = std::getenv("STAGE_MEMORY_TRIM_EACH") != nullptr;
     long frameNo = 0, lastPeak = 0;
+    // The wall time of the frames a fade spent waiting for the stage (the
+    // frame sheet's load): the grey a player sees longer.
+    double heldMs = 0;
+    auto lastFrameEnd = std::chrono::steady_clock::now();
+    bool wasHolding = false;
     game.afterFrame = [&] {
         ++frameNo;
+        // A frame begun on a waiting fade was spent waiting (its loads first).
+        const auto frameEnd = std::chrono::steady_clock::now();
+        if (wasHolding) heldMs += std::chrono::duration<double, std::milli>(frameEnd - lastFrameEnd).count();
+        auto* fade = dynamic_cast<OWTransitionFade*>(OWDirector::currentDirector()->runningScene());
+        wasHolding = fade && fade->isHolding();
+        lastFrameEnd = frameEnd;
         if (trimEach) {
             const auto t0 = std::chrono::steady_clock::now();
             malloc_trim(0);
@@ -164,7 +175,8 @@ int main(int argc, char** argv) {
         long resident = 0, peak = 0;
         residentAndPeak(resident, peak);
         highest = std::max(highest, peak);
-        std::printf("phase=%s resident_kb=%ld peak_kb=%ld\n", name, resident, peak);
+        std::printf("phase=%s resident_kb=%ld peak_kb=%ld held_ms=%.1f\n", name, resident, peak, heldMs);
+        heldMs = 0;
         std::fflush(stdout);
         if (trace) OWTextureCache::sharedTextureCache()->dumpCachedTextureInfo();
         resetPeak();
