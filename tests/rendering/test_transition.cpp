@@ -187,8 +187,12 @@ TEST_F(TransitionTest, FadeLetsTheReplacedSceneGoAtHalfTimeAndWaitsForTheInScene
             if (++held == c.readyAfterFrames) in->ready_ = true;
             frame(1.0 / 60);
         }
-        if (c.readyAfterFrames > 0) EXPECT_EQ(held, c.readyAfterFrames);
-        if (c.readyAfterFrames < 0) EXPECT_NEAR(held / 60.0, OWTransitionFade::kLongestHold, 0.05);
+        if (c.readyAfterFrames > 0) {
+            EXPECT_EQ(held, c.readyAfterFrames);
+        }
+        if (c.readyAfterFrames < 0) {
+            EXPECT_NEAR(held / 60.0, OWTransitionFade::kLongestHold, 0.05);
+        }
         gLog.clear();
         for (int i = 0; i < 40 && director->runningScene() != in.get(); ++i) frame(1.0 / 60);
         EXPECT_EQ(director->runningScene(), in.get()) << "the fade ends half a second after the wait";
@@ -264,7 +268,9 @@ TEST_F(TransitionTest, EveryKindRunsToTheInSceneAndShowsItsScenesOnScreen) {
         }
         EXPECT_EQ(director->runningScene(), to.get());
         EXPECT_GE(frames, 16) << "ran for its whole duration";
-        if (c.mixes) EXPECT_TRUE(both) << "a frame on the way shows both scenes";
+        if (c.mixes) {
+            EXPECT_TRUE(both) << "a frame on the way shows both scenes";
+        }
         frame(0.016);
         const Counts last = sample();
         EXPECT_EQ(last.blue, 64) << "the in scene alone at the end";

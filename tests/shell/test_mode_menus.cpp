@@ -124,7 +124,9 @@ TEST_F(ModeMenus, TheZenMenuShowsLocksBestTimesAndStartsAnOpenLevel) {
         EXPECT_EQ(child(board, ZB::kPageTagLock) != nullptr, p.locked) << p.n;
         OWNode* frame = child(board, ZB::kPageTagBestFrame);
         EXPECT_EQ(frame != nullptr, *p.best != 0) << p.n;
-        if (frame) EXPECT_EQ(labelOf(frame), p.best) << p.n;
+        if (frame) {
+            EXPECT_EQ(labelOf(frame), p.best) << p.n;
+        }
         // The plate lies inside the card's border (its outline and dashes
         // take the card's outer 8 percent) and off the stone.
         if (frame) {

@@ -177,9 +177,10 @@ protected:
         // banner, is a part of it: its menu takes the tap first.)
         for (size_t i = 0; i < buttons.size(); ++i)
             for (size_t j = i + 1; j < buttons.size(); ++j)
-                if (!isDescendant(buttons[i], buttons[j]) && !isDescendant(buttons[j], buttons[i]))
+                if (!isDescendant(buttons[i], buttons[j]) && !isDescendant(buttons[j], buttons[i])) {
                     EXPECT_FALSE(overlaps(worldRect(buttons[i]), worldRect(buttons[j])))
                         << describe(buttons[i]) << " overlaps " << describe(buttons[j]);
+                }
         for (OWNode* dialog : screen.dialogs) {
             ASSERT_NE(dialog, nullptr);
             const CGRect box = worldRect(dialog);

@@ -252,7 +252,9 @@ TEST_F(PictureLayer, TapsOnEveryDeviceFollowTheRulesOfTheEdgeCases) {
             for (DGStageBaseLayer* l : layers) marks += l->getChildByTag(DGStageBaseLayer::kTagClickErrorTip) != nullptr;
             EXPECT_EQ(marks, c.miss ? 1 : 0);
             // Every report ends with the selection cleared.
-            if (!stage->selections.empty()) EXPECT_EQ(stage->selections.back(), -1);
+            if (!stage->selections.empty()) {
+                EXPECT_EQ(stage->selections.back(), -1);
+            }
             EXPECT_EQ(stage->selected, -1);
         }
     }

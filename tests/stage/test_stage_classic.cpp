@@ -79,7 +79,9 @@ protected:
         });
         if (!openStage(level, kDGPlayTypeClassic)) return nullptr;
         Layer* layer = stageLayer();
-        if (layer) EXPECT_EQ(layer->pictureIndexArray(), sequence);
+        if (layer) {
+            EXPECT_EQ(layer->pictureIndexArray(), sequence);
+        }
         return layer;
     }
 
@@ -207,7 +209,9 @@ TEST_F(StageClassic, Level1PlaysThroughItsPicturesWithAMissAndAHint) {
             EXPECT_TRUE(batchChild(Layer::kTagBunnyFound + i)->visible()) << i;
             EXPECT_FALSE(batchChild(Layer::kTagBunnyNotFound + i)->visible()) << i;
         }
-        if (p + 1 < pictures) ASSERT_TRUE(pressPanelButton(kTagPanelNext));
+        if (p + 1 < pictures) {
+            ASSERT_TRUE(pressPanelButton(kTagPanelNext));
+        }
     }
     EXPECT_EQ(layer->timeLeft(), expectedTimeLeft);
     // After the last normal picture of the first land the boss picture is next.

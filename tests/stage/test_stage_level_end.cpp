@@ -283,7 +283,9 @@ TEST_F(LevelEnd, ThePanelsStayWholeOnEveryDevice) {
                 const LayoutBox reward = box(185);
                 EXPECT_TRUE(window.holds(reward)) << reward;
                 for (int32_t tag : {98, 108, 110, 109, 127, 128, 135, 136, 137, 174, 175, 176})
-                    if (child(tag)) EXPECT_FALSE(reward.meets(box(tag))) << "the hint reward over " << tag;
+                    if (child(tag)) {
+                        EXPECT_FALSE(reward.meets(box(tag))) << "the hint reward over " << tag;
+                    }
             }
             ASSERT_NE(waitFor(passed ? 117 : 120), nullptr);
             steps(2.5f);
@@ -292,8 +294,9 @@ TEST_F(LevelEnd, ThePanelsStayWholeOnEveryDevice) {
             for (int32_t tag : passed ? std::vector<int32_t>{135, 136, 137, 114, 115, 117}
                                       : std::vector<int32_t>{118, 119, 120})
                 tags.push_back(tag);
-            if (passed)
+            if (passed) {
                 for (int32_t tag : {130, 131, 132}) EXPECT_NE(child(tag), nullptr) << "a first pass's stamp " << tag;
+            }
             // The board hangs behind the title and holds the panel.
             OWNode* title = child(passed ? 98 : 100);
             ASSERT_NE(title, nullptr);
@@ -310,7 +313,9 @@ TEST_F(LevelEnd, ThePanelsStayWholeOnEveryDevice) {
                 EXPECT_TRUE(window.holds(a)) << tags[i] << " " << a;
                 EXPECT_TRUE(boardBox.holds(a)) << tags[i] << " " << a << " off the board " << boardBox;
                 for (size_t j = i + 1; j < tags.size(); ++j)
-                    if (child(tags[j])) EXPECT_FALSE(a.meets(box(tags[j]))) << tags[i] << " meets " << tags[j];
+                    if (child(tags[j])) {
+                        EXPECT_FALSE(a.meets(box(tags[j]))) << tags[i] << " meets " << tags[j];
+                    }
             }
             // Each number on its caption's line.
             for (auto [caption, number] : {std::pair{108, 127}, std::pair{110, 128}})
