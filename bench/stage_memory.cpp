@@ -214,19 +214,22 @@ int main(int argc, char** argv) {
                      running ? running->className().c_str() : "nothing");
         return false;
     };
+    // Fades to a menu scene of the registry on the way and waits there.
+    auto passThrough = [&](const char* kind, const char* name, const char* phaseName) {
+        OWScene* scene = DGSceneRegistry::makeScene(kind, DGSceneArgs{});
+        if (!scene) return false;
+        changeTo(scene, fade);
+        if (!settle(scene, name)) return false;
+        phase(phaseName);
+        return true;
+    };
     phase("launch");
     // The menu's first second, as a player sees it before choosing.
     for (int i = 0; i < 60; ++i) game.frame();
     phase("menu");
     OWScene* stage = nullptr;
     if (from == "race" || from == "invite") {
-        if (from == "race") {
-            OWScene* menu = DGSceneRegistry::makeScene(kDGSceneMultiplayer, DGSceneArgs{});
-            if (!menu) return 1;
-            changeTo(menu, fade);
-            if (!settle(menu, "two-player menu")) return 1;
-            phase("two_player_menu");
-        }
+        if (from == "race" && !passThrough(kDGSceneMultiplayer, "two-player menu", "two_player_menu")) return 1;
         // This side leads (the opponent's draw is the lowest), so the
         // pictures and their differences are the game's own choice; the
         // opponent answers the greeting, the ready message and each find,
@@ -254,19 +257,8 @@ int main(int argc, char** argv) {
             return 1;
         }
     } else {
-        if (from == "land") {
-            OWScene* land = DGSceneRegistry::makeScene(kDGSceneFirstLand, DGSceneArgs{});
-            if (!land) return 1;
-            changeTo(land, fade);
-            if (!settle(land, "land")) return 1;
-            phase("land");
-        } else if (from == "zen") {
-            OWScene* modes = DGSceneRegistry::makeScene(kDGSceneZenAndBossMenu, DGSceneArgs{});
-            if (!modes) return 1;
-            changeTo(modes, fade);
-            if (!settle(modes, "Zen and Boss menu")) return 1;
-            phase("zen_menu");
-        }
+        if (from == "land" && !passThrough(kDGSceneFirstLand, "land", "land")) return 1;
+        if (from == "zen" && !passThrough(kDGSceneZenAndBossMenu, "Zen and Boss menu", "zen_menu")) return 1;
         stage = DGSceneRegistry::makeScene(kDGSceneSpotStage,
                                            DGSceneArgs{level, from == "zen" ? kDGPlayTypeZen : kDGPlayTypeClassic});
         if (!stage) return 1;

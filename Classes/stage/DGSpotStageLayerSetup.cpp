@@ -1,7 +1,6 @@
 // The stage layer's creation, its frame, leaves and buttons, the HUD of each
 // play type, the HUD helpers and the tear-down.
 #include <cstdio>
-#include <utility>
 
 #include "DGDapplegroveAppDelegate.h"
 #include "DGDigitalWithStroke.h"
@@ -156,7 +155,7 @@ bool DGSpotStageLayer::initWithLevelIndexWithType(int32_t level, int32_t type) {
 void DGSpotStageLayer::loadResDoNothingResAsync(OWObject*) {}
 
 void DGSpotStageLayer::previousSceneGone() {
-    if (std::exchange(_stageFrameDeferred, false)) startStageFrameLoads();
+    if (_stageFrameDeferred) startStageFrameLoads();
 }
 
 void DGSpotStageLayer::startStageFrameLoads() {
