@@ -238,6 +238,10 @@ public:
     // Play stops: picture touches, clock, hint, pause and camera off.
     void frozenScene();
     void setPauseAndCameraButtonEnable(bool enable);
+    // The share row takes the top bar's right corner while play is stopped:
+    // the pause and camera buttons are put away and its bunnies fade; play
+    // going on (the buttons switched on) brings them back.
+    void makeRoomForShareRow(bool room);
     // From one picture to the next (one-shot selectors and polls).
     void passStageTip(owSeconds);
     void stageTerminal(OWSprite* tip, int32_t tag, owSeconds life, const char* sound, float gain, OWSelector selector);
@@ -301,8 +305,9 @@ public:
     void drawNewRecord(owSeconds);
     void drawZenSpotUnlock(owSeconds);
     void drawBossSpotUnlock(owSeconds);
-    // A stamp with the level's number on it, in the stamps' column at height y.
-    void drawUnlockStamp(const std::string& frame, const std::string& levelFrame, int32_t tag, float y);
+    // A stamp at `at` with the level's number on it at `levelAt` (the stamp's pixels).
+    void drawUnlockStamp(const std::string& frame, const std::string& levelFrame, CGPoint levelAt, int32_t tag,
+                         CGPoint at);
     void createCongratulationsParticleAndSound(owSeconds);
     // The rating request (alert tag 4) and the free hints for a rating (tag 5).
     void rateMeTip();

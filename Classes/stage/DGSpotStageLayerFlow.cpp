@@ -505,9 +505,37 @@ void DGSpotStageLayer::frozenScene() {
 }
 
 void DGSpotStageLayer::setPauseAndCameraButtonEnable(bool enable) {
-    if (enable) _pauseType = 1;
+    if (enable) {
+        _pauseType = 1;
+        makeRoomForShareRow(false);
+    }
     setMenuTouches(getChildByTag(kTagPause), enable);
     setMenuTouches(getChildByTag(kTagCamera), enable);
+}
+
+namespace {
+// The fade of a top-bar bunny making room for the share row.
+constexpr int32_t kActionShareRowRoom = 0x5a1e;
+}  // namespace
+
+void DGSpotStageLayer::makeRoomForShareRow(bool room) {
+    // Only a corner that made room gives it back (the bunnies fade in once).
+    OWNode* pause = getChildByTag(kTagPause);
+    if (!room && pause && pause->visible()) return;
+    for (int32_t tag : {kTagPause, kTagCamera})
+        if (OWNode* menu = getChildByTag(tag)) menu->setVisible(!room);
+    // The bunnies of the top bar fade (their own showing and hiding tells
+    // the finds, so they are made clear rather than hidden).
+    if (!_spotStageBatchNode) return;
+    for (int32_t i = 0; i < 5; ++i)
+        for (int32_t tag : {kTagBunnyFound + i, kTagBunnyNotFound + i})
+            if (auto* bunny = dynamic_cast<OWSprite*>(_spotStageBatchNode->getChildByTag(tag))) {
+                bunny->stopActionByTag(kActionShareRowRoom);
+                OWAction* fade = room ? static_cast<OWAction*>(OWFadeOut::actionWithDuration(0.3f))
+                                      : static_cast<OWAction*>(OWFadeIn::actionWithDuration(0.3f));
+                fade->setTag(kActionShareRowRoom);
+                bunny->runAction(fade);
+            }
 }
 
 // ================================================================ from one picture to the next
@@ -535,8 +563,14 @@ void DGSpotStageLayer::stageTerminal(OWSprite* tip, int32_t tag, owSeconds life,
         tip->setPositionInPixels(at);
         removeChildByTag(tag, true);
         addChild(tip, 4, tag);
+        // Flipped in: its x scale runs from -1 to 1 in 0.3 s. While it is
+        // negative the tip turns its back to the player and is not drawn, so
+        // its words never show mirrored; it shows from the moment it stands
+        // edge-on.
         tip->setScaleX(-1);
-        tip->runAction(OWScaleTo::actionWithDuration(0.3f, 1.0f, 1.0f));
+        tip->setVisible(false);
+        tip->runAction(OWSequence::actions(OWScaleTo::actionWithDuration(0.15f, 0.0f, 1.0f), OWShow::action(),
+                                           OWScaleTo::actionWithDuration(0.15f, 1.0f, 1.0f)));
     }
     if (selector) schedule(selector, life);
 }

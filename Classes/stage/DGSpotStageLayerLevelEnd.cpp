@@ -76,24 +76,31 @@ enum : int32_t {
     kTagHintNumber = 501,
 };
 
-// The panel's layout (layout pixels). Its board hangs from the title and
-// sets the panel off from the leaves (and covers the strip between the
-// pictures); the numbers stand on their captions' lines; the stamps stand in
-// a column at the right, each in its own row; the hint reward pops up at the
-// top right, clear of the rows while they count.
+// The panel's layout (layout pixels). The captions, numbers, stamps and
+// the hint reward stand where the panel's design puts them; the art is drawn
+// to fit those places: each caption's words sit low in its frame, level with
+// the number beside it; the stamps are as wide as their spacing allows. The
+// board behind them hangs from the title and reaches from the captions to
+// the Boss stamp, which stands furthest right.
 constexpr const char* kPanelBoard = "LevelEndBoard.png";
-constexpr float kBoardCentreX = 512;
+constexpr float kBoardCentreX = 528;
 constexpr float kBoardCentreYPassed = 360;
 constexpr float kBoardCentreYFailed = 388;
-constexpr float kNumberX = 450;
-// The rows' lines: a passed level's stand lower, below its stars.
-float carrotsRowY(bool passed) { return passed ? 455 : 523; }
-float timeRowY(bool passed) { return passed ? 355 : 408; }
-constexpr float kStampX = 800;
-constexpr float kStampYNewRecord = 530;  // 30 lower when the level was passed
-constexpr float kStampYZen = 430;
-constexpr float kStampYBoss = 330;
-constexpr CGPoint kHintRewardAt{850, 598};
+constexpr float kNumberX = 530;
+// The captions and numbers: a failed level's stand 30 higher (no stars).
+CGPoint carrotsCaptionAt(bool passed) { return CGPointMake(273, passed ? 493 : 523); }
+CGPoint timeCaptionAt(bool passed) { return CGPointMake(271, passed ? 378 : 408); }
+float carrotsNumberTop(bool passed) { return passed ? 485 : 515; }
+float carrotIconTop(bool passed) { return passed ? 495 : 525; }
+float timeNumberTop(bool passed) { return passed ? 367 : 397; }
+// The stamps (30 lower when the level was passed); the level's number on
+// an unlock stamp, in the stamp's own pixels.
+constexpr CGPoint kStampNewRecord{658, 373};
+constexpr CGPoint kStampNewRecordTimed{755, 372};
+constexpr CGPoint kStampZen{791, 377};
+constexpr CGPoint kStampBoss{923, 377};
+constexpr CGPoint kZenLevelAt{67, 54};
+constexpr CGPoint kBossLevelAt{82, 45};
 
 // Alert tags of the two rating offers.
 constexpr int32_t kAlertRateMe = 4;
@@ -320,17 +327,21 @@ void DGSpotStageLayer::congratulationsTitleAnimBegan() {
 void DGSpotStageLayer::createStuffAsLevelFailOrPassAndCleanHints() {
     const bool passed = _stageStatus == kDGStageStatusPassed;
     const bool isTablet = tablet();
-    // 1. The captions, on the rows' lines; phones draw them larger. The
-    // numbers come beside them on the same lines.
+    // 1. The captions; phones draw them larger, further left and a little
+    // higher (less so in Chinese, whose captions are drawn taller).
     struct Caption {
         const char* frame;
         CGPoint at;
         int32_t tag;
     };
-    for (const Caption& c : {Caption{"YourCarrots.png", CGPointMake(273, carrotsRowY(passed)), kTagCaptionCarrots},
-                             Caption{"TimeLeft.png", CGPointMake(271, timeRowY(passed)), kTagCaptionTime}}) {
+    const float phoneLift = isCurrentLanguageChinese() ? 5 : 10;
+    for (const Caption& c : {Caption{"YourCarrots.png", carrotsCaptionAt(passed), kTagCaptionCarrots},
+                             Caption{"TimeLeft.png", timeCaptionAt(passed), kTagCaptionTime}}) {
         OWSceneGame::createStageStuff(c.frame, c.at, CGPointMake(0.5f, 0.5f), 10, c.tag, true, this, true, 0.5f);
-        if (OWNode* caption = getChildByTag(c.tag); caption && !isTablet) caption->setScale(1.2f);
+        if (OWNode* caption = getChildByTag(c.tag); caption && !isTablet) {
+            caption->setScale(1.2f);
+            caption->setPositionInPixels(CGPointMake(c.at.x - 50, c.at.y + phoneLift));
+        }
     }
     // 2. The snapshots and the count-up's speed.
     _timeLeftOrigin = _timeLeft;
@@ -349,7 +360,8 @@ void DGSpotStageLayer::createStuffAsLevelFailOrPassAndCleanHints() {
         DGStageProgress progress(_userProfileDoc, DGStageGameService::shared());
         if (progress.grantHints(reward)) {
             playEffect("PassLevelGetHints.caf", 0.8f);
-            popTip(fileSprite(DGStageScoring::passHintRewardImage(reward)), this, kHintRewardAt, kTagHintReward, this,
+            popTip(fileSprite(DGStageScoring::passHintRewardImage(reward)), this,
+                   CGPointMake(isTablet ? 512 : 527, 405), kTagHintReward, this,
                    owCallFuncN(DGSpotStageLayer::passLevelGetHintsOver));
         }
     }
@@ -365,35 +377,22 @@ void DGSpotStageLayer::initOriginalCarrotsScore(owSeconds) {
     unschedule(owSelector(DGSpotStageLayer::initOriginalCarrotsScore));
     const bool passed = _stageStatus == kDGStageStatusPassed;
     for (int32_t tag : {kTagCarrotsNumber, kTagPanelCarrot, kTagTimeNumber}) removeChildByTag(tag, true);
-    // Each number stands on its caption's line (its middle on the caption's).
-    auto lineOf = [this](int32_t captionTag, float otherwise) {
-        OWNode* caption = getChildByTag(captionTag);
-        return caption ? caption->positionInPixels().y : otherwise;
-    };
-    const float carrotsLine = lineOf(kTagCaptionCarrots, carrotsRowY(passed));
-    const float timeLine = lineOf(kTagCaptionTime, timeRowY(passed));
-    auto standOnLine = [](DGDigitalWithStroke* number, int32_t value, float line) {
-        if (!number || !number->normalLabel()) return;
-        const float h = number->normalLabel()->contentSizeInPixels().height;
-        number->setLabelPosition(CGPointMake(kNumberX, line + h / 2));
-        number->updateNumber(value);  // the outline is made again where the number now stands
-    };
-    _yourCarrotsLayer =
-        DGDigitalWithStroke::initWithNumber(_originLevelCarrotScore, "SweetNumber45.fnt", CGPointMake(kNumberX, carrotsLine),
-                                            "SweetNumber45White.fnt", kNumberOutline, _strokeSizeUniversal);
-    standOnLine(_yourCarrotsLayer, _originLevelCarrotScore, carrotsLine);
+    // Each number hangs from its top-left corner (the label and its outline
+    // on the same point); the carrot icon hangs 7 px after the carrots.
+    _yourCarrotsLayer = DGDigitalWithStroke::initWithNumber(
+        _originLevelCarrotScore, "SweetNumber45.fnt", CGPointMake(kNumberX, carrotsNumberTop(passed)),
+        "SweetNumber45White.fnt", kNumberOutline, _strokeSizeUniversal);
     if (_yourCarrotsLayer) addChild(_yourCarrotsLayer, 10, kTagCarrotsNumber);
-    // The carrot icon stands 7 px after the number, on the same line.
     if (OWSprite* carrot = frameSprite("BigCarrot.png", kFrameSheet)) {
-        carrot->setAnchorPoint(CGPointMake(0, 0.5f));
+        carrot->setAnchorPoint(CGPointMake(0, 1));
         const float end = _yourCarrotsLayer ? _yourCarrotsLayer->getLableEndPosX() : kNumberX;
-        carrot->setPositionInPixels(CGPointMake(end + 7, carrotsLine));
+        carrot->setPositionInPixels(CGPointMake(end + 7, carrotIconTop(passed)));
         addChild(carrot, 10, kTagPanelCarrot);
         _bigCarrotLeftByScore = carrot;
     }
-    _timeLeftLayer = DGDigitalWithStroke::initWithNumber(_timeLeftOrigin, "SweetNumber40.fnt", CGPointMake(kNumberX, timeLine),
+    _timeLeftLayer = DGDigitalWithStroke::initWithNumber(_timeLeftOrigin, "SweetNumber40.fnt",
+                                                         CGPointMake(kNumberX, timeNumberTop(passed)),
                                                          "SweetNumber40White.fnt", kNumberOutline, _strokeSizeUniversal);
-    standOnLine(_timeLeftLayer, _timeLeftOrigin, timeLine);
     if (_timeLeftLayer) addChild(_timeLeftLayer, 10, kTagTimeNumber);
     // The final score goes to saving; the panel counts up to it from the carrots.
     const int32_t shown = _currentLevelCarrotScore;
@@ -574,7 +573,7 @@ void DGSpotStageLayer::drawStamp(OWSprite* stamp, int32_t tag, float x, float y)
     stamp->setPositionInPixels(CGPointMake(x, y));
     // Pressed on: from large and clear to a little small, then springing to
     // its size. The stamp and each sprite on it (the level's number) run the
-    // same, the sprites in the stamp's own scale.
+    // same, to the same scale.
     auto stampIn = [](OWSprite* n, float size) {
         n->setScale(2.2f * size);
         n->setOpacity(0);
@@ -584,38 +583,37 @@ void DGSpotStageLayer::drawStamp(OWSprite* stamp, int32_t tag, float x, float y)
     };
     addChild(stamp, 11, tag);
     stampIn(stamp, b);
-    for (OWSprite* child : owEach<OWSprite>(stamp->children())) stampIn(child, 1.0f);
+    for (OWSprite* child : owEach<OWSprite>(stamp->children())) stampIn(child, b);
     playEffect("NewRecord.wav", 0.7f);
 }
 
 void DGSpotStageLayer::drawNewRecord(owSeconds) {
     unschedule(owSelector(DGSpotStageLayer::drawNewRecord));
     const bool side = _gameType == kDGPlayTypeTimeSpot || _gameType == kDGPlayTypeEndless;
-    drawStamp(frameSprite("NewRecord.png", kFrameSheet), kTagStampNewRecord, side ? 755 : kStampX,
-              side ? 372 : kStampYNewRecord);
+    const CGPoint at = side ? kStampNewRecordTimed : kStampNewRecord;
+    drawStamp(frameSprite("NewRecord.png", kFrameSheet), kTagStampNewRecord, at.x, at.y);
 }
 
 void DGSpotStageLayer::drawZenSpotUnlock(owSeconds) {
     unschedule(owSelector(DGSpotStageLayer::drawZenSpotUnlock));
-    drawUnlockStamp("ZenSpotLevelUnlock.png", "ZenSpotUnlockLevel", kTagStampZen, kStampYZen);
+    drawUnlockStamp("ZenSpotLevelUnlock.png", "ZenSpotUnlockLevel", kZenLevelAt, kTagStampZen, kStampZen);
 }
 
 void DGSpotStageLayer::drawBossSpotUnlock(owSeconds) {
     unschedule(owSelector(DGSpotStageLayer::drawBossSpotUnlock));
-    drawUnlockStamp("DuckUnlockStamp.png", "BossSpotUnlockLevel", kTagStampBoss, kStampYBoss);
+    drawUnlockStamp("DuckUnlockStamp.png", "BossSpotUnlockLevel", kBossLevelAt, kTagStampBoss, kStampBoss);
 }
 
-void DGSpotStageLayer::drawUnlockStamp(const std::string& frame, const std::string& levelFrame, int32_t tag, float y) {
+void DGSpotStageLayer::drawUnlockStamp(const std::string& frame, const std::string& levelFrame, CGPoint levelAt,
+                                       int32_t tag, CGPoint at) {
     OWSprite* stamp = frameSprite(frame, kFrameSheet);
     if (!stamp) return;
+    // The level's number, in the room the stamp's art leaves for it.
     if (OWSprite* n = frameSprite(levelFrame + std::to_string(_currentLevelIndex) + ".png", kFrameSheet)) {
-        // The number sits in the room the stamp's art leaves at its left end
-        // (the art is turned a little, that end lower).
-        const CGSize s = stamp->contentSize();
-        n->setPosition(CGPointMake(s.width * 0.196f, s.height * 0.5f - s.width * 0.0182f));
+        n->setPositionInPixels(levelAt);
         stamp->addChild(n);
     }
-    drawStamp(stamp, tag, kStampX, y);
+    drawStamp(stamp, tag, at.x, at.y);
 }
 
 // ================================================================ congratulations and the buttons

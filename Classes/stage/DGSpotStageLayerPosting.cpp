@@ -4,10 +4,9 @@
 // Chinese players post everything through the microblog service, the others
 // to Facebook and Twitter through the sharing client and to the microblog
 // service's first platform. The texts are DGPostText's. The platform's
-// stand-ins post nothing and report failure; the stage claims nothing and
-// grants nothing for a post.
+// stand-ins post nothing and report failure: the player is told that
+// nothing was posted, and nothing is granted for a post.
 #include <cstdio>
-#include <optional>
 #include <string>
 
 #include "DGDapplegroveAppDelegate.h"
@@ -34,6 +33,7 @@
 #include "OWTextureCache.h"
 #include "OWUserDefaults.h"
 #include "RootViewController.h"
+#include "UIAlertViewQuick.h"
 #include "UIDevice.h"
 
 // The stage's answers to the microblog service (which never asks on this
@@ -72,6 +72,9 @@ constexpr const char* kPostingSheet = "PostToSocialRes.plist";
 constexpr const char* kPostingTexture = "PostToSocialRes.png";
 constexpr const char* kConnecting = "正在连接...";
 constexpr float kPhoneLayoutScale = 0.8333f;
+// The phone layout is shifted right by this many layout pixels.
+constexpr float kPhoneLayoutShift = 54;
+constexpr float kShareRowY = 713;
 
 bool tablet() { return UIDevice::currentDevice()->isTablet(); }
 
@@ -83,6 +86,12 @@ void disableItem(OWObject* sender) {
 // from the stage.
 void noShopReward() {
     if (DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get()) app->setShareCurrentItemType(0);
+}
+
+// A post this device cannot make says so (the shop's shares say the same).
+void tellPostUnavailable() {
+    UIAlertViewHelper::UIAlertViewQuick(OWLocalizedString("ShareUnavailableTitle"),
+                                        OWLocalizedString("PostUnavailableMessage"), "OK");
 }
 
 std::string setting(const char* key) { return OWUserDefaults::standardUserDefaults()->stringForKey(key).value_or(""); }
@@ -123,27 +132,6 @@ std::string DGSpotStageLayer::getSocialStringWithContentType(int32_t stuffType, 
 
 // ================================================================ score posts
 
-namespace {
-
-// The middle of a one-button menu's button in the layer's pixels, when the
-// layer has that menu.
-std::optional<CGPoint> buttonMiddle(OWNode* layer, int32_t tag) {
-    OWNode* menu = layer->getChildByTag(tag);
-    if (!menu || !menu->children() || menu->children()->count() == 0) return std::nullopt;
-    auto* item = dynamic_cast<OWNode*>(menu->children()->objectAtIndex(0));
-    if (!item) return std::nullopt;
-    const CGSize s = item->contentSize();
-    const CGPoint p = layer->convertToNodeSpace(item->convertToWorldSpace(CGPointMake(s.width / 2, s.height / 2)));
-    const float k = OWDirector::sharedDirector()->contentScaleFactor();
-    return CGPointMake(p.x * k, p.y * k);
-}
-
-// The Back and Next buttons of the panel between two pictures.
-constexpr int32_t kTagPicturePanelBack = 187;
-constexpr int32_t kTagPicturePanelNext = 188;
-
-}  // namespace
-
 void DGSpotStageLayer::displaySocialMenuAtStageover() {
     const bool isTablet = tablet();
     const bool chinese = isCurrentLanguageChinese();
@@ -163,18 +151,12 @@ void DGSpotStageLayer::displaySocialMenuAtStageover() {
         {kTagShareMicroblog, 973, 1007, "smallweibo.png", "smallrenren.png",
          owCallFuncN(DGSpotStageLayer::updateScoreToWeiboSelectedCallback)},
     };
-    // At a level's end the row stands at the top right over the closed
-    // leaves, below the pause and camera buttons. Between two pictures the
-    // pictures are open (dimmed) behind the panel: the row stands between
-    // the panel's Back and Next, not over the right picture and its circles.
-    const std::optional<CGPoint> back = buttonMiddle(this, kTagPicturePanelBack);
-    const std::optional<CGPoint> next = buttonMiddle(this, kTagPicturePanelNext);
-    const bool onPicturePanel = back && next;
-    const float step = 66 * size;
-    for (int i = 0; i < 3; ++i) {
-        const Button& b = buttons[i];
-        CGPoint at = CGPointMake(isTablet ? b.tabletX : b.phoneX, isTablet ? 675 : 665);
-        if (onPicturePanel) at = CGPointMake((back->x + next->x) / 2 + (i - 1) * step, back->y);
+    // The row stands at the top right, under the top bar. The pause and
+    // camera buttons, switched off while play is stopped, make room for it
+    // until play goes on (setPauseAndCameraButtonEnable).
+    makeRoomForShareRow(true);
+    for (const Button& b : buttons) {
+        const CGPoint at = CGPointMake(isTablet ? b.tabletX : b.phoneX, kShareRowY);
         removeChildByTag(b.tag, true);
         DGMenuItemScale* item = OWSceneGame::createMenuButton(chinese ? b.chineseImage : b.image, at, b.selector, this,
                                                               b.tag, 10, this, 0.1f, nullptr, false, size, true, true);
@@ -228,7 +210,7 @@ void DGSpotStageLayer::shareThroughClient(int32_t networksType) {
     OWSharer* sharer = networksType == DGPostText::kFacebook ? OWSharer::facebookSharer() : OWSharer::twitterSharer();
     sharer->setItem(item);
     sharer->setShareDelegate(DGDapplegroveAppDelegate::get());
-    sharer->share();
+    if (!sharer->share()) tellPostUnavailable();
 }
 
 // ================================================================ the microblog service
@@ -255,8 +237,10 @@ void DGSpotStageLayer::presentMicroblogShare(int32_t platform) {
     // indicator must not stay up waiting for an answer that never comes.
     if (!OWMicroblogService::presentPostScreen(app ? app->viewController() : nullptr,
                                                DGShareConfigurator::microblogAppKey(), OWPlistValue::string(text),
-                                               image, platform))
+                                               image, platform)) {
         OWShareClient::hideActivityIndicator();
+        tellPostUnavailable();
+    }
 }
 
 // ================================================================ the camera
@@ -279,10 +263,12 @@ void DGSpotStageLayer::captureClickEffect() {
         const CGSize w = director->winSize();
         flash = OWLayerColor::layerWithColor(owColor4B{255, 255, 255, 0}, w.width, w.height);
     } else {
-        // The phone layout reaches past the layer's own 1024 pixels on both sides.
+        // The phone layout reaches past the layer's own 1024 pixels on both
+        // sides: the window and the layout's shift, in layout pixels, from
+        // 108 left of the layer's edge.
         const CGSize px = director->winSizeInPixels();
         flash = OWLayerColor::layerWithColor(
-            owColor4B{255, 255, 255, 0}, (px.width / kPhoneLayoutScale / _retinaScaleSize + 108) / contentScale,
+            owColor4B{255, 255, 255, 0}, (px.width + kPhoneLayoutShift) / kPhoneLayoutScale / _retinaScaleSize / contentScale,
             px.height / kPhoneLayoutScale / _retinaScaleSize / contentScale);
     }
     if (!flash) {

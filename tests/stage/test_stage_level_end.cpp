@@ -5,6 +5,8 @@
 // outlive their stage; the panels on every device as the player sees them.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,7 @@
 #include "Quillhaven.h"
 #include "SimpleAudioEngineGame.h"
 #include "UIAlertView.h"
+#include "ow_test_screen_checks.h"
 #include "stage_layout_checks.h"
 #include "stage_level_end_fixture.h"
 
@@ -250,12 +253,96 @@ LayoutBox restingBox(Layer* layer, OWNode* n, float buttonSize) {
     return dgtest::contentBox(layer, n);
 }
 
+// What the glyphs of an outlined number draw (its characters' boxes), in
+// layout pixels.
+LayoutBox glyphsBox(Layer* layer, DGDigitalWithStroke* number) {
+    LayoutBox out{1e9f, 1e9f, -1e9f, -1e9f};
+    if (!number || !number->normalLabel() || !number->normalLabel()->children()) return out;
+    for (OWSprite* glyph : owEach<OWSprite>(number->normalLabel()->children())) {
+        const LayoutBox g = dgtest::drawnBox(layer, glyph);
+        out = {std::min(out.x0, g.x0), std::min(out.y0, g.y0), std::max(out.x1, g.x1), std::max(out.y1, g.y1)};
+    }
+    return out;
+}
+
+// Where the panel's design puts its pieces, read back from the stage on one
+// device: the captions (phones: 1.2 times, 50 left, 10 higher), the numbers
+// hung from their top-left corners with their outlines on them, the carrot
+// icon 7 px after the carrots, the stamps (30 lower on a pass) with the
+// level's number on them at the stamp's scale, the fail panel's buttons.
+void expectPanelPlaces(Layer* layer, bool tablet, bool passed, const std::function<OWNode*(int32_t)>& child) {
+    const float lift = passed ? 0 : 30;
+    const float b = tablet ? 1.0f : 1.05f;
+    struct Caption {
+        int32_t tag;
+        CGPoint at;
+    };
+    for (Caption c : {Caption{108, CGPointMake(273, 493 + lift)}, Caption{110, CGPointMake(271, 378 + lift)}}) {
+        SCOPED_TRACE("caption " + std::to_string(c.tag));
+        OWNode* caption = child(c.tag);
+        ASSERT_NE(caption, nullptr);
+        const CGPoint want = tablet ? c.at : CGPointMake(c.at.x - 50, c.at.y + 10);
+        EXPECT_NEAR(caption->positionInPixels().x, want.x, 0.01f);
+        EXPECT_NEAR(caption->positionInPixels().y, want.y, 0.01f);
+        EXPECT_FLOAT_EQ(caption->scale(), tablet ? 1.0f : 1.2f);
+        EXPECT_EQ(caption->anchorPoint(), CGPointMake(0.5f, 0.5f));
+    }
+    for (auto [tag, top] : {std::pair{127, 485.0f + lift}, std::pair{128, 367.0f + lift}}) {
+        SCOPED_TRACE("number " + std::to_string(tag));
+        auto* number = dynamic_cast<DGDigitalWithStroke*>(child(tag));
+        ASSERT_NE(number, nullptr);
+        ASSERT_NE(number->normalLabel(), nullptr);
+        EXPECT_EQ(number->normalLabel()->anchorPoint(), CGPointMake(0, 1));
+        EXPECT_NEAR(number->normalLabel()->positionInPixels().x, 530, 0.01f);
+        EXPECT_NEAR(number->normalLabel()->positionInPixels().y, top, 0.01f);
+        EXPECT_EQ(number->strokeLabel()->positionInPixels(), number->normalLabel()->positionInPixels());
+        dgtest::expectEvenOutline(layer, number, "its outline");
+    }
+    auto* numberOfCarrots = dynamic_cast<DGDigitalWithStroke*>(child(127));
+    OWNode* carrot = child(109);
+    ASSERT_NE(carrot, nullptr);
+    EXPECT_EQ(carrot->anchorPoint(), CGPointMake(0, 1));
+    EXPECT_NEAR(carrot->positionInPixels().x, numberOfCarrots->getLableEndPosX() + 7, 0.01f);
+    EXPECT_NEAR(carrot->positionInPixels().y, 495 + lift, 0.01f);
+    struct Stamp {
+        int32_t tag;
+        CGPoint at;
+        CGPoint levelAt;  // the level's number, in the stamp's pixels; none for the new record
+    };
+    for (Stamp st : {Stamp{130, CGPointMake(658, 373), CGPointZero}, Stamp{131, CGPointMake(791, 377), CGPointMake(67, 54)},
+                     Stamp{132, CGPointMake(923, 377), CGPointMake(82, 45)}}) {
+        OWNode* stamp = child(st.tag);
+        if (!stamp) continue;
+        SCOPED_TRACE("stamp " + std::to_string(st.tag));
+        EXPECT_NEAR(stamp->positionInPixels().x, st.at.x, 0.01f);
+        EXPECT_NEAR(stamp->positionInPixels().y, st.at.y - (passed ? 30 : 0), 0.01f);
+        EXPECT_FLOAT_EQ(stamp->scale(), b);
+        if (st.tag == 130) continue;
+        ASSERT_TRUE(stamp->children() && stamp->children()->count() == 1u);
+        auto* level = dynamic_cast<OWNode*>(stamp->children()->objectAtIndex(0));
+        EXPECT_EQ(level->positionInPixels(), st.levelAt);
+        EXPECT_FLOAT_EQ(level->scale(), b) << "the level's number ends at the stamp's scale";
+    }
+    if (!passed) {
+        for (auto [tag, x] : {std::pair{118, 255.0f}, std::pair{119, 521.0f}, std::pair{120, 781.0f}}) {
+            OWNode* menu = child(tag);
+            ASSERT_TRUE(menu && menu->children() && menu->children()->count() == 1u) << tag;
+            auto* item = dynamic_cast<OWNode*>(menu->children()->objectAtIndex(0));
+            const CGSize sz = item->contentSize();
+            const CGPoint middle = dgtest::layoutPixels(layer, item, CGPointMake(sz.width / 2, sz.height / 2));
+            EXPECT_NEAR(middle.x, x, 0.5f) << tag;
+            EXPECT_NEAR(middle.y, 214, 0.5f) << tag;
+        }
+    }
+}
+
 }  // namespace
 
-// Every device, a first pass and then a fail: the panel stands on its board,
-// inside the window, its numbers on their captions' lines, nothing over
+// Every device, a first pass and then a fail: each piece of the panel where
+// its design puts it, the stamps at their times, and the panel whole: on its
+// board, inside the window, each number level with its caption, nothing over
 // anything else (the stamps, the hint reward while the rows count, the
-// buttons at the largest they pulse to).
+// buttons at the largest they pulse to), its words readable.
 TEST_F(LevelEnd, ThePanelsStayWholeOnEveryDevice) {
     struct Case {
         OWDeviceKind kind;
@@ -265,18 +352,22 @@ TEST_F(LevelEnd, ThePanelsStayWholeOnEveryDevice) {
     for (Case c : {Case{OWDeviceKind::Tablet, "tablet", 2}, Case{OWDeviceKind::PhoneHD, "phone-hd", 3},
                    Case{OWDeviceKind::Phone, "phone", 4}}) {
         SCOPED_TRACE(c.name);
+        const bool tablet = c.kind == OWDeviceKind::Tablet;
         for (int32_t status : {kDGStageStatusPassed, kDGStageStatusFailed}) {
             const bool passed = status == kDGStageStatusPassed;
             const std::string shot = std::string(c.name) + (passed ? "_pass" : "_fail");
             Layer* layer = play(c.level, c.kind);
             ASSERT_NE(layer, nullptr);
-            end(status, 1500, 130, 0);
+            // The fail beats the pass's score: its new record's stamp.
+            end(status, passed ? 1500 : 2500, 130, 0);
             const LayoutBox window = dgtest::windowBox(layer);
-            const float size = c.kind == OWDeviceKind::Tablet ? 1.0f : 1.1f;
+            const float size = tablet ? 1.0f : 1.1f;
             auto box = [&](int32_t tag) { return restingBox(layer, child(tag), size); };
             if (passed) {
                 // The hint reward, grown to its size, while the rows count.
                 ASSERT_NE(waitFor(185), nullptr) << "the first pass's hint reward";
+                EXPECT_NEAR(child(185)->positionInPixels().x, tablet ? 512 : 527, 0.01f);
+                EXPECT_NEAR(child(185)->positionInPixels().y, 405, 0.01f);
                 steps(1.0f);
                 ASSERT_NE(child(185), nullptr);
                 frame("level_end", shot + "_reward");
@@ -287,16 +378,37 @@ TEST_F(LevelEnd, ThePanelsStayWholeOnEveryDevice) {
                         EXPECT_FALSE(reward.meets(box(tag))) << "the hint reward over " << tag;
                     }
             }
-            ASSERT_NE(waitFor(passed ? 117 : 120), nullptr);
-            steps(2.5f);
+            // The count-up ends when the fail panel's buttons come, or a
+            // pass's first star 0.35 s before; the stamps follow at 0.4 s,
+            // then 0.7 s and 1.1 s after a new record.
+            int frames = 0, ended = -1;
+            std::map<int32_t, int> came;
+            for (; frames < 20 * 60 && !child(passed ? 117 : 120); ++frames) {
+                step();
+                if (ended < 0 && (passed ? child(138) && child(138)->visible() : child(120) != nullptr))
+                    ended = frames - (passed ? 21 : 0);
+                for (int32_t tag : {130, 131, 132})
+                    if (child(tag) && !came.count(tag)) came[tag] = frames;
+            }
+            ASSERT_NE(child(passed ? 117 : 120), nullptr);
+            for (int i = 0; i < 150; ++i, ++frames) {
+                step();
+                for (int32_t tag : {130, 131, 132})
+                    if (child(tag) && !came.count(tag)) came[tag] = frames;
+            }
+            ASSERT_GE(ended, 0);
+            for (auto [tag, seconds] : passed ? std::vector<std::pair<int32_t, float>>{{130, 0.4f}, {131, 0.7f}, {132, 1.1f}}
+                                              : std::vector<std::pair<int32_t, float>>{{130, 0.4f}}) {
+                ASSERT_TRUE(came.count(tag)) << "a first pass's stamp " << tag;
+                EXPECT_NEAR((came[tag] - ended) / 60.0f, seconds, 2.5f / 60) << "stamp " << tag;
+            }
+            steps(0.5f);
             frame("level_end", shot);
-            std::vector<int32_t> tags = {108, 110, 109, 127, 128, 130, 131, 132};
+            expectPanelPlaces(layer, tablet, passed, [&](int32_t tag) { return child(tag); });
+            std::vector<int32_t> tags = {108, 110, 109, 127, 128, 130, 131, 132, 174, 175, 176};
             for (int32_t tag : passed ? std::vector<int32_t>{135, 136, 137, 114, 115, 117}
                                       : std::vector<int32_t>{118, 119, 120})
                 tags.push_back(tag);
-            if (passed) {
-                for (int32_t tag : {130, 131, 132}) EXPECT_NE(child(tag), nullptr) << "a first pass's stamp " << tag;
-            }
             // The board hangs behind the title and holds the panel.
             OWNode* title = child(passed ? 98 : 100);
             ASSERT_NE(title, nullptr);
@@ -311,15 +423,28 @@ TEST_F(LevelEnd, ThePanelsStayWholeOnEveryDevice) {
                 if (!child(tags[i])) continue;
                 const LayoutBox a = box(tags[i]);
                 EXPECT_TRUE(window.holds(a)) << tags[i] << " " << a;
-                EXPECT_TRUE(boardBox.holds(a)) << tags[i] << " " << a << " off the board " << boardBox;
+                if (tags[i] < 174 || tags[i] > 176) {
+                    EXPECT_TRUE(boardBox.holds(a)) << tags[i] << " " << a << " off the board " << boardBox;
+                }
                 for (size_t j = i + 1; j < tags.size(); ++j)
                     if (child(tags[j])) {
                         EXPECT_FALSE(a.meets(box(tags[j]))) << tags[i] << " meets " << tags[j];
                     }
             }
-            // Each number on its caption's line.
-            for (auto [caption, number] : {std::pair{108, 127}, std::pair{110, 128}})
-                EXPECT_NEAR(box(number).centre().y, box(caption).centre().y, 6.0f) << caption;
+            // Each number level with the words of its caption.
+            for (auto [caption, number] : {std::pair{108, 127}, std::pair{110, 128}}) {
+                const LayoutBox glyphs = glyphsBox(layer, dynamic_cast<DGDigitalWithStroke*>(child(number)));
+                EXPECT_NEAR(glyphs.centre().y, box(caption).centre().y, 6.0f) << caption;
+                EXPECT_LT(box(caption).x1, glyphs.x0) << "the caption ends before its number";
+            }
+            // The share row stands under the top bar, its pause and camera
+            // buttons put away while play is stopped.
+            for (int32_t tag : {Layer::kTagPause, Layer::kTagCamera}) {
+                ASSERT_NE(child(tag), nullptr);
+                EXPECT_FALSE(child(tag)->visible()) << tag;
+            }
+            owtest::expectControlsApartAndInside(layer, shot);
+            for (int32_t tag : {127, 128}) owtest::expectReadableText(child(tag), shot);
         }
     }
 }

@@ -2,11 +2,12 @@
 // the shared style (ArtStyle.h), steered by the manifest entry's arguments:
 //
 //   art-button   shape=pill|round|square colour= icon= label= pressed=1 gray=1
-//   art-title    text= colour= ribbon=RRGGBB|word
+//   art-title    text= colour= ribbon=RRGGBB|word clear= (plain: the top points left empty)
 //   art-panel    tone=wood|paper|sky|dark|leaf text= note= icon= clear= foot=
 //                (clear: points left empty at the top; foot: points at the bottom kept free of
 //                lettering, where the screen lays the panel's buttons)
-//   art-tip      text= colour= tail=0     a speech bubble with a message (tail=0: a bubble pointing nowhere)
+//   art-tip      text= colour= tail=0     a speech bubble with a message (tail=0: a bubble pointing nowhere;
+//                fill=1                   fill=1: no tail, the bubble and its words take the whole height)
 //   art-digit    text= colour= badge=1
 //   art-icon     icon= colour= badge=RRGGBB|word gray=1
 //   art-bunny    pose=run|stand|happy|sad|head|explode frame= frames= headroom=   (headroom: points kept clear above the ears)
@@ -152,7 +153,10 @@ bool title(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
         lettering(cr, e.arg("text"), w * 0.14, h * 0.1, w * 0.72, h * 0.56, c);
         return true;
     }
-    lettering(cr, e.arg("text"), 0, 0, w, h, c, pal::ink, 0.14);
+    // clear=: the top points stay empty, the words fill the rest (the frame
+    // keeps its middle where the screen places it, the words sit lower).
+    const double clear = std::clamp(e.num("clear", 0), 0.0, h * 0.8);
+    lettering(cr, e.arg("text"), 0, clear, w, h - clear, c, pal::ink, 0.14);
     return true;
 }
 
@@ -218,6 +222,13 @@ bool tip(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
     double lw = std::max(1.0, std::min(w, h) * 0.03);
     double r = std::min(w, h) * 0.25;
     const bool tail = e.arg("tail") != "0";
+    if (e.arg("fill") == "1") {
+        // No tail: the bubble and its words take the whole height.
+        roundRect(cr, lw, lw, w - 2 * lw, h - 2 * lw, r);
+        body(cr, c, 0, h, lw * 1.5);
+        lettering(cr, e.arg("text"), w * 0.06, h * 0.08, w * 0.88, h * 0.84, colourOf(e, "textcolour", pal::carrot));
+        return true;
+    }
     roundRect(cr, lw, lw, w - 2 * lw, h * 0.84 - lw, r);
     if (tail) {
         cairo_move_to(cr, w * 0.22, h * 0.8);

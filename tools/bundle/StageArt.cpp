@@ -15,6 +15,10 @@
 //                     inset=            inside its frame, with large letters; inset= keeps
 //                                       that share of the width free at its left end for
 //                                       the level's number laid over it
+//                     band= lock=       band=: the letters fill only that share of the
+//                                       height at the top, the rest stays free for the
+//                                       level's number laid over it; lock=: an open
+//                                       padlock at that share of the width in the free part
 //   art-result-times  clear= band=      the dark board of a Zen or Boss result's two times,
 //                     left= right=      each time with its caption above it (left=, right=
 //                     leftx= rightx=    at those shares of the width); clear: points left
@@ -199,8 +203,60 @@ bool endBoard(cairo_t* cr, double w, double h, const Entry&, std::string*) {
     return true;
 }
 
+// An open padlock in the box: its shackle raised and swung off the body.
+void openLock(cairo_t* cr, double x, double y, double w, double h, RGB colour) {
+    const double lw = std::max(0.8, w * 0.06);
+    cairo_new_path(cr);
+    cairo_arc(cr, x + w * 0.66, y + h * 0.3, w * 0.24, M_PI, 2 * M_PI);
+    cairo_line_to(cr, x + w * 0.9, y + h * 0.5);
+    cairo_move_to(cr, x + w * 0.42, y + h * 0.3);
+    cairo_line_to(cr, x + w * 0.42, y + h * 0.36);
+    cairo_set_line_width(cr, w * 0.13 + lw * 2);
+    set(cr, pal::ink);
+    cairo_stroke_preserve(cr);
+    cairo_set_line_width(cr, w * 0.13);
+    set(cr, RGB{0.75, 0.76, 0.80});
+    cairo_stroke(cr);
+    roundRect(cr, x + w * 0.04, y + h * 0.46, w * 0.7, h * 0.5, w * 0.12);
+    body(cr, colour, y + h * 0.46, y + h * 0.96, lw);
+    ellipse(cr, x + w * 0.39, y + h * 0.68, w * 0.08, w * 0.08);
+    set(cr, pal::ink);
+    cairo_fill(cr);
+}
+
 bool endStamp(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
     const RGB c = named(e.arg("colour"), pal::red);
+    if (!e.arg("band").empty()) {
+        // A box as large as the frame allows once turned, the letters in its
+        // top band, the rest free for the level's number (and the padlock).
+        const double lw = std::max(1.5, std::min(w, h) * 0.04), turn = -0.06;
+        const double sn = std::sin(-turn), cs = std::cos(turn);
+        const double a = ((w / 2 - lw) * cs - (h / 2 - lw) * sn) / (cs * cs - sn * sn);
+        const double b = ((h / 2 - lw) * cs - (w / 2 - lw) * sn) / (cs * cs - sn * sn);
+        cairo_save(cr);
+        cairo_translate(cr, w / 2, h / 2);
+        cairo_rotate(cr, turn);
+        roundRect(cr, -a, -b, 2 * a, 2 * b, std::min(a, b) * 0.25);
+        set(cr, pal::white, 0.9);
+        cairo_fill_preserve(cr);
+        set(cr, c);
+        cairo_set_line_width(cr, lw);
+        cairo_stroke(cr);
+        roundRect(cr, -a + lw * 1.4, -b + lw * 1.4, 2 * a - lw * 2.8, 2 * b - lw * 2.8, std::min(a, b) * 0.2);
+        cairo_set_line_width(cr, lw * 0.4);
+        cairo_stroke(cr);
+        const double band = std::clamp(e.num("band", 1), 0.2, 1.0);
+        const double inner = 2 * b - lw * 3.6;
+        lettering(cr, e.arg("text"), -a + lw * 1.8, -b + lw * 1.8, 2 * a - lw * 3.6, inner * band, c, darker(c, 0.5), 0.08);
+        if (!e.arg("lock").empty()) {
+            const double s = std::min(2 * a * 0.26, inner * (1 - band) * 0.8);
+            const double cx = -a + 2 * a * std::clamp(e.num("lock", 0.2), 0.0, 1.0);
+            const double cy = -b + lw * 1.8 + inner * band + (inner * (1 - band)) / 2;
+            openLock(cr, cx - s / 2, cy - s / 2, s, s, c);
+        }
+        cairo_restore(cr);
+        return true;
+    }
     const double lw = std::max(1.5, h * 0.05), turn = -0.06;
     // The turned box stays inside the frame: its half height and half width
     // leave room for the turn and the outline.
