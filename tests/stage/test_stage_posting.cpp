@@ -2,8 +2,8 @@
 // network, language and what is shared (a score or a photo), with the
 // templates' own argument order and outside texts kept as plain arguments.
 // On the stage: the camera's screenshot, flash and post panel; each post
-// button reaching the platform's stand-in once, granting nothing and
-// claiming nothing; Chinese players posting through the microblog service
+// button reaching the platform's stand-in once, granting nothing, claiming
+// nothing and telling the player that nothing was posted; Chinese players posting through the microblog service
 // with the button's platform; the photo released by the panel's Back and by
 // the stage's tear-down. The post panel is written as frames on tablet and
 // phone-hd.
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "DGDapplegroveAppDelegate.h"
+#include "DGMenuItemScale.h"
 #include "DGPostText.h"
 #include "DGQuickAlert.h"
 #include "DGShareConfigurator.h"
@@ -23,12 +24,15 @@
 #include "DGUserProfileData.h"
 #include "DGUserProfileDoc.h"
 #include "OWImage.h"
+#include "OWLayer.h"
 #include "OWLocalizedStrings.h"
 #include "OWMenu.h"
 #include "OWSharing.h"
 #include "OWUserDefaults.h"
 #include "UIAlertView.h"
+#include "ow_test_screen_checks.h"
 #include "stage_autoplayer.h"
+#include "stage_layout_checks.h"
 
 namespace {
 
@@ -225,7 +229,8 @@ protected:
     static Reach reach() { return {OWShareClient::shareAttempts(), OWMicroblogService::postScreenRequests()}; }
 
     // Presses a button and checks it reached the stand-in once (the client
-    // or the microblog service), granted nothing and claimed nothing.
+    // or the microblog service), granted nothing, claimed nothing and told
+    // the player that nothing was posted (one alert, then dismissed).
     void pressPost(int tag, bool throughMicroblog) {
         SCOPED_TRACE("button " + std::to_string(tag));
         const Reach before = reach();
@@ -240,10 +245,16 @@ protected:
         EXPECT_EQ(profile()->vipHintCount(), hints);
         EXPECT_EQ(DGDapplegroveAppDelegate::get()->shareCurrentItemType(), 0);
         EXPECT_TRUE(alerts.empty()) << alerts.front();
-        EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
+        const auto told = UIAlertView::visibleAlerts();
+        ASSERT_EQ(told.size(), 1u) << "the player is told what came of the press";
+        EXPECT_EQ(told[0]->title(), OWLocalizedString("ShareUnavailableTitle"));
+        EXPECT_EQ(told[0]->message(), OWLocalizedString("PostUnavailableMessage"));
+        EXPECT_NE(told[0]->message().find(isChinese() ? "没有发布" : "nothing was posted"), std::string::npos);
+        told[0]->dismissWithClickedButtonIndex(0, false);
         // The service never answers: its connecting indicator is down again.
         EXPECT_FALSE(OWShareClient::isActivityIndicatorShown());
     }
+    static bool isChinese() { return OWLocalization::sharedLocalization()->language() == "zh-Hans"; }
 
     std::vector<std::string> alerts;
 };
@@ -334,61 +345,134 @@ TEST_F(StagePosting, TheScoreButtonsOfThePausePanelPostTheClassicScore) {
         EXPECT_EQ(layer->getChildByTag(tag), nullptr) << tag;
 }
 
-TEST_F(StagePosting, TheShareButtonsAndThePostPanelAreWholeAndApartOnEveryDevice) {
-    // A drawn node's box on the screen, in points.
-    auto box = [](OWNode* n) {
-        const CGSize s = n->contentSize();
-        const CGPoint a = n->convertToWorldSpace(CGPointMake(0, 0));
-        const CGPoint b = n->convertToWorldSpace(CGPointMake(s.width, s.height));
-        return CGRectMake(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
-    };
-    auto overlap = [](CGRect a, CGRect b) {
-        const float e = 0.5f;
-        return a.origin.x + e < b.origin.x + b.size.width && b.origin.x + e < a.origin.x + a.size.width &&
-               a.origin.y + e < b.origin.y + b.size.height && b.origin.y + e < a.origin.y + a.size.height;
-    };
-    auto checkApart = [&](const std::vector<int>& tags) {
-        const CGSize w = director->winSize();
-        std::vector<CGRect> boxes;
-        for (int tag : tags) {
-            OWNode* n = buttonOf(tag);
-            ASSERT_NE(n, nullptr) << tag;
-            const CGRect r = box(n);
-            EXPECT_TRUE(r.origin.x >= -0.5f && r.origin.y >= -0.5f && r.origin.x + r.size.width <= w.width + 0.5f &&
-                        r.origin.y + r.size.height <= w.height + 0.5f)
-                << tag << " is cut by the screen's edge";
-            boxes.push_back(r);
-        }
-        for (size_t i = 0; i < boxes.size(); ++i)
-            for (size_t j = i + 1; j < boxes.size(); ++j)
-                EXPECT_FALSE(overlap(boxes[i], boxes[j])) << tags[i] << " over " << tags[j];
-    };
+namespace {
+
+// The middle of a node in the stage's layout pixels.
+CGPoint middleOf(Layer* layer, OWNode* n) {
+    const CGSize s = n->contentSize();
+    return dgtest::layoutPixels(layer, n, CGPointMake(s.width / 2, s.height / 2));
+}
+
+// The camera's white flash: the colour layer the stage adds at z 5000.
+OWLayerColor* flashOf(Layer* layer) {
+    for (OWNode* n : owEach<OWNode>(layer->children()))
+        if (auto* flash = dynamic_cast<OWLayerColor*>(n); flash && n->zOrder() == 5000) return flash;
+    return nullptr;
+}
+
+}  // namespace
+
+// On every device: the camera's flash covering the window by its formula,
+// the post panel and its buttons where its design puts them (phones: the
+// panel 1.3 times and moved by 15 % of its size, the buttons 1.3 times and
+// nudged), the picture's tip flipping in without ever showing mirrored, and
+// the share row of the panel between pictures at its places under the top
+// bar, whose pause and camera buttons and bunnies make room for it until
+// play goes on; every control whole and apart.
+TEST_F(StagePosting, TheShareButtonsAndThePostPanelStandWhereTheyBelongOnEveryDevice) {
     for (OWDeviceKind kind : {OWDeviceKind::Tablet, OWDeviceKind::Phone, OWDeviceKind::PhoneHD}) {
         const std::string device = UIDevice::nameOfDeviceKind(kind);
         SCOPED_TRACE(device);
+        const bool tablet = kind == OWDeviceKind::Tablet;
         ASSERT_TRUE(launch(kind));
         OWRef<Layer> layer(play());
         ASSERT_NE(layer, nullptr);
-        ASSERT_TRUE(openPostPanel());
-        checkApart({Layer::kTagPostFacebook, Layer::kTagPostTwitter, Layer::kTagPostMicroblog, Layer::kTagPostBack});
+
+        // The flash: on phones (window width + 54) / 0.8333 / s by window
+        // height / 0.8333 / s layout pixels at (-108, 0), s being the
+        // stage's retina size (0.5 on the small phone).
+        tapNode(buttonOf(Layer::kTagCamera));
+        step();
+        OWLayerColor* flash = flashOf(layer.get());
+        ASSERT_NE(flash, nullptr);
+        const CGSize px = director->winSizeInPixels();
+        const float k = director->contentScaleFactor();
+        const float s = kind == OWDeviceKind::Phone ? 0.5f : 1.0f;
+        const CGSize want = tablet ? CGSizeMake(px.width, px.height)
+                                   : CGSizeMake((px.width + 54) / 0.8333f / s, px.height / 0.8333f / s);
+        EXPECT_NEAR(flash->contentSize().width * k, want.width, 0.05f);
+        EXPECT_NEAR(flash->contentSize().height * k, want.height, 0.05f);
+        EXPECT_EQ(flash->positionInPixels(), tablet ? CGPointZero : CGPointMake(-108, 0));
+        const dgtest::LayoutBox window = dgtest::windowBox(layer.get());
+        EXPECT_TRUE(dgtest::contentBox(layer.get(), flash).holds(window)) << "the flash covers the window";
+
+        ASSERT_TRUE(stepUntil([&] { return buttonOf(Layer::kTagPostBack) != nullptr; }, 3));
+        steps(0.6f);
+        OWNode* bg = layer->getChildByTag(Layer::kTagPostPanel);
+        ASSERT_NE(bg, nullptr);
+        EXPECT_EQ(bg->anchorPoint(), CGPointMake(0, 1));
+        EXPECT_FLOAT_EQ(bg->scale(), tablet ? 1.0f : 1.3f);
+        const CGSize bgSize = bg->contentSizeInPixels();
+        const CGPoint bgAt = tablet ? CGPointMake(192, 604)
+                                    : CGPointMake(192 - 0.15f * bgSize.width, 604 + 0.15f * bgSize.height);
+        EXPECT_NEAR(bg->positionInPixels().x, bgAt.x, 0.01f);
+        EXPECT_NEAR(bg->positionInPixels().y, bgAt.y, 0.01f);
+        struct Place {
+            int tag;
+            CGPoint at, phoneShift;
+        };
+        for (Place p : {Place{Layer::kTagPostFacebook, CGPointMake(399, 417), CGPointMake(-40, 12)},
+                        Place{Layer::kTagPostTwitter, CGPointMake(510, 417), CGPointMake(0, 12)},
+                        Place{Layer::kTagPostMicroblog, CGPointMake(621, 417), CGPointMake(40, 12)},
+                        Place{Layer::kTagPostBack, CGPointMake(500, 266), CGPointMake(0, -20)}}) {
+            OWNode* item = buttonOf(p.tag);
+            ASSERT_NE(item, nullptr) << p.tag;
+            const CGPoint m = middleOf(layer.get(), item);
+            EXPECT_NEAR(m.x, p.at.x + (tablet ? 0 : p.phoneShift.x), 0.5f) << p.tag;
+            EXPECT_NEAR(m.y, p.at.y + (tablet ? 0 : p.phoneShift.y), 0.5f) << p.tag;
+            EXPECT_FLOAT_EQ(item->scale(), tablet ? 1.0f : 1.3f) << p.tag;
+            EXPECT_TRUE(dgtest::contentBox(layer.get(), bg).holds(dgtest::contentBox(layer.get(), item)))
+                << p.tag << " on the panel";
+        }
+        owtest::expectControlsApartAndInside(layer.get(), device + " post panel");
+        frame("stage-posting", device + "-post-panel");
         ASSERT_TRUE(pressPanelButton(Layer::kTagPostBack, 1));
         ASSERT_TRUE(waitForPlay(3));
+
+        // The picture's tip flips in: never drawn while its x scale is below 0.
         findRemaining();
-        ASSERT_TRUE(stepUntil([&] { return buttonOf(kTagPanelNext) != nullptr; }, 3));
-        steps(1.2f);
-        checkApart({Layer::kTagShareFacebook, Layer::kTagShareTwitter, Layer::kTagShareMicroblog, Layer::kTagCamera,
-                    Layer::kTagPause, kTagPanelBack, kTagPanelNext});
-        // The pictures stay open behind this panel: the share row belongs to
-        // the panel, on its buttons' line between Back and Next, and not up
-        // over the right picture.
-        const CGRect back = box(buttonOf(kTagPanelBack)), next = box(buttonOf(kTagPanelNext));
-        for (int tag : {Layer::kTagShareFacebook, Layer::kTagShareTwitter, Layer::kTagShareMicroblog}) {
-            const CGRect r = box(buttonOf(tag));
-            EXPECT_NEAR(r.origin.y + r.size.height / 2, back.origin.y + back.size.height / 2, 1.0f) << tag;
-            EXPECT_GT(r.origin.x, back.origin.x + back.size.width) << tag;
-            EXPECT_LT(r.origin.x + r.size.width, next.origin.x) << tag;
+        bool seen = false;
+        for (int i = 0; i < 3 * 60 && !buttonOf(kTagPanelNext); ++i) {
+            step();
+            OWNode* tip = layer->getChildByTag(96);
+            if (!tip) continue;
+            if (tip->visible()) {
+                seen = true;
+                EXPECT_GE(tip->scaleX(), 0.0f) << "the tip drawn mirrored at frame " << i;
+            }
         }
+        EXPECT_TRUE(seen);
+        ASSERT_NE(layer->getChildByTag(96), nullptr);
+        EXPECT_FLOAT_EQ(layer->getChildByTag(96)->scaleX(), 1.0f);
+        steps(1.2f);
+        struct Share {
+            int tag;
+            float tabletX, phoneX;
+            const char* image;
+        };
+        for (Share sh : {Share{Layer::kTagShareFacebook, 840, 840, "smallfacebook.png"},
+                         Share{Layer::kTagShareTwitter, 906, 923, "smalltwitter.png"},
+                         Share{Layer::kTagShareMicroblog, 973, 1007, "smallweibo.png"}}) {
+            OWNode* item = buttonOf(sh.tag);
+            ASSERT_NE(item, nullptr) << sh.tag;
+            const CGPoint m = middleOf(layer.get(), item);
+            EXPECT_NEAR(m.x, tablet ? sh.tabletX : sh.phoneX, 0.5f) << sh.tag;
+            EXPECT_NEAR(m.y, 713, 0.5f) << sh.tag;
+            EXPECT_FLOAT_EQ(item->scale(), tablet ? 1.0f : 1.3f) << sh.tag;
+            auto* face = dynamic_cast<DGMenuItemScale*>(item);
+            ASSERT_NE(face, nullptr);
+            EXPECT_TRUE(dgtest::showsFrame(face->normalImage(), sh.image)) << sh.image;
+        }
+        for (int tag : {Layer::kTagPause, Layer::kTagCamera}) EXPECT_FALSE(layer->getChildByTag(tag)->visible()) << tag;
+        owtest::expectControlsApartAndInside(layer.get(), device + " picture panel");
         frame("stage-posting", device + "-pause-panel");
+        // Next: play goes on with the pause and camera buttons back.
+        ASSERT_TRUE(pressPanelButton(kTagPanelNext, 1));
+        ASSERT_TRUE(waitForPlay(5));
+        for (int tag : {Layer::kTagPause, Layer::kTagCamera}) {
+            EXPECT_TRUE(layer->getChildByTag(tag)->visible()) << tag;
+            EXPECT_TRUE(dynamic_cast<OWMenu*>(layer->getChildByTag(tag))->isTouchEnabled()) << tag;
+        }
     }
 }
 
@@ -403,6 +487,15 @@ TEST_F(StagePosting, ChinesePlayersPostEverythingThroughTheMicroblogWithTheButto
         pressPost(buttons[platform], true);
         EXPECT_EQ(OWMicroblogService::lastPostPlatform(), platform);
         EXPECT_TRUE(OWMicroblogService::lastPostHadImage());
+    }
+    // The share row shows the microblogs' images.
+    layer->displaySocialMenuAtStageover();
+    for (auto [tag, image] : {std::pair{Layer::kTagShareFacebook, "smallsina.png"},
+                              std::pair{Layer::kTagShareTwitter, "smalltencent.png"},
+                              std::pair{Layer::kTagShareMicroblog, "smallrenren.png"}}) {
+        auto* face = dynamic_cast<DGMenuItemScale*>(buttonOf(tag));
+        ASSERT_NE(face, nullptr) << tag;
+        EXPECT_TRUE(dgtest::showsFrame(face->normalImage(), image)) << image;
     }
     // The Chinese sentence with the microblog's suffix.
     const std::string none = OWLocalization::sharedLocalization()->localizedString("shreForHelpSpotNone");
