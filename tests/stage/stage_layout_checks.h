@@ -157,4 +157,22 @@ inline void expectPictureCounter(OWNode* layout, OWNode* batch, int current, int
     }
 }
 
+// The three share buttons of a stage end (menus tagged 174, 175, 176 on the
+// stage layer): their middles at (840, 713), (906 or 923 on phones, 713) and
+// (973 or 1007 on phones, 713), 1.0 times on tablets and 1.3 on phones.
+inline void expectShareRowAtItsPlaces(OWNode* layout, bool tablet, const std::string& where) {
+    SCOPED_TRACE(where);
+    const float tabletX[3] = {840, 906, 973}, phoneX[3] = {840, 923, 1007};
+    for (int i = 0; i < 3; ++i) {
+        OWNode* menu = layout->getChildByTag(174 + i);
+        ASSERT_TRUE(menu && menu->children() && menu->children()->count() == 1u) << "share button " << 174 + i;
+        auto* item = dynamic_cast<OWNode*>(menu->children()->objectAtIndex(0));
+        const CGSize s = item->contentSize();
+        const CGPoint m = layoutPixels(layout, item, CGPointMake(s.width / 2, s.height / 2));
+        EXPECT_NEAR(m.x, tablet ? tabletX[i] : phoneX[i], 0.5f) << 174 + i;
+        EXPECT_NEAR(m.y, 713, 0.5f) << 174 + i;
+        EXPECT_FLOAT_EQ(item->scale(), tablet ? 1.0f : 1.3f) << 174 + i;
+    }
+}
+
 }  // namespace dgtest

@@ -405,6 +405,7 @@ TEST_F(LevelEnd, ThePanelsStayWholeOnEveryDevice) {
             steps(0.5f);
             frame("level_end", shot);
             expectPanelPlaces(layer, tablet, passed, [&](int32_t tag) { return child(tag); });
+            dgtest::expectShareRowAtItsPlaces(layer, tablet, shot);
             std::vector<int32_t> tags = {108, 110, 109, 127, 128, 130, 131, 132, 174, 175, 176};
             for (int32_t tag : passed ? std::vector<int32_t>{135, 136, 137, 114, 115, 117}
                                       : std::vector<int32_t>{118, 119, 120})
