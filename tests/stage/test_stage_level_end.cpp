@@ -23,6 +23,7 @@
 #include "OWLocalizedStrings.h"
 #include "OWLayer.h"
 #include "OWMenu.h"
+#include "OWPropertyList.h"
 #include "OWSprite.h"
 #include "OWTransition.h"
 #include "OWUserDefaults.h"
@@ -448,6 +449,21 @@ TEST_F(LevelEnd, ThePanelsStayWholeOnEveryDevice) {
             for (int32_t tag : {127, 128}) owtest::expectReadableText(child(tag), shot);
         }
     }
+}
+
+// A Chinese player's phone captions rise 5 pixels instead of 10.
+TEST_F(LevelEnd, AChinesePlayersPhoneCaptionsRiseLess) {
+    auto languages = [](const char* language) {
+        OWPlistValue list = OWPlistValue::array();
+        list.append(OWPlistValue::string(language));
+        OWUserDefaults::standardUserDefaults()->setObject(list, "AppleLanguages");
+    };
+    ASSERT_NE(play(2, OWDeviceKind::Phone, [&](DGUserProfileData*) { languages("zh-Hans"); }), nullptr);
+    end(kDGStageStatusFailed, 500, 0, 0);
+    ASSERT_NE(waitFor(110, 8), nullptr);
+    EXPECT_EQ(child(108)->positionInPixels(), CGPointMake(223, 528));
+    EXPECT_EQ(child(110)->positionInPixels(), CGPointMake(221, 413));
+    languages("en");
 }
 
 // Leaving for the hub from a level's end takes a showing banner away (last
