@@ -3,7 +3,12 @@
 //   art-shutter       part=top|bottom   one half of the shutter that closes over a
 //                                       solved jigsaw (each half as high as half the picture)
 //   art-tutorial      step=1|2|3        a tutorial page's picture: two pictures and
-//                                       what the page teaches on them
+//                     bare=1            what the page teaches on them (bare: without it)
+//   art-tutorial-backdrop top= bottom=
+//                                       the dark backdrop of the tutorial's pages with the
+//                                       pages' sky and meadow in a band from top= to bottom=
+//                                       (shares of its height): beside a page narrower than
+//                                       the screen it carries the page on to the edges
 //   art-blast-screen                    the whole screen after the Time Bomb went off
 //   art-trick-banner  text=             the banner that slides down over a mini-game
 //                                       picture: the tip's plate sits at its left, the
@@ -71,7 +76,8 @@ bool shutter(cairo_t* cr, double w, double h, const Entry& e, std::string* error
 }
 
 // One small garden picture of the tutorial; `other` draws the right picture,
-// whose flower has another colour and whose cloud is missing.
+// whose flower has another colour: the one difference, which every page
+// rings.
 void gardenPicture(cairo_t* cr, double x, double y, double w, double h, bool other) {
     cairo_save(cr);
     roundRect(cr, x, y, w, h, w * 0.04);
@@ -79,7 +85,7 @@ void gardenPicture(cairo_t* cr, double x, double y, double w, double h, bool oth
     bands(cr, y, y + h, {{0, {0.45, 0.75, 0.97}}, {0.6, {0.85, 0.95, 1.0}}, {0.61, pal::grass}, {1, pal::grassDark}}, true);
     ellipse(cr, x + w * 0.78, y + h * 0.14, w * 0.1, w * 0.1);
     body(cr, pal::sun, y + h * 0.06, y + h * 0.22, 2);
-    if (!other) cloud(cr, x + w * 0.1, y + h * 0.1, w * 0.4, h * 0.12);
+    cloud(cr, x + w * 0.1, y + h * 0.1, w * 0.4, h * 0.12);
     // A tree and a flower on the meadow.
     cairo_rectangle(cr, x + w * 0.22, y + h * 0.42, w * 0.07, h * 0.28);
     body(cr, pal::wood, y + h * 0.42, y + h * 0.7, 2);
@@ -102,16 +108,36 @@ void ring(cairo_t* cr, double cx, double cy, double r, RGB c) {
     cairo_stroke(cr);
 }
 
+// The sky and meadow behind a tutorial page's two pictures, from y0 down to y1.
+void tutorialMeadow(cairo_t* cr, double y0, double y1, bool keepPath = false) {
+    bands(cr, y0, y1, {{0, {0.62, 0.84, 0.98}}, {0.8, {0.9, 0.97, 1.0}}, {0.81, {0.55, 0.8, 0.35}}, {1, {0.4, 0.66, 0.24}}},
+          keepPath);
+}
+
+bool tutorialBackdrop(cairo_t* cr, double w, double h, const Entry& e, std::string* error) {
+    const double top = e.num("top", 0), bottom = e.num("bottom", 0);
+    if (!(top >= 0 && top < bottom && bottom <= 1)) return fail(error, "a backdrop's band runs from top= down to bottom=");
+    set(cr, RGB{0, 0, 0}, 0.7);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_rectangle(cr, 0, h * top, w, h * (bottom - top));
+    tutorialMeadow(cr, h * top, h * bottom, true);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    return true;
+}
+
 bool tutorial(cairo_t* cr, double w, double h, const Entry& e, std::string* error) {
     const int step = static_cast<int>(e.num("step", 0));
     if (step < 1 || step > 3) return fail(error, "a tutorial step is 1, 2 or 3");
     // The page: a soft sky over a meadow, as wide as the screen.
-    bands(cr, 0, h, {{0, {0.62, 0.84, 0.98}}, {0.8, {0.9, 0.97, 1.0}}, {0.81, {0.55, 0.8, 0.35}}, {1, {0.4, 0.66, 0.24}}});
+    tutorialMeadow(cr, 0, h);
     // Two pictures with the stage's proportions side by side.
     const double ph = h * 0.84, pw = ph * 485.0 / 655.0, gap = w * 0.05;
     const double lx = (w - 2 * pw - gap) / 2, rx = lx + pw + gap, py = h * 0.08;
     gardenPicture(cr, lx, py, pw, ph, false);
     gardenPicture(cr, rx, py, pw, ph, true);
+    // bare=1: the two pictures without what the page teaches on them.
+    if (e.arg("bare") == "1") return true;
     const double fx = pw * 0.68, fy = py + ph * 0.74, fr = pw * 0.16;
     if (step == 1) {
         // The difference found: a ring on both pictures where the finger tapped.
@@ -249,6 +275,7 @@ bool resultTimes(cairo_t* cr, double w, double h, const Entry& e, std::string*) 
 void registerStageArtDrawings() {
     registerDrawing("art-shutter", shutter);
     registerDrawing("art-tutorial", tutorial);
+    registerDrawing("art-tutorial-backdrop", tutorialBackdrop);
     registerDrawing("art-blast-screen", blastScreen);
     registerDrawing("art-trick-banner", trickBanner);
     registerDrawing("art-end-board", endBoard);
