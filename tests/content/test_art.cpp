@@ -567,6 +567,8 @@ TEST(Art, TutorialAndHelpWordsReadOnTheSmallPhone) {
         if (e.arg("drawing") == "art-page" && e.name.rfind("Help", 0) == 0) {
             cases.push_back({e.name, e.sheet, kLayer * 1.2f});
             ++pages;
+            // Laid out in the stage's pixels: the double-density phone's file keeps them.
+            EXPECT_EQ(e.num("hdscale", 2), 1) << e.name;
         }
     EXPECT_EQ(pages, 8);
     for (const Case& c : cases) {

@@ -1100,8 +1100,13 @@ bool card(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
     return true;
 }
 
-// The box of a help page's words, under its name.
-TextBox pageNoteBox(double w, double h) { return {w * 0.08, h * 0.24, w * 0.84, h * 0.5}; }
+// The box of a help page's words, under its name: a few short lines are
+// no larger than four lines (their letters stay well under the name's).
+TextBox pageNoteBox(double w, double h, const std::string& note) {
+    const double lines = 1 + static_cast<double>(std::count(note.begin(), note.end(), '|'));
+    const double top = h * 0.24, room = h * 0.42, most = std::min(room, lines * room / 4);
+    return {w * 0.08, top + (room - most) / 2, w * 0.84, most};
+}
 
 bool page(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
     RGB c = colourOf(e, "colour", pal::sun);
@@ -1146,7 +1151,7 @@ bool page(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
     // sit on the meadow below.
     woodBoard(cr, w * 0.05, h * 0.05, w * 0.9, h * 0.72, std::min(w, h) * 0.05);
     lettering(cr, e.arg("text"), w * 0.12, h * 0.08, w * 0.76, h * 0.14, c);
-    const TextBox note = pageNoteBox(w, h);
+    const TextBox note = pageNoteBox(w, h, e.arg("note"));
     lettering(cr, e.arg("note"), note.x, note.y, note.w, note.h, pal::white, pal::ink, 0.1);
     bunny(cr, w * 0.74, h * 0.66, w * 0.2, h * 0.32, "happy", 0);
     carrot(cr, w * 0.2, h * 0.88, std::min(w, h) * 0.14, 0.5);
@@ -1258,7 +1263,7 @@ double tipTextSize(const Entry& e) {
 }
 
 double pageNoteSize(const Entry& e) {
-    const TextBox box = pageNoteBox(e.width, e.height);
+    const TextBox box = pageNoteBox(e.width, e.height, e.arg("note"));
     return art::letteringSize(e.arg("note"), box.w, box.h);
 }
 
