@@ -24,6 +24,7 @@
 #include "OWTransition.h"
 #include "UIAlertView.h"
 #include "../shell/profile_file_reader.h"
+#include "ow_test_screen_checks.h"
 #include "stage_autoplayer.h"
 #include "stage_layout_checks.h"
 
@@ -190,6 +191,7 @@ TEST_F(StagePause, ThePauseMenuIsWholeAndApartOnEveryDevice) {
             EXPECT_LE(box.origin.x + box.size.width, w.width - 4.0f);
             EXPECT_LE(box.origin.y + box.size.height, w.height - 4.0f);
         }
+        owtest::expectControlsApartAndInside(director->runningScene(), "help " + name);
         frame("stage_pause", "help_classic_" + name);
     }
 }
@@ -247,6 +249,7 @@ TEST_F(StagePause, HelpShowsThePlayTypesPageAndClosingItFreesTheImage) {
                 ASSERT_NE(child(layer, tag), nullptr) << tag;
                 EXPECT_FALSE(child(layer, tag)->visible()) << tag;
             }
+            owtest::expectControlsApartAndInside(director->runningScene(), "help " + page);
             frame("stage_pause", std::string("help_") + UIDevice::nameOfDeviceKind(kind) + "_" + page);
 
             tapNode(item(layer, Layer::kTagHelpBack));

@@ -19,6 +19,7 @@
 #include "OWSpriteFrame.h"
 #include "OWTransition.h"
 #include "stage_autoplayer.h"
+#include "ow_test_screen_checks.h"
 #include "stage_layout_checks.h"
 
 namespace {
@@ -146,6 +147,10 @@ protected:
                     << boxes[i].first << " " << boxes[i].second << " over " << boxes[j].first << " " << boxes[j].second;
             }
         }
+        // The screen's shared checks: no text under 10 points, the buttons
+        // inside the window and apart.
+        owtest::expectReadableText(director->runningScene(), "tutorial page " + std::to_string(p));
+        owtest::expectControlsApartAndInside(director->runningScene(), "tutorial page " + std::to_string(p));
         EXPECT_EQ(childrenTagged(layer, Layer::kTagTutorialForward), 1);
         EXPECT_EQ(childrenTagged(layer, Layer::kTagTutorialBack), 1);
         // The stage is not built under the pages.
