@@ -537,8 +537,8 @@ double capitalShare() {
     return te.height / 100;
 }
 
-// The words of the tutorial's pages and of the help pages read on the small
-// phone (480 x 320): their capitals are at least 10 pixels tall where the
+// The words of the tutorial's pages, of the help pages and of the mini-game
+// tips read on the small phone (480 x 320): their capitals are at least 10 pixels tall where the
 // stage shows them (its layer at 0.41665; the tutorial's buttons at 1.2 of
 // that, a help page and its back button too).
 TEST(Art, TutorialAndHelpWordsReadOnTheSmallPhone) {
@@ -562,6 +562,9 @@ TEST(Art, TutorialAndHelpWordsReadOnTheSmallPhone) {
     for (const char* button : {"Tutorial-Back.png", "Tutorial-Next.png", "Tutorial-Play.png"})
         cases.push_back({button, "TutorialRes_iPhone.plist", kLayer * 1.2f});
     cases.push_back({"HelpBack.png", "StageFrameRes.plist", kLayer * 1.2f});
+    // The mini-game tips, on the banner that comes down over the top bar.
+    for (const dgb::Entry& e : manifest().entries)
+        if (e.arg("drawing") == "art-trick-tip") cases.push_back({e.name, e.sheet, kLayer});
     int pages = 0;
     for (const dgb::Entry& e : manifest().entries)
         if (e.arg("drawing") == "art-page" && e.name.rfind("Help", 0) == 0) {
@@ -577,6 +580,7 @@ TEST(Art, TutorialAndHelpWordsReadOnTheSmallPhone) {
         const std::string drawing = e->arg("drawing");
         std::vector<std::pair<std::string, double>> sizes;
         if (drawing == "art-tip") sizes.push_back({"words", dgb::tipTextSize(*e)});
+        else if (drawing == "art-trick-tip") sizes.push_back({"words", dgb::trickTipTextSize(*e)});
         else if (drawing == "art-title") sizes.push_back({"title", titleLetteringSize(*e)});
         else if (drawing == "art-button") sizes.push_back({"label", dgb::buttonLabelSize(*e)});
         else if (drawing == "art-page") {

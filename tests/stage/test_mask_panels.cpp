@@ -227,6 +227,8 @@ DG_DEVICE_TEST(StagePanels, TheTipNamesTheRightPicturesMiniGameAndSlidesAway) {
     const dgtest::LayoutBox window = dgtest::windowBox(stage);
     const dgtest::LayoutBox image = dgtest::drawnBox(stage, dynamic_cast<OWSprite*>(tip->getChildByTag(1)));
     EXPECT_TRUE(window.holds(image)) << image << " in " << window;
+    const dgtest::LayoutBox banner = dgtest::contentBox(stage, tip);
+    EXPECT_TRUE(banner.holds(image)) << image << " on " << banner;
     shot("tip_panels");
     steps(1.3f + 0.5f + 0.1f);
     EXPECT_EQ(stage->getChildByTag(Layer::kTagMiniGameTip), nullptr);

@@ -49,6 +49,8 @@ double buttonLabelSize(const Entry& e);
 // entry's note (the words under its name).
 double tipTextSize(const Entry& e);
 double pageNoteSize(const Entry& e);
+// The font size, in points, of an art-trick-tip entry's words.
+double trickTipTextSize(const Entry& e);
 
 // The manifest of the bundle being made, for drawing steps that draw other
 // entries (an image composed of a sheet's frames); nullptr elsewhere.

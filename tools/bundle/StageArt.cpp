@@ -14,6 +14,10 @@
 //                                       picture: the tip's plate sits at its left, the
 //                                       words at its right, both in its lower part,
 //                                       which a phone shows
+//   art-trick-tip     text= from=       the tip laid on that banner: a paper plate with the
+//                                       words in one large line, from from= points to the
+//                                       right end (the frame is centred on a point near the
+//                                       banner's left end: its part left of from= is clear)
 //   art-end-board                       the level end's board: a wooden frame round a
 //                                       sheet of cream paper, the panel laid over it
 //   art-end-stamp     text= colour=     a stamp of the level end, a little turned, whole
@@ -197,8 +201,37 @@ bool blastScreen(cairo_t* cr, double w, double h, const Entry&, std::string*) {
 
 bool trickBanner(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
     woodBoard(cr, 0, 0, w, h, h * 0.18);
+    // Its own words in its upper part, which only a tablet shows: a phone
+    // shows the lower 66 points, where the tip lies.
     const double band = std::min(h, 66.0);
-    lettering(cr, e.arg("text"), 200, h - band + band * 0.12, w - 216, band * 0.7, pal::sun);
+    if (h - band > 20) lettering(cr, e.arg("text"), w * 0.2, h * 0.08, w * 0.6, (h - band) * 0.8, pal::sun);
+    return true;
+}
+
+// The box of a trick tip's words.
+struct WordsBox {
+    double x, y, w, h;
+};
+WordsBox trickTipWords(double w, double h, double from) {
+    const double pw = w - from - 2;
+    return {from + pw * 0.05, h * 0.14, pw * 0.9, h * 0.72};
+}
+
+bool trickTip(cairo_t* cr, double w, double h, const Entry& e, std::string* error) {
+    const double from = e.num("from", 0);
+    if (!(from >= 0 && from < w - h)) return fail(error, "art-trick-tip: from= leaves no room for the plate");
+    const double pw = w - from - 2, lw = std::max(1.0, h * 0.04), r = h * 0.25;
+    roundRect(cr, from + lw, lw, pw - 2 * lw, h - 2 * lw, r);
+    body(cr, pal::cream, 0, h, lw * 1.5);
+    roundRect(cr, from + lw * 3.5, lw * 3.5, pw - 7 * lw, h - 7 * lw, r * 0.7);
+    set(cr, darker(pal::cream, 0.15), 0.7);
+    cairo_set_line_width(cr, lw * 0.8);
+    const double dash[] = {lw * 3, lw * 2};
+    cairo_set_dash(cr, dash, 2, 0);
+    cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0);
+    const WordsBox words = trickTipWords(w, h, from);
+    lettering(cr, e.arg("text"), words.x, words.y, words.w, words.h, named(e.arg("colour"), pal::red), pal::ink, 0.1);
     return true;
 }
 
@@ -272,12 +305,18 @@ bool resultTimes(cairo_t* cr, double w, double h, const Entry& e, std::string*) 
 
 }  // namespace
 
+double trickTipTextSize(const Entry& e) {
+    const WordsBox words = trickTipWords(e.width, e.height, e.num("from", 0));
+    return art::letteringSize(e.arg("text"), words.w, words.h);
+}
+
 void registerStageArtDrawings() {
     registerDrawing("art-shutter", shutter);
     registerDrawing("art-tutorial", tutorial);
     registerDrawing("art-tutorial-backdrop", tutorialBackdrop);
     registerDrawing("art-blast-screen", blastScreen);
     registerDrawing("art-trick-banner", trickBanner);
+    registerDrawing("art-trick-tip", trickTip);
     registerDrawing("art-end-board", endBoard);
     registerDrawing("art-end-stamp", endStamp);
     registerDrawing("art-result-times", resultTimes);
