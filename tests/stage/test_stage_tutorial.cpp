@@ -6,6 +6,9 @@
 // opens without it. The pages are written as frames on tablet and phone-hd.
 #include <gtest/gtest.h>
 
+#include <GLES/gl.h>
+
+#include <array>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -169,6 +172,35 @@ protected:
         EXPECT_NEAR(n->scale(), scale, 0.001f);
     }
     static OWSprite* sprite(OWNode* n) { return dynamic_cast<OWSprite*>(n); }
+    // The window's pixel (window pixels, y up) as drawn now.
+    static std::array<int, 3> pixelAt(int x, int y) {
+        uint8_t p[4] = {0, 0, 0, 0};
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+        return {p[0], p[1], p[2]};
+    }
+    // At a few heights of the picture, the bars at the window's sides show
+    // the colours of the picture's own edge next to them.
+    void expectNoBarsBesidePicture(Layer* layer) {
+        OWNode* picture = page(layer, Layer::kTagTutorialPictureBase, 1);
+        ASSERT_NE(picture, nullptr);
+        director->drawScene();
+        const float k = OWDirector::sharedDirector()->contentScaleFactor();
+        const CGSize win = OWDirector::sharedDirector()->winSizeInPixels();
+        const CGSize s = picture->contentSize();
+        for (float share : {0.1f, 0.5f, 0.9f}) {
+            const CGPoint left = picture->convertToWorldSpace(CGPointMake(0, s.height * share));
+            const CGPoint right = picture->convertToWorldSpace(CGPointMake(s.width, s.height * share));
+            const int y = static_cast<int>(left.y * k);
+            const std::array<int, 3> bars[2] = {pixelAt(2, y), pixelAt(static_cast<int>(win.width) - 3, y)};
+            const std::array<int, 3> edges[2] = {pixelAt(static_cast<int>(left.x * k) + 3, y),
+                                                 pixelAt(static_cast<int>(right.x * k) - 4, y)};
+            for (int side = 0; side < 2; ++side)
+                for (int c = 0; c < 3; ++c) {
+                    EXPECT_NEAR(bars[side][c], edges[side][c], 24)
+                        << (side ? "right" : "left") << " bar at " << share << " of the picture's height, channel " << c;
+                }
+        }
+    }
     // Presses a tutorial button through the window.
     void press(int tag) {
         OWNode* button = buttonOf(tag);
@@ -189,6 +221,9 @@ TEST_F(StageTutorial, NextBackAndPlayMoveThroughThePagesOnEachDevice) {
         steps(0.5f);
         expectPage(layer.get(), 1);
         frame("stage-tutorial", device + "-page1");
+        // Beside the picture (a phone's screen is wider than the layout) the
+        // backdrop carries the page's sky and meadow on: no dark bars.
+        if (!UIDevice::currentDevice()->isTablet()) expectNoBarsBesidePicture(layer.get());
 
         // Next: the picture of page 2 enters a page's width to the right of
         // its place (1024 layout pixels on tablets, 1196.4479 on phones) and
