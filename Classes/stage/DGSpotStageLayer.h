@@ -192,6 +192,10 @@ public:
     void bossLayerTipCallback(OWObject* node);
     // The tip image naming a picture-layer class; empty for a plain picture.
     static std::string bossLayerTipImage(const std::string& layerClass);
+    // The panel's middle (layout pixels) on this device, and how far it
+    // comes down: 116 layout pixels on tablets, 66 on phones.
+    static float bossLayerTipX();
+    static float bossLayerTipDrop();
 
     // ---------------------------------------------------------- taps, misses and hints (Taps)
     // A spot found, by a tap (the item's call-back) or revealed by a hint.

@@ -40,6 +40,8 @@ namespace {
 
 constexpr const char* kFrameSheet = "StageFrameRes.plist";
 constexpr float kPhoneLayoutScale = 0.8333f;
+// The colour of the picture counter's numbers (the level's number is white).
+constexpr owColor3B kCounterColour{255, 214, 51};
 constexpr float kPictureHeight = 655;
 constexpr float kSlideSeconds = 0.6f;
 
@@ -243,6 +245,10 @@ void DGSpotStageLayer::loadStageInformation() {
         addFramePiece("LevelStageDigital" + std::to_string(std::max(1, total)) + ".png", kFrameSheet,
                       CGPointMake(x, y), CGPointMake(0, 0.5f), batch, 2, kTagTotalStages);
     _counterOrigin = CGPointMake(x, y);
+    // The counter's numbers are the level's digits in the colour of the
+    // sun: "Level 1" and "1/5" read as two things, not as "11/5".
+    for (OWSprite* piece : {_currentStageIndicatorSprite, _slashIndicatorSprite, _totalStageIndicatorSprite})
+        if (piece) piece->setColor(kCounterColour);
     layoutStageCounter();
 }
 
@@ -283,7 +289,9 @@ void DGSpotStageLayer::layoutStageCounter() {
     for (OWNode* n : {static_cast<OWNode*>(_currentStageIndicatorSprite), static_cast<OWNode*>(_slashIndicatorSprite),
                       static_cast<OWNode*>(_totalStageIndicatorSprite)})
         if (Drawn d = drawn(n); d.sprite) pieces.push_back(d);
-    constexpr float kTitleGap = 8, kGap = 2, kAfterLevel = 18;
+    constexpr float kTitleGap = 8, kGap = 2;
+    // After the level's number: a wider gap before bare numbers.
+    const float kAfterLevel = withTitle ? 18.0f : 28.0f;
     auto gapBefore = [&](size_t i) { return i == 0 ? 0.0f : withTitle && i == 1 ? kTitleGap : kGap; };
     auto span = [&](float scale) {
         float w = 0;

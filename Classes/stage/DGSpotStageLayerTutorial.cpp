@@ -33,8 +33,16 @@ constexpr float kSlideRate = 2.0f;
 constexpr float kFadeSeconds = 0.3f;
 // The pictures hang from this height (their top-left corner at x 0).
 constexpr float kPictureTop = 694;
-// On phones: the window's edges lie this far outside the 1024-pixel layout.
+// On phones the backdrop starts at the window's left edge, this far left of
+// the layout.
 constexpr float kPhoneLayoutMargin = 64.8026f;
+constexpr float kBackdropScale = 4;
+// A page's furniture: its title, its words (their bottom-right corner) and
+// its two buttons.
+constexpr CGPoint kTutorialTitleAt{512, 728};
+constexpr CGPoint kTutorialTextAt{552, 31};
+constexpr CGPoint kTutorialForwardAt{939, 48};
+constexpr CGPoint kTutorialBackAt{94, 48};
 
 std::string numbered(const char* format, int32_t page) {
     char name[64];
@@ -89,28 +97,19 @@ void DGSpotStageLayer::loadTutorialAsync(OWObject* texture) {
     if (OWSprite* backdrop = addFramePiece("BlackBgColor.png", sheet.c_str(),
                                            CGPointMake(isTablet() ? 0 : -kPhoneLayoutMargin, 0), CGPointMake(0, 0),
                                            _tutorialBatchNode, 1, kTagTutorialBackdrop))
-        backdrop->setScale(4);
+        backdrop->setScale(kBackdropScale);
     startTutorialPicture(_currentTutorialIndex, 0);
     createTutorialStage();
 }
 
 void DGSpotStageLayer::startTutorialPicture(int32_t page, float fromOffset) {
     const std::string sheet = std::string(tutorialSheetBase()) + ".plist";
-    // A phone's screen is wider than the layout (the layer stands 54 screen
-    // pixels in from each side): its pictures grow to the screen's edges.
-    float left = 0, right = 1024;
-    if (!isTablet() && scale() > 0) {
-        // The window's edges in the layer's pixels.
-        left = -positionInPixels().x / scale();
-        right = (OWDirector::sharedDirector()->winSizeInPixels().width - positionInPixels().x) / scale();
-    }
+    // Its top-left corner at (0, 694) of the layout; a phone's screen is
+    // wider than the layout, and the backdrop carries the page's sky and
+    // meadow on to its edges.
     OWSprite* picture = addFramePiece(numbered("Tutorial-%d.png", page), sheet.c_str(),
-                                      CGPointMake(fromOffset + left, kPictureTop), CGPointMake(0, 1),
-                                      _tutorialBatchNode, 2, kTagTutorialPictureBase + page);
-    if (picture && !isTablet()) {
-        const float width = picture->contentSizeInPixels().width;
-        if (width > 0) picture->setScale((right - left) / width);
-    }
+                                      CGPointMake(fromOffset, kPictureTop), CGPointMake(0, 1), _tutorialBatchNode, 2,
+                                      kTagTutorialPictureBase + page);
     if (!picture || fromOffset == 0) return;
     const float points = -fromOffset / OWDirector::sharedDirector()->contentScaleFactor();
     picture->runAction(OWEaseInOut::actionWithAction(
@@ -121,18 +120,18 @@ void DGSpotStageLayer::createTutorialStage() {
     const int32_t p = _currentTutorialIndex;
     const std::string sheet = std::string(tutorialSheetBase()) + ".plist";
     const float size = isTablet() ? 1.0f : 1.2f;
-    addFramePiece(numbered("TutorialTitle-%d.png", p), sheet.c_str(), CGPointMake(512, 728), CGPointMake(0.5f, 0.5f),
+    addFramePiece(numbered("TutorialTitle-%d.png", p), sheet.c_str(), kTutorialTitleAt, CGPointMake(0.5f, 0.5f),
                   _tutorialBatchNode, 2, kTagTutorialTitleBase + p);
     _tutorialBackMenuItem = OWSceneGame::createMenuButton(
-        "Tutorial-Back.png", CGPointMake(94, 48), owCallFuncN(DGSpotStageLayer::tutorialBackSelectedCallback), this,
+        "Tutorial-Back.png", kTutorialBackAt, owCallFuncN(DGSpotStageLayer::tutorialBackSelectedCallback), this,
         kTagTutorialBack, 301, this, 0, nullptr, false, size, true, true);
-    // The forward button pulses to 1.15 times its size: on tablets it stands
-    // a little left, so that it is never cut by the screen's edge.
+    // The forward button pulses to 1.15 times its size: its art is narrow
+    // enough that the tablet's edge never cuts it.
     _tutorialPlayMenuItem = OWSceneGame::createMenuWithScaleAction(
-        p < kTutorialPages ? "Tutorial-Next.png" : "Tutorial-Play.png", CGPointMake(isTablet() ? 926 : 939, 48),
+        p < kTutorialPages ? "Tutorial-Next.png" : "Tutorial-Play.png", kTutorialForwardAt,
         kTagTutorialForward,
         owCallFuncN(DGSpotStageLayer::tutorialNextSelectedCallback), 301, this, size);
-    addFramePiece(numbered("TutorialPage%d.png", p), sheet.c_str(), CGPointMake(552, 31), CGPointMake(1, 0),
+    addFramePiece(numbered("TutorialPage%d.png", p), sheet.c_str(), kTutorialTextAt, CGPointMake(1, 0),
                   _tutorialBatchNode, 2, kTagTutorialTextBase + p);
 }
 

@@ -522,3 +522,127 @@ TEST(Art, MenuButtonWordsReadOnTheSmallPhone) {
         EXPECT_GE(size, 10.0) << c.name << " reads at " << size << " pixels";
     }
 }
+
+// The height of a capital (and of a digit) of the lettering's font, as a
+// share of its size.
+double capitalShare() {
+    cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* cr = cairo_create(scratch);
+    cairo_select_font_face(cr, "Comfortaa", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_size(cr, 100);
+    cairo_text_extents_t te;
+    cairo_text_extents(cr, "H", &te);
+    cairo_destroy(cr);
+    cairo_surface_destroy(scratch);
+    return te.height / 100;
+}
+
+// The words of the tutorial's pages, of the help pages and of the mini-game
+// tips read on the small phone (480 x 320): their capitals are at least 10 pixels tall where the
+// stage shows them (its layer at 0.41665; the tutorial's buttons at 1.2 of
+// that, a help page and its back button too).
+TEST(Art, TutorialAndHelpWordsReadOnTheSmallPhone) {
+    constexpr float kLayer = 0.41665f;
+    const double caps = capitalShare();
+    ASSERT_GT(caps, 0.5);
+    auto find = [](const std::string& name, const std::string& sheet) -> const dgb::Entry* {
+        for (const dgb::Entry& e : manifest().entries)
+            if (e.name == name && e.sheet == sheet) return &e;
+        return nullptr;
+    };
+    struct Case {
+        std::string name, sheet;
+        float scale;
+    };
+    std::vector<Case> cases;
+    for (int p = 1; p <= 3; ++p) {
+        cases.push_back({"TutorialPage" + std::to_string(p) + ".png", "TutorialRes_iPhone.plist", kLayer});
+        cases.push_back({"TutorialTitle-" + std::to_string(p) + ".png", "TutorialRes_iPhone.plist", kLayer});
+    }
+    for (const char* button : {"Tutorial-Back.png", "Tutorial-Next.png", "Tutorial-Play.png"})
+        cases.push_back({button, "TutorialRes_iPhone.plist", kLayer * 1.2f});
+    cases.push_back({"HelpBack.png", "StageFrameRes.plist", kLayer * 1.2f});
+    // The mini-game tips, on the banner that comes down over the top bar.
+    for (const dgb::Entry& e : manifest().entries)
+        if (e.arg("drawing") == "art-trick-tip") cases.push_back({e.name, e.sheet, kLayer});
+    int pages = 0;
+    for (const dgb::Entry& e : manifest().entries)
+        if (e.arg("drawing") == "art-page" && e.name.rfind("Help", 0) == 0) {
+            cases.push_back({e.name, e.sheet, kLayer * 1.2f});
+            ++pages;
+            // Laid out in the stage's pixels: the double-density phone's file keeps them.
+            EXPECT_EQ(e.num("hdscale", 2), 1) << e.name;
+        }
+    EXPECT_EQ(pages, 8);
+    for (const Case& c : cases) {
+        const dgb::Entry* e = find(c.name, c.sheet);
+        ASSERT_NE(e, nullptr) << c.name;
+        const std::string drawing = e->arg("drawing");
+        std::vector<std::pair<std::string, double>> sizes;
+        if (drawing == "art-tip") sizes.push_back({"words", dgb::tipTextSize(*e)});
+        else if (drawing == "art-trick-tip") sizes.push_back({"words", dgb::trickTipTextSize(*e)});
+        else if (drawing == "art-title") sizes.push_back({"title", titleLetteringSize(*e)});
+        else if (drawing == "art-button") sizes.push_back({"label", dgb::buttonLabelSize(*e)});
+        else if (drawing == "art-page") {
+            sizes.push_back({"words", dgb::pageNoteSize(*e)});
+            sizes.push_back({"name", dgb::art::letteringSize(e->arg("text"), e->width * 0.76, e->height * 0.14)});
+        }
+        ASSERT_FALSE(sizes.empty()) << c.name << " is drawn by " << drawing;
+        for (const auto& [what, size] : sizes) {
+            const double capital = size * caps * c.scale;
+            EXPECT_GE(capital, 10.0) << c.name << "'s " << what << ": capitals " << capital << " pixels tall";
+        }
+    }
+}
+
+// Each tutorial page shows two pictures that differ in one place only, the
+// one its rings and hint point at: a second difference would be one the
+// player is never shown. The pictures are compared without the page's marks,
+// the right one laid over the left at the shift that matches them best (the
+// two stand evenly about the page's middle: a shift of dx lays the band
+// [w/2 - dx, w/2) over the right picture's band).
+TEST(Art, TheTutorialsTwoPicturesDifferInOnePlaceOnly) {
+    for (int step = 1; step <= 3; ++step) {
+        SCOPED_TRACE("page " + std::to_string(step));
+        dgb::Entry e;
+        e.name = "Tutorial-" + std::to_string(step) + ".png";
+        e.kind = "image";
+        e.maker = "draw";
+        e.width = 1024;
+        e.height = 530;
+        e.args = {{"drawing", "art-tutorial"}, {"step", std::to_string(step)}, {"bare", "1"}};
+        ASSERT_NE(dgb::findMaker(e), nullptr);  // and the drawings are known
+        std::string error;
+        cairo_surface_t* s = dgb::drawEntry(e, 1, &error);
+        ASSERT_NE(s, nullptr) << error;
+        cairo_surface_flush(s);
+        const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+        const int stride = cairo_image_surface_get_stride(s);
+        const unsigned char* px = cairo_image_surface_get_data(s);
+        auto at = [&](int x, int y) { return reinterpret_cast<const uint32_t*>(px + static_cast<size_t>(y) * stride)[x]; };
+        auto differs = [&](int x, int y, int dx) {
+            const uint32_t a = at(x, y), b = at(x + dx, y);
+            int d = 0;
+            for (int k = 0; k < 32; k += 8) d = std::max(d, std::abs(static_cast<int>((a >> k) & 255) - static_cast<int>((b >> k) & 255)));
+            return d > 40;
+        };
+        // The shift that lays the right picture over the left one.
+        int best = 0;
+        size_t fewest = SIZE_MAX;
+        for (int dx = w / 4; dx <= w / 2; ++dx) {
+            size_t n = 0;
+            for (int y = 0; y < h; y += 4)
+                for (int x = w / 2 - dx; x < w / 2; x += 4) n += differs(x, y, dx);
+            if (n < fewest) fewest = n, best = dx;
+        }
+        // Where the pictures differ: one small place (the flower).
+        int x0 = w, y0 = h, x1 = -1, y1 = -1;
+        for (int y = 0; y < h; ++y)
+            for (int x = w / 2 - best; x < w / 2; ++x)
+                if (differs(x, y, best)) x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        cairo_surface_destroy(s);
+        ASSERT_GE(x1, 0) << "the pictures are the same";
+        EXPECT_LE(x1 - x0, w * 0.06) << "differences from x " << x0 << " to " << x1;
+        EXPECT_LE(y1 - y0, h * 0.12) << "differences from y " << y0 << " to " << y1;
+    }
+}

@@ -202,14 +202,17 @@ TEST(StageArt, PicturesMeetTheSizesTheLayoutNeeds) {
         {"LotusLeaves.png", "StageFrameRes.plist", 60, 0, "lotus leaves 60 pixels apart"},
         // The mini-game banner slides 116 pixels into view; its tip sits centred at (96, 37) on it.
         {"BossLayerTipBg.png", "StageFrameRes.plist", 1024, 116, "the banner's slide"},
-        {"BossLayerTipRub.png", "StageFrameRes.plist", 2 * 96, 2 * 37, "inside the banner"},
-        {"BossLayerTipPannel.png", "StageFrameRes.plist", 2 * 96, 2 * 37, "inside the banner"},
+        // Centred 37 points up the banner: whole in the lower 66 points that phones show.
+        {"BossLayerTipRub.png", "StageFrameRes.plist", 0, 2 * (66 - 37), "the banner's part a phone shows"},
+        {"BossLayerTipPannel.png", "StageFrameRes.plist", 0, 2 * (66 - 37), "the banner's part a phone shows"},
     };
     for (const Most& m : most) {
         SCOPED_TRACE(std::string(m.name) + ": " + m.rule);
         const dgb::Entry* e = entry(m.name, m.sheet);
         ASSERT_NE(e, nullptr);
-        EXPECT_LE(e->width, m.maxW);
+        if (m.maxW > 0) {
+            EXPECT_LE(e->width, m.maxW);
+        }
         if (m.maxH > 0) {
             EXPECT_LE(e->height, m.maxH);
         }

@@ -129,7 +129,8 @@ inline bool showsFrame(OWNode* node, const std::string& name) {
 // The stage's picture counter in the top row (children of its batch node:
 // the title 67, shown on tablets, this picture 61, the slash 63, the total
 // 62) reads "<title> current/total" as one line left of the carrots' board
-// (60), inside the window.
+// (60), inside the window, apart from the level's number and in another
+// colour than it.
 inline void expectPictureCounter(OWNode* layout, OWNode* batch, int current, int total, const std::string& title) {
     SCOPED_TRACE("counter " + title + " " + std::to_string(current) + "/" + std::to_string(total));
     ASSERT_NE(batch, nullptr);
@@ -148,6 +149,18 @@ inline void expectPictureCounter(OWNode* layout, OWNode* batch, int current, int
     if (titleNode->visible()) {
         std::vector<OWSprite*> numbers(line.begin() + 1, line.end());
         expectOneLine(layout, numbers, 4, drawnBox(layout, board).x0, "its numbers");
+    }
+    // The level's number before it (69) stands well apart from the counter
+    // and in another colour: "Level 1  1/5" never reads as "Level 11/5".
+    if (auto* level = dynamic_cast<OWSprite*>(batch->getChildByTag(69)); level && line.front()) {
+        const float gap = drawnBox(layout, line.front()).x0 - drawnBox(layout, level).x1;
+        EXPECT_GE(gap, titleNode->visible() ? 16.0f : 24.0f) << "between the level's number and the counter";
+        for (int tag : {61, 63, 62}) {
+            auto* piece = dynamic_cast<OWSprite*>(batch->getChildByTag(tag));
+            if (piece) {
+                EXPECT_FALSE(piece->color() == level->color()) << "piece " << tag << " in the level number's colour";
+            }
+        }
     }
     const LayoutBox window = windowBox(layout);
     for (OWSprite* p : line) {

@@ -14,6 +14,7 @@
 #include "DGStagePanelLayer.h"
 #include "OWSpriteBatchNode.h"
 #include "stage_fixture.h"
+#include "stage_layout_checks.h"
 
 namespace {
 
@@ -209,12 +210,25 @@ DG_DEVICE_TEST(StagePanels, TheTipNamesTheRightPicturesMiniGameAndSlidesAway) {
     ASSERT_NE(tip, nullptr);
     ASSERT_NE(tip->getChildByTag(1), nullptr);
     const float H = tip->contentSizeInPixels().height;
-    // It starts just above the window's top and slides down by its height:
-    // whole on the screen, its top on the window's top.
+    // It starts just above the window's top, near the middle, and comes down
+    // by 116 layout pixels on tablets (its whole height) and 66 on phones
+    // (its lower part, where the tip's plate and words are).
+    const std::string device = GetParam().name;
+    const float x = device == "tablet" ? 512 - 7 : device == "phone" ? 240 / 0.8333f - 62 + 290 : 480 / 0.8333f - 62;
+    const float drop = device == "tablet" ? 116 : 66;
+    EXPECT_NEAR(Layer::bossLayerTipX(), x, 0.5);
+    EXPECT_NEAR(Layer::bossLayerTipDrop(), drop, 0.01);
     EXPECT_NEAR(tip->positionInPixels().y - H / 2, 768, 0.5);
+    EXPECT_NEAR(tip->positionInPixels().x, x, 0.5);
     steps(0.6f);
-    EXPECT_NEAR(tip->positionInPixels().y + H / 2, 768, 0.5);
-    EXPECT_NEAR(tip->positionInPixels().x, 512 - 7, 0.5);
+    EXPECT_NEAR(tip->positionInPixels().y - H / 2, 768 - drop, 0.5);
+    EXPECT_NEAR(tip->positionInPixels().x, x, 0.5);
+    // What comes down shows the tip whole, inside the window.
+    const dgtest::LayoutBox window = dgtest::windowBox(stage);
+    const dgtest::LayoutBox image = dgtest::drawnBox(stage, dynamic_cast<OWSprite*>(tip->getChildByTag(1)));
+    EXPECT_TRUE(window.holds(image)) << image << " in " << window;
+    const dgtest::LayoutBox banner = dgtest::contentBox(stage, tip);
+    EXPECT_TRUE(banner.holds(image)) << image << " on " << banner;
     shot("tip_panels");
     steps(1.3f + 0.5f + 0.1f);
     EXPECT_EQ(stage->getChildByTag(Layer::kTagMiniGameTip), nullptr);

@@ -24,7 +24,9 @@
 #include "OWTransition.h"
 #include "UIAlertView.h"
 #include "../shell/profile_file_reader.h"
+#include "ow_test_screen_checks.h"
 #include "stage_autoplayer.h"
+#include "stage_layout_checks.h"
 
 #include <SDL2/SDL_keycode.h>
 
@@ -164,6 +166,32 @@ TEST_F(StagePause, ThePauseMenuIsWholeAndApartOnEveryDevice) {
         OWNode* back = drawn(layer, Layer::kTagHelpBack);
         ASSERT_NE(back, nullptr);
         EXPECT_TRUE(inWindow(screenBox(back)));
+        // Both at their places: the page at the window's middle (pixels),
+        // moved by (25, 40) on the double-density phone and (265, 200) on the
+        // small one, the back button at (113, 75) moved by (-8, 42) and
+        // (-38, 13); both 1.2 times as large on phones.
+        {
+            const CGSize win = director->winSizeInPixels();
+            const bool tablet = kind == OWDeviceKind::Tablet, hd = kind == OWDeviceKind::PhoneHD;
+            const CGPoint pageAt = CGPointMake(win.width / 2 + (tablet ? 0 : hd ? 25 : 265),
+                                               win.height / 2 + (tablet ? 0 : hd ? 40 : 200));
+            const CGPoint backAt = CGPointMake(113 + (tablet ? 0 : hd ? -8 : -38), 75 + (tablet ? 0 : hd ? 42 : 13));
+            for (const auto& [node, at] : {std::pair{page, pageAt}, std::pair{back, backAt}}) {
+                const CGPoint p = dgtest::layoutPixels(layer, node->parent(), node->position());
+                EXPECT_NEAR(p.x, at.x, 0.5f);
+                EXPECT_NEAR(p.y, at.y, 0.5f);
+            }
+            EXPECT_NEAR(page->scale(), tablet ? 1.0f : 1.2f, 0.001f);
+            // The page's frame shows whole: the page stands a few points
+            // clear of the window's edges (the bottom one above all).
+            const CGRect box = screenBox(page);
+            const CGSize w = director->winSize();
+            EXPECT_GE(box.origin.y, 4.0f) << "the page's foot at " << box.origin.y;
+            EXPECT_GE(box.origin.x, 4.0f);
+            EXPECT_LE(box.origin.x + box.size.width, w.width - 4.0f);
+            EXPECT_LE(box.origin.y + box.size.height, w.height - 4.0f);
+        }
+        owtest::expectControlsApartAndInside(director->runningScene(), "help " + name);
         frame("stage_pause", "help_classic_" + name);
     }
 }
@@ -203,6 +231,15 @@ TEST_F(StagePause, HelpShowsThePlayTypesPageAndClosingItFreesTheImage) {
             EXPECT_EQ(layer->currentHelpImageName(), page);
             ASSERT_NE(child(layer, Layer::kTagHelpPage), nullptr);
             EXPECT_NE(OWTextureCache::sharedTextureCache()->textureForKey(page), nullptr);
+            // The page shows whole, its frame a few points clear of the window's edges.
+            {
+                const CGRect box = screenBox(child(layer, Layer::kTagHelpPage));
+                const CGSize w = director->winSize();
+                EXPECT_GE(box.origin.x, 4.0f) << box.origin.x;
+                EXPECT_GE(box.origin.y, 4.0f) << box.origin.y;
+                EXPECT_LE(box.origin.x + box.size.width, w.width - 4.0f) << box.size.width;
+                EXPECT_LE(box.origin.y + box.size.height, w.height - 4.0f) << box.size.height;
+            }
             // The menu under the page takes no touches while the page is up.
             for (int tag = Layer::kTagPauseContinue; tag <= Layer::kTagSoundSwitch; ++tag)
                 EXPECT_FALSE(menuTouchable(layer, tag)) << tag;
@@ -212,6 +249,7 @@ TEST_F(StagePause, HelpShowsThePlayTypesPageAndClosingItFreesTheImage) {
                 ASSERT_NE(child(layer, tag), nullptr) << tag;
                 EXPECT_FALSE(child(layer, tag)->visible()) << tag;
             }
+            owtest::expectControlsApartAndInside(director->runningScene(), "help " + page);
             frame("stage_pause", std::string("help_") + UIDevice::nameOfDeviceKind(kind) + "_" + page);
 
             tapNode(item(layer, Layer::kTagHelpBack));

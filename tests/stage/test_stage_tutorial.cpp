@@ -6,6 +6,9 @@
 // opens without it. The pages are written as frames on tablet and phone-hd.
 #include <gtest/gtest.h>
 
+#include <GLES/gl.h>
+
+#include <array>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -19,6 +22,7 @@
 #include "OWSpriteFrame.h"
 #include "OWTransition.h"
 #include "stage_autoplayer.h"
+#include "ow_test_screen_checks.h"
 #include "stage_layout_checks.h"
 
 namespace {
@@ -95,25 +99,107 @@ protected:
         // The backdrop and the page's three pieces, nothing sliding any more.
         EXPECT_EQ(batch->children()->count(), 4u);
         ASSERT_NE(page(layer, Layer::kTagTutorialBackdrop, 0), nullptr);
+        // Each piece at its place on every device: the layout's pixels, the
+        // layer scaled to the screen on phones.
+        const bool tablet = UIDevice::currentDevice()->isTablet();
+        const float size = tablet ? 1.0f : 1.2f;
+        OWNode* backdrop = page(layer, Layer::kTagTutorialBackdrop, 0);
+        expectPlaced(backdrop, CGPointMake(tablet ? 0 : -64.8026f, 0), CGPointMake(0, 0), 4, "the backdrop");
         OWNode* picture = page(layer, Layer::kTagTutorialPictureBase, p);
         ASSERT_NE(picture, nullptr);
-        EXPECT_NEAR(picture->positionInPixels().y, 694, 0.5f);
-        // The picture fills the screen from side to side (a phone's screen is
-        // wider than the layout: no black bars at its sides).
+        expectPlaced(picture, CGPointMake(0, 694), CGPointMake(0, 1), 1, "the picture");
+        OWNode* title = page(layer, Layer::kTagTutorialTitleBase, p);
+        expectPlaced(title, CGPointMake(512, 728), CGPointMake(0.5f, 0.5f), 1, "the title");
+        OWNode* text = page(layer, Layer::kTagTutorialTextBase, p);
+        expectPlaced(text, CGPointMake(552, 31), CGPointMake(1, 0), 1, "the words");
+        OWNode* forward = buttonOf(Layer::kTagTutorialForward);
+        OWNode* back = buttonOf(Layer::kTagTutorialBack);
+        ASSERT_NE(forward, nullptr);
+        ASSERT_NE(back, nullptr);
+        expectPlaced(back, CGPointMake(94, 48), CGPointMake(0.5f, 0.5f), size, "Back");
+        // The forward button pulses between its size and 1.15 times it.
+        EXPECT_NEAR(dgtest::layoutPixels(layer, forward->parent(), forward->position()).x, 939, 0.5f);
+        EXPECT_NEAR(dgtest::layoutPixels(layer, forward->parent(), forward->position()).y, 48, 0.5f);
+        EXPECT_GE(forward->scale(), size - 0.001f);
+        EXPECT_LE(forward->scale(), size * 1.15f + 0.001f);
+
+        // The backdrop covers the whole window; the picture, its title, its
+        // words and the buttons (the forward one at its largest) lie inside
+        // it, and none over another.
         const dgtest::LayoutBox window = dgtest::windowBox(layer);
-        const dgtest::LayoutBox drawn = dgtest::contentBox(layer, picture);
-        EXPECT_NEAR(drawn.x0, window.x0, 1.0f);
-        EXPECT_NEAR(drawn.x1, window.x1, 1.0f);
-        // Its text and buttons stay inside the window.
-        for (OWNode* n : {page(layer, Layer::kTagTutorialTitleBase, p), page(layer, Layer::kTagTutorialTextBase, p),
-                          buttonOf(Layer::kTagTutorialForward), buttonOf(Layer::kTagTutorialBack)}) {
-            ASSERT_NE(n, nullptr);
-            EXPECT_TRUE(window.holds(dgtest::contentBox(layer, n))) << dgtest::contentBox(layer, n);
+        {
+            // (Within a tenth of a layout pixel: the phones' window is 768.03 high.)
+            dgtest::LayoutBox cover = dgtest::contentBox(layer, backdrop);
+            cover.x0 -= 0.1f, cover.y0 -= 0.1f, cover.x1 += 0.1f, cover.y1 += 0.1f;
+            EXPECT_TRUE(cover.holds(window)) << cover << " over " << window;
         }
+        auto pulsed = [&](OWNode* n, float k) {
+            const dgtest::LayoutBox b = dgtest::contentBox(layer, n);
+            const float sx = b.width() / 2 * k, sy = b.height() / 2 * k;
+            return dgtest::LayoutBox{b.centre().x - sx, b.centre().y - sy, b.centre().x + sx, b.centre().y + sy};
+        };
+        const dgtest::LayoutBox forwardBox = pulsed(forward, size * 1.15f / forward->scale());
+        const std::vector<std::pair<std::string, dgtest::LayoutBox>> boxes = {
+            {"picture", dgtest::contentBox(layer, picture)}, {"title", dgtest::drawnBox(layer, sprite(title))},
+            {"words", dgtest::drawnBox(layer, sprite(text))},  {"forward", forwardBox},
+            {"back", dgtest::contentBox(layer, back)}};
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            EXPECT_TRUE(window.holds(boxes[i].second)) << boxes[i].first << " " << boxes[i].second << " in " << window;
+            for (size_t j = i + 1; j < boxes.size(); ++j) {
+                EXPECT_FALSE(boxes[i].second.meets(boxes[j].second))
+                    << boxes[i].first << " " << boxes[i].second << " over " << boxes[j].first << " " << boxes[j].second;
+            }
+        }
+        // The screen's shared checks: no text under 10 points, the buttons
+        // inside the window and apart.
+        owtest::expectReadableText(director->runningScene(), "tutorial page " + std::to_string(p));
+        owtest::expectControlsApartAndInside(director->runningScene(), "tutorial page " + std::to_string(p));
         EXPECT_EQ(childrenTagged(layer, Layer::kTagTutorialForward), 1);
         EXPECT_EQ(childrenTagged(layer, Layer::kTagTutorialBack), 1);
         // The stage is not built under the pages.
         EXPECT_EQ(layer->spotStageBatchNode(), nullptr);
+    }
+    // A node of the page at a place of the layout (its anchor there), at a scale.
+    void expectPlaced(OWNode* n, CGPoint at, CGPoint anchor, float scale, const std::string& what) {
+        SCOPED_TRACE(what);
+        ASSERT_NE(n, nullptr);
+        Layer* layer = stageLayer();
+        const CGPoint p = dgtest::layoutPixels(layer, n->parent(), n->position());
+        EXPECT_NEAR(p.x, at.x, 0.5f);
+        EXPECT_NEAR(p.y, at.y, 0.5f);
+        EXPECT_NEAR(n->anchorPoint().x, anchor.x, 0.001f);
+        EXPECT_NEAR(n->anchorPoint().y, anchor.y, 0.001f);
+        EXPECT_NEAR(n->scale(), scale, 0.001f);
+    }
+    static OWSprite* sprite(OWNode* n) { return dynamic_cast<OWSprite*>(n); }
+    // The window's pixel (window pixels, y up) as drawn now.
+    static std::array<int, 3> pixelAt(int x, int y) {
+        uint8_t p[4] = {0, 0, 0, 0};
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+        return {p[0], p[1], p[2]};
+    }
+    // At a few heights of the picture, the bars at the window's sides show
+    // the colours of the picture's own edge next to them.
+    void expectNoBarsBesidePicture(Layer* layer) {
+        OWNode* picture = page(layer, Layer::kTagTutorialPictureBase, 1);
+        ASSERT_NE(picture, nullptr);
+        director->drawScene();
+        const float k = OWDirector::sharedDirector()->contentScaleFactor();
+        const CGSize win = OWDirector::sharedDirector()->winSizeInPixels();
+        const CGSize s = picture->contentSize();
+        for (float share : {0.1f, 0.5f, 0.9f}) {
+            const CGPoint left = picture->convertToWorldSpace(CGPointMake(0, s.height * share));
+            const CGPoint right = picture->convertToWorldSpace(CGPointMake(s.width, s.height * share));
+            const int y = static_cast<int>(left.y * k);
+            const std::array<int, 3> bars[2] = {pixelAt(2, y), pixelAt(static_cast<int>(win.width) - 3, y)};
+            const std::array<int, 3> edges[2] = {pixelAt(static_cast<int>(left.x * k) + 3, y),
+                                                 pixelAt(static_cast<int>(right.x * k) - 4, y)};
+            for (int side = 0; side < 2; ++side)
+                for (int c = 0; c < 3; ++c) {
+                    EXPECT_NEAR(bars[side][c], edges[side][c], 24)
+                        << (side ? "right" : "left") << " bar at " << share << " of the picture's height, channel " << c;
+                }
+        }
     }
     // Presses a tutorial button through the window.
     void press(int tag) {
@@ -135,15 +221,25 @@ TEST_F(StageTutorial, NextBackAndPlayMoveThroughThePagesOnEachDevice) {
         steps(0.5f);
         expectPage(layer.get(), 1);
         frame("stage-tutorial", device + "-page1");
+        // Beside the picture (a phone's screen is wider than the layout) the
+        // backdrop carries the page's sky and meadow on: no dark bars.
+        if (!UIDevice::currentDevice()->isTablet()) expectNoBarsBesidePicture(layer.get());
 
-        // Next: the picture of page 2 slides in from a page's width to the right.
+        // Next: the picture of page 2 enters a page's width to the right of
+        // its place (1024 layout pixels on tablets, 1196.4479 on phones) and
+        // both pictures move left together by that width.
+        OWRef<OWNode> leaving(page(layer.get(), Layer::kTagTutorialPictureBase, 1));
+        ASSERT_NE(leaving, nullptr);
         press(Layer::kTagTutorialForward);
         OWNode* incoming = page(layer.get(), Layer::kTagTutorialPictureBase, 2);
         ASSERT_NE(incoming, nullptr);
         const float width = UIDevice::currentDevice()->isTablet() ? 1024.0f : 1196.4479f;
-        EXPECT_GT(incoming->positionInPixels().x, width * 0.5f);
         EXPECT_LE(incoming->positionInPixels().x, width + 0.5f);
+        EXPECT_GT(incoming->positionInPixels().x, width * 0.9f);
         steps(0.25f);
+        EXPECT_NEAR(incoming->positionInPixels().x - leaving->positionInPixels().x, width, 0.5f);
+        EXPECT_GT(incoming->positionInPixels().x, 0.0f);
+        EXPECT_LT(incoming->positionInPixels().x, width);
         frame("stage-tutorial", device + "-sliding");
         steps(0.4f);
         expectPage(layer.get(), 2);

@@ -7,7 +7,8 @@
 //                (clear: points left empty at the top; foot: points at the bottom kept free of
 //                lettering, where the screen lays the panel's buttons)
 //   art-tip      text= colour= tail=0     a speech bubble with a message (tail=0: a bubble pointing nowhere;
-//                fill=1                   fill=1: no tail, the bubble and its words take the whole height)
+//                fill=1 snug=1            fill=1: no tail, the bubble and its words take the whole height;
+//                                         snug=1: no tail, the words filling the whole bubble)
 //   art-digit    text= colour= badge=1
 //   art-icon     icon= colour= badge=RRGGBB|word gray=1
 //   art-bunny    pose=run|stand|happy|sad|head|explode frame= frames= headroom=   (headroom: points kept clear above the ears)
@@ -217,11 +218,19 @@ bool panel(cairo_t* cr, double w, double h, const Entry& e, std::string* error) 
     return true;
 }
 
+// The box of a tip's words.
+struct TextBox {
+    double x, y, w, h;
+};
+TextBox tipTextBox(double w, double h, const Entry& e) {
+    if (e.arg("snug") == "1") return {w * 0.05, h * 0.08, w * 0.9, h * 0.84};
+    return {w * 0.08, h * 0.1, w * 0.84, h * 0.62};
+}
+
 bool tip(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
     RGB c = colourOf(e, "colour", pal::cream);
     double lw = std::max(1.0, std::min(w, h) * 0.03);
     double r = std::min(w, h) * 0.25;
-    const bool tail = e.arg("tail") != "0";
     if (e.arg("fill") == "1") {
         // No tail: the bubble and its words take the whole height.
         roundRect(cr, lw, lw, w - 2 * lw, h - 2 * lw, r);
@@ -229,7 +238,9 @@ bool tip(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
         lettering(cr, e.arg("text"), w * 0.06, h * 0.08, w * 0.88, h * 0.84, colourOf(e, "textcolour", pal::carrot));
         return true;
     }
-    roundRect(cr, lw, lw, w - 2 * lw, h * 0.84 - lw, r);
+    const bool snug = e.arg("snug") == "1";
+    const bool tail = !snug && e.arg("tail") != "0";
+    roundRect(cr, lw, lw, w - 2 * lw, (snug ? h : h * 0.84) - lw * (snug ? 2 : 1), snug ? std::min(w, h) * 0.18 : r);
     if (tail) {
         cairo_move_to(cr, w * 0.22, h * 0.8);
         cairo_line_to(cr, w * 0.16, h - lw);
@@ -239,7 +250,8 @@ bool tip(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     body(cr, c, 0, h, lw * 1.5);
     RGB tc = colourOf(e, "textcolour", pal::carrot);
-    lettering(cr, e.arg("text"), w * 0.08, h * 0.1, w * 0.84, h * 0.62, tc);
+    const TextBox box = tipTextBox(w, h, e);
+    lettering(cr, e.arg("text"), box.x, box.y, box.w, box.h, tc);
     return true;
 }
 
@@ -1099,6 +1111,14 @@ bool card(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
     return true;
 }
 
+// The box of a help page's words, under its name: a few short lines are
+// no larger than four lines (their letters stay well under the name's).
+TextBox pageNoteBox(double w, double h, const std::string& note) {
+    const double lines = 1 + static_cast<double>(std::count(note.begin(), note.end(), '|'));
+    const double top = h * 0.24, room = h * 0.42, most = std::min(room, lines * room / 4);
+    return {w * 0.08, top + (room - most) / 2, w * 0.84, most};
+}
+
 bool page(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
     RGB c = colourOf(e, "colour", pal::sun);
     if (w > 3 * h) {
@@ -1137,11 +1157,15 @@ bool page(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
         cairo_rectangle(cr, fw * 0.15, fw * 0.15, w - fw * 0.3, h - fw * 0.3);
         outline(cr, std::max(1.0, fw * 0.3), pal::woodDark);
     }
-    woodBoard(cr, w * 0.06, h * 0.06, w * 0.88, h * 0.7, std::min(w, h) * 0.05);
-    lettering(cr, e.arg("text"), w * 0.12, h * 0.1, w * 0.76, h * 0.14, c);
-    lettering(cr, e.arg("note"), w * 0.12, h * 0.28, w * 0.76, h * 0.42, pal::white, pal::ink, 0.1);
-    bunny(cr, w * 0.72, h * 0.62, w * 0.24, h * 0.36, "happy", 0);
-    carrot(cr, w * 0.14, h * 0.86, std::min(w, h) * 0.16, 0.5);
+    // The board holds the name and, under it, the words in large letters
+    // (a phone shows the page at half its pixels); the bunny and a carrot
+    // sit on the meadow below.
+    woodBoard(cr, w * 0.05, h * 0.05, w * 0.9, h * 0.72, std::min(w, h) * 0.05);
+    lettering(cr, e.arg("text"), w * 0.12, h * 0.08, w * 0.76, h * 0.14, c);
+    const TextBox note = pageNoteBox(w, h, e.arg("note"));
+    lettering(cr, e.arg("note"), note.x, note.y, note.w, note.h, pal::white, pal::ink, 0.1);
+    bunny(cr, w * 0.74, h * 0.66, w * 0.2, h * 0.32, "happy", 0);
+    carrot(cr, w * 0.2, h * 0.88, std::min(w, h) * 0.14, 0.5);
     return true;
 }
 
@@ -1243,6 +1267,16 @@ bool finishedGarden(cairo_t* cr, double w, double h, const Entry& e, std::string
 }
 
 }  // namespace
+
+double tipTextSize(const Entry& e) {
+    const TextBox box = tipTextBox(e.width, e.height, e);
+    return art::letteringSize(e.arg("text"), box.w, box.h);
+}
+
+double pageNoteSize(const Entry& e) {
+    const TextBox box = pageNoteBox(e.width, e.height, e.arg("note"));
+    return art::letteringSize(e.arg("note"), box.w, box.h);
+}
 
 double buttonLabelSize(const Entry& e) {
     const ButtonFace face = buttonFace(e.width, e.height, e);

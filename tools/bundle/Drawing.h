@@ -45,6 +45,12 @@ cairo_surface_t* drawEntry(const Entry& e, double scale, std::string* error);
 // The font size, in points, of an art-button entry's label (0 without one):
 // what a screen scales down to the size a player reads.
 double buttonLabelSize(const Entry& e);
+// The font size, in points, of an art-tip entry's words and of an art-page
+// entry's note (the words under its name).
+double tipTextSize(const Entry& e);
+double pageNoteSize(const Entry& e);
+// The font size, in points, of an art-trick-tip entry's words.
+double trickTipTextSize(const Entry& e);
 
 // The manifest of the bundle being made, for drawing steps that draw other
 // entries (an image composed of a sheet's frames); nullptr elsewhere.

@@ -3,12 +3,21 @@
 //   art-shutter       part=top|bottom   one half of the shutter that closes over a
 //                                       solved jigsaw (each half as high as half the picture)
 //   art-tutorial      step=1|2|3        a tutorial page's picture: two pictures and
-//                                       what the page teaches on them
+//                     bare=1            what the page teaches on them (bare: without it)
+//   art-tutorial-backdrop top= bottom=
+//                                       the dark backdrop of the tutorial's pages with the
+//                                       pages' sky and meadow in a band from top= to bottom=
+//                                       (shares of its height): beside a page narrower than
+//                                       the screen it carries the page on to the edges
 //   art-blast-screen                    the whole screen after the Time Bomb went off
 //   art-trick-banner  text=             the banner that slides down over a mini-game
 //                                       picture: the tip's plate sits at its left, the
 //                                       words at its right, both in its lower part,
 //                                       which a phone shows
+//   art-trick-tip     text= from=       the tip laid on that banner: a paper plate with the
+//                                       words in one large line, from from= points to the
+//                                       right end (the frame is centred on a point near the
+//                                       banner's left end: its part left of from= is clear)
 //   art-end-board                       the level end's board: a wooden frame round a
 //                                       sheet of cream paper, the panel laid over it
 //   art-end-stamp     text= colour=     a stamp of the level end, a little turned, whole
@@ -75,7 +84,8 @@ bool shutter(cairo_t* cr, double w, double h, const Entry& e, std::string* error
 }
 
 // One small garden picture of the tutorial; `other` draws the right picture,
-// whose flower has another colour and whose cloud is missing.
+// whose flower has another colour: the one difference, which every page
+// rings.
 void gardenPicture(cairo_t* cr, double x, double y, double w, double h, bool other) {
     cairo_save(cr);
     roundRect(cr, x, y, w, h, w * 0.04);
@@ -83,7 +93,7 @@ void gardenPicture(cairo_t* cr, double x, double y, double w, double h, bool oth
     bands(cr, y, y + h, {{0, {0.45, 0.75, 0.97}}, {0.6, {0.85, 0.95, 1.0}}, {0.61, pal::grass}, {1, pal::grassDark}}, true);
     ellipse(cr, x + w * 0.78, y + h * 0.14, w * 0.1, w * 0.1);
     body(cr, pal::sun, y + h * 0.06, y + h * 0.22, 2);
-    if (!other) cloud(cr, x + w * 0.1, y + h * 0.1, w * 0.4, h * 0.12);
+    cloud(cr, x + w * 0.1, y + h * 0.1, w * 0.4, h * 0.12);
     // A tree and a flower on the meadow.
     cairo_rectangle(cr, x + w * 0.22, y + h * 0.42, w * 0.07, h * 0.28);
     body(cr, pal::wood, y + h * 0.42, y + h * 0.7, 2);
@@ -106,16 +116,36 @@ void ring(cairo_t* cr, double cx, double cy, double r, RGB c) {
     cairo_stroke(cr);
 }
 
+// The sky and meadow behind a tutorial page's two pictures, from y0 down to y1.
+void tutorialMeadow(cairo_t* cr, double y0, double y1, bool keepPath = false) {
+    bands(cr, y0, y1, {{0, {0.62, 0.84, 0.98}}, {0.8, {0.9, 0.97, 1.0}}, {0.81, {0.55, 0.8, 0.35}}, {1, {0.4, 0.66, 0.24}}},
+          keepPath);
+}
+
+bool tutorialBackdrop(cairo_t* cr, double w, double h, const Entry& e, std::string* error) {
+    const double top = e.num("top", 0), bottom = e.num("bottom", 0);
+    if (!(top >= 0 && top < bottom && bottom <= 1)) return fail(error, "a backdrop's band runs from top= down to bottom=");
+    set(cr, RGB{0, 0, 0}, 0.7);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_rectangle(cr, 0, h * top, w, h * (bottom - top));
+    tutorialMeadow(cr, h * top, h * bottom, true);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    return true;
+}
+
 bool tutorial(cairo_t* cr, double w, double h, const Entry& e, std::string* error) {
     const int step = static_cast<int>(e.num("step", 0));
     if (step < 1 || step > 3) return fail(error, "a tutorial step is 1, 2 or 3");
     // The page: a soft sky over a meadow, as wide as the screen.
-    bands(cr, 0, h, {{0, {0.62, 0.84, 0.98}}, {0.8, {0.9, 0.97, 1.0}}, {0.81, {0.55, 0.8, 0.35}}, {1, {0.4, 0.66, 0.24}}});
+    tutorialMeadow(cr, 0, h);
     // Two pictures with the stage's proportions side by side.
     const double ph = h * 0.84, pw = ph * 485.0 / 655.0, gap = w * 0.05;
     const double lx = (w - 2 * pw - gap) / 2, rx = lx + pw + gap, py = h * 0.08;
     gardenPicture(cr, lx, py, pw, ph, false);
     gardenPicture(cr, rx, py, pw, ph, true);
+    // bare=1: the two pictures without what the page teaches on them.
+    if (e.arg("bare") == "1") return true;
     const double fx = pw * 0.68, fy = py + ph * 0.74, fr = pw * 0.16;
     if (step == 1) {
         // The difference found: a ring on both pictures where the finger tapped.
@@ -175,8 +205,37 @@ bool blastScreen(cairo_t* cr, double w, double h, const Entry&, std::string*) {
 
 bool trickBanner(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
     woodBoard(cr, 0, 0, w, h, h * 0.18);
+    // Its own words in its upper part, which only a tablet shows: a phone
+    // shows the lower 66 points, where the tip lies.
     const double band = std::min(h, 66.0);
-    lettering(cr, e.arg("text"), 200, h - band + band * 0.12, w - 216, band * 0.7, pal::sun);
+    if (h - band > 20) lettering(cr, e.arg("text"), w * 0.2, h * 0.08, w * 0.6, (h - band) * 0.8, pal::sun);
+    return true;
+}
+
+// The box of a trick tip's words.
+struct WordsBox {
+    double x, y, w, h;
+};
+WordsBox trickTipWords(double w, double h, double from) {
+    const double pw = w - from - 2;
+    return {from + pw * 0.05, h * 0.14, pw * 0.9, h * 0.72};
+}
+
+bool trickTip(cairo_t* cr, double w, double h, const Entry& e, std::string* error) {
+    const double from = e.num("from", 0);
+    if (!(from >= 0 && from < w - h)) return fail(error, "art-trick-tip: from= leaves no room for the plate");
+    const double pw = w - from - 2, lw = std::max(1.0, h * 0.04), r = h * 0.25;
+    roundRect(cr, from + lw, lw, pw - 2 * lw, h - 2 * lw, r);
+    body(cr, pal::cream, 0, h, lw * 1.5);
+    roundRect(cr, from + lw * 3.5, lw * 3.5, pw - 7 * lw, h - 7 * lw, r * 0.7);
+    set(cr, darker(pal::cream, 0.15), 0.7);
+    cairo_set_line_width(cr, lw * 0.8);
+    const double dash[] = {lw * 3, lw * 2};
+    cairo_set_dash(cr, dash, 2, 0);
+    cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0);
+    const WordsBox words = trickTipWords(w, h, from);
+    lettering(cr, e.arg("text"), words.x, words.y, words.w, words.h, named(e.arg("colour"), pal::red), pal::ink, 0.1);
     return true;
 }
 
@@ -302,11 +361,18 @@ bool resultTimes(cairo_t* cr, double w, double h, const Entry& e, std::string*) 
 
 }  // namespace
 
+double trickTipTextSize(const Entry& e) {
+    const WordsBox words = trickTipWords(e.width, e.height, e.num("from", 0));
+    return art::letteringSize(e.arg("text"), words.w, words.h);
+}
+
 void registerStageArtDrawings() {
     registerDrawing("art-shutter", shutter);
     registerDrawing("art-tutorial", tutorial);
+    registerDrawing("art-tutorial-backdrop", tutorialBackdrop);
     registerDrawing("art-blast-screen", blastScreen);
     registerDrawing("art-trick-banner", trickBanner);
+    registerDrawing("art-trick-tip", trickTip);
     registerDrawing("art-end-board", endBoard);
     registerDrawing("art-end-stamp", endStamp);
     registerDrawing("art-result-times", resultTimes);
