@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -520,5 +521,74 @@ TEST(Art, MenuButtonWordsReadOnTheSmallPhone) {
         const double size = (e->arg("drawing") == "art-title" ? titleLetteringSize(*e) : dgb::buttonLabelSize(*e)) * c.scale;
         // The font size on screen; its capitals are about four fifths of it.
         EXPECT_GE(size, 10.0) << c.name << " reads at " << size << " pixels";
+    }
+}
+
+namespace {
+
+// The height, in pixels, of the first white letter or sign drawn on a
+// picture: the leftmost run of columns holding white ink (a rim or a gap
+// ends it), measured from its top row of white to its bottom one.
+int firstWhiteGlyphHeight(cairo_surface_t* s) {
+    cairo_surface_flush(s);
+    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    auto white = [&](int x, int y) {
+        uint32_t px;
+        std::memcpy(&px, data + static_cast<std::size_t>(y) * stride + x * 4, 4);
+        const uint32_t a = px >> 24, r = (px >> 16) & 255, g = (px >> 8) & 255, b = px & 255;  // premultiplied
+        return a > 250 && r > 240 && g > 240 && b > 240;
+    };
+    int top = h, bottom = -1;
+    bool started = false;
+    for (int x = 0; x < w; ++x) {
+        bool any = false;
+        for (int y = 0; y < h; ++y)
+            if (white(x, y)) {
+                any = true;
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        if (any) started = true;
+        else if (started) break;
+    }
+    return bottom < 0 ? 0 : bottom - top + 1;
+}
+
+}  // namespace
+
+// The letters on buttons a player reads on the small phone (480 x 320): the
+// picture drawn at the size that screen shows it, its first letter's white
+// fill (the rim left out) is at least 10 pixels high. Measured on the drawn
+// pixels: a word squeezed to fit its box, or a letter drawn small on its
+// icon, shows here as it shows on the screen.
+TEST(Art, ButtonLettersReadOnTheSmallPhone) {
+    struct Case {
+        const char* name;
+        const char* sheet;
+        float scale;  // screen pixels per point on the small phone
+    };
+    const Case cases[] = {
+        // The hub's top bar is drawn at full size on the phone.
+        {"MoreMirthcoveGames", "AppHubTextRes.plist", 1.0f},
+        // The main menu's link board, on the menu's layer at half size.
+        {"facebook-menu.png", "MenuAndBirdEx.plist", 0.5f},
+        {"weibo-menu.png", "MenuAndBirdEx.plist", 0.5f},
+        // The shop's offers, on the menu's layer at half size.
+        {"freeBubble2", "Shop_Res.plist", 0.5f},
+    };
+    for (const Case& c : cases) {
+        const dgb::Entry* e = nullptr;
+        for (const dgb::Entry& entry : manifest().entries)
+            if (entry.name == c.name && entry.sheet == c.sheet) e = &entry;
+        ASSERT_NE(e, nullptr) << c.name;
+        std::string error;
+        // Drawn eight times larger, so the letter's shape is whole, and measured back at the screen's size.
+        cairo_surface_t* s = dgb::drawEntry(*e, c.scale * 8, &error);
+        ASSERT_NE(s, nullptr) << c.name << ": " << error;
+        const double height = firstWhiteGlyphHeight(s) / 8.0;
+        EXPECT_GE(height, 10) << c.name << ": its first letter is " << height << " pixels high";
+        cairo_surface_destroy(s);
     }
 }

@@ -34,63 +34,17 @@
 #include "launched_menu_fixture.h"
 #include "ow_test_images.h"
 #include "ow_test_node_rect.h"
+#include "ow_test_screen_checks.h"
 
 namespace {
 
 using owtest::worldRect;
-
-// Overlap beyond a hair (antialiased edges may touch).
-bool overlaps(CGRect a, CGRect b) {
-    const float dx = std::min(a.origin.x + a.size.width, b.origin.x + b.size.width) - std::max(a.origin.x, b.origin.x);
-    const float dy = std::min(a.origin.y + a.size.height, b.origin.y + b.size.height) - std::max(a.origin.y, b.origin.y);
-    return dx > 1 && dy > 1;
-}
-
-bool inside(CGRect r, CGSize win) {
-    return r.origin.x >= -0.5f && r.origin.y >= -0.5f && r.origin.x + r.size.width <= win.width + 0.5f &&
-           r.origin.y + r.size.height <= win.height + 0.5f;
-}
-
-std::string describe(OWNode* n) {
-    std::ostringstream s;
-    s << n->className() << " tag " << n->tag();
-    if (OWNode* p = n->parent()) s << " in " << p->className() << " tag " << p->tag();
-    const CGRect r = worldRect(n);
-    s << " at (" << r.origin.x << ", " << r.origin.y << ") " << r.size.width << "x" << r.size.height;
-    return s.str();
-}
-
-// The drawn nodes in drawing order: children below zero, the node, the rest.
-struct Drawn {
-    OWNode* node;
-    bool inScroll;  // inside a scroll view (its view clips it)
-};
-void collect(OWNode* n, bool inScroll, std::vector<Drawn>& out) {
-    if (!n->visible()) return;
-    inScroll = inScroll || dynamic_cast<OWScrollView*>(n) != nullptr;
-    std::vector<OWNode*> kids;
-    if (OWArray* c = n->children())
-        for (OWNode* k : owEach<OWNode>(c)) kids.push_back(k);
-    std::stable_sort(kids.begin(), kids.end(), [](OWNode* a, OWNode* b) { return a->zOrder() < b->zOrder(); });
-    auto k = kids.begin();
-    for (; k != kids.end() && (*k)->zOrder() < 0; ++k) collect(*k, inScroll, out);
-    out.push_back({n, inScroll});
-    for (; k != kids.end(); ++k) collect(*k, inScroll, out);
-}
-
-bool isDescendant(OWNode* n, OWNode* of) {
-    for (OWNode* p = n; p; p = p->parent()) {
-        if (p == of) return true;
-    }
-    return false;
-}
-
-// A button takes taps: an item in a menu that takes touches.
-bool takesTaps(OWNode* n) {
-    auto* item = dynamic_cast<OWMenuItem*>(n);
-    auto* menu = item ? dynamic_cast<OWMenu*>(item->parent()) : nullptr;
-    return menu && menu->isTouchEnabled();
-}
+using owtest::screen_checks::collectDrawn;
+using owtest::screen_checks::describe;
+using owtest::screen_checks::Drawn;
+using owtest::screen_checks::inside;
+using owtest::screen_checks::isDescendant;
+using owtest::screen_checks::overlaps;
 
 // What one screen must hold: its dialogs (nodes, or rectangles in window
 // points for the game-service views), and the dialogs' own buttons when
@@ -159,28 +113,10 @@ protected:
         SCOPED_TRACE(name);
         const CGSize win = director->winSize();
         std::vector<Drawn> drawn;
-        collect(director->runningScene(), false, drawn);
-        std::vector<OWNode*> buttons;
-        for (const Drawn& d : drawn) {
-            if (!dynamic_cast<OWMenuItem*>(d.node)) continue;
-            const CGRect r = worldRect(d.node);
-            const bool offScreen = r.origin.x >= win.width || r.origin.y >= win.height ||
-                                   r.origin.x + r.size.width <= 0 || r.origin.y + r.size.height <= 0;
-            // A button wholly off screen is put away (the banner pulled up);
-            // one in a scroll view is clipped by the view.
-            if (!offScreen && !d.inScroll) {
-                EXPECT_TRUE(inside(r, win)) << "cut by the edge: " << describe(d.node);
-            }
-            if (takesTaps(d.node) && !offScreen) buttons.push_back(d.node);
-        }
-        // (A button laid on another, as the banner's close button on the
-        // banner, is a part of it: its menu takes the tap first.)
-        for (size_t i = 0; i < buttons.size(); ++i)
-            for (size_t j = i + 1; j < buttons.size(); ++j)
-                if (!isDescendant(buttons[i], buttons[j]) && !isDescendant(buttons[j], buttons[i])) {
-                    EXPECT_FALSE(overlaps(worldRect(buttons[i]), worldRect(buttons[j])))
-                        << describe(buttons[i]) << " overlaps " << describe(buttons[j]);
-                }
+        collectDrawn(director->runningScene(), false, drawn);
+        owtest::expectControlsApartAndInside(director->runningScene(), name);
+        // On the 480 x 320 phones every text a player reads is 10 points or more.
+        if (GetParam() != OWDeviceKind::Tablet) owtest::expectReadableText(director->runningScene(), name);
         for (OWNode* dialog : screen.dialogs) {
             ASSERT_NE(dialog, nullptr);
             const CGRect box = worldRect(dialog);
@@ -320,7 +256,7 @@ TEST_P(ScreenLayout, EveryScreenIsWholeOnScreenWithoutOverlapsOrAnythingOverItsD
     ASSERT_NE(content, nullptr);
     for (int offer = 2; offer <= 5; ++offer) {
         std::vector<Drawn> all;
-        collect(content, true, all);
+        collectDrawn(content, true, all);
         EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const Drawn& d) {
             return d.node->tag() == DGDapplegroveAppDelegate::kShopTagOfferWordsBase + offer;
         })) << "offer " << offer;
