@@ -592,3 +592,26 @@ TEST(Art, ButtonLettersReadOnTheSmallPhone) {
         cairo_surface_destroy(s);
     }
 }
+
+// What a picture's words measure is what was drawn: a tip's two lines are
+// noted with the height of their capitals, larger on a larger picture.
+TEST(Art, LetteringOfAPictureIsNotedWithItsCapitalsHeight) {
+    dgb::Entry tip;
+    tip.name = "Tip.png";
+    tip.kind = "frame";
+    tip.maker = "draw";
+    tip.width = 400;
+    tip.height = 110;
+    tip.args = {{"drawing", "art-tip"}, {"text", "Find_them_all|before_the_bomb_goes_off!"}};
+    const std::vector<dgb::LetteringOnPicture> small = dgb::letteringOf(tip);
+    ASSERT_EQ(small.size(), 1u);
+    EXPECT_EQ(small[0].text, "Find_them_all|before_the_bomb_goes_off!");
+    tip.width *= 2;
+    tip.height *= 2;
+    const std::vector<dgb::LetteringOnPicture> large = dgb::letteringOf(tip);
+    ASSERT_EQ(large.size(), 1u);
+    EXPECT_NEAR(large[0].capHeight, 2 * small[0].capHeight, 0.5);
+    // Two lines in 62 % of 110 points: capitals of a few points under 20.
+    EXPECT_GT(small[0].capHeight, 10);
+    EXPECT_LT(small[0].capHeight, 25);
+}

@@ -23,6 +23,8 @@
 #include "DGLevelSelectionLandScene.h"
 #include "DGMenuGardenLayout.h"
 #include "DGMenuScene.h"
+#include "DGMultiplayerScene.h"
+#include "DGUserProfileData.h"
 #include "GameKitHelper.h"
 #include "OWLabelTTF.h"
 #include "OWLocalizedStrings.h"
@@ -31,10 +33,12 @@
 #include "OWRGBAProtocol.h"
 #include "OWScrollView.h"
 #include "OWSprite.h"
+#include "UIAlertView.h"
 #include "launched_menu_fixture.h"
 #include "ow_test_images.h"
 #include "ow_test_node_rect.h"
 #include "ow_test_screen_checks.h"
+#include "dg_art_lettering_checks.h"
 
 namespace {
 
@@ -45,6 +49,14 @@ using owtest::screen_checks::Drawn;
 using owtest::screen_checks::inside;
 using owtest::screen_checks::isDescendant;
 using owtest::screen_checks::overlaps;
+
+// Pictures whose words still read under 10 points on the phones, each
+// awaiting its fix on another branch; the list empties as those come in:
+//  - "BossSpotDuckTitle.png": the first land's "Boss Spot" ribbon (8.5
+//    points), to be redrawn with the ribbon that lies across the road;
+//  - "TimeBombTip.png": the Time Bomb tip of the two-player menu (9 points),
+//    redrawn with the other side modes' tip bubbles.
+const std::vector<std::string> kWordsAwaitingAFixElsewhere = {"BossSpotDuckTitle.png", "TimeBombTip.png"};
 
 // What one screen must hold: its dialogs (nodes, or rectangles in window
 // points for the game-service views), and the dialogs' own buttons when
@@ -115,8 +127,13 @@ protected:
         std::vector<Drawn> drawn;
         collectDrawn(director->runningScene(), false, drawn);
         owtest::expectControlsApartAndInside(director->runningScene(), name);
-        // On the 480 x 320 phones every text a player reads is 10 points or more.
-        if (GetParam() != OWDeviceKind::Tablet) owtest::expectReadableText(director->runningScene(), name);
+        // On the 480 x 320 phones every text a player reads is 10 points or
+        // more, labels and the words drawn into the art alike.
+        if (GetParam() != OWDeviceKind::Tablet) {
+            owtest::expectReadableText(director->runningScene(), name);
+            owtest::expectReadableArtWords(director->runningScene(), owtest::bundleManifest(DG_BUNDLE_MANIFEST), name, 10.f,
+                                           kWordsAwaitingAFixElsewhere);
+        }
         for (OWNode* dialog : screen.dialogs) {
             ASSERT_NE(dialog, nullptr);
             const CGRect box = worldRect(dialog);
@@ -334,6 +351,13 @@ TEST_P(ScreenLayout, EveryScreenIsWholeOnScreenWithoutOverlapsOrAnythingOverItsD
                   OWLocalizedString("TimeSpotLockedMessage"));
         EXPECT_NE(OWLocalizedString("TimeSpotLockedMessage").find('4'), std::string::npos) << "passing level 4 opens it";
     }
+    land->layer()->timeChallengeLockedOkCallback(nullptr);
+    step(0.6f);
+    // The Endless road's tip while it is locked.
+    land->layer()->endlessSpotTipMenuSceneCallback(nullptr);
+    step(0.4f);
+    look("land-1-endless-locked");
+    step(3.0f);
     land->layer()->ReplaceToPreScene(0);
     ASSERT_NE(waitFor<DGMenuScene>(), nullptr);
     step(0.5f);
@@ -352,6 +376,13 @@ TEST_P(ScreenLayout, EveryScreenIsWholeOnScreenWithoutOverlapsOrAnythingOverItsD
                         tablet ? dgLandRoad::kSecondTabletW : dgLandRoad::kSecondPhoneW,
                         tablet ? dgLandRoad::kSecondTabletH : dgLandRoad::kSecondPhoneH,
                         [&](int i) { return l->getChildByTag(DGGreenValleyLayer::kTagLevelFirst + i); });
+        // A locked level tapped: the tip that says how to open it.
+        OWNode* level = l->getChildByTag(DGGreenValleyLayer::kTagLevelFirst + 1);
+        ASSERT_TRUE(level && level->children() && level->children()->count() > 0);
+        l->selectedCarrotCallback(dynamic_cast<OWNode*>(level->children()->objectAtIndex(0)));
+        step(0.4f);
+        look("land-2-locked-tip");
+        step(3.0f);
     }
 
     // The achievements view stops the menu's animations for good: last.
@@ -363,6 +394,75 @@ TEST_P(ScreenLayout, EveryScreenIsWholeOnScreenWithoutOverlapsOrAnythingOverItsD
     step(0.4f);
     m->menuArchievementsSelectedCallback(nullptr);
     lookAtServiceView("achievements");
+}
+
+// The screens of a player well on the way: every level of the first land
+// played (scores of five digits on their boards, stars), the side modes
+// open, a few levels of the second land; the score dialog, both lands, the
+// "Love it?" bubble, and the two-player menu with its two tips.
+TEST_P(ScreenLayout, APlayersProgressAndTheTwoPlayerMenuAreWholeAndApart) {
+    DGMenuLayer* m = startOnMenu(GetParam(), [] {});
+    ASSERT_NE(m, nullptr);
+    DGUserProfileData* p = profile(delegate.get());
+    for (int n = 2; n <= 11; ++n) p->setLevelUnlockStatus(n);
+    for (int n = 1; n <= 10; ++n) {
+        p->setScoreWith(n == 8 ? 99999 : 10000 + 1111 * n, n);
+        p->setStarCountAtLevel(n, n % 4 == 0 ? 3 : n % 3);
+    }
+    p->setProgressAtLevel(4, 2, 300, 60, 3, true);
+    p->setArrowIndex(11);
+    p->setIsTimeSpotLock(false);
+    p->setIsEndlessSpotLock(false);
+    step(6.0f);
+    look("progress-menu");
+    m->menuScoreSelectedCallback(nullptr);
+    step(0.4f);
+    look("progress-score", {{m->getChildByTag(DGMenuLayer::kTagScoreDialog)}});
+    m->fadeoutScoreDialog();
+    step(0.5f);
+
+    m->selectGreenForestScene(nullptr);
+    auto* land = waitFor<DGLevelSelectionLandScene>();
+    ASSERT_NE(land, nullptr);
+    waitUntilBuilt(land->layer());
+    step(0.6f);
+    look("progress-land-1");
+    land->layer()->loveThisAppCallback(nullptr);
+    step(0.4f);
+    look("progress-land-1-love-it");
+    for (UIAlertView* alert : UIAlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(0, false);
+    step(0.4f);
+    land->layer()->ReplaceToPreScene(0);
+    ASSERT_NE(waitFor<DGMenuScene>(), nullptr);
+    step(0.5f);
+    menu()->selectFantasyValleyScene(nullptr);
+    auto* valley = waitFor<DGGreenValleyScene>();
+    ASSERT_NE(valley, nullptr);
+    waitUntilBuilt(valley->layer());
+    step(0.6f);
+    look("progress-land-2");
+    valley->layer()->menuBackToMenuSceneCallback(nullptr);
+    ASSERT_NE(waitFor<DGMenuScene>(), nullptr);
+    step(0.5f);
+
+    // The two-player menu: its modes, then each mode's tip and back.
+    menu()->menuMultiPlayerSelectedCallback(nullptr);
+    auto* two = waitFor<DGMultiplayerScene>();
+    ASSERT_NE(two, nullptr);
+    waitUntilBuilt(two->layer());
+    step(1.2f);  // the buttons pop in
+    look("two-players");
+    two->layer()->timeBombSelectedCallback(nullptr);
+    step(0.4f);
+    look("two-players-time-bomb-tip");
+    two->layer()->dialogTipBackSelectedCallback(nullptr);
+    step(0.4f);
+    two->layer()->battleOnlineSelectedCallback(nullptr);
+    step(0.4f);
+    look("two-players-race-tip");
+    two->layer()->dialogTipBackSelectedCallback(nullptr);
+    step(0.4f);
+    look("two-players-again");
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, ScreenLayout,

@@ -1101,8 +1101,9 @@ bool page(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
         set(cr, pal::woodDark);
         cairo_paint(cr);
         woodBoard(cr, 0, 0, w, h, h * 0.08);
-        lettering(cr, e.arg("text"), h * 0.3, h * 0.18, w * 0.5, h * 0.64, c);
-        lettering(cr, e.arg("note"), w * 0.56, h * 0.26, w * 0.3, h * 0.48, pal::white, pal::ink, 0.1);
+        // The words as tall as the board allows: a phone shows the banner at half size.
+        lettering(cr, e.arg("text"), h * 0.3, h * 0.18, w * 0.42, h * 0.64, c);
+        lettering(cr, e.arg("note"), w * 0.5, h * 0.15, w * 0.34, h * 0.7, pal::white, pal::ink, 0.1);
         carrot(cr, w - h * 0.7, h * 0.5, h * 0.5, 0.5);
         return true;
     }

@@ -46,6 +46,14 @@ cairo_surface_t* drawEntry(const Entry& e, double scale, std::string* error);
 // what a screen scales down to the size a player reads.
 double buttonLabelSize(const Entry& e);
 
+// The words drawn on an entry's picture and the height of their capitals in
+// the entry's points (empty for a picture without words).
+struct LetteringOnPicture {
+    std::string text;
+    double capHeight;
+};
+std::vector<LetteringOnPicture> letteringOf(const Entry& e);
+
 // The manifest of the bundle being made, for drawing steps that draw other
 // entries (an image composed of a sheet's frames); nullptr elsewhere.
 const Manifest* drawingManifest();
