@@ -12,16 +12,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "DGMenuItemScale.h"
 #include "Drawing.h"
 #include "Manifest.h"
 #include "OWSprite.h"
 #include "OWSpriteFrame.h"
+#include "OWTexture2D.h"
 #include "OWTextureCache.h"
 #include "ow_test_screen_checks.h"
 
@@ -80,12 +84,15 @@ inline std::vector<DrawnArtWords> drawnArtWords(OWNode* root, const dgb::Manifes
     using namespace screen_checks;
     std::vector<DrawnArtWords> out;
     if (!root) return out;
-    // The pictures with words the caches hold now, by texture.
+    // The pictures with words the caches hold now: frames (a sprite shows
+    // one when it shows its rectangle of a texture of that name: the same
+    // sheet loaded again is another texture object), and whole images.
     struct Candidate {
         OWSpriteFrame* frame;  // nullptr: the whole texture (an image entry)
+        OWTexture2D* image;
         const dgb::Entry* entry;
     };
-    std::map<OWTexture2D*, std::vector<Candidate>> byTexture;
+    std::vector<Candidate> candidates;
     OWSpriteFrameCache* frames = OWSpriteFrameCache::sharedSpriteFrameCache();
     OWTextureCache* textures = OWTextureCache::sharedTextureCache();
     for (const dgb::Entry& e : manifest.entries) {
@@ -93,29 +100,35 @@ inline std::vector<DrawnArtWords> drawnArtWords(OWNode* root, const dgb::Manifes
         if (e.kind == "frame") {
             OWSpriteFrame* f = frames->spriteFrameByName(e.name);
             if (!f || !art_checks::sizeMatches(e, f->originalSizeInPixels())) continue;
-            if (art_checks::wordsOf(e).capHeight > 0) byTexture[f->texture()].push_back({f, &e});
+            if (art_checks::wordsOf(e).capHeight > 0) candidates.push_back({f, nullptr, &e});
         } else if (OWTexture2D* t = textures->textureForKey(e.name)) {
-            if (art_checks::wordsOf(e).capHeight > 0) byTexture[t].push_back({nullptr, &e});
+            if (art_checks::wordsOf(e).capHeight > 0) candidates.push_back({nullptr, t, &e});
         }
     }
     const CGSize win = OWDirector::sharedDirector()->winSize();
-    std::vector<Drawn> drawn = drawnNodes(root);
-
-    for (const Drawn& d : drawn) {
-        auto* sprite = dynamic_cast<OWSprite*>(d.node);
-        if (!sprite || !shown(sprite) || !sprite->texture()) continue;
-        auto found = byTexture.find(sprite->texture());
-        if (found == byTexture.end()) continue;
-        const CGRect r = worldRect(sprite);
-        if (offScreen(r, win)) continue;
-        for (const Candidate& c : found->second) {
-            if (c.frame && !sprite->isFrameDisplayed(c.frame)) continue;
+    // A sprite drawn through `frame` (itself, or the scaling button that
+    // draws it in its own place, without the sprite's transform).
+    auto measure = [&](OWSprite* sprite, OWNode* frame) {
+        if (!sprite->texture() || offScreen(worldRect(frame), win)) return;
+        for (const Candidate& c : candidates) {
+            if (c.frame ? !(c.frame->rect() == sprite->textureRect()) || !sprite->isFrameDisplayed(c.frame)
+                        : c.image != sprite->texture())
+                continue;
             const art_checks::Words& w = art_checks::wordsOf(*c.entry);
             // Entry points to the sprite's points, then to the window's.
             const float perPoint = sprite->contentSize().height / static_cast<float>(c.entry->height);
-            const float h = windowLength(sprite, static_cast<float>(w.capHeight) * perPoint);
-            out.push_back({sprite, c.entry->name, w.text, h});
-            break;
+            out.push_back({sprite, c.entry->name, w.text, windowLength(frame, static_cast<float>(w.capHeight) * perPoint)});
+            return;
+        }
+    };
+    for (const Drawn& d : drawnNodes(root)) {
+        if (auto* item = dynamic_cast<DGMenuItemScale*>(d.node)) {
+            for (OWNode* image : {item->normalImage(), item->toggleImage()}) {
+                auto* sprite = dynamic_cast<OWSprite*>(image);
+                if (sprite && sprite->visible() && sprite->opacity() > 0) measure(sprite, item);
+            }
+        } else if (auto* sprite = dynamic_cast<OWSprite*>(d.node); sprite && shown(sprite)) {
+            measure(sprite, sprite);
         }
     }
     return out;
@@ -126,6 +139,9 @@ inline std::vector<DrawnArtWords> drawnArtWords(OWNode* root, const dgb::Manifes
 inline void expectReadableArtWords(OWNode* root, const dgb::Manifest& manifest, const std::string& where,
                                    float minPx = 10.f, const std::vector<std::string>& excused = {}) {
     for (const DrawnArtWords& w : drawnArtWords(root, manifest)) {
+        // OW_TEST_PRINT_WORDS=1 lists every measure (to look for what is near the limit).
+        if (const char* v = std::getenv("OW_TEST_PRINT_WORDS"); v && *v == '1')
+            std::fprintf(stderr, "%s: art \"%s\" of %s: %.1f\n", where.c_str(), w.text.c_str(), w.frame.c_str(), w.heightPx);
         if (std::find(excused.begin(), excused.end(), w.frame) != excused.end()) continue;
         EXPECT_GE(w.heightPx, minPx) << where << ": the words \"" << w.text << "\" of \"" << w.frame << "\" are drawn "
                                      << w.heightPx << " points high: " << screen_checks::describe(w.sprite);

@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
@@ -289,6 +291,9 @@ inline std::vector<DrawnText> drawnTexts(OWNode* root) {
 // No text under root has capitals or digits under minPx window points.
 inline void expectReadableText(OWNode* root, const std::string& where, float minPx = 10.f) {
     for (const DrawnText& t : drawnTexts(root)) {
+        // OW_TEST_PRINT_WORDS=1 lists every measure (to look for what is near the limit).
+        if (const char* v = std::getenv("OW_TEST_PRINT_WORDS"); v && *v == '1')
+            std::fprintf(stderr, "%s: \"%s\": %.1f\n", where.c_str(), t.text.c_str(), t.heightPx);
         EXPECT_GE(t.heightPx, minPx) << where << ": \"" << t.text << "\" is drawn " << t.heightPx
                                      << " points high: " << screen_checks::describe(t.node);
     }
