@@ -190,6 +190,11 @@ protected:
         ASSERT_NE(shown->overlay(), nullptr);
         step(0.1f);
         look(name, {{}, {shown->overlay()->panelFrame(), shown->overlay()->buttonFrame()}});
+        // Its rows read on the paper, on the small phones too (the white
+        // title on the wooden bar and the button's white word on orange, 2.2
+        // and 1.9 : 1, are the look of every title bar and button).
+        if (GetParam() != OWDeviceKind::Tablet)
+            owtest::expectTextContrast(shown->overlay(), name, 4.5f, {"Achievements", "Leaderboard", "Done"});
         // Everything laid on the panel (rows, their medals and locks, the
         // button) keeps inside its dashed border, 48 of its 640 points in.
         const CGRect panel = shown->overlay()->panelFrame();
