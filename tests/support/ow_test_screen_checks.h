@@ -9,6 +9,9 @@
 //  - expectReadableText: no such text under a size (10 points by default).
 //  - expectControlsApartAndInside: every button lies whole inside the window
 //    and no two buttons that take taps overlap beyond a hair.
+//  - expectTextContrast: font labels against the drawn window behind them.
+// (Words drawn into the art are measured by dg_art_lettering_checks.h.)
+// OW_TEST_PRINT_WORDS=1 in the environment lists every measure.
 // Header only; links the engine (rendering, extensions).
 #pragma once
 
