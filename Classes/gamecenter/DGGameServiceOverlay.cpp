@@ -39,7 +39,8 @@ constexpr const char* kFont = "SweetAsCandy";
 const owColor4B kDim{0, 0, 0, 150};
 const owColor4B kPaper{250, 240, 214, 255};
 const owColor3B kInk{92, 52, 20};
-const owColor3B kLockedInk{150, 138, 122};
+// Still greyer than the ink, yet dark enough to read on the paper (5.5 : 1).
+const owColor3B kLockedInk{104, 94, 82};
 const owColor3B kWhite{255, 255, 255};
 
 OWLayerColor* box(owColor4B colour, CGRect r) {
@@ -47,6 +48,10 @@ OWLayerColor* box(owColor4B colour, CGRect r) {
     l->setPosition(r.origin);
     return l;
 }
+
+// A font size scaled with the layout, yet never so small that its capitals
+// come under 10 points (the small phone's layout is at half size).
+float readable(float size, float u) { return std::max(size * u, 14.0f); }
 
 OWLabelTTF* text(const std::string& s, float size, CGPoint at, CGPoint anchor, owColor3B colour = kInk) {
     OWLabelTTF* label = OWLabelTTF::labelWithString(s.empty() ? " " : s, kFont, size);
@@ -160,7 +165,7 @@ void DGGameServiceOverlay::layOut() {
     const float left = panel_.origin.x + std::round(kRowInset * u), right = panel_.origin.x + panelW - std::round(kRowInset * u);
     float y = top - std::round(104 * u);
     if (rows_.empty()) {
-        if (OWLabelTTF* t = text(emptyText_, 24 * u, CGPointMake(midX, y - rowH * 2), CGPointMake(0.5f, 0.5f)))
+        if (OWLabelTTF* t = text(emptyText_, readable(24, u), CGPointMake(midX, y - rowH * 2), CGPointMake(0.5f, 0.5f)))
             addChild(t, 3, 100);
     }
     const std::size_t first = page_ * kRowsPerPage, last = std::min(rows_.size(), first + kRowsPerPage);
@@ -184,8 +189,8 @@ void DGGameServiceOverlay::layOut() {
             textLeft += side + std::round(10 * u);
         }
         const owColor3B ink = row.locked ? kLockedInk : kInk;
-        if (OWLabelTTF* t = text(row.left, 22 * u, CGPointMake(textLeft, mid), CGPointMake(0, 0.5f), ink)) addChild(t, 4);
-        if (OWLabelTTF* t = text(row.right, 22 * u, CGPointMake(right, mid), CGPointMake(1, 0.5f), ink)) addChild(t, 4);
+        if (OWLabelTTF* t = text(row.left, readable(22, u), CGPointMake(textLeft, mid), CGPointMake(0, 0.5f), ink)) addChild(t, 4);
+        if (OWLabelTTF* t = text(row.right, readable(22, u), CGPointMake(right, mid), CGPointMake(1, 0.5f), ink)) addChild(t, 4);
         y -= rowH;
     }
 
@@ -194,7 +199,7 @@ void DGGameServiceOverlay::layOut() {
     button_ = CGRectMake(std::round(midX - bw / 2), panel_.origin.y + std::round(22 * u), bw, bh);
     addChild(piece(pressing_ ? "ServiceButtonPressed.png" : "ServiceButton.png", button_, owColor4B{236, 120, 40, 255}), 3,
              kTagButton);
-    if (OWLabelTTF* t = text(buttonTitle_, 26 * u, CGPointMake(midX, button_.origin.y + bh * 0.55f), CGPointMake(0.5f, 0.5f), kWhite))
+    if (OWLabelTTF* t = text(buttonTitle_, readable(26, u), CGPointMake(midX, button_.origin.y + bh * 0.55f), CGPointMake(0.5f, 0.5f), kWhite))
         addChild(t, 4);
     previous_ = next_ = CGRectZero;
     if (pageCount() > 1) {
@@ -204,8 +209,10 @@ void DGGameServiceOverlay::layOut() {
         if (page_ > 0) addChild(piece("ServicePrevious.png", previous_, owColor4B{70, 130, 200, 255}), 3);
         if (page_ + 1 < pageCount()) addChild(piece("ServiceNext.png", next_, owColor4B{70, 130, 200, 255}), 3);
         char label[32];
-        std::snprintf(label, sizeof label, "%zu / %zu", page_ + 1, pageCount());
-        if (OWLabelTTF* t = text(label, 18 * u, CGPointMake(right, button_.origin.y + bh / 2), CGPointMake(1, 0.5f)))
+        std::snprintf(label, sizeof label, "%zu/%zu", page_ + 1, pageCount());
+        // After the next-page arrow, clear of it.
+        if (OWLabelTTF* t = text(label, readable(18, u), CGPointMake(next_.origin.x + side + std::round(8 * u), button_.origin.y + bh / 2),
+                                 CGPointMake(0, 0.5f)))
             addChild(t, 4);
     }
 }

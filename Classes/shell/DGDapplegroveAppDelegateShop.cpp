@@ -3,6 +3,7 @@
 // a user-defaults key. Posts (Facebook, Twitter, the microblogs) pay when the
 // service reports them sent; opening a page pays at once.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "DGDapplegroveAppDelegate.h"
@@ -236,6 +237,11 @@ void DGDapplegroveAppDelegate::createShopStuff(OWNode* parent, OWSelectorCallFun
     };
     CGSize offer4Size = CGSizeMake(110, 110);
     bool first = true;
+    // The words are 26 layout pixels high, yet never under 14 points on the
+    // screen, where the phones draw the layout at half size or less.
+    float shown = 1;
+    for (OWNode* n = content; n; n = n->parent()) shown *= std::fabs(n->scaleY());
+    const float wordsSize = shown > 0 ? std::max(26 * u, 14.0f / shown) : 26 * u;
     // Each offer with the words that say what it does and pays, at its right
     // (for a Chinese player the words name the microblogs).
     auto place = [&](OWMenuItemSprite* item, int number) -> bool {
@@ -248,7 +254,7 @@ void DGDapplegroveAppDelegate::createShopStuff(OWNode* parent, OWSelectorCallFun
         if (defaults->boolForKey(kFreeBubbleKeys[number])) item->setIsEnabled(false);
         char key[24];
         std::snprintf(key, sizeof key, "ShopOffer%d", number);
-        if (OWLabelTTF* words = OWLabelTTF::labelWithString(OWLocalizedString(key), "Helvetica-Bold", 26 * u)) {
+        if (OWLabelTTF* words = OWLabelTTF::labelWithString(OWLocalizedString(key), "Helvetica-Bold", wordsSize)) {
             words->setColor(owColor3B{98, 64, 32});
             words->setAnchorPoint(CGPointMake(0, 0.5f));
             words->setPosition(CGPointMake(x + s.width / 2 + 24 * u, y));

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -645,4 +646,95 @@ TEST(Art, TheTutorialsTwoPicturesDifferInOnePlaceOnly) {
         EXPECT_LE(x1 - x0, w * 0.06) << "differences from x " << x0 << " to " << x1;
         EXPECT_LE(y1 - y0, h * 0.12) << "differences from y " << y0 << " to " << y1;
     }
+}
+namespace {
+
+// The height, in pixels, of the first white letter or sign drawn on a
+// picture: the leftmost run of columns holding white ink (a rim or a gap
+// ends it), measured from its top row of white to its bottom one.
+int firstWhiteGlyphHeight(cairo_surface_t* s) {
+    cairo_surface_flush(s);
+    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    auto white = [&](int x, int y) {
+        uint32_t px;
+        std::memcpy(&px, data + static_cast<std::size_t>(y) * stride + x * 4, 4);
+        const uint32_t a = px >> 24, r = (px >> 16) & 255, g = (px >> 8) & 255, b = px & 255;  // premultiplied
+        return a > 250 && r > 240 && g > 240 && b > 240;
+    };
+    int top = h, bottom = -1;
+    bool started = false;
+    for (int x = 0; x < w; ++x) {
+        bool any = false;
+        for (int y = 0; y < h; ++y)
+            if (white(x, y)) {
+                any = true;
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        if (any) started = true;
+        else if (started) break;
+    }
+    return bottom < 0 ? 0 : bottom - top + 1;
+}
+
+}  // namespace
+
+// The letters on buttons a player reads on the small phone (480 x 320): the
+// picture drawn at the size that screen shows it, its first letter's white
+// fill (the rim left out) is at least 10 pixels high. Measured on the drawn
+// pixels: a word squeezed to fit its box, or a letter drawn small on its
+// icon, shows here as it shows on the screen.
+TEST(Art, ButtonLettersReadOnTheSmallPhone) {
+    struct Case {
+        const char* name;
+        const char* sheet;
+        float scale;  // screen pixels per point on the small phone
+    };
+    const Case cases[] = {
+        // The hub's top bar is drawn at full size on the phone.
+        {"MoreMirthcoveGames", "AppHubTextRes.plist", 1.0f},
+        // The main menu's link board, on the menu's layer at half size.
+        {"facebook-menu.png", "MenuAndBirdEx.plist", 0.5f},
+        {"weibo-menu.png", "MenuAndBirdEx.plist", 0.5f},
+        // The shop's offers, on the menu's layer at half size.
+        {"freeBubble2", "Shop_Res.plist", 0.5f},
+    };
+    for (const Case& c : cases) {
+        const dgb::Entry* e = nullptr;
+        for (const dgb::Entry& entry : manifest().entries)
+            if (entry.name == c.name && entry.sheet == c.sheet) e = &entry;
+        ASSERT_NE(e, nullptr) << c.name;
+        std::string error;
+        // Drawn eight times larger, so the letter's shape is whole, and measured back at the screen's size.
+        cairo_surface_t* s = dgb::drawEntry(*e, c.scale * 8, &error);
+        ASSERT_NE(s, nullptr) << c.name << ": " << error;
+        const double height = firstWhiteGlyphHeight(s) / 8.0;
+        EXPECT_GE(height, 10) << c.name << ": its first letter is " << height << " pixels high";
+        cairo_surface_destroy(s);
+    }
+}
+
+// What a picture's words measure is what was drawn: a tip's two lines are
+// noted with the height of their capitals, larger on a larger picture.
+TEST(Art, LetteringOfAPictureIsNotedWithItsCapitalsHeight) {
+    dgb::Entry tip;
+    tip.name = "Tip.png";
+    tip.kind = "frame";
+    tip.maker = "draw";
+    tip.width = 400;
+    tip.height = 110;
+    tip.args = {{"drawing", "art-tip"}, {"text", "Find_them_all|before_the_bomb_goes_off!"}};
+    const std::vector<dgb::LetteringOnPicture> small = dgb::letteringOf(tip);
+    ASSERT_EQ(small.size(), 1u);
+    EXPECT_EQ(small[0].text, "Find_them_all|before_the_bomb_goes_off!");
+    tip.width *= 2;
+    tip.height *= 2;
+    const std::vector<dgb::LetteringOnPicture> large = dgb::letteringOf(tip);
+    ASSERT_EQ(large.size(), 1u);
+    EXPECT_NEAR(large[0].capHeight, 2 * small[0].capHeight, 0.5);
+    // Two lines in 62 % of 110 points: capitals of a few points under 20.
+    EXPECT_GT(small[0].capHeight, 10);
+    EXPECT_LT(small[0].capHeight, 25);
 }

@@ -23,6 +23,8 @@
 #include "DGLevelSelectionLandScene.h"
 #include "DGMenuGardenLayout.h"
 #include "DGMenuScene.h"
+#include "DGMultiplayerScene.h"
+#include "DGUserProfileData.h"
 #include "GameKitHelper.h"
 #include "OWLabelTTF.h"
 #include "OWLocalizedStrings.h"
@@ -31,66 +33,36 @@
 #include "OWRGBAProtocol.h"
 #include "OWScrollView.h"
 #include "OWSprite.h"
+#include "UIAlertView.h"
 #include "launched_menu_fixture.h"
 #include "ow_test_images.h"
 #include "ow_test_node_rect.h"
+#include "ow_test_screen_checks.h"
+#include "dg_art_lettering_checks.h"
 
 namespace {
 
 using owtest::worldRect;
+using owtest::screen_checks::collectDrawn;
+using owtest::screen_checks::describe;
+using owtest::screen_checks::Drawn;
+using owtest::screen_checks::inside;
+using owtest::screen_checks::isDescendant;
+using owtest::screen_checks::overlaps;
 
-// Overlap beyond a hair (antialiased edges may touch).
-bool overlaps(CGRect a, CGRect b) {
-    const float dx = std::min(a.origin.x + a.size.width, b.origin.x + b.size.width) - std::max(a.origin.x, b.origin.x);
-    const float dy = std::min(a.origin.y + a.size.height, b.origin.y + b.size.height) - std::max(a.origin.y, b.origin.y);
-    return dx > 1 && dy > 1;
-}
-
-bool inside(CGRect r, CGSize win) {
-    return r.origin.x >= -0.5f && r.origin.y >= -0.5f && r.origin.x + r.size.width <= win.width + 0.5f &&
-           r.origin.y + r.size.height <= win.height + 0.5f;
-}
-
-std::string describe(OWNode* n) {
-    std::ostringstream s;
-    s << n->className() << " tag " << n->tag();
-    if (OWNode* p = n->parent()) s << " in " << p->className() << " tag " << p->tag();
-    const CGRect r = worldRect(n);
-    s << " at (" << r.origin.x << ", " << r.origin.y << ") " << r.size.width << "x" << r.size.height;
-    return s.str();
-}
-
-// The drawn nodes in drawing order: children below zero, the node, the rest.
-struct Drawn {
-    OWNode* node;
-    bool inScroll;  // inside a scroll view (its view clips it)
-};
-void collect(OWNode* n, bool inScroll, std::vector<Drawn>& out) {
-    if (!n->visible()) return;
-    inScroll = inScroll || dynamic_cast<OWScrollView*>(n) != nullptr;
-    std::vector<OWNode*> kids;
-    if (OWArray* c = n->children())
-        for (OWNode* k : owEach<OWNode>(c)) kids.push_back(k);
-    std::stable_sort(kids.begin(), kids.end(), [](OWNode* a, OWNode* b) { return a->zOrder() < b->zOrder(); });
-    auto k = kids.begin();
-    for (; k != kids.end() && (*k)->zOrder() < 0; ++k) collect(*k, inScroll, out);
-    out.push_back({n, inScroll});
-    for (; k != kids.end(); ++k) collect(*k, inScroll, out);
-}
-
-bool isDescendant(OWNode* n, OWNode* of) {
-    for (OWNode* p = n; p; p = p->parent()) {
-        if (p == of) return true;
-    }
-    return false;
-}
-
-// A button takes taps: an item in a menu that takes touches.
-bool takesTaps(OWNode* n) {
-    auto* item = dynamic_cast<OWMenuItem*>(n);
-    auto* menu = item ? dynamic_cast<OWMenu*>(item->parent()) : nullptr;
-    return menu && menu->isTouchEnabled();
-}
+// Pictures whose words still read under 10 points on the phones, each
+// awaiting its fix on another branch; the list empties as those come in:
+//  - "BossSpotDuckTitle.png": the first land's "Boss Spot" ribbon (8.5
+//    points), to be redrawn with the ribbon that lies across the road;
+//  - "TimeBombTip.png": the Time Bomb tip of the two-player menu (9 points),
+//    redrawn with the other side modes' tip bubbles;
+//  - the main menu's "2 Players", "Free Hints" and "Scores" (8.5 points) and
+//    the land board's "Green Forest" and "Fantasy Valley" (8.5 and 8.1):
+//    their words fill their buttons, and the buttons stand too close to
+//    their neighbours to be drawn wider; what to give up is the lead's call.
+const std::vector<std::string> kWordsAwaitingAFixElsewhere = {
+    "BossSpotDuckTitle.png", "TimeBombTip.png",  "MultiPlayerMenu.png", "StoreMenu.png",
+    "ScoreMenu.png",         "GreenForest.png", "FantasyValley.png"};
 
 // What one screen must hold: its dialogs (nodes, or rectangles in window
 // points for the game-service views), and the dialogs' own buttons when
@@ -159,28 +131,15 @@ protected:
         SCOPED_TRACE(name);
         const CGSize win = director->winSize();
         std::vector<Drawn> drawn;
-        collect(director->runningScene(), false, drawn);
-        std::vector<OWNode*> buttons;
-        for (const Drawn& d : drawn) {
-            if (!dynamic_cast<OWMenuItem*>(d.node)) continue;
-            const CGRect r = worldRect(d.node);
-            const bool offScreen = r.origin.x >= win.width || r.origin.y >= win.height ||
-                                   r.origin.x + r.size.width <= 0 || r.origin.y + r.size.height <= 0;
-            // A button wholly off screen is put away (the banner pulled up);
-            // one in a scroll view is clipped by the view.
-            if (!offScreen && !d.inScroll) {
-                EXPECT_TRUE(inside(r, win)) << "cut by the edge: " << describe(d.node);
-            }
-            if (takesTaps(d.node) && !offScreen) buttons.push_back(d.node);
+        collectDrawn(director->runningScene(), false, drawn);
+        owtest::expectControlsApartAndInside(director->runningScene(), name);
+        // On the 480 x 320 phones every text a player reads is 10 points or
+        // more, labels and the words drawn into the art alike.
+        if (GetParam() != OWDeviceKind::Tablet) {
+            owtest::expectReadableText(director->runningScene(), name);
+            owtest::expectReadableArtWords(director->runningScene(), owtest::bundleManifest(DG_BUNDLE_MANIFEST), name, 10.f,
+                                           kWordsAwaitingAFixElsewhere);
         }
-        // (A button laid on another, as the banner's close button on the
-        // banner, is a part of it: its menu takes the tap first.)
-        for (size_t i = 0; i < buttons.size(); ++i)
-            for (size_t j = i + 1; j < buttons.size(); ++j)
-                if (!isDescendant(buttons[i], buttons[j]) && !isDescendant(buttons[j], buttons[i])) {
-                    EXPECT_FALSE(overlaps(worldRect(buttons[i]), worldRect(buttons[j])))
-                        << describe(buttons[i]) << " overlaps " << describe(buttons[j]);
-                }
         for (OWNode* dialog : screen.dialogs) {
             ASSERT_NE(dialog, nullptr);
             const CGRect box = worldRect(dialog);
@@ -231,6 +190,11 @@ protected:
         ASSERT_NE(shown->overlay(), nullptr);
         step(0.1f);
         look(name, {{}, {shown->overlay()->panelFrame(), shown->overlay()->buttonFrame()}});
+        // Its rows read on the paper, on the small phones too (the white
+        // title on the wooden bar and the button's white word on orange, 2.2
+        // and 1.9 : 1, are the look of every title bar and button).
+        if (GetParam() != OWDeviceKind::Tablet)
+            owtest::expectTextContrast(shown->overlay(), name, 4.5f, {"Achievements", "Leaderboard", "Done"});
         // Everything laid on the panel (rows, their medals and locks, the
         // button) keeps inside its dashed border, 48 of its 640 points in.
         const CGRect panel = shown->overlay()->panelFrame();
@@ -320,7 +284,7 @@ TEST_P(ScreenLayout, EveryScreenIsWholeOnScreenWithoutOverlapsOrAnythingOverItsD
     ASSERT_NE(content, nullptr);
     for (int offer = 2; offer <= 5; ++offer) {
         std::vector<Drawn> all;
-        collect(content, true, all);
+        collectDrawn(content, true, all);
         EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const Drawn& d) {
             return d.node->tag() == DGDapplegroveAppDelegate::kShopTagOfferWordsBase + offer;
         })) << "offer " << offer;
@@ -398,6 +362,13 @@ TEST_P(ScreenLayout, EveryScreenIsWholeOnScreenWithoutOverlapsOrAnythingOverItsD
                   OWLocalizedString("TimeSpotLockedMessage"));
         EXPECT_NE(OWLocalizedString("TimeSpotLockedMessage").find('4'), std::string::npos) << "passing level 4 opens it";
     }
+    land->layer()->timeChallengeLockedOkCallback(nullptr);
+    step(0.6f);
+    // The Endless road's tip while it is locked.
+    land->layer()->endlessSpotTipMenuSceneCallback(nullptr);
+    step(0.4f);
+    look("land-1-endless-locked");
+    step(3.0f);
     land->layer()->ReplaceToPreScene(0);
     ASSERT_NE(waitFor<DGMenuScene>(), nullptr);
     step(0.5f);
@@ -416,6 +387,13 @@ TEST_P(ScreenLayout, EveryScreenIsWholeOnScreenWithoutOverlapsOrAnythingOverItsD
                         tablet ? dgLandRoad::kSecondTabletW : dgLandRoad::kSecondPhoneW,
                         tablet ? dgLandRoad::kSecondTabletH : dgLandRoad::kSecondPhoneH,
                         [&](int i) { return l->getChildByTag(DGGreenValleyLayer::kTagLevelFirst + i); });
+        // A locked level tapped: the tip that says how to open it.
+        OWNode* level = l->getChildByTag(DGGreenValleyLayer::kTagLevelFirst + 1);
+        ASSERT_TRUE(level && level->children() && level->children()->count() > 0);
+        l->selectedCarrotCallback(dynamic_cast<OWNode*>(level->children()->objectAtIndex(0)));
+        step(0.4f);
+        look("land-2-locked-tip");
+        step(3.0f);
     }
 
     // The achievements view stops the menu's animations for good: last.
@@ -427,6 +405,75 @@ TEST_P(ScreenLayout, EveryScreenIsWholeOnScreenWithoutOverlapsOrAnythingOverItsD
     step(0.4f);
     m->menuArchievementsSelectedCallback(nullptr);
     lookAtServiceView("achievements");
+}
+
+// The screens of a player well on the way: every level of the first land
+// played (scores of five digits on their boards, stars), the side modes
+// open, a few levels of the second land; the score dialog, both lands, the
+// "Love it?" bubble, and the two-player menu with its two tips.
+TEST_P(ScreenLayout, APlayersProgressAndTheTwoPlayerMenuAreWholeAndApart) {
+    DGMenuLayer* m = startOnMenu(GetParam(), [] {});
+    ASSERT_NE(m, nullptr);
+    DGUserProfileData* p = profile(delegate.get());
+    for (int n = 2; n <= 11; ++n) p->setLevelUnlockStatus(n);
+    for (int n = 1; n <= 10; ++n) {
+        p->setScoreWith(n == 8 ? 99999 : 10000 + 1111 * n, n);
+        p->setStarCountAtLevel(n, n % 4 == 0 ? 3 : n % 3);
+    }
+    p->setProgressAtLevel(4, 2, 300, 60, 3, true);
+    p->setArrowIndex(11);
+    p->setIsTimeSpotLock(false);
+    p->setIsEndlessSpotLock(false);
+    step(6.0f);
+    look("progress-menu");
+    m->menuScoreSelectedCallback(nullptr);
+    step(0.4f);
+    look("progress-score", {{m->getChildByTag(DGMenuLayer::kTagScoreDialog)}});
+    m->fadeoutScoreDialog();
+    step(0.5f);
+
+    m->selectGreenForestScene(nullptr);
+    auto* land = waitFor<DGLevelSelectionLandScene>();
+    ASSERT_NE(land, nullptr);
+    waitUntilBuilt(land->layer());
+    step(0.6f);
+    look("progress-land-1");
+    land->layer()->loveThisAppCallback(nullptr);
+    step(0.4f);
+    look("progress-land-1-love-it");
+    for (UIAlertView* alert : UIAlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(0, false);
+    step(0.4f);
+    land->layer()->ReplaceToPreScene(0);
+    ASSERT_NE(waitFor<DGMenuScene>(), nullptr);
+    step(0.5f);
+    menu()->selectFantasyValleyScene(nullptr);
+    auto* valley = waitFor<DGGreenValleyScene>();
+    ASSERT_NE(valley, nullptr);
+    waitUntilBuilt(valley->layer());
+    step(0.6f);
+    look("progress-land-2");
+    valley->layer()->menuBackToMenuSceneCallback(nullptr);
+    ASSERT_NE(waitFor<DGMenuScene>(), nullptr);
+    step(0.5f);
+
+    // The two-player menu: its modes, then each mode's tip and back.
+    menu()->menuMultiPlayerSelectedCallback(nullptr);
+    auto* two = waitFor<DGMultiplayerScene>();
+    ASSERT_NE(two, nullptr);
+    waitUntilBuilt(two->layer());
+    step(1.2f);  // the buttons pop in
+    look("two-players");
+    two->layer()->timeBombSelectedCallback(nullptr);
+    step(0.4f);
+    look("two-players-time-bomb-tip");
+    two->layer()->dialogTipBackSelectedCallback(nullptr);
+    step(0.4f);
+    two->layer()->battleOnlineSelectedCallback(nullptr);
+    step(0.4f);
+    look("two-players-race-tip");
+    two->layer()->dialogTipBackSelectedCallback(nullptr);
+    step(0.4f);
+    look("two-players-again");
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, ScreenLayout,

@@ -1,7 +1,7 @@
 // The drawing steps of the game's sprite art. Each is a small recipe on top of
 // the shared style (ArtStyle.h), steered by the manifest entry's arguments:
 //
-//   art-button   shape=pill|round|square colour= icon= label= pressed=1 gray=1
+//   art-button   shape=pill|round|square colour= icon= iconsize= label= pressed=1 gray=1
 //   art-title    text= colour= ribbon=RRGGBB|word clear= (plain: the top points left empty)
 //   art-panel    tone=wood|paper|sky|dark|leaf text= note= icon= clear= foot=
 //                (clear: points left empty at the top; foot: points at the bottom kept free of
@@ -120,7 +120,9 @@ bool button(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
         double is = bh * 0.7;
         icon(cr, ic, bx + bh * 0.2, by + (bh - is) / 2, is, is, ink);
     } else if (!ic.empty()) {
-        double is = std::min(bw, bh) * 0.68;
+        // `iconsize`: the picture's share of the face (small buttons whose
+        // picture is a letter draw it nearly as large as the face).
+        double is = std::min(bw, bh) * e.num("iconsize", 0.68);
         icon(cr, ic, bx + (bw - is) / 2, by + (bh - is) / 2, is, is, ink);
     }
     if (const auto box = buttonLabelBox(face, e)) lettering(cr, label, box->x, box->y, box->w, box->h, ink);
@@ -210,10 +212,12 @@ bool panel(cairo_t* cr, double w, double h, const Entry& e, std::string* error) 
         else lettering(cr, note, w * 0.1, h * 0.36, w * 0.8, noteH, pal::white, pal::ink, 0.12);
     } else if (!text.empty()) {
         // `band`: the title keeps to that share of the height at the top (the
-        // panel's buttons are laid over the rest).
+        // panel's buttons are laid over the rest). `textwidth`: the share of
+        // the width the title keeps to, centred (buttons at the bar's ends).
         const double band = e.num("band", 0);
+        const double tw = std::clamp(e.num("textwidth", 0.8), 0.1, 0.8);
         if (band > 0) lettering(cr, text, w * 0.15, h * 0.015, w * 0.7, h * band, tc);
-        else lettering(cr, text, w * 0.1, h * 0.1, w * 0.8, std::min(h * 0.8, std::max(h * 0.3, 40.0)), tc);
+        else lettering(cr, text, w * (1 - tw) / 2, h * 0.1, w * tw, std::min(h * 0.8, std::max(h * 0.3, 40.0)), tc);
     }
     return true;
 }
@@ -1128,8 +1132,9 @@ bool page(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
         set(cr, pal::woodDark);
         cairo_paint(cr);
         woodBoard(cr, 0, 0, w, h, h * 0.08);
-        lettering(cr, e.arg("text"), h * 0.3, h * 0.18, w * 0.5, h * 0.64, c);
-        lettering(cr, e.arg("note"), w * 0.56, h * 0.26, w * 0.3, h * 0.48, pal::white, pal::ink, 0.1);
+        // The words as tall as the board allows: a phone shows the banner at half size.
+        lettering(cr, e.arg("text"), h * 0.3, h * 0.18, w * 0.42, h * 0.64, c);
+        lettering(cr, e.arg("note"), w * 0.5, h * 0.15, w * 0.34, h * 0.7, pal::white, pal::ink, 0.1);
         carrot(cr, w - h * 0.7, h * 0.5, h * 0.5, 0.5);
         return true;
     }

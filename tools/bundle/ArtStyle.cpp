@@ -133,6 +133,20 @@ double letteringSize(const std::string& text, double w, double h) {
     return size;
 }
 
+namespace {
+thread_local LetteringNotes* currentNotes = nullptr;
+}  // namespace
+
+LetteringNotes::LetteringNotes() : previous_(currentNotes) { currentNotes = this; }
+LetteringNotes::~LetteringNotes() { currentNotes = previous_; }
+
+void LetteringNotes::note(cairo_t* cr, const std::string& text, double capHeight) {
+    if (!currentNotes) return;
+    double dx = 0, dy = capHeight;
+    cairo_user_to_device_distance(cr, &dx, &dy);
+    currentNotes->notes_.push_back({text, std::hypot(dx, dy)});
+}
+
 void lettering(cairo_t* cr, const std::string& text, double x, double y, double w, double h, RGB fill, RGB rim, double rimFraction) {
     if (text.empty() || w <= 0 || h <= 0) return;
     cairo_save(cr);
@@ -142,6 +156,11 @@ void lettering(cairo_t* cr, const std::string& text, double x, double y, double 
     cairo_set_font_size(cr, size);
     cairo_font_extents_t fe;
     cairo_font_extents(cr, &fe);
+    {
+        cairo_text_extents_t cap;
+        cairo_text_extents(cr, "H", &cap);
+        LetteringNotes::note(cr, text, cap.height);
+    }
     double lineH = size * 1.05;
     double top = y + h / 2 - lineH * lines.size() / 2;
     cairo_new_path(cr);

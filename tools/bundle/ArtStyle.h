@@ -7,6 +7,7 @@
 #include <cairo.h>
 
 #include <string>
+#include <vector>
 
 namespace dgb::art {
 
@@ -62,6 +63,27 @@ void gloss(cairo_t* cr, double x, double y, double w, double h, double r);
 double letteringSize(const std::string& text, double w, double h);
 void lettering(cairo_t* cr, const std::string& text, double x, double y, double w, double h, RGB fill,
                RGB rim = pal::ink, double rimFraction = 0.16);
+
+// While one lives, every lettering drawn on its thread is noted: its text and
+// the height of its capitals on the surface (device pixels, every transform
+// of the context applied). Tests read what a picture's words measure.
+class LetteringNotes {
+public:
+    struct Note {
+        std::string text;
+        double capHeight;
+    };
+    LetteringNotes();
+    ~LetteringNotes();
+    LetteringNotes(const LetteringNotes&) = delete;
+    LetteringNotes& operator=(const LetteringNotes&) = delete;
+    const std::vector<Note>& notes() const { return notes_; }
+    static void note(cairo_t* cr, const std::string& text, double capHeight);
+
+private:
+    std::vector<Note> notes_;
+    LetteringNotes* previous_;
+};
 
 // Shapes the pictures share.
 void starPath(cairo_t* cr, double cx, double cy, double outer, double inner, int points = 5, double turn = 0);

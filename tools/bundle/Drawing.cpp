@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "ArtStyle.h"
 #include "Fonts.h"
 #include "OWPropertyList.h"
 #include "Particles.h"
@@ -176,6 +177,22 @@ cairo_surface_t* drawEntry(const Entry& e, double scale, std::string* error) {
         return nullptr;
     }
     return s;
+}
+
+std::vector<LetteringOnPicture> letteringOf(const Entry& e) {
+    std::vector<LetteringOnPicture> out;
+    // Outside the generator the art's drawings may not be registered yet.
+    if (!findDrawing(e.arg("drawing"))) {
+        static std::once_flag once;
+        std::call_once(once, [] {
+            registerArtDrawings();
+            registerStageArtDrawings();
+        });
+    }
+    art::LetteringNotes notes;
+    if (cairo_surface_t* s = drawEntry(e, 1.0, nullptr)) cairo_surface_destroy(s);
+    for (const auto& n : notes.notes()) out.push_back({n.text, n.capHeight});
+    return out;
 }
 
 bool packFrames(std::vector<PackedFrame>& frames, int padding, int maxSide, int& pageW, int& pageH) {

@@ -52,6 +52,14 @@ double pageNoteSize(const Entry& e);
 // The font size, in points, of an art-trick-tip entry's words.
 double trickTipTextSize(const Entry& e);
 
+// The words drawn on an entry's picture and the height of their capitals in
+// the entry's points (empty for a picture without words).
+struct LetteringOnPicture {
+    std::string text;
+    double capHeight;
+};
+std::vector<LetteringOnPicture> letteringOf(const Entry& e);
+
 // The manifest of the bundle being made, for drawing steps that draw other
 // entries (an image composed of a sheet's frames); nullptr elsewhere.
 const Manifest* drawingManifest();
