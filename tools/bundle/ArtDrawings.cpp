@@ -125,9 +125,15 @@ bool button(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
     return true;
 }
 
-bool title(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
+bool title(cairo_t* cr, double w, double h, const Entry& e, std::string* error) {
     RGB c = colourOf(e, "colour", pal::sun);
     std::string ribbon = e.arg("ribbon");
+    // `padtop`: the frame keeps its size but the title is drawn under a clear
+    // band (a screen that raises the title keeps it whole in the window).
+    const double padTop = e.num("padtop", 0);
+    if (!(padTop >= 0 && padTop < h / 2)) return fail(error, "art-title: padtop must leave most of the height");
+    cairo_translate(cr, 0, padTop);
+    h -= padTop;
     if (!ribbon.empty()) {
         RGB rc = named(ribbon, pal::red);
         double lw = std::max(1.0, h * 0.04);
@@ -152,7 +158,14 @@ bool title(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
         lettering(cr, e.arg("text"), w * 0.14, h * 0.1, w * 0.72, h * 0.56, c);
         return true;
     }
-    lettering(cr, e.arg("text"), 0, 0, w, h, c, pal::ink, 0.14);
+    // `narrow`: the letters squeezed across to that share of their width, so
+    // that a word in a small box keeps tall capitals.
+    const double narrow = e.num("narrow", 1);
+    if (!(narrow >= 0.5 && narrow <= 1)) return fail(error, "art-title: narrow must lie between 0.5 and 1");
+    cairo_save(cr);
+    cairo_scale(cr, narrow, 1);
+    lettering(cr, e.arg("text"), 0, 0, w / narrow, h, c, pal::ink, 0.14);
+    cairo_restore(cr);
     return true;
 }
 
@@ -213,10 +226,15 @@ bool panel(cairo_t* cr, double w, double h, const Entry& e, std::string* error) 
     return true;
 }
 
-bool tip(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
+bool tip(cairo_t* cr, double w, double h, const Entry& e, std::string* error) {
     RGB c = colourOf(e, "colour", pal::cream);
     double lw = std::max(1.0, std::min(w, h) * 0.03);
     double r = std::min(w, h) * 0.25;
+    // `dial`: a round dial centred that far under the top, for a number laid
+    // on it at run time (`dialsize` its diameter); the words keep above it.
+    const double dial = e.num("dial", 0), dialSize = e.num("dialsize", 64);
+    if (dial > 0 && !(dial - dialSize / 2 > h * 0.3 && dial + dialSize / 2 < h * 0.84 - lw))
+        return fail(error, "art-tip: the dial must lie inside the bubble, under its words");
     const bool tail = e.arg("tail") != "0";
     roundRect(cr, lw, lw, w - 2 * lw, h * 0.84 - lw, r);
     if (tail) {
@@ -228,6 +246,16 @@ bool tip(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     body(cr, c, 0, h, lw * 1.5);
     RGB tc = colourOf(e, "textcolour", pal::carrot);
+    if (dial > 0) {
+        const double top = h * 0.06, bottom = dial - dialSize / 2 - h * 0.03;
+        lettering(cr, e.arg("text"), w * 0.08, top, w * 0.84, bottom - top, tc);
+        ellipse(cr, w / 2, dial, dialSize / 2, dialSize / 2);
+        body(cr, pal::sun, dial - dialSize / 2, dial + dialSize / 2, lw);
+        ellipse(cr, w / 2, dial, dialSize / 2 - lw * 2, dialSize / 2 - lw * 2);
+        set(cr, lighter(pal::sun, 0.55));
+        cairo_fill(cr);
+        return true;
+    }
     lettering(cr, e.arg("text"), w * 0.08, h * 0.1, w * 0.84, h * 0.62, tc);
     return true;
 }
@@ -250,7 +278,8 @@ bool iconStep(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
     if (e.arg("gray") == "1") c = pal::gray;
     std::string badge = e.arg("badge");
     if (!badge.empty()) {
-        double d = std::min(w, h) * 0.94;
+        // `fill`: the badge's share of the frame (a clear margin round it).
+        const double d = std::min(w, h) * std::clamp(e.num("fill", 0.94), 0.5, 1.0);
         ellipse(cr, w / 2, h / 2, d / 2, d / 2);
         body(cr, e.arg("gray") == "1" ? RGB{0.78, 0.78, 0.78} : named(badge, pal::cream), h / 2 - d / 2, h / 2 + d / 2,
              std::max(1.0, d * 0.05));
