@@ -774,10 +774,11 @@ void DGSpotStageLayer::displayNickName(const std::string& name, CGSize size, int
     // Sizes are pixels; the label takes points.
     const float k = OWDirector::sharedDirector()->contentScaleFactor();
     // A long name keeps to one line in its box (a second line would run
-    // into the tally under it): its font shrinks to fit.
+    // into the tally under it) and clear of the other name (the two boxes
+    // overlap by 10 pixels): its font shrinks to fit.
     float font = place.fontSize;
     if (OWLabelTTF* line = OWLabelTTF::labelWithString(name, "SweetAsCandy", font)) {
-        const float room = size.width * 0.92f, wide = line->contentSizeInPixels().width;
+        const float room = size.width - 10, wide = line->contentSizeInPixels().width;
         if (wide > room) font *= room / wide;
     }
     addRimmedLetters(this, name, CGSizeMake(size.width / k, size.height / k), font, owColor3B{255, 240, 0}, place.at,
