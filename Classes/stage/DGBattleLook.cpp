@@ -34,6 +34,11 @@ Name nickName(Device d, CGPoint at, int32_t fontSize) {
     return {CGPointMake(at.x, at.y - 160), std::max(static_cast<float>(fontSize) / 1.5f, 16.0f)};
 }
 
+float waitingTextSize(Device d) {
+    if (d.tablet) return 20.0f;
+    return d.retinaScale == 0.5f ? 34.0f : 17.0f;
+}
+
 CGPoint missDigitCentre(Device d, CGSize panel) {
     // The dial is drawn 153 pixels under the panel's top on every device (the
     // double-density phone shares the tablet's picture).

@@ -50,6 +50,10 @@ struct Name {
 };
 Name nickName(Device d, CGPoint at, int32_t fontSize);
 
+// The waiting dialog's font size (points): 20 on a tablet; on phones its
+// capitals read 10 points tall (the words wrap in the dialog).
+float waitingTextSize(Device d);
+
 // The centre of the miss freeze's countdown on its panel (`panel` the
 // panel's size in pixels): under the panel's words, in its round dial.
 CGPoint missDigitCentre(Device d, CGSize panel);

@@ -742,9 +742,10 @@ void DGSpotStageLayer::waitForPlayerToResponse() {
     frame->setOpacity(0);
     frame->runAction(OWFadeIn::actionWithDuration(0.3f));
     addChild(frame, 30, kTagWaitingDialog);
-    const float fontSize = tablet ? 20.0f : (_retinaScaleSize == 0.5f ? 26.0f : 13.0f);
+    const float fontSize = DGBattleLook::waitingTextSize(DGBattleLook::Device::of(tablet, _retinaScaleSize));
     const CGSize box = frame->contentSizeInPixels();
-    _warningTextLabel = OWLabelTTF::labelWithString(text, frame->contentSize(), UITextAlignmentCenter, "Helvetica", fontSize);
+    _warningTextLabel =
+        OWLabelTTF::labelWithString(text, frame->contentSize(), UITextAlignmentCenter, "SweetAsCandy", fontSize);
     if (_warningTextLabel) {
         _warningTextLabel->setColor(owColor3B{255, 255, 255});
         _warningTextLabel->setPositionInPixels(CGPointMake(box.width / 2, box.height / 2 - 20 + (tablet ? 0 : 5)));

@@ -284,4 +284,34 @@ TEST_F(StageBattleLook, TheMissFreezesCountdownIsAnOutlinedNumberInItsDial) {
     }
 }
 
+// The opponent pauses: the waiting dialog in the middle of the pictures (on
+// phones through the layer's offset and scale), its words in the game's
+// lettering from the dialog's middle less 20 pixels (15 on phones), readable
+// on every device, and over its sign.
+TEST_F(StageBattleLook, TheWaitingDialogReadsInTheGamesLettering) {
+    for (const Device& d : kDevices) {
+        SCOPED_TRACE(d.name);
+        ASSERT_TRUE(startBattle(d.kind));
+        ASSERT_TRUE(runUntil([&] { return pictureInPlay(); })) << where();
+        service->deliverAt(service->frame() + 1, dgtest::le({5}));
+        ASSERT_TRUE(runUntil([&] { return stage()->getChildByTag(Layer::kTagWaitingDialog) != nullptr; }, 2)) << where();
+        steps(0.5f);
+        OWNode* dialog = stage()->getChildByTag(Layer::kTagWaitingDialog);
+        expectPlace(dialog, d.tablet ? CGPointMake(512, 384) : CGPointMake((480 - 54) / 0.8333f, 320 / 0.8333f),
+                    CGPointMake(0.5f, 0.5f), 1, "dialog");
+        OWLabelTTF* words = nullptr;
+        for (OWLabelTTF* l : owEach<OWLabelTTF>(dialog->children())) words = words ? words : l;
+        ASSERT_NE(words, nullptr);
+        const CGSize box = dialog->contentSizeInPixels();
+        expectPlace(words, CGPointMake(box.width / 2, box.height / 2 - 20 + (d.tablet ? 0 : 5)), CGPointMake(0.5f, 0.5f),
+                    1, "words");
+        EXPECT_EQ(words->fontName(), "SweetAsCandy");
+        EXPECT_NE(words->string().find("10"), std::string::npos) << words->string();
+        owtest::expectReadableText(dialog, std::string(d.name) + " waiting dialog");
+        frame("battle-look", std::string("waiting-") + d.name);
+        TearDown();
+        quickAlerts.clear();
+    }
+}
+
 }  // namespace

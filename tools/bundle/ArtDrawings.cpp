@@ -206,6 +206,12 @@ bool panel(cairo_t* cr, double w, double h, const Entry& e, std::string* error) 
         double is = h * 0.8;
         icon(cr, ic, h * 0.12, (h - is) / 2, is, is, colourOf(e, "iconcolour", pal::sun));
     }
+    if (std::string sign = e.arg("sign"); !sign.empty()) {
+        // A sign in the middle of the lower half, under the words laid on the
+        // panel at run time.
+        const double s = h * 0.34;
+        icon(cr, sign, (w - s) / 2, h * 0.56, s, s, colourOf(e, "signcolour", pal::cream));
+    }
     std::string text = e.arg("text"), note = e.arg("note");
     RGB tc = colourOf(e, "colour", pal::sun);
     if (!text.empty() && !note.empty()) {
