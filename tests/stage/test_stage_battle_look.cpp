@@ -108,6 +108,11 @@ TEST_F(StageBattleLook, ThePreparingScreenTheTitlesAndTheItemsStandInTheirPlaces
         // Half the window's pixel width over the screen scale factor is 480 on both phones.
         expectPlace(preparing, d.tablet ? CGPointMake(292, 366) : CGPointMake(480 - ps.width / 2 - 27, 366 + 0.3f * ps.height),
                     CGPointMake(0, 1), d.tablet ? 1.0f : 1.3f, "preparing title");
+        // The two tiny bunnies at the track's start, the arrow over this
+        // side's (player 2: it keeps its first place).
+        expectPlace(stage()->getChildByTag(Layer::kTagTinyBunny1), CGPointMake(88, 3), CGPointMake(1, 0), 1, "bunny 1");
+        expectPlace(stage()->getChildByTag(Layer::kTagTinyBunny2), CGPointMake(93, 3), CGPointMake(1, 0), 1, "bunny 2");
+        expectPlace(stage()->getChildByTag(Layer::kTagRedArrow), CGPointMake(78, 59), CGPointMake(1, 0), 0.75f, "arrow");
         frame("battle-look", std::string("preparing-") + d.name);
 
         ASSERT_TRUE(runUntil([&] { return pictureInPlay(); })) << where();
