@@ -161,6 +161,7 @@ TEST_F(StageBattleLook, ThePreparingScreenTheTitlesAndTheItemsStandInTheirPlaces
         if (d.small) {
             EXPECT_GE(firstLetterHeight(disrupt), 10) << "the D of \"Disrupt\"";
         }
+        owtest::expectControlsApartAndInside(stage(), std::string(d.name) + " race");
         frame("battle-look", std::string("track-") + d.name);
         TearDown();
         quickAlerts.clear();
@@ -237,6 +238,7 @@ TEST_F(StageBattleLook, TheResultsNamesAndTallyReadInTheGamesLettering) {
                             Layer::kTagResultLossesCaption, Layer::kTagResultWins, Layer::kTagResultLosses,
                             Layer::kTagResultOwnFinds, Layer::kTagResultOpponentFinds})
             if (OWNode* n = stage()->getChildByTag(tag)) owtest::expectReadableText(n, std::string(d.name) + " result");
+        owtest::expectControlsApartAndInside(stage(), std::string(d.name) + " result");
         frame("battle-look", std::string("result-") + d.name);
         TearDown();
         quickAlerts.clear();
