@@ -239,6 +239,18 @@ TEST_F(StageBattleLook, TheResultsNamesAndTallyReadInTheGamesLettering) {
                             Layer::kTagResultOwnFinds, Layer::kTagResultOpponentFinds})
             if (OWNode* n = stage()->getChildByTag(tag)) owtest::expectReadableText(n, std::string(d.name) + " result");
         owtest::expectControlsApartAndInside(stage(), std::string(d.name) + " result");
+        // A long name keeps to one line of its box, 10 pixels short of its
+        // width (the two boxes overlap by 10), in a smaller font.
+        stage()->displayNickName("Bartholomew Featherstonehaugh-Whittingham", CGSizeMake(274, 328), 23,
+                                 CGPointMake(390, 268), 12, 9000, 9001);
+        auto* longName = dynamic_cast<OWLabelTTF*>(stage()->getChildByTag(9000));
+        ASSERT_NE(longName, nullptr);
+        EXPECT_LT(longName->fontSizeInPixels(), font * k);
+        OWLabelTTF* longLine =
+            OWLabelTTF::labelWithString(longName->string(), "SweetAsCandy", longName->fontSizeInPixels() / k);
+        ASSERT_NE(longLine, nullptr);
+        EXPECT_LE(longLine->contentSizeInPixels().width, 264.5f);
+        for (int32_t tag : {9000, 9001}) stage()->removeChildByTag(tag, true);
         frame("battle-look", std::string("result-") + d.name);
         TearDown();
         quickAlerts.clear();
