@@ -3,9 +3,11 @@
 // preparing screen and the race track with the two bunnies, the waiting
 // dialog, the lost-opponent alert and the battle's result screen.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <tuple>
 
+#include "DGBattleLook.h"
 #include "DGDapplegroveAppDelegate.h"
 #include "DGDigitalWithStroke.h"
 #include "DGFormat.h"
@@ -27,6 +29,7 @@
 #include "OWLayer.h"
 #include "OWSpriteBatchNode.h"
 #include "OWLabelTTF.h"
+#include "OWRenderTexture.h"
 #include "OWLocalizedStrings.h"
 #include "OWSceneGame.h"
 #include "OWSprite.h"
@@ -54,6 +57,62 @@ OWSelectorCallFunc call0(void (DGSpotStageLayer::*m)()) { return static_cast<OWS
 // Runs `m` on the layer after `delay` seconds.
 void after(DGSpotStageLayer* layer, float delay, void (DGSpotStageLayer::*m)()) {
     layer->runAction(OWSequence::actions(OWDelayTime::actionWithDuration(delay), OWCallFunc::actionWithTarget(layer, call0(m))));
+}
+
+}  // namespace
+
+// ================================================================ the race's look
+
+namespace {
+
+void placeBattlePiece(OWNode* node, const DGBattleLook::Place& place) {
+    if (!node) return;
+    node->setAnchorPoint(place.anchor);
+    node->setPositionInPixels(place.at);
+    node->setScale(place.scale);
+}
+
+// The game's round lettering for a text laid out at run time (a player's
+// name, a caption): the label in `colour` at `z` + 1 with `tag`, over its
+// dark rim (the label's picture drawn twelve times around it, a pixel down
+// and right) at `z` with `rimTag`. `box` in points, zero for one line.
+OWLabelTTF* addRimmedLetters(OWNode* parent, const std::string& text, CGSize box, float fontSize, owColor3B colour,
+                             CGPoint at, CGPoint anchor, int32_t z, int32_t tag, int32_t rimTag) {
+    static constexpr const char* kLettering = "SweetAsCandy";
+    OWLabelTTF* label = box.width > 0 ? OWLabelTTF::labelWithString(text, box, UITextAlignmentCenter, kLettering, fontSize)
+                                      : OWLabelTTF::labelWithString(text, kLettering, fontSize);
+    if (!label) return nullptr;
+    label->setAnchorPoint(anchor);
+    label->setColor(colour);
+    label->setPositionInPixels(at);
+    if (OWNode* rim = OWNode::node()) {
+        rim->setPositionInPixels(CGPointMake(at.x + 1, at.y - 1));
+        const float width = std::max(1.5f, label->fontSizeInPixels() * 0.09f);
+        for (int i = 0; i < 12; ++i) {
+            OWSprite* copy = OWSprite::spriteWithTexture(label->texture());
+            if (!copy) continue;
+            const float a = static_cast<float>(i) * 3.14159265f / 6;
+            copy->setAnchorPoint(anchor);
+            copy->setColor(owColor3B{84, 48, 18});
+            copy->setPositionInPixels(CGPointMake(width * std::cos(a), width * std::sin(a)));
+            rim->addChild(copy);
+        }
+        parent->addChild(rim, z, rimTag);
+    }
+    parent->addChild(label, z + 1, tag);
+    return label;
+}
+
+// The miss freeze's number fades in with its panel (0.5 s).
+void fadeInMissDigit(DGDigitalWithStroke* digit) {
+    if (OWLabelBMFont* number = digit->normalLabel()) {
+        number->setOpacity(0);
+        number->runAction(OWFadeIn::actionWithDuration(0.5f));
+    }
+    if (OWSprite* outline = digit->strokeTexture() ? digit->strokeTexture()->sprite() : nullptr) {
+        outline->setOpacity(0);
+        outline->runAction(OWFadeIn::actionWithDuration(0.5f));
+    }
 }
 
 }  // namespace
@@ -398,16 +457,18 @@ void DGSpotStageLayer::battleMissCounted() {
                                   true, 0.5f);
     _missesWarningDigital = 5;
     if (OWNode* panel = getChildByTag(kTagMissPanel)) {
-        // The seconds left stand under the panel's words, large enough to
-        // read on a phone.
-        if (!tablet) panel->setScale(1.3f);
-        if (OWLabelBMFont* digit = OWLabelBMFont::labelWithString("5", "SweetNumber40White.fnt")) {
-            const CGSize size = panel->contentSizeInPixels();
-            digit->setColor(owColor3B{10, 122, 205});
-            digit->setAnchorPoint(CGPointMake(0.5f, 1));
-            digit->setPositionInPixels(CGPointMake(size.width / 2, -8));
-            digit->setOpacity(0);
-            digit->runAction(OWFadeIn::actionWithDuration(0.5f));
+        // The seconds left, an outlined number like the game's other
+        // counters, in the round dial under the panel's words.
+        const CGPoint at = DGBattleLook::missDigitCentre(DGBattleLook::Device::of(tablet, _retinaScaleSize),
+                                                         panel->contentSizeInPixels());
+        if (DGDigitalWithStroke* digit = DGDigitalWithStroke::initWithNumber(
+                5, "SweetNumber50White.fnt", at, "SweetNumber50White.fnt", owColor3B{255, 255, 255},
+                _strokeSizeUniversal)) {
+            for (OWLabelBMFont* l : {digit->normalLabel(), digit->strokeLabel()})
+                if (l) l->setAnchorPoint(CGPointMake(0.5f, 0.5f));
+            digit->updateNumber(5);
+            if (OWLabelBMFont* l = digit->normalLabel()) l->setColor(owColor3B{10, 122, 205});
+            fadeInMissDigit(digit);
             panel->addChild(digit, 1, kTagMissDigit);
         }
     }
@@ -442,8 +503,8 @@ void DGSpotStageLayer::layOutBattleMissRow() {
 void DGSpotStageLayer::missed3TimeWarningDigitalChange(owSeconds) {
     _missesWarningDigital -= 1;
     OWNode* panel = getChildByTag(kTagMissPanel);
-    if (auto* digit = dynamic_cast<OWLabelBMFont*>(panel ? panel->getChildByTag(kTagMissDigit) : nullptr))
-        digit->setString(std::to_string(std::max(0, _missesWarningDigital)));
+    if (auto* digit = dynamic_cast<DGDigitalWithStroke*>(panel ? panel->getChildByTag(kTagMissDigit) : nullptr))
+        digit->updateNumber(std::max(0, _missesWarningDigital));
     if (_missesWarningDigital > 0) return;
     unschedule(static_cast<OWSelector>(&DGSpotStageLayer::missed3TimeWarningDigitalChange));
     if (panel) {
@@ -567,60 +628,38 @@ void DGSpotStageLayer::loadBattleOnlineStageResAsync(OWObject*) {
 }
 
 void DGSpotStageLayer::showPreparingBunnyAndTitle() {
-    const bool tablet = isTablet();
+    const DGBattleLook::Device device = DGBattleLook::Device::of(isTablet(), _retinaScaleSize);
     removeChildByTag(kTagBigBunny, true);
     removeChildByTag(kTagPreparingTitle, true);
-    OWSceneGame::createAnimationSprite("BigBunnyRun%d.png", "BigBunnyRun1.png", 9, this, CGPointMake(0.5f, 0.5f),
-                                       CGPointMake(490, 516), 0.08f, 10, kTagBigBunny, 0.8f);
-    OWSprite* title = addFramePiece("PreparingGame.png", kBattleSheet, CGPointMake(292, 366), CGPointMake(0, 1), this,
-                                    10, kTagPreparingTitle, true);
-    if (!tablet) {
-        if (OWNode* bunny = getChildByTag(kTagBigBunny)) bunny->setScale(1.3f);
-        if (title) {
-            const CGSize size = title->contentSizeInPixels();
-            const float x = OWDirector::sharedDirector()->winSizeInPixels().width * 0.5f / _retinaScaleSize -
-                            size.width / 2 - 27;
-            title->setPositionInPixels(CGPointMake(x, 366 + 0.3f * size.height));
-            title->setScale(1.3f);
-        }
-    }
+    const DGBattleLook::Place bunnyAt = DGBattleLook::bigBunny(device);
+    OWSceneGame::createAnimationSprite("BigBunnyRun%d.png", "BigBunnyRun1.png", 9, this, bunnyAt.anchor, bunnyAt.at,
+                                       0.08f, 10, kTagBigBunny, bunnyAt.scale);
+    if (OWSprite* title = addFramePiece("PreparingGame.png", kBattleSheet, CGPointMake(292, 366), CGPointMake(0, 1),
+                                        this, 10, kTagPreparingTitle, true))
+        placeBattlePiece(title, DGBattleLook::preparingTitle(device, title->contentSizeInPixels(),
+                                                             OWDirector::sharedDirector()->winSizeInPixels().width));
 }
 
 void DGSpotStageLayer::loadBattleOnlinePreparingAnim() {
     if (!_isBattleOnlineStageResLoaded || _isWaitingForPlayerStuffLoaded) return;
-    const bool tablet = isTablet();
+    const DGBattleLook::Device device = DGBattleLook::Device::of(isTablet(), _retinaScaleSize);
     showPreparingBunnyAndTitle();
     _isWaitingForPlayerStuffLoaded = true;
     _battlePreparingClock = 0;
+    // The race's title over the top bar (larger on phones), the track, its
+    // flag and the items' title under the pictures.
     if (OWSprite* battleTitle = addFramePiece("BattleOnlineTitle.png", kBattleSheet, CGPointMake(375, 767),
-                                              CGPointMake(0, 1), this, 3, kTagBattleTitle);
-        battleTitle && !tablet) {
-        // Larger on phones, its middle where the bar's middle is, its top
-        // inside the window's top edge.
-        const CGSize size = battleTitle->contentSizeInPixels();
-        const float scale = 1.08f;
-        battleTitle->setPositionInPixels(CGPointMake(375 + 28 + 0.4f * size.width - scale * size.width / 2, 767));
-        battleTitle->setScale(scale);
-    }
-    addFramePiece("BattleOnlineRunBackground.png", kBattleSheet, CGPointMake(36, 55), CGPointMake(0, 1), this, 3,
-                  kTagRaceTrack);
-    addFramePiece("BattleOnlineFinalFlag.png", kBattleSheet, CGPointMake(631, 66), CGPointMake(0, 1), this, 3,
-                  kTagFinishFlag);
-    // The title fits the strip under the pictures, between the track and the
-    // items. On phones, where the strip is smallest, it is as large as the
-    // gap between the track's end and the items allows (they stand further
-    // right there), so that its letters stay readable.
-    if (OWSprite* disrupt = addFramePiece("DisruptTitle.png", kBattleSheet, CGPointMake(700, 58), CGPointMake(0, 1),
-                                          this, 3, kTagDisruptTitle)) {
-        const CGSize size = disrupt->contentSizeInPixels();
-        if (tablet) {
-            if (size.height > 56 || size.width > 104) disrupt->setScale(std::min(56 / size.height, 104 / size.width));
-        } else {
-            disrupt->setAnchorPoint(CGPointMake(0.5f, 0.5f));
-            disrupt->setPositionInPixels(CGPointMake(779, 33));
-            disrupt->setScale(std::min(0.56f * 300 / std::max(1.0f, size.width), 56 / std::max(1.0f, size.height)));
-        }
-    }
+                                              CGPointMake(0, 1), this, 3, kTagBattleTitle))
+        placeBattlePiece(battleTitle, DGBattleLook::battleTitle(device, battleTitle->contentSizeInPixels()));
+    placeBattlePiece(addFramePiece("BattleOnlineRunBackground.png", kBattleSheet, CGPointMake(36, 55),
+                                   CGPointMake(0, 1), this, 3, kTagRaceTrack),
+                     DGBattleLook::raceTrack());
+    placeBattlePiece(addFramePiece("BattleOnlineFinalFlag.png", kBattleSheet, CGPointMake(631, 66), CGPointMake(0, 1),
+                                   this, 3, kTagFinishFlag),
+                     DGBattleLook::finishFlag());
+    placeBattlePiece(addFramePiece("DisruptTitle.png", kBattleSheet, CGPointMake(700, 58), CGPointMake(0, 1), this, 3,
+                                   kTagDisruptTitle),
+                     DGBattleLook::disruptTitle());
     buildDisruptItems();
     // Player 1's bunny, green, with the arrow over the own bunny.
     OWSceneGame::createAnimationSprite("TinyBunnyRun%d.png", "TinyBunnyRun1.png", 9, this, CGPointMake(1, 0),
@@ -703,9 +742,10 @@ void DGSpotStageLayer::waitForPlayerToResponse() {
     frame->setOpacity(0);
     frame->runAction(OWFadeIn::actionWithDuration(0.3f));
     addChild(frame, 30, kTagWaitingDialog);
-    const float fontSize = tablet ? 20.0f : (_retinaScaleSize == 0.5f ? 26.0f : 13.0f);
+    const float fontSize = DGBattleLook::waitingTextSize(DGBattleLook::Device::of(tablet, _retinaScaleSize));
     const CGSize box = frame->contentSizeInPixels();
-    _warningTextLabel = OWLabelTTF::labelWithString(text, frame->contentSize(), UITextAlignmentCenter, "Helvetica", fontSize);
+    _warningTextLabel =
+        OWLabelTTF::labelWithString(text, frame->contentSize(), UITextAlignmentCenter, "SweetAsCandy", fontSize);
     if (_warningTextLabel) {
         _warningTextLabel->setColor(owColor3B{255, 255, 255});
         _warningTextLabel->setPositionInPixels(CGPointMake(box.width / 2, box.height / 2 - 20 + (tablet ? 0 : 5)));
@@ -730,22 +770,20 @@ void DGSpotStageLayer::removeWaitingForPlayerStuff(OWObject* sender) {
 
 void DGSpotStageLayer::displayNickName(const std::string& name, CGSize size, int32_t fontSize, CGPoint point,
                                        int32_t z, int32_t tag, int32_t shadowTag) {
-    float font = static_cast<float>(fontSize);
-    // On the wider phones the names keep their place (lower, they would
-    // stand on the tally plates) and take a smaller font.
-    if (!isTablet()) font = _retinaScaleSize == 0.5f ? 36 : font / 1.5f;
+    const DGBattleLook::Name place =
+        DGBattleLook::nickName(DGBattleLook::Device::of(isTablet(), _retinaScaleSize), point, fontSize);
     // Sizes are pixels; the label takes points.
     const float k = OWDirector::sharedDirector()->contentScaleFactor();
-    const CGSize box = CGSizeMake(size.width / k, size.height / k);
-    OWLabelTTF* shadow = OWLabelTTF::labelWithString(name, box, UITextAlignmentCenter, "Helvetica", font);
-    OWLabelTTF* label = OWLabelTTF::labelWithString(name, box, UITextAlignmentCenter, "Helvetica", font);
-    if (!shadow || !label) return;
-    shadow->setColor(owColor3B{0, 0, 0});
-    shadow->setPositionInPixels(CGPointMake(point.x + 1, point.y - 1));
-    addChild(shadow, z, shadowTag);
-    label->setColor(owColor3B{255, 240, 0});
-    label->setPositionInPixels(point);
-    addChild(label, z + 1, tag);
+    // A long name keeps to one line in its box (a second line would run
+    // into the tally under it) and clear of the other name (the two boxes
+    // overlap by 10 pixels): its font shrinks to fit.
+    float font = place.fontSize;
+    if (OWLabelTTF* line = OWLabelTTF::labelWithString(name, "SweetAsCandy", font)) {
+        const float room = size.width - 10, wide = line->contentSizeInPixels().width;
+        if (wide > room) font *= room / wide;
+    }
+    addRimmedLetters(this, name, CGSizeMake(size.width / k, size.height / k), font, owColor3B{255, 240, 0}, place.at,
+                     CGPointMake(0.5f, 0.5f), z, tag, shadowTag);
 }
 
 void DGSpotStageLayer::displayMyScoreOnBattleOnline() {
@@ -838,18 +876,16 @@ void DGSpotStageLayer::creatStuffAtBattleOnlineOver() {
         const CGPoint p = plate->positionInPixels();
         const float w = plate->contentSizeInPixels().width * plate->scaleX();
         const float h = plate->contentSizeInPixels().height * plate->scaleY();
-        const CGPoint at = left ? CGPointMake(p.x - 10, p.y - h / 2) : CGPointMake(p.x + w + 10, p.y - h / 2);
-        const float font = (isTablet() ? 24.0f : 28.0f) / k;
-        OWLabelTTF* shadow = OWLabelTTF::labelWithString(OWLocalizedString(key), "Helvetica", font);
-        OWLabelTTF* label = OWLabelTTF::labelWithString(OWLocalizedString(key), "Helvetica", font);
-        if (!shadow || !label) continue;
-        for (OWLabelTTF* l : {shadow, label}) l->setAnchorPoint(CGPointMake(left ? 1.0f : 0.0f, 0.5f));
-        shadow->setColor(owColor3B{0, 0, 0});
-        shadow->setPositionInPixels(CGPointMake(at.x + 1, at.y - 1));
-        addChild(shadow, 12, shadowTag);
-        label->setColor(owColor3B{255, 240, 0});
-        label->setPositionInPixels(at);
-        addChild(label, 13, tag);
+        // Level with the middle of the plate as drawn (its picture keeps its
+        // top clear).
+        constexpr float kPlateClear = 32;
+        const float y = p.y - (h + kPlateClear * plate->scaleY()) / 2;
+        const CGPoint at = left ? CGPointMake(p.x - 10, y) : CGPointMake(p.x + w + 10, y);
+        // In the game's lettering, its capitals at least 10 pixels tall on
+        // the small phone.
+        const float font = (isTablet() ? 24.0f : 34.0f) / k;
+        addRimmedLetters(this, OWLocalizedString(key), CGSizeZero, font, owColor3B{255, 240, 0}, at,
+                         CGPointMake(left ? 1.0f : 0.0f, 0.5f), 12, tag, shadowTag);
     }
     // The share buttons with the battle's texts.
     displaySocialMenuAtStageover();

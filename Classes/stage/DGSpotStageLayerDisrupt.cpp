@@ -14,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#include "DGBattleLook.h"
 #include "DGDapplegroveAppDelegate.h"
 #include "DGDisruptItemLayer.h"
 #include "DGMenuItemScale.h"
@@ -256,20 +257,18 @@ void DGSpotStageLayer::buildDisruptItems() {
         static_cast<OWSelectorCallFuncN>(&DGSpotStageLayer::discruptWithFlashCallback),
         static_cast<OWSelectorCallFuncN>(&DGSpotStageLayer::discruptWithFuzzyCallback),
         static_cast<OWSelectorCallFuncN>(&DGSpotStageLayer::discruptWithPopCallback)};
-    // On phones the items (1.1 times the size) stand in the middle of the
-    // 65-pixel strip under the pictures: lower, they would touch the
-    // screen's bottom edge. They stand close to the right edge there, to
-    // leave the title between them and the track room to be read.
+    // The items stand in a row right of the items' title, 1.1 times the size
+    // on phones.
     for (int32_t i = 0; i < kDGBattleDisruptKinds; ++i) {
-        const CGPoint at = tablet ? CGPointMake(836 + 60.0f * i, 31) : CGPointMake(896 + 63.0f * i, 33);
+        const DGBattleLook::Place place = DGBattleLook::disruptItem(DGBattleLook::Device::of(tablet, _retinaScaleSize), i);
+        const CGPoint at = place.at;
         const std::string n = std::to_string(i + 1);
-        if (OWSprite* grey = addFramePiece("DisruptItem" + n + "Gray.png", kBattleSheet, at, CGPointMake(0.5f, 0.5f),
-                                           this, 3, kTagDisruptGray + i);
-            grey && !tablet)
-            grey->setScale(1.1f);
+        if (OWSprite* grey = addFramePiece("DisruptItem" + n + "Gray.png", kBattleSheet, at, place.anchor, this, 3,
+                                           kTagDisruptGray + i))
+            grey->setScale(place.scale);
         DGMenuItemScale* item = OWSceneGame::createMenuButton("DisruptItem" + n + ".png", at, kCallbacks[i], this,
                                                               kTagDisruptItem + i, 4, this, 0.1f, nullptr, false,
-                                                              tablet ? 1.0f : 1.1f, true, true);
+                                                              place.scale, true, true);
         if (!item) continue;
         if (_disruptItems) _disruptItems->addObject(item);
         if (OWSprite* cover = frameSprite("DisruptItemBlack.png", kBattleSheet)) {

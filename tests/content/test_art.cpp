@@ -479,7 +479,10 @@ TEST(Art, TheCollectStarsTipPointsAtNoLevel) {
 // whole frame, or the face of its ribbon.
 double titleLetteringSize(const dgb::Entry& e) {
     const bool ribbon = !e.arg("ribbon").empty();
-    return dgb::art::letteringSize(e.arg("text"), e.width * (ribbon ? 0.72 : 1.0), e.height * (ribbon ? 0.56 : 1.0));
+    // (A clear band over the title; letters squeezed across keep the height
+    // of a box that much wider.)
+    const double height = e.height - e.num("padtop", 0), narrow = e.num("narrow", 1);
+    return dgb::art::letteringSize(e.arg("text"), e.width * (ribbon ? 0.72 : 1.0) / narrow, height * (ribbon ? 0.56 : 1.0));
 }
 
 // The words on the menus' buttons read on the small phone (480 x 320): at
@@ -509,9 +512,11 @@ TEST(Art, MenuButtonWordsReadOnTheSmallPhone) {
         {"EndlessSpot.png", "EndlessResStage.plist", 0.465f},
         // The pause menu's Continue, on the stage's layer at 0.41665.
         {"Continue.png", "StageFrameRes.plist", 0.41665f},
-        // The race's top bar on that layer: "Misses" at 1.4 of it, the race's title at 1.08.
+        // The race's top bar on that layer: "Misses" at 1.4 of it, the race's title at 1.2;
+        // the items' title under the pictures at the layer's size.
         {"MissesTitle.png", "StageFrameRes.plist", 0.41665f * 1.4f},
-        {"BattleOnlineTitle.png", "BattleOnlineStageRes.plist", 0.41665f * 1.08f},
+        {"BattleOnlineTitle.png", "BattleOnlineStageRes.plist", 0.41665f * 1.2f},
+        {"DisruptTitle.png", "BattleOnlineStageRes.plist", 0.41665f},
     };
     for (const Case& c : cases) {
         const dgb::Entry* e = nullptr;

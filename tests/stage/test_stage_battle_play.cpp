@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "DGDigitalWithStroke.h"
 #include "DGUserProfileDoc.h"
 #include "GameKitHelper.h"
 #include "OWLabelBMFont.h"
@@ -72,8 +73,8 @@ protected:
     }
     std::string missDigit() const {
         OWNode* panel = stage()->getChildByTag(Layer::kTagMissPanel);
-        auto* digit = dynamic_cast<OWLabelBMFont*>(panel ? panel->getChildByTag(Layer::kTagMissDigit) : nullptr);
-        return digit ? digit->string() : std::string();
+        auto* digit = dynamic_cast<DGDigitalWithStroke*>(panel ? panel->getChildByTag(Layer::kTagMissDigit) : nullptr);
+        return digit && digit->normalLabel() ? digit->normalLabel()->string() : std::string();
     }
     // Seconds of frames until `done`, at most `limit`.
     float secondsUntil(const std::function<bool()>& done, float limit) {

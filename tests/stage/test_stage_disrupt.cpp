@@ -161,9 +161,16 @@ TEST_F(StageDisrupt, TheItemsStandWholeOnTheScreenClearOfTheOtherControls) {
         ASSERT_EQ(others.size(), 5u);
         for (int32_t k = 0; k < 3; ++k) {
             const CGRect r = worldRect(button(k));
-            EXPECT_TRUE(r.origin.x >= 1 && r.origin.y >= 1 && r.origin.x + r.size.width <= win.width - 1 &&
-                        r.origin.y + r.size.height <= win.height - 1)
+            // The picture whole in the window, and its badge (the picture
+            // less its clear margin, 7 % of each side) a point or more from
+            // the window's edge.
+            const CGRect badge = CGRectInset(r, r.size.width * 0.07f, r.size.height * 0.07f);
+            EXPECT_TRUE(r.origin.x >= 0 && r.origin.y >= 0 && r.origin.x + r.size.width <= win.width &&
+                        r.origin.y + r.size.height <= win.height)
                 << "item " << k << " at " << describe(r) << " on a window of " << win.width << "x" << win.height;
+            EXPECT_TRUE(badge.origin.x >= 1 && badge.origin.y >= 1 && badge.origin.x + badge.size.width <= win.width - 1 &&
+                        badge.origin.y + badge.size.height <= win.height - 1)
+                << "item " << k << "'s badge at " << describe(badge) << " on a window of " << win.width << "x" << win.height;
             for (const auto& [name, o] : others)
                 EXPECT_FALSE(CGRectIntersectsRect(CGRectInset(r, 0.5f, 0.5f), o))
                     << "item " << k << " at " << describe(r) << " over the " << name << " at " << describe(o);

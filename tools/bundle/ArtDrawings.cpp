@@ -129,9 +129,15 @@ bool button(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
     return true;
 }
 
-bool title(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
+bool title(cairo_t* cr, double w, double h, const Entry& e, std::string* error) {
     RGB c = colourOf(e, "colour", pal::sun);
     std::string ribbon = e.arg("ribbon");
+    // `padtop`: the frame keeps its size but the title is drawn under a clear
+    // band (a screen that raises the title keeps it whole in the window).
+    const double padTop = e.num("padtop", 0);
+    if (!(padTop >= 0 && padTop < h / 2)) return fail(error, "art-title: padtop must leave most of the height");
+    cairo_translate(cr, 0, padTop);
+    h -= padTop;
     if (!ribbon.empty()) {
         RGB rc = named(ribbon, pal::red);
         double lw = std::max(1.0, h * 0.04);
@@ -158,8 +164,15 @@ bool title(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
     }
     // clear=: the top points stay empty, the words fill the rest (the frame
     // keeps its middle where the screen places it, the words sit lower).
+    // `narrow`: the letters squeezed across to that share of their width, so
+    // that a word in a small box keeps tall capitals.
     const double clear = std::clamp(e.num("clear", 0), 0.0, h * 0.8);
-    lettering(cr, e.arg("text"), 0, clear, w, h - clear, c, pal::ink, 0.14);
+    const double narrow = e.num("narrow", 1);
+    if (!(narrow >= 0.5 && narrow <= 1)) return fail(error, "art-title: narrow must lie between 0.5 and 1");
+    cairo_save(cr);
+    cairo_scale(cr, narrow, 1);
+    lettering(cr, e.arg("text"), 0, clear, w / narrow, h - clear, c, pal::ink, 0.14);
+    cairo_restore(cr);
     return true;
 }
 
@@ -200,6 +213,12 @@ bool panel(cairo_t* cr, double w, double h, const Entry& e, std::string* error) 
         double is = h * 0.8;
         icon(cr, ic, h * 0.12, (h - is) / 2, is, is, colourOf(e, "iconcolour", pal::sun));
     }
+    if (std::string sign = e.arg("sign"); !sign.empty()) {
+        // A sign in the middle of the lower half, under the words laid on the
+        // panel at run time.
+        const double s = h * 0.34;
+        icon(cr, sign, (w - s) / 2, h * 0.56, s, s, colourOf(e, "signcolour", pal::cream));
+    }
     std::string text = e.arg("text"), note = e.arg("note");
     RGB tc = colourOf(e, "colour", pal::sun);
     if (!text.empty() && !note.empty()) {
@@ -231,7 +250,7 @@ TextBox tipTextBox(double w, double h, const Entry& e) {
     return {w * 0.08, h * 0.1, w * 0.84, h * 0.62};
 }
 
-bool tip(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
+bool tip(cairo_t* cr, double w, double h, const Entry& e, std::string* error) {
     RGB c = colourOf(e, "colour", pal::cream);
     double lw = std::max(1.0, std::min(w, h) * 0.03);
     double r = std::min(w, h) * 0.25;
@@ -242,6 +261,11 @@ bool tip(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
         lettering(cr, e.arg("text"), w * 0.06, h * 0.08, w * 0.88, h * 0.84, colourOf(e, "textcolour", pal::carrot));
         return true;
     }
+    // `dial`: a round dial centred that far under the top, for a number laid
+    // on it at run time (`dialsize` its diameter); the words keep above it.
+    const double dial = e.num("dial", 0), dialSize = e.num("dialsize", 64);
+    if (dial > 0 && !(dial - dialSize / 2 > h * 0.3 && dial + dialSize / 2 < h * 0.84 - lw))
+        return fail(error, "art-tip: the dial must lie inside the bubble, under its words");
     const bool snug = e.arg("snug") == "1";
     const bool tail = !snug && e.arg("tail") != "0";
     roundRect(cr, lw, lw, w - 2 * lw, (snug ? h : h * 0.84) - lw * (snug ? 2 : 1), snug ? std::min(w, h) * 0.18 : r);
@@ -254,6 +278,16 @@ bool tip(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     body(cr, c, 0, h, lw * 1.5);
     RGB tc = colourOf(e, "textcolour", pal::carrot);
+    if (dial > 0) {
+        const double top = h * 0.06, bottom = dial - dialSize / 2 - h * 0.03;
+        lettering(cr, e.arg("text"), w * 0.08, top, w * 0.84, bottom - top, tc);
+        ellipse(cr, w / 2, dial, dialSize / 2, dialSize / 2);
+        body(cr, pal::sun, dial - dialSize / 2, dial + dialSize / 2, lw);
+        ellipse(cr, w / 2, dial, dialSize / 2 - lw * 2, dialSize / 2 - lw * 2);
+        set(cr, lighter(pal::sun, 0.55));
+        cairo_fill(cr);
+        return true;
+    }
     const TextBox box = tipTextBox(w, h, e);
     lettering(cr, e.arg("text"), box.x, box.y, box.w, box.h, tc);
     return true;
@@ -277,7 +311,8 @@ bool iconStep(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
     if (e.arg("gray") == "1") c = pal::gray;
     std::string badge = e.arg("badge");
     if (!badge.empty()) {
-        double d = std::min(w, h) * 0.94;
+        // `fill`: the badge's share of the frame (a clear margin round it).
+        const double d = std::min(w, h) * std::clamp(e.num("fill", 0.94), 0.5, 1.0);
         ellipse(cr, w / 2, h / 2, d / 2, d / 2);
         body(cr, e.arg("gray") == "1" ? RGB{0.78, 0.78, 0.78} : named(badge, pal::cream), h / 2 - d / 2, h / 2 + d / 2,
              std::max(1.0, d * 0.05));
