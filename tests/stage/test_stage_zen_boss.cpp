@@ -184,7 +184,8 @@ protected:
                                         std::max(a.y1, b.y1)};
         EXPECT_TRUE(board.holds(numbers)) << board << " holds " << numbers;
         EXPECT_LE(board.y1 - numbers.y1, numbers.height()) << "empty board above the times";
-        EXPECT_LE(numbers.y0 - board.y0, numbers.height()) << "empty board below the times";
+        // Below the times the board holds their captions, a band of 52 px.
+        EXPECT_LE(numbers.y0 - board.y0, numbers.height() + 52) << "empty board below the times";
     }
 
     // Presses a result screen's button once it has popped in.

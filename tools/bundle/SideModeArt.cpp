@@ -9,10 +9,11 @@
 //   art-best-plate    tone= icon= iconw= iconcolour=   a small plate for a best time: the
 //                                       sign in the left `iconw` points, the time laid over
 //                                       the rest at run time
-//   art-side-board    clear= band= left= right= leftx= rightx= captionw= seal= sealy=
+//   art-side-board    clear= band= left= right= leftx= rightx= captionw= seal= sealy= captions=below
 //                                       a side mode's result board: a wooden frame round
 //                                       cream paper, each caption on a ribbon over its
-//                                       column (at those shares of the width); clear:
+//                                       column (at those shares of the width), or under it
+//                                       with captions=below; clear:
 //                                       points left empty at the top; seal: the share of
 //                                       the width (sealy: of the height) where a round seal
 //                                       marks the spot a record's stamp is pressed on
@@ -114,13 +115,21 @@ bool sideBoard(cairo_t* cr, double w, double h, const Entry& e, std::string* err
     // The captions, each on a ribbon along the paper's top edge over its column.
     const double band = std::clamp(e.num("band", h * 0.25), 8.0, h * 0.5);
     const double cw = w * std::clamp(e.num("captionw", 0.36), 0.1, 0.5);
+    const bool below = e.arg("captions") == "below";
+    // Above: from the frame's rim down to the band's foot; below: the band's
+    // height resting on the paper's lower edge.
+    const double cy = below ? py + ph - band : py - rim * 0.6, bh = below ? band - rim * 0.4 : band - cy;
+    // Both captions in one size: the larger that each fits its ribbon.
+    const double size = std::min(letteringSize(e.arg("left"), cw - bh * 0.3, bh * 0.95),
+                                 letteringSize(e.arg("right"), cw - bh * 0.3, bh * 0.95));
     auto caption = [&](const std::string& text, double centre, RGB c) {
         if (text.empty()) return;
         const double x = std::clamp(w * centre - cw / 2, px, px + pw - cw);
-        const double y = py - rim * 0.6, bh = band - y;
-        roundRect(cr, x, y, cw, bh, bh * 0.4);
-        body(cr, c, y, y + bh, std::max(1.0, bh * 0.06));
-        lettering(cr, text, x + bh * 0.3, y + bh * 0.08, cw - bh * 0.6, bh * 0.84, pal::white, pal::ink, 0.12);
+        roundRect(cr, x, cy, cw, bh, bh * 0.4);
+        body(cr, c, cy, cy + bh, std::max(1.0, bh * 0.06));
+        // A one-line box this high letters at `size`.
+        const double lh = size / 0.9;
+        lettering(cr, text, x + bh * 0.15, cy + (bh - lh) / 2, cw - bh * 0.3, lh, pal::white, pal::ink, 0.12);
     };
     caption(e.arg("left"), e.num("leftx", 0.28), pal::red);
     caption(e.arg("right"), e.num("rightx", 0.76), pal::grass);
