@@ -24,6 +24,7 @@
 #include "SimpleAudioEngineGame.h"
 #include "../shell/profile_file_reader.h"
 #include "stage_autoplayer.h"
+#include "ow_test_screen_checks.h"
 #include "stage_layout_checks.h"
 
 namespace {
@@ -455,6 +456,31 @@ protected:
         }
         expectPassNumbersLookRight();
         frame("zen_boss", name);
+        // The times, and Zen's clock and misses in its bars, read on the phone.
+        for (int32_t tag : std::initializer_list<int32_t>{Layer::kTagResultRunTime, Layer::kTagResultBestTime, Layer::kTagZenClock})
+            if (OWNode* n = child(tag)) owtest::expectReadableText(n, name);
+        if (type == kDGPlayTypeZen) expectZenMissRowReads();
+    }
+
+    // Zen's "Misses" on a phone: grown (its words about 10 px on the small
+    // phone, as the art test measures them at 1.4), its five icons after it,
+    // apart, and all of it before the mode's title.
+    void expectZenMissRowReads() {
+        Layer* layer = stageLayer();
+        auto* title = dynamic_cast<OWSprite*>(child(Layer::kTagMissesTitle));
+        auto* mode = dynamic_cast<OWSprite*>(child(Layer::kTagZenTitle));
+        ASSERT_TRUE(title && mode && layer->spotStageBatchNode());
+        EXPECT_FLOAT_EQ(title->scale(), Layer::kBattleMissTitlePhoneScale);
+        dgtest::LayoutBox before = dgtest::drawnBox(layer, title);
+        for (int32_t i = 0; i < 5; ++i) {
+            auto* icon = dynamic_cast<OWSprite*>(layer->spotStageBatchNode()->getChildByTag(Layer::kTagMissGrey + i));
+            ASSERT_NE(icon, nullptr) << i;
+            const dgtest::LayoutBox box = dgtest::drawnBox(layer, icon);
+            EXPECT_FALSE(before.meets(box)) << i;
+            EXPECT_GT(box.x0, before.x0) << i;
+            before = box;
+        }
+        EXPECT_LT(before.x1, dgtest::drawnBox(layer, mode).x0) << "the misses run into the title";
     }
 };
 
