@@ -222,7 +222,20 @@ void DGZenAndBossSpotMenuLayer::loadZenOrBossSpotBaseResAsync(OWObject*) {
     std::vector<OWLayer*> pages;
     for (int32_t n = 1; n <= 8; ++n) pages.push_back(page(n));
     scroller = OWScrollLayer::nodeWithLayers(pages, static_cast<int32_t>(win.width / 2), current, _sceneType);
-    if (scroller) addChild(scroller, 1, kTagScroller);
+    if (!scroller) return;
+    // The page dots stand on a plate with a socket for each, over the
+    // drifting wallpaper: drawn before the scroll layer, which draws its dots
+    // last.
+    const std::vector<CGPoint> dots = scroller->pageDotPositions();
+    if (OWSprite* plate = OWSprite::spriteWithSpriteFrameName("PageDotsPlate.png"); plate && !dots.empty()) {
+        const float k = OWDirector::sharedDirector()->contentScaleFactor();
+        const CGPoint mid = CGPointMake((dots.front().x + dots.back().x) / 2, dots.front().y);
+        plate->setPositionInPixels(CGPointMake(mid.x * k, mid.y * k));
+        // Drawn for the phones' dot spacing; a tablet's dots are half as far apart.
+        plate->setScale(tablet_ ? 0.5f : 1.0f);
+        addChild(plate, 1, kTagPageDotsPlate);
+    }
+    addChild(scroller, 1, kTagScroller);
 }
 
 void DGZenAndBossSpotMenuLayer::buildPage(int32_t n, float midX, float midY) {

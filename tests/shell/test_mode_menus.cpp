@@ -11,6 +11,7 @@
 #include "OWLabelBMFont.h"
 #include "OWMenu.h"
 #include "OWMenuItem.h"
+#include "OWSprite.h"
 #include "OWUserDefaults.h"
 #include "launched_menu_fixture.h"
 #include "ow_test_node_rect.h"
@@ -97,6 +98,27 @@ protected:
     static std::string labelOf(OWNode* frame) {
         auto* label = dynamic_cast<OWLabelBMFont*>(child(frame, ZB::kPageTagBestLabel));
         return label ? label->string() : "";
+    }
+
+    // The scroll layer's page dots stand on their plate, a socket under
+    // each: the plate centred under the row and holding every dot, drawn over
+    // the wallpaper and before the scroll layer (which draws its dots last).
+    static void expectDotsOnTheirPlate(ZB* menu, const std::string& where) {
+        auto* plate = dynamic_cast<OWSprite*>(child(menu, ZB::kTagPageDotsPlate));
+        ASSERT_NE(plate, nullptr) << where;
+        const std::vector<CGPoint> dots = menu->scrollLayer()->pageDotPositions();
+        ASSERT_EQ(dots.size(), 8u);
+        const CGRect box = owtest::worldRect(plate);
+        const float socketGap = box.size.width * 32 / 272;  // the plate's sockets, as drawn
+        for (size_t i = 0; i < dots.size(); ++i) {
+            const CGPoint w = menu->convertToWorldSpace(dots[i]);
+            EXPECT_TRUE(CGRectContainsPoint(box, w)) << where << " dot " << i;
+            EXPECT_NEAR(w.x, CGRectGetMidX(box) + (float(i) - 3.5f) * socketGap, 0.75f) << where << " dot " << i;
+            EXPECT_NEAR(w.y, CGRectGetMidY(box), 0.75f) << where << " dot " << i;
+        }
+        EXPECT_GT(plate->zOrder(), child(menu, ZB::kTagBatch)->zOrder());
+        EXPECT_LE(plate->zOrder(), menu->scrollLayer()->zOrder());
+        EXPECT_LT(menu->children()->indexOfObject(plate), menu->children()->indexOfObject(menu->scrollLayer()));
     }
 
     DGSceneArgs asked{-1, -1};
@@ -233,6 +255,7 @@ TEST_F(ModeMenus, TheCardsBestTimesStandAtTheirPlacesOnEveryDevice) {
                 if (!chinese) {
                     frame("mode-menus", std::string("cards-") + d.name + (type == 1 ? "-zen" : "-boss"));
                     owtest::expectReadableText(menu, where);
+                    expectDotsOnTheirPlate(menu, where);
                 }
                 const struct {
                     int n;

@@ -17,6 +17,8 @@
 //                                       points left empty at the top; seal: the share of
 //                                       the width (sealy: of the height) where a round seal
 //                                       marks the spot a record's stamp is pressed on
+//   art-dots-plate    count= gap= socket= tone=   the plate under a paged menu's dots: a socket
+//                                       `gap` points apart for each dot
 //   art-carrot-head   top=              Endless's mascot: a big smiling carrot with its
 //                                       leaves; top: points kept clear above the leaves
 #include <algorithm>
@@ -196,9 +198,33 @@ bool carrotHead(cairo_t* cr, double w, double h, const Entry& e, std::string* er
     return true;
 }
 
+bool dotsPlate(cairo_t* cr, double w, double h, const Entry& e, std::string* error) {
+    const int count = static_cast<int>(e.num("count", 8));
+    const double gap = e.num("gap", 32), socket = e.num("socket", h * 0.6);
+    if (count < 1 || (count - 1) * gap + socket > w) return fail(error, "art-dots-plate: the sockets do not fit");
+    const RGB c = named(e.arg("tone"), pal::ink);
+    const double lw = std::max(1.0, h * 0.06);
+    // A pill of the tone, a socket for each dot along its middle.
+    roundRect(cr, lw, lw, w - 2 * lw, h - 2 * lw, (h - 2 * lw) / 2);
+    set(cr, c, 0.8);
+    cairo_fill_preserve(cr);
+    outline(cr, lw, lighter(c, 0.5));
+    const double x0 = w / 2 - (count - 1) * gap / 2;
+    for (int i = 0; i < count; ++i) {
+        ellipse(cr, x0 + i * gap, h / 2, socket / 2, socket / 2);
+        set(cr, darker(c, 0.5));
+        cairo_fill_preserve(cr);
+        set(cr, lighter(c, 0.6), 0.9);
+        cairo_set_line_width(cr, lw);
+        cairo_stroke(cr);
+    }
+    return true;
+}
+
 }  // namespace
 
 void registerSideModeArtDrawings() {
+    registerDrawing("art-dots-plate", dotsPlate);
     registerDrawing("art-word", word);
     registerDrawing("art-best-plate", bestPlate);
     registerDrawing("art-side-board", sideBoard);
