@@ -437,7 +437,8 @@ void DGSpotStageLayer::displayBestScore() {
             DGDigitalWithStroke::initWithNumber(best, "SweetNumber50Green.fnt", CGPointMake(x, 437),
                                                 "SweetNumber50White.fnt", owColor3B{0x43, 0x76, 0x00},
                                                 _strokeSizeUniversal))
-        addChild(n, 11, kTagTimedOverBest);
+        // Over the new-record stamp, whose corner a phone lays on a two-digit best.
+        addChild(n, 12, kTagTimedOverBest);
 }
 
 void DGSpotStageLayer::timedModesPlayAgain() {

@@ -256,6 +256,7 @@ TEST_F(ModeMenus, TheCardsBestTimesStandAtTheirPlacesOnEveryDevice) {
                     frame("mode-menus", std::string("cards-") + d.name + (type == 1 ? "-zen" : "-boss"));
                     owtest::expectReadableText(menu, where);
                     expectDotsOnTheirPlate(menu, where);
+                    owtest::expectControlsApartAndInside(menu, where);
                 }
                 const struct {
                     int n;

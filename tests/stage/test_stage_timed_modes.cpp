@@ -500,6 +500,11 @@ TEST_F(TimedModes, TheHudsAndTheScoreScreenOnEachDevice) {
             steps(2.5f);
             frame("stage-timed", device + "-" + mode + "-score");
             expectScoreScreenPiecesAtTheirPlaces(kind);
+            owtest::expectControlsApartAndInside(layer, device + " " + mode + " score screen");
+            // The best reads over the new-record stamp.
+            if (OWNode* stamp = child(layer, 130)) {
+                EXPECT_GT(child(layer, Layer::kTagTimedOverBest)->zOrder(), stamp->zOrder());
+            }
             // Both numbers outlined evenly; the buttons inside the window and apart.
             dgtest::expectEvenOutline(layer, dynamic_cast<DGDigitalWithStroke*>(child(layer, Layer::kTagTimedOverScore)),
                                       "the run's score");
