@@ -501,8 +501,12 @@ TEST_F(TimedModes, TheHudsAndTheScoreScreenOnEachDevice) {
             frame("stage-timed", device + "-" + mode + "-score");
             expectScoreScreenPiecesAtTheirPlaces(kind);
             owtest::expectControlsApartAndInside(layer, device + " " + mode + " score screen");
-            // The best reads over the new-record stamp.
-            if (OWNode* stamp = child(layer, 130)) {
+            // The new-record stamp lies on the board; the best reads over it.
+            if (auto* stamp = dynamic_cast<OWSprite*>(child(layer, 130))) {
+                auto* board = dynamic_cast<OWSprite*>(child(layer, Layer::kTagTimedOverScoreBg));
+                ASSERT_NE(board, nullptr);
+                EXPECT_TRUE(dgtest::drawnBox(layer, board).holds(dgtest::drawnBox(layer, stamp)))
+                    << dgtest::drawnBox(layer, stamp) << " off the board " << dgtest::drawnBox(layer, board);
                 EXPECT_GT(child(layer, Layer::kTagTimedOverBest)->zOrder(), stamp->zOrder());
             }
             // Both numbers outlined evenly; the buttons inside the window and apart.
