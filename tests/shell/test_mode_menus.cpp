@@ -116,6 +116,12 @@ protected:
             EXPECT_NEAR(w.x, CGRectGetMidX(box) + (float(i) - 3.5f) * socketGap, 0.75f) << where << " dot " << i;
             EXPECT_NEAR(w.y, CGRectGetMidY(box), 0.75f) << where << " dot " << i;
         }
+        // The plate stays under the Zen card shown, off its border.
+        if (menu->sceneType() == 1) {
+            const CGRect card = owtest::worldRect(child(menu->page(menu->scrollLayer()->currentScreen()),
+                                                        ZB::kPageTagBackground));
+            EXPECT_LE(CGRectGetMaxY(box), CGRectGetMinY(card) + 1) << where << ": the dots' plate meets the card";
+        }
         EXPECT_GT(plate->zOrder(), child(menu, ZB::kTagBatch)->zOrder());
         EXPECT_LE(plate->zOrder(), menu->scrollLayer()->zOrder());
         EXPECT_LT(menu->children()->indexOfObject(plate), menu->children()->indexOfObject(menu->scrollLayer()));
