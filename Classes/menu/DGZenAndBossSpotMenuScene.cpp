@@ -34,9 +34,13 @@ namespace {
 using DGLand::sel;
 
 constexpr float kFade = 1.0f;
-// The Zen card's best-time plate: its top edge, in card pixels from the card's
-// foot, below the stone and above the card's border.
-constexpr float kBestTimePlateTop = 96;
+// The best time's font on both menus' cards.
+constexpr const char* kBestFont = "SweetNumber17Blank.fnt";
+// The Zen card's best-time plate on the card (its top-left corner), and its
+// time on the plate (top-left), further right in Chinese.
+constexpr CGPoint kZenBestFrameAt{92, 383};
+constexpr CGPoint kZenBestLabelAt{79, 31};
+constexpr CGPoint kZenBestLabelAtChinese{83, 31};
 
 struct ModeColumn {
     const char* texture;
@@ -218,7 +222,20 @@ void DGZenAndBossSpotMenuLayer::loadZenOrBossSpotBaseResAsync(OWObject*) {
     std::vector<OWLayer*> pages;
     for (int32_t n = 1; n <= 8; ++n) pages.push_back(page(n));
     scroller = OWScrollLayer::nodeWithLayers(pages, static_cast<int32_t>(win.width / 2), current, _sceneType);
-    if (scroller) addChild(scroller, 1, kTagScroller);
+    if (!scroller) return;
+    // The page dots stand on a plate with a socket for each, over the
+    // drifting wallpaper: drawn before the scroll layer, which draws its dots
+    // last.
+    const std::vector<CGPoint> dots = scroller->pageDotPositions();
+    if (OWSprite* plate = OWSprite::spriteWithSpriteFrameName("PageDotsPlate.png"); plate && !dots.empty()) {
+        const float k = OWDirector::sharedDirector()->contentScaleFactor();
+        const CGPoint mid = CGPointMake((dots.front().x + dots.back().x) / 2, dots.front().y);
+        plate->setPositionInPixels(CGPointMake(mid.x * k, mid.y * k));
+        // Drawn for the phones' dot spacing; a tablet's dots are half as far apart.
+        plate->setScale(tablet_ ? 0.5f : 1.0f);
+        addChild(plate, 1, kTagPageDotsPlate);
+    }
+    addChild(scroller, 1, kTagScroller);
 }
 
 void DGZenAndBossSpotMenuLayer::buildPage(int32_t n, float midX, float midY) {
@@ -244,19 +261,18 @@ void DGZenAndBossSpotMenuLayer::buildPage(int32_t n, float midX, float midY) {
                     lock->setPositionInPixels(CGPointMake(b.width / 2, b.height / 2 + 4));
                     board->addChild(lock, 2, kPageTagLock);
                 }
-            // The best time on a plate under the stone, inside the card's
-            // border, with the clock's sign and the time large enough to
-            // read on the small phone.
+            // The best time on its plate along the card's top edge, the
+            // clock's sign at the plate's left end and the time after it.
             const float best = data ? data->getZenSpotBestTime(n) : -1.0f;
             if (best > 0)
                 if (OWSprite* frame = OWSprite::spriteWithSpriteFrameName("BestTimeFrame.png")) {
-                    const CGSize f = frame->contentSizeInPixels();
                     frame->setAnchorPoint(CGPointMake(0, 1));
-                    frame->setPositionInPixels(CGPointMake((b.width - f.width) / 2, kBestTimePlateTop));
+                    frame->setPositionInPixels(kZenBestFrameAt);
                     board->addChild(frame, 3, kPageTagBestFrame);
-                    if (OWLabelBMFont* label = OWLabelBMFont::labelWithString(dgZenTimeString(best), "SweetNumber30.fnt")) {
-                        label->setAnchorPoint(CGPointMake(0.5f, 0.5f));
-                        label->setPositionInPixels(CGPointMake(f.height + (f.width - f.height) / 2, f.height / 2));
+                    if (OWLabelBMFont* label = OWLabelBMFont::labelWithString(dgZenTimeString(best), kBestFont)) {
+                        label->setColor(owColor3B{0xDC, 0xF2, 0xFF});
+                        label->setAnchorPoint(CGPointMake(0, 1));
+                        label->setPositionInPixels(isChinese() ? kZenBestLabelAtChinese : kZenBestLabelAt);
                         frame->addChild(label, 1, kPageTagBestLabel);
                     }
                 }
@@ -274,7 +290,7 @@ void DGZenAndBossSpotMenuLayer::buildPage(int32_t n, float midX, float midY) {
                     frame->setPositionInPixels(CGPointMake(131, 104));
                     icon->addChild(frame, 1, kPageTagBestFrame);
                     if (OWLabelBMFont* label =
-                            OWLabelBMFont::labelWithString(std::to_string(best), "SweetNumber17Blank.fnt")) {
+                            OWLabelBMFont::labelWithString(std::to_string(best), kBestFont)) {
                         label->setColor(owColor3B{0xAD, 0x38, 0x80});
                         label->setAnchorPoint(CGPointMake(0, 1));
                         label->setPositionInPixels(CGPointMake(79, 31));

@@ -33,6 +33,7 @@ public:
         kTagScroller = 4,
         kTagLockTip = 5,
         kTagBackground = 6,
+        kTagPageDotsPlate = 7,  // the plate the scroll layer's page dots stand on
     };
     // Children of a page.
     enum PageTag : int32_t {

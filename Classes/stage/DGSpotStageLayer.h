@@ -685,9 +685,14 @@ public:
         kTagRecordParticles = 134,
     };
     // The HUD's best line (nodes 165 and 166, two coloured sprites): the text
-    // in "SweetAsCandy" 25 on the front node over a blurred copy of it on the
-    // shadow node; in Boss play "secsTitle.png" follows the number.
+    // in "SweetAsCandy" on the front node over a blurred, darkened copy of it
+    // on the shadow node; in Boss play "secsTitle.png" follows the number.
     void setShadowText(const std::string& text);
+    // Zen on a phone: "Misses" and its icons grown to read, the icons after it.
+    void layOutZenMissRowOnPhone();
+    // The best line's font size: 25 in Boss play; in Time Spot and Endless as
+    // large as the "Best" beside it, which a phone shows larger.
+    float shadowTextFontSize() const;
     // The Zen or Boss result of a passed or failed level (one-shot).
     void displayZenOrBossSpotOverStuff(owSeconds);
     // The stored best time of the level (tag 106).

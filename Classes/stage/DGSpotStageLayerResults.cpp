@@ -2,6 +2,7 @@
 // time, the stored best, the record rule, the titles and buttons), the
 // record particles every side mode shares, and the HUD's best line drawn as
 // an orange text over a blurred dark copy of itself.
+#include <algorithm>
 #include <cstdio>
 
 #include "DGDigitalWithStroke.h"
@@ -43,15 +44,38 @@ void showWholeTexture(OWSprite* sprite, OWTexture2D* texture) {
     sprite->setTextureRect(CGRectMake(0, 0, size.width, size.height));
 }
 
+// The blurred copy made five times as dense: a dark halo round the orange
+// text that holds it apart from the wooden bar, not a faint glow.
+OWTexture2DMutable* darkened(OWTexture2DMutable* texture) {
+    if (!texture) return nullptr;
+    const CGSize size = texture->contentSizeInPixels();
+    for (int y = 0; y < static_cast<int>(size.height); ++y)
+        for (int x = 0; x < static_cast<int>(size.width); ++x) {
+            const CGPoint at = CGPointMake(static_cast<float>(x), static_cast<float>(y));
+            owColor4B c = texture->pixelAt(at);
+            if (c.a == 0) continue;
+            auto boost = [](GLubyte v) { return static_cast<GLubyte>(std::min(255, v * 5)); };
+            texture->setPixelAt(at, owColor4B{boost(c.r), boost(c.g), boost(c.b), boost(c.a)});
+        }
+    texture->apply();
+    return texture;
+}
+
 }  // namespace
 
 // ================================================================ the HUD's best line
 
+float DGSpotStageLayer::shadowTextFontSize() const {
+    if (_gameType != kDGPlayTypeTimeSpot && _gameType != kDGPlayTypeEndless) return 25;
+    return isTablet() ? 30 : 40;
+}
+
 void DGSpotStageLayer::setShadowText(const std::string& text) {
     auto* front = dynamic_cast<OWSprite*>(getChildByTag(kTagBestShadowFront));
     auto* back = dynamic_cast<OWSprite*>(getChildByTag(kTagBestShadowBack));
+    const float size = shadowTextFontSize();
     OWTexture2DMutable* shape = owMake(new OWTexture2DMutable, [&](OWTexture2DMutable* t) {
-        return t->initWithString(text, "SweetAsCandy", 25);
+        return t->initWithString(text, "SweetAsCandy", size);
     });
     if (!shape) {
         std::fprintf(stderr, "stage: the best line's text could not be drawn\n");
@@ -62,7 +86,7 @@ void DGSpotStageLayer::setShadowText(const std::string& text) {
         showWholeTexture(front, plain);
         if (plain) plain->release();
     }
-    if (back) showWholeTexture(back, OWTextureFilter::blur(shape, 8));
+    if (back) showWholeTexture(back, darkened(OWTextureFilter::blur(shape, 8)));
     if (_gameType != kDGPlayTypeBoss) return;
     // "secs" follows the number.
     OWNode* secs = getChildByTag(kTagSecsTitle);

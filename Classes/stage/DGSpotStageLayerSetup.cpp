@@ -57,6 +57,11 @@ int gLiveStages = 0;
 
 // Pixel places of the HUD (tablet layout).
 constexpr float kTopRow = 740;      // middle of the top frame's row
+// Time Spot's and Endless's top row: the carrot's middle, the pictures done's
+// left end (and its size on phones).
+constexpr float kTimedCarrotX = 38;
+constexpr float kTimedCountX = 68;
+constexpr float kTimedCountPhoneScale = 1.15f;
 constexpr float kPictureBottom = 65;
 constexpr float kPictureTop = 720;
 
@@ -595,22 +600,26 @@ void DGSpotStageLayer::setBossSpotBestTimeStuffVisible(bool visible) {
 
 void DGSpotStageLayer::loadSpotAndEndlessTitleStuff() {
     const char* sheet = "TimeSpotRes.plist";
+    const bool tablet = isTablet();
     addSheet(sheet, "TimeSpotBigCarrot.png");
-    addFramePiece("TimeSpotBigCarrot.png", sheet, CGPointMake(60, kTopRow - 10), CGPointMake(0.5f, 0.5f), this, 3,
-                  kTagBigCarrot, true);
+    // The row from the left: the carrot, the pictures done (growing to the
+    // right), "Best" ending just before the best's number.
+    addFramePiece("TimeSpotBigCarrot.png", sheet, CGPointMake(kTimedCarrotX, kTopRow - 10), CGPointMake(0.5f, 0.5f), this,
+                  3, kTagBigCarrot, true);
     _stageIndexInTimeAndEndlessSpot = OWLabelBMFont::labelWithString(std::to_string(_currentStageIndex),
                                                                      "SweetNumber30.fnt");
     if (_stageIndexInTimeAndEndlessSpot) {
-        // Anchored at its left: more digits grow away from the carrot.
         _stageIndexInTimeAndEndlessSpot->setAnchorPoint(CGPointMake(0, 0.5f));
-        _stageIndexInTimeAndEndlessSpot->setPositionInPixels(CGPointMake(isTablet() ? 112 : 130, kTopRow));
+        _stageIndexInTimeAndEndlessSpot->setPositionInPixels(CGPointMake(kTimedCountX, kTopRow));
+        // The phone's scaled-down layer draws the count larger, to read.
+        if (!tablet) _stageIndexInTimeAndEndlessSpot->setScale(kTimedCountPhoneScale);
         addChild(_stageIndexInTimeAndEndlessSpot, 3, kTagPicturesDone);
     }
-    if (OWSprite* best = addFramePiece("TimeSpotBestTitle.png", sheet, CGPointMake(240, kTopRow),
+    if (OWSprite* best = addFramePiece("TimeSpotBestTitle.png", sheet, CGPointMake(tablet ? 170 : 181, kTopRow + 2),
                                        CGPointMake(0.5f, 0.5f), this, 3, kTagBestTitle, true);
-        best && !isTablet()) {
+        best && !tablet) {
         best->setScale(1.3f);
-        best->setPositionInPixels(CGPointMake(240, kTopRow + 5));
+        best->setPositionInPixels(CGPointMake(181, kTopRow + 2 + 5));
     }
 }
 

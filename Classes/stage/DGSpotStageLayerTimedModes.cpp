@@ -38,6 +38,14 @@ constexpr int32_t kCountdownFrom = 9;
 constexpr int32_t kPictureLimit = 12;
 constexpr float kTipLeast = 1.2f;
 constexpr int32_t kEndlessGloryScore = 50;
+// The score screen's mascots and board, by their top-left corners.
+constexpr CGPoint kTimedOverFlowerAt{350, 614};
+constexpr CGPoint kTimedOverCarrotHeadAt{326, 696};
+constexpr CGPoint kTimedOverBoardAt{277, 491};
+// The top bar's best: orange text over a dark copy one pixel right and down,
+// by its top-left corner.
+constexpr CGPoint kBestLineTablet{216, 760};
+constexpr CGPoint kBestLinePhone{239, 760};
 
 // Tags of the end's tips and the hint controls.
 enum : int32_t {
@@ -68,7 +76,7 @@ void DGSpotStageLayer::timeAndEndlessSpotBaseWorks() {
     if (_stageIndexInTimeAndEndlessSpot) _stageIndexInTimeAndEndlessSpot->setString("0");
     // The best, after the HUD's "Best": orange over a dark copy one pixel
     // right and down.
-    const float x = tablet() ? 292 : 305;
+    const CGPoint at = tablet() ? kBestLineTablet : kBestLinePhone;
     for (auto [tag, colour, z, dx] : {std::tuple{kTagBestShadowFront, owColor3B{246, 152, 2}, 4, 0.0f},
                                       std::tuple{kTagBestShadowBack, owColor3B{116, 54, 31}, 3, 1.0f}}) {
         if (getChildByTag(tag)) continue;
@@ -76,7 +84,7 @@ void DGSpotStageLayer::timeAndEndlessSpotBaseWorks() {
         if (!node) continue;
         node->setAnchorPoint(CGPointMake(0, 1));
         node->setColor(colour);
-        node->setPositionInPixels(CGPointMake(x + dx, 760 - dx));
+        node->setPositionInPixels(CGPointMake(at.x + dx, at.y - dx));
         addChild(node, z, tag);
     }
     DGUserProfileData* data = profile();
@@ -353,20 +361,22 @@ void DGSpotStageLayer::displayTimeAndEndlessSpotOverStuff() {
     const char* sheet = timeSpot ? kTimeSpotSheet : kEndlessSheet;
     if (!timeSpot) addSheet(kEndlessSheet, "CarrotHead.png");
     removeChildByTag(timeSpot ? kTagPassTip : kTagFailTip, true);
-    // The mode's mascot (the Time Spot flower, Endless's carrot) stands over
-    // the board of the pictures done and the best.
-    OWSprite* title = addFramePiece(timeSpot ? "TimeSpotFlowerBg.png" : "CarrotHead.png", sheet, CGPointMake(350, 614),
-                                    CGPointMake(0.5f, 0.5f), this, 10, kTagTimedOverTitle);
+    // The mode's mascot (the Time Spot flower, Endless's carrot head) stands
+    // behind the board of the pictures done and the best, both by their
+    // top-left corners; a phone shows both 1.2 times as large about their
+    // centres, the mascot 27 px higher.
+    OWSprite* title = addFramePiece(timeSpot ? "TimeSpotFlowerBg.png" : "CarrotHead.png", sheet,
+                                    timeSpot ? kTimedOverFlowerAt : kTimedOverCarrotHeadAt, CGPointMake(0, 1), this, 10,
+                                    kTagTimedOverTitle, true);
     OWSprite* board = addFramePiece(timeSpot ? "TimeSpotScoreBg.png" : "EndlessSpotScoreBg.png", sheet,
-                                    CGPointMake(277, 491), CGPointMake(0, 1), this, 10, kTagTimedOverScoreBg);
-    const float mascot = timeSpot ? 1.0f : 1.4f;
-    if (title) title->setScale(isTablet ? mascot : 1.2f * mascot);
+                                    kTimedOverBoardAt, CGPointMake(0, 1), this, 10, kTagTimedOverScoreBg, true);
     if (!isTablet) {
-        if (board) {
-            // Grown about its centre.
-            const CGSize size = board->contentSizeInPixels();
-            board->setScale(1.2f);
-            board->setPositionInPixels(CGPointMake(277 - size.width * 0.1f, 491 + size.height * 0.1f));
+        for (auto [sprite, rise] : {std::pair{title, 27.0f}, std::pair{board, 0.0f}}) {
+            if (!sprite) continue;
+            const CGSize size = sprite->contentSizeInPixels();
+            const CGPoint at = sprite->positionInPixels();
+            sprite->setScale(1.2f);
+            sprite->setPositionInPixels(CGPointMake(at.x - size.width * 0.1f, at.y + size.height * 0.1f + rise));
         }
     }
     schedule(owSelector(DGSpotStageLayer::displayCurrentScoreAtTimeAndEndlessSpotOver), 0.1f);
@@ -427,7 +437,8 @@ void DGSpotStageLayer::displayBestScore() {
             DGDigitalWithStroke::initWithNumber(best, "SweetNumber50Green.fnt", CGPointMake(x, 437),
                                                 "SweetNumber50White.fnt", owColor3B{0x43, 0x76, 0x00},
                                                 _strokeSizeUniversal))
-        addChild(n, 11, kTagTimedOverBest);
+        // Over the new-record stamp, whose corner a phone lays on a two-digit best.
+        addChild(n, 12, kTagTimedOverBest);
 }
 
 void DGSpotStageLayer::timedModesPlayAgain() {

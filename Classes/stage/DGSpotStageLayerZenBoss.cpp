@@ -25,6 +25,8 @@ constexpr float kTopRow = 740;  // the middle of the top frame's row
 // The mode's title stands in the top row, scaled to its height.
 constexpr float kTitleRow = 744;
 constexpr float kTitleScale = 0.6f;
+// The Zen clock's number on phones, over its scale of 0.7.
+constexpr float kZenClockPhoneScale = 1.65f;
 
 }  // namespace
 
@@ -40,7 +42,8 @@ void DGSpotStageLayer::buildZenHud() {
     _timerLabel = OWLabelBMFont::labelWithString("", "SweetNumber25.fnt");
     if (_timerLabel) {
         _timerLabel->setAnchorPoint(CGPointMake(0, 1));
-        _timerLabel->setScale(0.7f * phone);
+        // Its digits read on the small phone's scaled-down layer.
+        _timerLabel->setScale(0.7f * (tablet ? 1.0f : kZenClockPhoneScale));
         _timerLabel->setPositionInPixels(CGPointMake(tablet ? 66 : 72, 52));
         addChild(_timerLabel, 3, kTagZenClock);
     }
@@ -53,6 +56,7 @@ void DGSpotStageLayer::buildZenHud() {
                                         CGPointMake(0.5f, 0.5f), this, 3, kTagZenTitle))
         title->setScale(kTitleScale);
     buildMissIcons(DGZenBoss::zenMissLimit(tablet));
+    if (!tablet) layOutZenMissRowOnPhone();
     const float gap = tablet ? 60 : 66;
     for (int32_t j = 0; j < 10; ++j) {
         const CGPoint at = CGPointMake(200 + gap * static_cast<float>(j), 35);
@@ -62,6 +66,28 @@ void DGSpotStageLayer::buildZenHud() {
             lotus->setVisible(false);
     }
     zenClockTick();
+}
+
+void DGSpotStageLayer::layOutZenMissRowOnPhone() {
+    // The scaled-down layer of a phone leaves "Misses" too small to read: the
+    // title and its icons grow, the icons following the title, and the row
+    // still ends before the mode's title in the middle of the bar.
+    OWNode* title = getChildByTag(kTagMissesTitle);
+    if (!title || !_spotStageBatchNode) return;
+    title->setScale(kBattleMissTitlePhoneScale);
+    const float iconScale = 1.2f;
+    float x = title->positionInPixels().x + title->contentSizeInPixels().width * kBattleMissTitlePhoneScale + 8;
+    for (int32_t i = 0; i < DGZenBoss::zenMissLimit(false); ++i) {
+        float w = 0;
+        for (int32_t tag : {kTagMissGrey + i, kTagMissColour + i}) {
+            OWNode* icon = _spotStageBatchNode->getChildByTag(tag);
+            if (!icon) continue;
+            w = icon->contentSizeInPixels().width * iconScale;
+            icon->setScale(iconScale);
+            icon->setPositionInPixels(CGPointMake(x + w / 2, icon->positionInPixels().y));
+        }
+        x += w + 3;
+    }
 }
 
 void DGSpotStageLayer::zenClockTick() {

@@ -743,3 +743,53 @@ TEST(Art, LetteringOfAPictureIsNotedWithItsCapitalsHeight) {
     EXPECT_GT(small[0].capHeight, 10);
     EXPECT_LT(small[0].capHeight, 25);
 }
+
+// The side modes' drawn words on the small phone (480 x 320), at the scale a
+// screen shows them there: the Zen and Boss menus' tips (the menus' layer at
+// half size, the Boss tip 1.2 of that), the two-player menu's tips (half
+// size) and the Boss stone's "secs" (half size). Their letters' font is at
+// least 13 pixels, so their capitals reach about 10.
+TEST(Art, SideModeWordsReadOnTheSmallPhone) {
+    struct Case {
+        const char* name;
+        const char* sheet;
+        float scale;
+    };
+    const Case cases[] = {
+        {"ZenSpotTip.png", "zenSpotBaseRes.plist", 0.5f},
+        {"BossSpotTip.png", "BossSpotBase.plist", 0.6f},
+        {"TimeBombTip.png", "MultiplayerBackground_iPhone.plist", 0.5f},
+        {"BattleOnlineTip.png", "MultiplayerBackground_iPhone.plist", 0.5f},
+        {"bossSpotSecTitle.png", "BossSpotBase.plist", 0.5f},
+        {"TimeSpotScoreBg.png", "TimeSpotRes.plist", 0.41665f * 1.2f},
+        {"EndlessSpotScoreBg.png", "EndlessSpotRes.plist", 0.41665f * 1.2f},
+        // The Zen and Boss boards on the stage's layer, unscaled.
+        {"ZenSpotDisplayTimeBg.png", "ZenSpotOverRes.plist", 0.41665f},
+        {"BossSpotDisplayTimeBg.png", "BossSpotOverRes.plist", 0.41665f},
+    };
+    for (const Case& c : cases) {
+        const dgb::Entry* e = nullptr;
+        for (const dgb::Entry& entry : manifest().entries)
+            if (entry.name == c.name && entry.sheet == c.sheet) e = &entry;
+        ASSERT_NE(e, nullptr) << c.name;
+        const std::string drawing = e->arg("drawing");
+        double size = 0;
+        if (drawing == "art-tip") {
+            // The bubble's words fill its upper middle (see the tip's drawing).
+            size = dgb::art::letteringSize(e->arg("text"), e->width * 0.84, e->height * 0.62);
+        } else if (drawing == "art-word") {
+            size = e->num("size", 0);
+        } else if (drawing == "art-side-board") {
+            // A caption on its ribbon: the ribbon runs from the paper's rim to
+            // the band, its words inside its ends.
+            const double band = e->num("band", 0), cw = e->width * e->num("captionw", 0.36);
+            const double rim = std::max(5.0, std::min(e->width, e->height - e->num("clear", 0)) * 0.05);
+            const double h = e->height - e->num("clear", 0);
+            const double bh = e->arg("captions") == "below" ? band - rim * 0.4
+                                                            : band - (std::max(2.0, h * 0.02) + rim - rim * 0.6);
+            size = std::min(dgb::art::letteringSize(e->arg("left"), cw - bh * 0.3, bh * 0.95),
+                            dgb::art::letteringSize(e->arg("right"), cw - bh * 0.3, bh * 0.95));
+        }
+        EXPECT_GE(size * c.scale, 13.0) << c.name << " reads at " << size * c.scale << " pixels";
+    }
+}

@@ -11,8 +11,11 @@
 #include "OWLabelBMFont.h"
 #include "OWMenu.h"
 #include "OWMenuItem.h"
+#include "OWSprite.h"
+#include "OWUserDefaults.h"
 #include "launched_menu_fixture.h"
 #include "ow_test_node_rect.h"
+#include "ow_test_screen_checks.h"
 
 namespace {
 
@@ -27,8 +30,15 @@ protected:
     }
 
     // Launches on the menu with the profile changed by `setUp`.
-    bool start(OWDeviceKind kind, const std::function<void(DGUserProfileData*)>& setUp = nullptr) {
-        if (!startOnMenu(kind, [] {})) return false;
+    bool start(OWDeviceKind kind, const std::function<void(DGUserProfileData*)>& setUp = nullptr,
+               bool chinese = false) {
+        if (!startOnMenu(kind, [chinese] {
+                OWPlistValue languages = OWPlistValue::array();
+                languages.append(OWPlistValue::string(chinese ? "zh-Hans" : "en"));
+                OWUserDefaults::standardUserDefaults()->setObject(languages, "AppleLanguages");
+                OWUserDefaults::standardUserDefaults()->synchronize();
+            }))
+            return false;
         if (setUp) setUp(profile(delegate.get()));
         // A stage asked for is recorded, not made.
         DGSceneRegistry::registerScene(kDGSceneSpotStage, [this](const DGSceneArgs& a) -> OWScene* {
@@ -90,6 +100,33 @@ protected:
         return label ? label->string() : "";
     }
 
+    // The scroll layer's page dots stand on their plate, a socket under
+    // each: the plate centred under the row and holding every dot, drawn over
+    // the wallpaper and before the scroll layer (which draws its dots last).
+    static void expectDotsOnTheirPlate(ZB* menu, const std::string& where) {
+        auto* plate = dynamic_cast<OWSprite*>(child(menu, ZB::kTagPageDotsPlate));
+        ASSERT_NE(plate, nullptr) << where;
+        const std::vector<CGPoint> dots = menu->scrollLayer()->pageDotPositions();
+        ASSERT_EQ(dots.size(), 8u);
+        const CGRect box = owtest::worldRect(plate);
+        const float socketGap = box.size.width * 32 / 272;  // the plate's sockets, as drawn
+        for (size_t i = 0; i < dots.size(); ++i) {
+            const CGPoint w = menu->convertToWorldSpace(dots[i]);
+            EXPECT_TRUE(CGRectContainsPoint(box, w)) << where << " dot " << i;
+            EXPECT_NEAR(w.x, CGRectGetMidX(box) + (float(i) - 3.5f) * socketGap, 0.75f) << where << " dot " << i;
+            EXPECT_NEAR(w.y, CGRectGetMidY(box), 0.75f) << where << " dot " << i;
+        }
+        // The plate stays under the Zen card shown, off its border.
+        if (menu->sceneType() == 1) {
+            const CGRect card = owtest::worldRect(child(menu->page(menu->scrollLayer()->currentScreen()),
+                                                        ZB::kPageTagBackground));
+            EXPECT_LE(CGRectGetMaxY(box), CGRectGetMinY(card) + 1) << where << ": the dots' plate meets the card";
+        }
+        EXPECT_GT(plate->zOrder(), child(menu, ZB::kTagBatch)->zOrder());
+        EXPECT_LE(plate->zOrder(), menu->scrollLayer()->zOrder());
+        EXPECT_LT(menu->children()->indexOfObject(plate), menu->children()->indexOfObject(menu->scrollLayer()));
+    }
+
     DGSceneArgs asked{-1, -1};
 };
 
@@ -127,12 +164,10 @@ TEST_F(ModeMenus, TheZenMenuShowsLocksBestTimesAndStartsAnOpenLevel) {
         if (frame) {
             EXPECT_EQ(labelOf(frame), p.best) << p.n;
         }
-        // The plate lies inside the card's border (its outline and dashes
-        // take the card's outer 8 percent) and off the stone.
+        // The plate lies along the card's top edge (its places are read by
+        // the card test below), off the stone.
         if (frame) {
-            const CGRect card = owtest::worldRect(board), plate = owtest::worldRect(frame);
-            const float margin = 0.08f * std::min(card.size.width, card.size.height);
-            EXPECT_TRUE(CGRectContainsRect(CGRectInset(card, margin, margin), plate)) << p.n;
+            const CGRect plate = owtest::worldRect(frame);
             EXPECT_FALSE(CGRectIntersectsRect(plate, owtest::worldRect(child(board, ZB::kPageTagIcon)))) << p.n;
         }
     }
@@ -186,6 +221,102 @@ TEST_F(ModeMenus, TheBossMenuPlacesSecsAfterTheBestAndBackKeepsThePage) {
     ZB* again = zenOrBoss(2);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->scrollLayer()->currentScreen(), 3);
+}
+
+// The best time on the Zen card and on the Boss stone, on every device and
+// in both languages: the plate by its top-left corner at its place on the
+// card or stone, the time by its top-left corner at its place on the plate
+// (Zen: further right in Chinese), "secs" after the Boss number by the
+// number's width; the plate centred on what holds it, the time and "secs"
+// inside it on one line, and every text of the menu readable on the phone.
+TEST_F(ModeMenus, TheCardsBestTimesStandAtTheirPlacesOnEveryDevice) {
+    struct Device {
+        OWDeviceKind kind;
+        const char* name;
+    };
+    for (Device d : {Device{OWDeviceKind::Tablet, "tablet"}, Device{OWDeviceKind::Phone, "phone"},
+                     Device{OWDeviceKind::PhoneHD, "phone-hd"}})
+        for (bool chinese : {false, true}) {
+            SCOPED_TRACE(std::string(d.name) + (chinese ? " zh" : " en"));
+            ASSERT_TRUE(start(
+                d.kind,
+                [](DGUserProfileData* p) {
+                    for (int n = 1; n <= 3; ++n) {
+                        p->setZenOrBossSpotLocked(n, 1);
+                        p->setZenOrBossSpotLocked(n, 2);
+                    }
+                    p->setZenSpotBestTime(2.05f, 1);
+                    p->setZenSpotBestTime(12.34f, 2);
+                    p->setBossSpotBestTime(105, 1);
+                    p->setBossSpotBestTime(9, 2);
+                    p->setBossSpotBestTime(20, 3);
+                    p->setZenSpotCurrentPage(1);
+                    p->setBossSpotCurrentPage(1);
+                },
+                chinese));
+            for (int type : {1, 2}) {
+                ZB* menu = zenOrBoss(type);
+                ASSERT_NE(menu, nullptr);
+                const std::string where = std::string(d.name) + (type == 1 ? " zen" : " boss");
+                if (!chinese) {
+                    frame("mode-menus", std::string("cards-") + d.name + (type == 1 ? "-zen" : "-boss"));
+                    owtest::expectReadableText(menu, where);
+                    expectDotsOnTheirPlate(menu, where);
+                    owtest::expectControlsApartAndInside(menu, where);
+                }
+                const struct {
+                    int n;
+                    const char* text;
+                    float secsX;  // Boss: where "secs" starts on the plate
+                } pages[] = {{1, type == 1 ? "2:05" : "105", 79 + 43}, {2, type == 1 ? "12:34" : "9", 79 + 14},
+                             {3, type == 1 ? "" : "20", 79 + 32}};
+                for (const auto& pg : pages) {
+                    if (!*pg.text) continue;
+                    SCOPED_TRACE(pg.n);
+                    OWNode* holder = child(menu->page(pg.n), type == 1 ? ZB::kPageTagBackground : ZB::kPageTagIcon);
+                    ASSERT_NE(holder, nullptr);
+                    OWNode* plate = child(holder, ZB::kPageTagBestFrame);
+                    ASSERT_NE(plate, nullptr);
+                    EXPECT_EQ(plate->anchorPoint().x, 0);
+                    EXPECT_EQ(plate->anchorPoint().y, 1);
+                    EXPECT_FLOAT_EQ(plate->scale(), 1.0f);
+                    const CGPoint plateAt = type == 1 ? CGPointMake(92, 383) : CGPointMake(131, 104);
+                    EXPECT_FLOAT_EQ(plate->positionInPixels().x, plateAt.x);
+                    EXPECT_FLOAT_EQ(plate->positionInPixels().y, plateAt.y);
+                    auto* label = dynamic_cast<OWLabelBMFont*>(child(plate, ZB::kPageTagBestLabel));
+                    ASSERT_NE(label, nullptr);
+                    EXPECT_EQ(label->string(), pg.text);
+                    ASSERT_NE(label->configuration(), nullptr);
+                    EXPECT_NE(label->configuration()->atlasName().find("SweetNumber17Blank"), std::string::npos);
+                    EXPECT_EQ(label->anchorPoint().x, 0);
+                    EXPECT_EQ(label->anchorPoint().y, 1);
+                    EXPECT_FLOAT_EQ(label->positionInPixels().x, type == 1 && chinese ? 83 : 79);
+                    EXPECT_FLOAT_EQ(label->positionInPixels().y, 31);
+                    const owColor3B colour = label->color();
+                    const owColor3B want = type == 1 ? owColor3B{0xDC, 0xF2, 0xFF} : owColor3B{0xAD, 0x38, 0x80};
+                    EXPECT_TRUE(colour.r == want.r && colour.g == want.g && colour.b == want.b);
+                    // The art fits the places: the plate centred on its card
+                    // or stone, the time (and "secs") inside the plate.
+                    const CGSize holderSize = holder->contentSizeInPixels(), plateSize = plate->contentSizeInPixels();
+                    EXPECT_NEAR(plateAt.x + plateSize.width / 2, holderSize.width / 2, 3);
+                    const CGRect plateBox = owtest::worldRect(plate), labelBox = owtest::worldRect(label);
+                    EXPECT_TRUE(CGRectContainsRect(plateBox, labelBox)) << where;
+                    if (type == 2) {
+                        OWNode* secs = child(plate, ZB::kPageTagSecTitle);
+                        ASSERT_NE(secs, nullptr);
+                        EXPECT_FLOAT_EQ(secs->positionInPixels().x, pg.secsX);
+                        EXPECT_FLOAT_EQ(secs->positionInPixels().y, 31);
+                        EXPECT_EQ(secs->anchorPoint().x, 0);
+                        EXPECT_EQ(secs->anchorPoint().y, 1);
+                        const CGRect secsBox = owtest::worldRect(secs);
+                        EXPECT_TRUE(CGRectContainsRect(plateBox, secsBox)) << where;
+                        // The number and "secs" stand on one line: the word
+                        // is as tall as the number's line.
+                        EXPECT_NEAR(secs->contentSizeInPixels().height, label->contentSizeInPixels().height, 1.5f);
+                    }
+                }
+            }
+        }
 }
 
 TEST_F(ModeMenus, TheEndlessMenuShowsItsBestOnlyAboveZeroAndStartsEndless) {

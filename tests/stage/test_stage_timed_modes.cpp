@@ -27,6 +27,8 @@
 #include "OWSpriteFrame.h"
 #include "OWTexture2DMutable.h"
 #include "stage_autoplayer.h"
+#include "OWLabelTTF.h"
+#include "ow_test_screen_checks.h"
 #include "stage_layout_checks.h"
 
 namespace {
@@ -37,6 +39,8 @@ using Layer = DGSpotStageLayer;
 constexpr int32_t kSyntheticStart = 5000;
 // Picture numbers a run's sequence draws from.
 constexpr int32_t kPictureNumbers = 100;
+// The top bar's lower edge, in layout pixels.
+constexpr float kTopBarFoot = 720;
 
 // Two differences of each difficulty, apart from each other: Time Spot takes
 // one of difficulty 1, Endless five of any.
@@ -122,8 +126,9 @@ protected:
         }
         for (size_t i = 0; i < row.size(); ++i) {
             EXPECT_TRUE(window.holds(row[i].second)) << row[i].first << " " << row[i].second << " in " << window;
-            if (i + 1 < row.size())
+            if (i + 1 < row.size()) {
                 EXPECT_FALSE(row[i].second.meets(row[i + 1].second)) << row[i].first << " and " << row[i + 1].first;
+            }
         }
         // The hint button and its count, outline and all, stand apart.
         OWNode* hint = buttonOf(500);
@@ -135,6 +140,71 @@ protected:
         EXPECT_TRUE(window.holds(button)) << button;
         EXPECT_TRUE(window.holds(number)) << number;
         EXPECT_FALSE(button.meets(number)) << button << " and " << number;
+    }
+
+    // The top bar's best: the orange text by its top-left corner at its
+    // place, its dark copy one pixel right and down; its digits as tall as
+    // "Best" beside it, which ends before it, and 10 points or more on a
+    // phone's window.
+    void expectBestLineAtItsPlace(OWDeviceKind kind) {
+        Layer* layer = stageLayer();
+        const bool tabletDevice = kind == OWDeviceKind::Tablet;
+        const CGPoint at = tabletDevice ? CGPointMake(216, 760) : CGPointMake(239, 760);
+        OWNode* front = child(layer, Layer::kTagBestShadowFront);
+        OWNode* back = child(layer, Layer::kTagBestShadowBack);
+        ASSERT_TRUE(front && back);
+        EXPECT_EQ(front->anchorPoint().x, 0);
+        EXPECT_EQ(front->anchorPoint().y, 1);
+        EXPECT_FLOAT_EQ(front->positionInPixels().x, at.x);
+        EXPECT_FLOAT_EQ(front->positionInPixels().y, at.y);
+        EXPECT_FLOAT_EQ(back->positionInPixels().x, at.x + 1);
+        EXPECT_FLOAT_EQ(back->positionInPixels().y, at.y - 1);
+        auto* title = dynamic_cast<OWSprite*>(child(layer, Layer::kTagBestTitle));
+        ASSERT_NE(title, nullptr);
+        const dgtest::LayoutBox word = dgtest::drawnBox(layer, title);
+        EXPECT_LT(word.x1, at.x) << "\"Best\" runs into its number";
+        // The digits drawn as the best line draws them, measured on the window.
+        OWLabelTTF* probe = OWLabelTTF::labelWithString("8", "SweetAsCandy", layer->shadowTextFontSize());
+        ASSERT_NE(probe, nullptr);
+        probe->setAnchorPoint(CGPointMake(0, 1));
+        probe->setPositionInPixels(at);
+        layer->addChild(probe);
+        const std::vector<owtest::DrawnText> drawn = owtest::drawnTexts(probe);
+        layer->removeChild(probe, true);
+        ASSERT_EQ(drawn.size(), 1u);
+        if (!tabletDevice) {
+            EXPECT_GE(drawn[0].heightPx, 10.f) << "the best's digits on the phone";
+        }
+        owtest::expectReadableText(child(layer, Layer::kTagPicturesDone), "the pictures done");
+    }
+    // The score screen's mascot and board by their top-left corners; a phone
+    // shows both 1.2 times as large about their centres, the mascot 27 px
+    // higher.
+    void expectScoreScreenPiecesAtTheirPlaces(OWDeviceKind kind) {
+        Layer* layer = stageLayer();
+        const bool timeSpot = layer->gameType() == kDGPlayTypeTimeSpot;
+        struct Piece {
+            int32_t tag;
+            CGPoint at;
+            float rise;
+        };
+        for (Piece p : {Piece{Layer::kTagTimedOverTitle, timeSpot ? CGPointMake(350, 614) : CGPointMake(326, 696), 27},
+                        Piece{Layer::kTagTimedOverScoreBg, CGPointMake(277, 491), 0}}) {
+            auto* sprite = dynamic_cast<OWSprite*>(child(layer, p.tag));
+            ASSERT_NE(sprite, nullptr) << p.tag;
+            const CGSize size = sprite->contentSizeInPixels();
+            const dgtest::LayoutBox box = dgtest::contentBox(layer, sprite);
+            const float k = kind == OWDeviceKind::Tablet ? 1.0f : 1.2f;
+            const CGPoint centre = CGPointMake(p.at.x + size.width / 2,
+                                               p.at.y - size.height / 2 + (kind == OWDeviceKind::Tablet ? 0 : p.rise));
+            EXPECT_NEAR(box.centre().x, centre.x, 0.5f) << p.tag;
+            EXPECT_NEAR(box.centre().y, centre.y, 0.5f) << p.tag;
+            EXPECT_NEAR(box.width(), size.width * k, 0.5f) << p.tag;
+            EXPECT_NEAR(box.height(), size.height * k, 0.5f) << p.tag;
+        }
+        // The numbers on the board read on the phone.
+        for (int32_t tag : {Layer::kTagTimedOverScore, Layer::kTagTimedOverBest})
+            if (OWNode* n = child(layer, tag)) owtest::expectReadableText(n, "the score screen's numbers");
     }
 
     // Waits for the score screen's run score (tag 170).
@@ -274,7 +344,8 @@ TEST_F(TimedModes, TimeSpotsScoreScreenKeepsARecordAboveTheBestOnlyWithItsStamp)
         // The top bar says the best the screen says: drawn again for a record.
         EXPECT_EQ(hudBest->texture() != bestBefore.get(), c.record);
         OWTexture2DMutable* shown = owMake(new OWTexture2DMutable, [&](OWTexture2DMutable* t) {
-            return t->initWithString(std::to_string(c.record ? c.pictures : c.best), "SweetAsCandy", 25);
+            return t->initWithString(std::to_string(c.record ? c.pictures : c.best), "SweetAsCandy",
+                                     layer->shadowTextFontSize());
         });
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(hudBest->contentSize().width, shown->contentSize().width);
@@ -423,10 +494,21 @@ TEST_F(TimedModes, TheHudsAndTheScoreScreenOnEachDevice) {
             steps(0.5f);
             frame("stage-timed", device + "-" + mode + "-hud10");
             expectHudInsideAndApart();
+            expectBestLineAtItsPlace(kind);
             layer->setTimerForTesting(type == kDGPlayTypeTimeSpot ? 59 : 119);
             ASSERT_TRUE(waitForScoreScreen());
             steps(2.5f);
             frame("stage-timed", device + "-" + mode + "-score");
+            expectScoreScreenPiecesAtTheirPlaces(kind);
+            owtest::expectControlsApartAndInside(layer, device + " " + mode + " score screen");
+            // The new-record stamp lies on the board; the best reads over it.
+            if (auto* stamp = dynamic_cast<OWSprite*>(child(layer, 130))) {
+                auto* board = dynamic_cast<OWSprite*>(child(layer, Layer::kTagTimedOverScoreBg));
+                ASSERT_NE(board, nullptr);
+                EXPECT_TRUE(dgtest::drawnBox(layer, board).holds(dgtest::drawnBox(layer, stamp)))
+                    << dgtest::drawnBox(layer, stamp) << " off the board " << dgtest::drawnBox(layer, board);
+                EXPECT_GT(child(layer, Layer::kTagTimedOverBest)->zOrder(), stamp->zOrder());
+            }
             // Both numbers outlined evenly; the buttons inside the window and apart.
             dgtest::expectEvenOutline(layer, dynamic_cast<DGDigitalWithStroke*>(child(layer, Layer::kTagTimedOverScore)),
                                       "the run's score");
@@ -444,18 +526,22 @@ TEST_F(TimedModes, TheHudsAndTheScoreScreenOnEachDevice) {
             for (size_t i = 0; i < buttons.size(); ++i)
                 for (size_t j = i + 1; j < buttons.size(); ++j)
                     EXPECT_FALSE(buttons[i].meets(buttons[j])) << i << " and " << j;
-            // The mode's mascot (Endless's carrot head) stands over the board,
-            // clear of it and of the top row's carrot, count and best.
+            // The mode's mascot (the flower, Endless's carrot head) stands
+            // behind the board, clear of the top row's carrot, count and best
+            // and of the top bar itself.
             auto* mascot = dynamic_cast<OWSprite*>(child(layer, Layer::kTagTimedOverTitle));
             ASSERT_NE(mascot, nullptr);
             const dgtest::LayoutBox head = dgtest::drawnBox(layer, mascot);
             EXPECT_TRUE(window.holds(head)) << head;
-            for (int32_t tag : std::initializer_list<int32_t>{Layer::kTagTimedOverScoreBg, Layer::kTagBigCarrot, Layer::kTagBestTitle,
-                                Layer::kTagPicturesDone, Layer::kTagBestShadowFront})
-                if (auto* other = dynamic_cast<OWSprite*>(child(layer, tag)))
+            EXPECT_LE(head.y1, kTopBarFoot) << "the mascot reaches the top bar";
+            for (int32_t tag : std::initializer_list<int32_t>{Layer::kTagBigCarrot, Layer::kTagBestTitle,
+                                Layer::kTagPicturesDone, Layer::kTagBestShadowFront}) {
+                if (auto* other = dynamic_cast<OWSprite*>(child(layer, tag))) {
                     EXPECT_FALSE(head.meets(dgtest::drawnBox(layer, other))) << "the mascot meets " << tag;
-                else if (OWNode* node = child(layer, tag))
+                } else if (OWNode* node = child(layer, tag)) {
                     EXPECT_FALSE(head.meets(dgtest::contentBox(layer, node))) << "the mascot meets " << tag;
+                }
+            }
         }
     }
 }

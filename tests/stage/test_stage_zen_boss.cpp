@@ -24,6 +24,7 @@
 #include "SimpleAudioEngineGame.h"
 #include "../shell/profile_file_reader.h"
 #include "stage_autoplayer.h"
+#include "ow_test_screen_checks.h"
 #include "stage_layout_checks.h"
 
 namespace {
@@ -184,7 +185,8 @@ protected:
                                         std::max(a.y1, b.y1)};
         EXPECT_TRUE(board.holds(numbers)) << board << " holds " << numbers;
         EXPECT_LE(board.y1 - numbers.y1, numbers.height()) << "empty board above the times";
-        EXPECT_LE(numbers.y0 - board.y0, numbers.height()) << "empty board below the times";
+        // Below the times the board holds their captions, a band of 52 px.
+        EXPECT_LE(numbers.y0 - board.y0, numbers.height() + 52) << "empty board below the times";
     }
 
     // Presses a result screen's button once it has popped in.
@@ -454,6 +456,31 @@ protected:
         }
         expectPassNumbersLookRight();
         frame("zen_boss", name);
+        // The times, and Zen's clock and misses in its bars, read on the phone.
+        for (int32_t tag : std::initializer_list<int32_t>{Layer::kTagResultRunTime, Layer::kTagResultBestTime, Layer::kTagZenClock})
+            if (OWNode* n = child(tag)) owtest::expectReadableText(n, name);
+        if (type == kDGPlayTypeZen) expectZenMissRowReads();
+    }
+
+    // Zen's "Misses" on a phone: grown (its words about 10 px on the small
+    // phone, as the art test measures them at 1.4), its five icons after it,
+    // apart, and all of it before the mode's title.
+    void expectZenMissRowReads() {
+        Layer* layer = stageLayer();
+        auto* title = dynamic_cast<OWSprite*>(child(Layer::kTagMissesTitle));
+        auto* mode = dynamic_cast<OWSprite*>(child(Layer::kTagZenTitle));
+        ASSERT_TRUE(title && mode && layer->spotStageBatchNode());
+        EXPECT_FLOAT_EQ(title->scale(), Layer::kBattleMissTitlePhoneScale);
+        dgtest::LayoutBox before = dgtest::drawnBox(layer, title);
+        for (int32_t i = 0; i < 5; ++i) {
+            auto* icon = dynamic_cast<OWSprite*>(layer->spotStageBatchNode()->getChildByTag(Layer::kTagMissGrey + i));
+            ASSERT_NE(icon, nullptr) << i;
+            const dgtest::LayoutBox box = dgtest::drawnBox(layer, icon);
+            EXPECT_FALSE(before.meets(box)) << i;
+            EXPECT_GT(box.x0, before.x0) << i;
+            before = box;
+        }
+        EXPECT_LT(before.x1, dgtest::drawnBox(layer, mode).x0) << "the misses run into the title";
     }
 };
 

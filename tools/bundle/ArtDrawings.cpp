@@ -24,7 +24,8 @@
 //   art-card     group= item=             a memory card with its picture
 //   art-page     text= note= colour=      a help or tutorial page
 //   art-fill     colour= alpha=           a plain colour
-//   art-level    n= lock=1 colour= nbox=low   a level stone on the map (nbox=low: its number small at its foot)
+//   art-level    n= lock=1 colour= nbox=low|high   a level stone on the map (nbox=low: its number small at its
+//                foot; high: in its upper half)
 //   art-finished-garden sheet=           the main menu's garden as its intro leaves it
 #include <array>
 #include <algorithm>
@@ -1228,6 +1229,10 @@ bool level(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
     // nbox=low: the number sits small at the stone's foot, clear of a lock
     // the screen lays over the stone's middle.
     if (!n.empty() && e.arg("nbox") == "low") lettering(cr, n, w * 0.36, h * 0.72, w * 0.28, h * 0.15, pal::white);
+    // nbox=high: the number in the stone's upper half, clear of a plate the
+    // screen lays on its lower face.
+    else if (!n.empty() && e.arg("nbox") == "high")
+        lettering(cr, n, w / 2 - s * 0.25, h * 0.5 - s * 0.36, s * 0.5, s * 0.4, pal::white);
     else if (!n.empty()) lettering(cr, n, w * 0.2, h * 0.28, w * 0.6, h * 0.44, pal::white);
     if (e.arg("lock") == "1") lock(cr, w * 0.62, h * 0.02, s * 0.34, s * 0.4);
     return true;

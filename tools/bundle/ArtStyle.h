@@ -111,4 +111,6 @@ namespace dgb {
 void registerArtDrawings();
 // Registers the stage's own drawing steps (StageArt.cpp).
 void registerStageArtDrawings();
+// Registers the side modes' drawing steps (SideModeArt.cpp).
+void registerSideModeArtDrawings();
 }  // namespace dgb

@@ -135,6 +135,7 @@ void registerBuiltins() {
         registerMaker("sheet/pack", makeSheet);
         registerArtDrawings();
         registerStageArtDrawings();
+        registerSideModeArtDrawings();
     });
 }
 

@@ -1,0 +1,234 @@
+// The side modes' own drawing steps (Zen, Boss, Time Spot, Endless), in the
+// shared style (ArtStyle.h):
+//
+//   art-word          text= size= base= colour= pad=   a word in the numbers' round bold
+//                                       face, no rim, at that font size with its baseline
+//                                       `base` points below the frame's top: laid beside a
+//                                       bitmap-font number of that size at the same top, the
+//                                       two stand on one baseline
+//   art-best-plate    tone= icon= iconw= iconcolour=   a small plate for a best time: the
+//                                       sign in the left `iconw` points, the time laid over
+//                                       the rest at run time
+//   art-side-board    clear= band= left= right= leftx= rightx= captionw= seal= sealy= captions=below
+//                                       a side mode's result board: a wooden frame round
+//                                       cream paper, each caption on a ribbon over its
+//                                       column (at those shares of the width), or under it
+//                                       with captions=below; clear:
+//                                       points left empty at the top; seal: the share of
+//                                       the width (sealy: of the height) where a round seal
+//                                       marks the spot a record's stamp is pressed on
+//   art-dots-plate    count= gap= socket= tone=   the plate under a paged menu's dots: a socket
+//                                       `gap` points apart for each dot
+//   art-carrot-head   top=              Endless's mascot: a big smiling carrot with its
+//                                       leaves; top: points kept clear above the leaves
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "ArtStyle.h"
+#include "Drawing.h"
+
+namespace dgb {
+
+namespace {
+
+using namespace art;
+
+bool word(cairo_t* cr, double w, double h, const Entry& e, std::string* error) {
+    const double size = e.num("size", 0), base = e.num("base", 0);
+    if (!(size > 0) || !(base > 0 && base <= h)) return fail(error, "art-word: size and base (inside the frame) are needed");
+    const RGB c = named(e.arg("colour"), pal::ink);
+    cairo_select_font_face(cr, "Comfortaa", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_size(cr, size);
+    cairo_text_extents_t te;
+    const std::string text = e.arg("text");
+    cairo_text_extents(cr, text.c_str(), &te);
+    // pad: points kept free at the left, a gap after what the word follows.
+    const double pad = std::max(0.0, e.num("pad", 0));
+    if (pad + te.width > w) return fail(error, "art-word: \"" + text + "\" is wider than its frame");
+    cairo_move_to(cr, pad - te.x_bearing, base);
+    set(cr, c);
+    cairo_show_text(cr, text.c_str());
+    return true;
+}
+
+bool bestPlate(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
+    const RGB c = named(e.arg("tone"), pal::cream);
+    const double lw = std::max(1.0, h * 0.06), r = h * 0.3;
+    // A drop under the plate, the plate, a stitched line inside its rim.
+    roundRect(cr, lw, lw * 2, w - 2 * lw, h - 3 * lw, r);
+    set(cr, RGB{0, 0, 0}, 0.25);
+    cairo_fill(cr);
+    roundRect(cr, lw, lw, w - 2 * lw, h - 3 * lw, r);
+    body(cr, c, lw, h - 2 * lw, lw);
+    roundRect(cr, lw * 3, lw * 3, w - 6 * lw, h - 7 * lw, r * 0.6);
+    set(cr, lighter(c, 0.45), 0.7);
+    cairo_set_line_width(cr, lw * 0.5);
+    const double dash[] = {lw * 1.6, lw * 1.2};
+    cairo_set_dash(cr, dash, 2, 0);
+    cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0);
+    if (const std::string ic = e.arg("icon"); !ic.empty()) {
+        const double iw = std::clamp(e.num("iconw", h), 0.0, w);
+        const double is = std::min(iw * 0.8, (h - 3 * lw) * 0.78);
+        icon(cr, ic, (iw - is) / 2 + lw, (h - lw - is) / 2, is, is, named(e.arg("iconcolour"), pal::sun));
+    }
+    return true;
+}
+
+bool sideBoard(cairo_t* cr, double w, double h, const Entry& e, std::string* error) {
+    const double clear = e.num("clear", 0);
+    if (!(clear >= 0 && clear < h * 0.9)) return fail(error, "art-side-board: clear must leave part of the height");
+    cairo_translate(cr, 0, clear);
+    h -= clear;
+    // A soft shadow, the wooden frame, the paper inside it.
+    const double sh = std::max(2.0, h * 0.02), r = std::min(w, h) * 0.14;
+    roundRect(cr, sh, sh * 2, w - sh * 2, h - sh * 2, r);
+    set(cr, RGB{0, 0, 0}, 0.3);
+    cairo_fill(cr);
+    const double rim = std::max(5.0, std::min(w, h) * 0.05);
+    woodBoard(cr, sh, sh, w - sh * 2, h - sh * 3, r);
+    const double px = sh + rim, py = sh + rim, pw = w - sh * 2 - rim * 2, ph = h - sh * 3 - rim * 2;
+    roundRect(cr, px, py, pw, ph, r * 0.6);
+    cairo_pattern_t* paper = cairo_pattern_create_linear(0, py, 0, py + ph);
+    cairo_pattern_add_color_stop_rgb(paper, 0, 1.0, 0.98, 0.9);
+    cairo_pattern_add_color_stop_rgb(paper, 1, 0.96, 0.89, 0.72);
+    cairo_set_source(cr, paper);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(paper);
+    outline(cr, std::max(1.0, rim * 0.2));
+    // The seal: where a record's stamp lands, a ring of leaves round a star.
+    if (const double seal = e.num("seal", 0); seal > 0) {
+        const double cx = w * seal, sr = std::min(ph * 0.36, pw * 0.12);
+        const double cy = std::clamp(h * e.num("sealy", 0.55), py + sr, py + ph - sr);
+        ellipse(cr, cx, cy, sr, sr);
+        set(cr, pal::sun, 0.25);
+        cairo_fill_preserve(cr);
+        set(cr, darker(pal::wood, 0.1), 0.55);
+        cairo_set_line_width(cr, std::max(1.0, sr * 0.06));
+        const double dash[] = {sr * 0.18, sr * 0.12};
+        cairo_set_dash(cr, dash, 2, 0);
+        cairo_stroke(cr);
+        cairo_set_dash(cr, nullptr, 0, 0);
+        starPath(cr, cx, cy, sr * 0.55, sr * 0.24);
+        set(cr, darker(pal::sun, 0.15), 0.5);
+        cairo_fill(cr);
+    }
+    // The captions, each on a ribbon along the paper's top edge over its column.
+    const double band = std::clamp(e.num("band", h * 0.25), 8.0, h * 0.5);
+    const double cw = w * std::clamp(e.num("captionw", 0.36), 0.1, 0.5);
+    const bool below = e.arg("captions") == "below";
+    // Above: from the frame's rim down to the band's foot; below: the band's
+    // height resting on the paper's lower edge.
+    const double cy = below ? py + ph - band : py - rim * 0.6, bh = below ? band - rim * 0.4 : band - cy;
+    // Both captions in one size: the larger that each fits its ribbon.
+    const double size = std::min(letteringSize(e.arg("left"), cw - bh * 0.3, bh * 0.95),
+                                 letteringSize(e.arg("right"), cw - bh * 0.3, bh * 0.95));
+    auto caption = [&](const std::string& text, double centre, RGB c) {
+        if (text.empty()) return;
+        const double x = std::clamp(w * centre - cw / 2, px, px + pw - cw);
+        roundRect(cr, x, cy, cw, bh, bh * 0.4);
+        body(cr, c, cy, cy + bh, std::max(1.0, bh * 0.06));
+        // A one-line box this high letters at `size`.
+        const double lh = size / 0.9;
+        lettering(cr, text, x + bh * 0.15, cy + (bh - lh) / 2, cw - bh * 0.3, lh, pal::white, pal::ink, 0.12);
+    };
+    caption(e.arg("left"), e.num("leftx", 0.28), pal::red);
+    caption(e.arg("right"), e.num("rightx", 0.76), pal::grass);
+    return true;
+}
+
+bool carrotHead(cairo_t* cr, double w, double h, const Entry& e, std::string* error) {
+    const double top = e.num("top", 0);
+    if (!(top >= 0 && top < h * 0.5)) return fail(error, "art-carrot-head: top must leave most of the height");
+    const double lw = std::max(1.0, w * 0.03);
+    const double cx = w / 2, leafTop = top + lw, shoulder = top + (h - top) * 0.3;
+    // The leaves: five blades fanned out above the shoulder.
+    for (int i = -2; i <= 2; ++i) {
+        cairo_save(cr);
+        cairo_translate(cr, cx + i * w * 0.06, shoulder + lw * 2);
+        cairo_rotate(cr, i * 0.32);
+        const double len = (shoulder - leafTop) * (i == 0 ? 1.0 : std::abs(i) == 1 ? 0.92 : 0.78);
+        ellipse(cr, 0, -len / 2, w * 0.075, len / 2);
+        body(cr, i % 2 == 0 ? pal::leaf : pal::grass, -len, 0, lw);
+        cairo_restore(cr);
+    }
+    // The root: round shoulders, narrowing to its tip at the bottom.
+    const double bw = w * 0.86 - lw * 2, bottom = h - lw;
+    cairo_move_to(cr, cx - bw / 2, shoulder + bw * 0.25);
+    cairo_curve_to(cr, cx - bw / 2, shoulder - bw * 0.1, cx + bw / 2, shoulder - bw * 0.1, cx + bw / 2, shoulder + bw * 0.25);
+    cairo_curve_to(cr, cx + bw / 2, shoulder + (bottom - shoulder) * 0.6, cx + bw * 0.12, bottom - lw, cx, bottom);
+    cairo_curve_to(cr, cx - bw * 0.12, bottom - lw, cx - bw / 2, shoulder + (bottom - shoulder) * 0.6, cx - bw / 2,
+                   shoulder + bw * 0.25);
+    cairo_close_path(cr);
+    cairo_pattern_t* p = cairo_pattern_create_linear(cx - bw / 2, 0, cx + bw / 2, 0);
+    const RGB a = lighter(pal::carrot, 0.3), b = darker(pal::carrot, 0.15);
+    cairo_pattern_add_color_stop_rgb(p, 0, a.r, a.g, a.b);
+    cairo_pattern_add_color_stop_rgb(p, 1, b.r, b.g, b.b);
+    cairo_set_source(cr, p);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(p);
+    outline(cr, lw);
+    // Grooves on the lower part.
+    for (int i = 0; i < 3; ++i) {
+        const double y = shoulder + (bottom - shoulder) * (0.55 + i * 0.12);
+        const double half = bw * (0.32 - i * 0.08);
+        cairo_move_to(cr, cx - half, y);
+        cairo_line_to(cr, cx - half * 0.4, y + lw);
+        outline(cr, lw * 0.7, darker(pal::carrot, 0.35));
+        cairo_move_to(cr, cx + half * 0.3, y + h * 0.04);
+        cairo_line_to(cr, cx + half, y + h * 0.04 - lw);
+        outline(cr, lw * 0.7, darker(pal::carrot, 0.35));
+    }
+    // The face: two eyes with a shine, rosy cheeks, a wide smile.
+    const double fy = shoulder + bw * 0.32, eye = bw * 0.07;
+    for (int s : {-1, 1}) {
+        ellipse(cr, cx + s * bw * 0.17, fy, eye, eye * 1.3);
+        set(cr, pal::ink);
+        cairo_fill(cr);
+        ellipse(cr, cx + s * bw * 0.17 + eye * 0.35, fy - eye * 0.5, eye * 0.35, eye * 0.35);
+        set(cr, pal::white);
+        cairo_fill(cr);
+        ellipse(cr, cx + s * bw * 0.3, fy + bw * 0.16, bw * 0.08, bw * 0.05);
+        set(cr, pal::red, 0.35);
+        cairo_fill(cr);
+    }
+    cairo_arc(cr, cx, fy + bw * 0.1, bw * 0.16, 0.25, 3.14159265358979 - 0.25);
+    outline(cr, lw * 1.1);
+    return true;
+}
+
+bool dotsPlate(cairo_t* cr, double w, double h, const Entry& e, std::string* error) {
+    const int count = static_cast<int>(e.num("count", 8));
+    const double gap = e.num("gap", 32), socket = e.num("socket", h * 0.6);
+    if (count < 1 || (count - 1) * gap + socket > w) return fail(error, "art-dots-plate: the sockets do not fit");
+    const RGB c = named(e.arg("tone"), pal::ink);
+    const double lw = std::max(1.0, h * 0.06);
+    // A pill of the tone, a socket for each dot along its middle.
+    roundRect(cr, lw, lw, w - 2 * lw, h - 2 * lw, (h - 2 * lw) / 2);
+    set(cr, c, 0.8);
+    cairo_fill_preserve(cr);
+    outline(cr, lw, lighter(c, 0.5));
+    const double x0 = w / 2 - (count - 1) * gap / 2;
+    for (int i = 0; i < count; ++i) {
+        ellipse(cr, x0 + i * gap, h / 2, socket / 2, socket / 2);
+        set(cr, darker(c, 0.5));
+        cairo_fill_preserve(cr);
+        set(cr, lighter(c, 0.6), 0.9);
+        cairo_set_line_width(cr, lw);
+        cairo_stroke(cr);
+    }
+    return true;
+}
+
+}  // namespace
+
+void registerSideModeArtDrawings() {
+    registerDrawing("art-dots-plate", dotsPlate);
+    registerDrawing("art-word", word);
+    registerDrawing("art-best-plate", bestPlate);
+    registerDrawing("art-side-board", sideBoard);
+    registerDrawing("art-carrot-head", carrotHead);
+}
+
+}  // namespace dgb
