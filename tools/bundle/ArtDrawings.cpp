@@ -6,7 +6,8 @@
 //   art-panel    tone=wood|paper|sky|dark|leaf text= note= icon= clear= foot=
 //                (clear: points left empty at the top; foot: points at the bottom kept free of
 //                lettering, where the screen lays the panel's buttons)
-//   art-tip      text= colour= tail=0     a speech bubble with a message (tail=0: a bubble pointing nowhere)
+//   art-tip      text= colour= tail=0|right  a speech bubble with a message (tail=0: a bubble pointing nowhere;
+//                                        tail=right: its tail under its right part)
 //   art-digit    text= colour= badge=1
 //   art-icon     icon= colour= badge=RRGGBB|word gray=1
 //   art-bunny    pose=run|stand|happy|sad|head|explode frame= frames= headroom=   (headroom: points kept clear above the ears)
@@ -220,9 +221,13 @@ bool tip(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
     const bool tail = e.arg("tail") != "0";
     roundRect(cr, lw, lw, w - 2 * lw, h * 0.84 - lw, r);
     if (tail) {
-        cairo_move_to(cr, w * 0.22, h * 0.8);
-        cairo_line_to(cr, w * 0.16, h - lw);
-        cairo_line_to(cr, w * 0.34, h * 0.8);
+        // Under the bubble's left part, or its right part (tail=right) for a
+        // tip that speaks of something below and right of it.
+        const bool right = e.arg("tail") == "right";
+        auto x = [&](double share) { return right ? w * (1 - share) : w * share; };
+        cairo_move_to(cr, x(0.22), h * 0.8);
+        cairo_line_to(cr, x(0.16), h - lw);
+        cairo_line_to(cr, x(0.34), h * 0.8);
         cairo_close_path(cr);
     }
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
@@ -525,7 +530,7 @@ bool scene(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
                            p2[1] - (p3[1] - p1[1]) / 6, p2[0], p2[1]);
         }
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-        cairo_set_line_width(cr, std::min(w, h) * 0.05);
+        cairo_set_line_width(cr, std::min(w, h) * dgLandRoad::kRoadWidthShare);
         set(cr, edge, 0.7);
         cairo_stroke_preserve(cr);
         cairo_set_line_width(cr, std::min(w, h) * 0.036);
