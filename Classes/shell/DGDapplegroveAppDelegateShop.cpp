@@ -234,7 +234,7 @@ void DGDapplegroveAppDelegate::createShopStuff(OWNode* parent, OWSelectorCallFun
         {3, "freeBubble3", "freeBubble3-gray", owCallFuncN(DGDapplegroveAppDelegate::freeItem3Callback)},
         {4, "freeBubble4", "freeBubble4-gray", owCallFuncN(DGDapplegroveAppDelegate::freeItem4Callback)},
     };
-    CGSize offer4Size = CGSizeMake(110, 110);
+    CGSize offer4Size = CGSizeMake(96, 96);
     bool first = true;
     // Each offer with the words that say what it does and pays, at its right
     // (for a Chinese player the words name the microblogs).

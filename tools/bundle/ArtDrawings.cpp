@@ -3,9 +3,10 @@
 //
 //   art-button   shape=pill|round|square colour= icon= label= pressed=1 gray=1
 //   art-title    text= colour= ribbon=RRGGBB|word
-//   art-panel    tone=wood|paper|sky|dark|leaf text= note= icon= clear= foot=
+//   art-panel    tone=wood|paper|sky|dark|leaf text= note= icon= clear= foot= band= bandtop= footicon=
 //                (clear: points left empty at the top; foot: points at the bottom kept free of
-//                lettering, where the screen lays the panel's buttons)
+//                lettering, where the screen lays the panel's buttons; footicon: three signs in a row in a foot
+//                that the buttons leave empty)
 //   art-tip      text= colour= tail=0|right  a speech bubble with a message (tail=0: a bubble pointing nowhere;
 //                                        tail=right: its tail under its right part)
 //   art-digit    text= colour= badge=1
@@ -189,6 +190,13 @@ bool panel(cairo_t* cr, double w, double h, const Entry& e, std::string* error) 
             cairo_set_dash(cr, nullptr, 0, 0);
         }
     }
+    if (std::string deco = e.arg("footicon"); !deco.empty() && foot > 0) {
+        // Three signs in a row in the foot, below the buttons laid on the panel.
+        const double is = std::min(foot * 0.6, w * 0.12);
+        for (int i = -1; i <= 1; ++i)
+            icon(cr, deco, w / 2 + i * is * 1.5 - is / 2, h - foot / 2 - is / 2 + (i ? is * 0.12 : 0), is, is,
+                 colourOf(e, "iconcolour", pal::sun));
+    }
     if (std::string ic = e.arg("icon"); !ic.empty()) {
         // A plate with its sign at the left; the number is laid over it at run time.
         double is = h * 0.8;
@@ -207,8 +215,9 @@ bool panel(cairo_t* cr, double w, double h, const Entry& e, std::string* error) 
     } else if (!text.empty()) {
         // `band`: the title keeps to that share of the height at the top (the
         // panel's buttons are laid over the rest).
+        // `bandtop`: the share of the height above the band (inside a wide rim).
         const double band = e.num("band", 0);
-        if (band > 0) lettering(cr, text, w * 0.15, h * 0.015, w * 0.7, h * band, tc);
+        if (band > 0) lettering(cr, text, w * 0.15, h * e.num("bandtop", 0.015), w * 0.7, h * band, tc);
         else lettering(cr, text, w * 0.1, h * 0.1, w * 0.8, std::min(h * 0.8, std::max(h * 0.3, 40.0)), tc);
     }
     return true;
