@@ -733,7 +733,7 @@ void DGMenuLayer::pointBannerTab() {
     OWNode* tabMenu = m_topBannerMenuItem ? m_topBannerMenuItem->getChildByTag(kTagBannerTab) : nullptr;
     if (!tabMenu || !tabMenu->children()) return;
     for (OWNode* n : owEach<OWNode>(tabMenu->children()))
-        if (auto* tab = dynamic_cast<OWMenuItemSprite*>(n))
+        if (auto* tab = dynamic_cast<DGMenuItemScale*>(n))
             if (auto* image = dynamic_cast<OWSprite*>(tab->normalImage())) image->setFlipY(m_isHugeBannerShow);
 }
 
