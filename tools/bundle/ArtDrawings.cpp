@@ -2,7 +2,7 @@
 // the shared style (ArtStyle.h), steered by the manifest entry's arguments:
 //
 //   art-button   shape=pill|round|square colour= icon= label= pressed=1 gray=1
-//   art-title    text= colour= ribbon=RRGGBB|word
+//   art-title    text= colour= ribbon=RRGGBB|word lead=  (lead: points left empty at the left)
 //   art-panel    tone=wood|paper|sky|dark|leaf text= note= icon= clear= foot= band= bandtop= footicon=
 //                (clear: points left empty at the top; foot: points at the bottom kept free of
 //                lettering, where the screen lays the panel's buttons; footicon: three signs in a row in a foot
@@ -127,8 +127,15 @@ bool button(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
     return true;
 }
 
-bool title(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
+bool title(cairo_t* cr, double w, double h, const Entry& e, std::string* error) {
     RGB c = colourOf(e, "colour", pal::sun);
+    // `lead`: points left empty at the frame's left, the title drawn in the
+    // rest (a screen that places the frame by its middle sees the title
+    // stand that much further right).
+    const double lead = e.num("lead", 0);
+    if (!(lead >= 0 && lead < w)) return fail(error, "art-title: lead must leave part of the width");
+    cairo_translate(cr, lead, 0);
+    w -= lead;
     std::string ribbon = e.arg("ribbon");
     if (!ribbon.empty()) {
         RGB rc = named(ribbon, pal::red);
