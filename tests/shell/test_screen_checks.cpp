@@ -1,0 +1,189 @@
+// The shared screen checks on hand-made screens: a text's height is its
+// capitals' ink as drawn (a bitmap font's padding and line height do not
+// count; scales and the content scale do), hidden, clear and off-window texts
+// are not drawn, an outlined number counts once, and buttons cut by the
+// window or lying on each other are reported.
+#include <gtest/gtest.h>
+#include <gtest/gtest-spi.h>
+
+#include <string>
+#include <vector>
+
+#include "DGDigitalWithStroke.h"
+#include "OWBMFontMaker.h"
+#include "OWFileUtils.h"
+#include "OWLabelBMFont.h"
+#include "OWLabelTTF.h"
+#include "OWLayer.h"
+#include "OWMenu.h"
+#include "OWMenuItem.h"
+#include "OWScene.h"
+#include "OWSprite.h"
+#include "OWTextureCache.h"
+#include "ow_test_images.h"
+#include "ow_test_screen.h"
+#include "ow_test_screen_checks.h"
+
+namespace {
+
+// DejaVu Sans Bold draws its capitals and digits 1493 units high on a
+// 2048-unit em.
+constexpr float kCapHeight = 1493.f / 2048.f;
+
+class ScreenChecks : public ::testing::Test {
+protected:
+    owtest::Screen screen;
+    OWLayer* layer = nullptr;
+    std::string dir;
+
+    void SetUp() override {
+        owContentScaleFactor = 1.f;
+        ASSERT_TRUE(screen.open(
+            [this] {
+                OWScene* s = OWScene::node();
+                layer = OWLayer::node();
+                s->addChild(layer);
+                return s;
+            },
+            480, 320));
+        dir = owtest::scratchDir("screen_checks");
+    }
+    void TearDown() override {
+        screen.close();
+        OWLabelBMFont::purgeCachedData();
+        OWTextureCache::purgeSharedTextureCache();
+        owContentScaleFactor = 1.f;
+    }
+
+    // A bitmap font of DejaVu Sans Bold at `px` pixels, its glyphs `padding`
+    // clear pixels apart on the page, with an outline of `outline` pixels.
+    std::string bitmapFont(const std::string& name, float px, int32_t padding, int32_t outline = 0) {
+        OWBMFontMakerOptions o;
+        o.fontPath = OWFileUtils::fullPathFromRelativePath("fonts/DejaVuSans-Bold.ttf");
+        o.pixelSize = px;
+        o.spacing = padding;
+        o.outlineWidth = outline;
+        o.characters = U"0123456789:HBestabcx ";
+        o.pageFileName = name + ".png";
+        std::string fnt, error;
+        OWBMFontPage page;
+        EXPECT_TRUE(owMakeBitmapFont(o, fnt, page, error)) << error;
+        EXPECT_TRUE(owWritePagePNG(dir + "/" + name + ".png", page, error)) << error;
+        EXPECT_TRUE(owWriteTextFile(dir + "/" + name + ".fnt", fnt, error)) << error;
+        return dir + "/" + name + ".fnt";
+    }
+
+    static float heightOf(OWNode* root, const std::string& text) {
+        for (const owtest::DrawnText& t : owtest::drawnTexts(root))
+            if (t.text == text) return t.heightPx;
+        return -1;
+    }
+};
+
+// A label of a known font size at a known scale, on one-density and
+// double-density screens: the reported height is the font's capital height
+// through every scale above it, within a pixel, whatever the glyph frames
+// and the line hold around the ink.
+TEST_F(ScreenChecks, TextHeightIsTheCapitalsInkThroughEveryScale) {
+    struct Case {
+        float contentScale, points, labelScale, parentScale;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1, 40, 0.5f, 1, "H1"}, {1, 24, 1, 0.75f, "Best 30"}, {2, 40, 0.5f, 1, "H1"}, {2, 17, 1, 1, "12:05"},
+        {1, 30, 0.6f, 1, "best"},  // no capital: the font's own "H"
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " at content scale " + std::to_string(c.contentScale));
+        owContentScaleFactor = c.contentScale;
+        const float expected = kCapHeight * c.points * c.labelScale * c.parentScale;
+
+        OWNode* holder = OWNode::node();
+        holder->setScale(c.parentScale);
+        holder->setPosition(CGPointMake(240, 160));
+        layer->addChild(holder);
+        // Wide padding: a glyph's frame on the page is much taller than its ink.
+        const std::string fnt = bitmapFont("font" + std::to_string(n++), c.points * c.contentScale, 12);
+        OWLabelBMFont* bm = OWLabelBMFont::labelWithString(c.text, fnt);
+        ASSERT_NE(bm, nullptr);
+        ASSERT_EQ(bm->configuration()->error(), "");
+        bm->setScale(c.labelScale);
+        holder->addChild(bm);
+        EXPECT_NEAR(heightOf(holder, c.text), expected, 1.0) << "bitmap font";
+        EXPECT_GT(bm->configuration()->commonHeight() / c.contentScale * c.labelScale * c.parentScale, expected + 3)
+            << "the line is no measure of the ink";
+        holder->removeChild(bm, true);
+
+        OWLabelTTF* ttf = OWLabelTTF::labelWithString(c.text, "DejaVuSans-Bold", c.points);
+        ASSERT_NE(ttf, nullptr);
+        ttf->setScale(c.labelScale);
+        holder->addChild(ttf);
+        EXPECT_NEAR(heightOf(holder, c.text), expected, 1.0) << "font label";
+        layer->removeChild(holder, true);
+    }
+}
+
+// What a player cannot see is no drawn text; an outlined number is one.
+TEST_F(ScreenChecks, OnlyTextsAPlayerSeesAreCountedAndAnOutlinedNumberOnce) {
+    const std::string fnt = bitmapFont("seen", 20, 2);
+    auto add = [&](const std::string& text, CGPoint at, OWNode* parent) {
+        OWLabelBMFont* l = OWLabelBMFont::labelWithString(text, fnt);
+        l->setPosition(at);
+        parent->addChild(l);
+        return l;
+    };
+    add("10", CGPointMake(100, 100), layer);
+    add("11", CGPointMake(100, 150), layer)->setVisible(false);
+    add("12", CGPointMake(100, 200), layer)->setOpacity(0);
+    add("13", CGPointMake(600, 100), layer);  // beyond the right edge
+    OWNode* hidden = OWNode::node();
+    hidden->setVisible(false);
+    layer->addChild(hidden);
+    add("14", CGPointMake(200, 100), hidden);
+    add("   ", CGPointMake(200, 200), layer);
+    DGDigitalWithStroke* outlined =
+        DGDigitalWithStroke::initWithNumber(15, fnt, CGPointMake(300, 300), fnt, owColor3B{0, 0, 0}, 2);
+    ASSERT_NE(outlined, nullptr);
+    layer->addChild(outlined);
+
+    std::vector<std::string> seen;
+    for (const owtest::DrawnText& t : owtest::drawnTexts(screen.director->runningScene())) {
+        seen.push_back(t.text);
+        EXPECT_TRUE(CGRectContainsRect(CGRectMake(0, 0, 480, 320), t.windowRect)) << t.text;
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"10", "15"}));
+
+    // Under 10 points, the check names the text.
+    EXPECT_NONFATAL_FAILURE(owtest::expectReadableText(outlined, "small", 20), "\"15\" is drawn");
+    owtest::expectReadableText(layer, "large", 10);
+}
+
+// Buttons: one cut by the window's edge, two lying on each other; a menu
+// that takes no taps may lie under another's button.
+TEST_F(ScreenChecks, ButtonsCutByTheEdgeOrOverlappingAreReported) {
+    auto button = [](CGPoint at) {
+        OWMenuItem* item = OWMenuItem::itemWithBlock([](OWObject*) {});
+        item->setContentSize(CGSizeMake(60, 40));
+        item->setPosition(at);
+        return item;
+    };
+    OWMenu* menu = OWMenu::menuWithItems({button(CGPointMake(100, 100)), button(CGPointMake(200, 100))});
+    menu->setPosition(CGPointZero);
+    layer->addChild(menu);
+    owtest::expectControlsApartAndInside(layer, "apart");
+
+    OWMenu* idle = OWMenu::menuWithItems({button(CGPointMake(110, 110))});
+    idle->setPosition(CGPointZero);
+    idle->setIsTouchEnabled(false);
+    layer->addChild(idle);
+    owtest::expectControlsApartAndInside(layer, "under an idle menu");
+
+    OWMenuItem* onTop = button(CGPointMake(130, 100));
+    menu->addChild(onTop);
+    EXPECT_NONFATAL_FAILURE(owtest::expectControlsApartAndInside(layer, "overlap"), "overlaps");
+    onTop->setPosition(CGPointMake(470, 200));
+    EXPECT_NONFATAL_FAILURE(owtest::expectControlsApartAndInside(layer, "edge"), "cut by the edge");
+}
+
+}  // namespace

@@ -1,0 +1,322 @@
+// Checks any screen test can run on a node tree, on any device:
+//  - drawnTexts: every text a player sees under a node, with the height its
+//    capitals or digits are drawn at, in window points (480 x 320 on both
+//    phones, so a double-density phone counts like the small one). The height
+//    is the ink of the glyphs, not the line or the glyph frame: a bitmap
+//    font's glyphs are measured on its page image (its alpha), a font label's
+//    capitals are rendered with its font at its size and measured the same
+//    way; node scales, the content scale and rotations are all in it.
+//  - expectReadableText: no such text under a size (10 points by default).
+//  - expectControlsApartAndInside: every button lies whole inside the window
+//    and no two buttons that take taps overlap beyond a hair.
+// Header only; links the engine (rendering, extensions).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "OWBMFontMaker.h"
+#include "OWDirector.h"
+#include "OWFileUtils.h"
+#include "OWFontRenderer.h"
+#include "OWImage.h"
+#include "OWLabelAtlas.h"
+#include "OWLabelBMFont.h"
+#include "OWLabelTTF.h"
+#include "OWMenu.h"
+#include "OWMenuItem.h"
+#include "OWNode.h"
+#include "OWRGBAProtocol.h"
+#include "OWScrollView.h"
+#include "OWSprite.h"
+#include "ow_test_node_rect.h"
+
+namespace owtest {
+
+struct DrawnText {
+    OWNode* node;
+    std::string text;
+    float heightPx;     // capital or digit height as drawn, window points
+    CGRect windowRect;  // the label's rectangle in window points
+};
+
+namespace screen_checks {
+
+// A pixel counts as ink from half coverage on: the glyph's antialiased rim
+// adds half a pixel at most on each side. A bitmap font's baked outline is
+// ink (it is drawn), its transparent padding is not.
+constexpr uint8_t kInk = 128;
+
+// The alpha of a picture file, read once per file (and again when it changes).
+struct Alpha {
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> a;
+    bool ok = false;
+};
+
+inline const Alpha& pictureAlpha(const std::string& relative) {
+    static std::map<std::string, Alpha> cache;
+    const std::string path = OWFileUtils::fullPathFromRelativePath(relative);
+    struct stat st{};
+    std::ostringstream key;
+    key << path;
+    if (::stat(path.c_str(), &st) == 0) key << '|' << st.st_size << '|' << st.st_mtim.tv_sec << '.' << st.st_mtim.tv_nsec;
+    auto found = cache.find(key.str());
+    if (found != cache.end()) return found->second;
+    Alpha out;
+    if (OWImage* img = OWImage::imageWithContentsOfFile(path); img && !img->empty()) {
+        out.width = img->width();
+        out.height = img->height();
+        out.a.assign(static_cast<std::size_t>(out.width) * out.height, 255);
+        const std::size_t bpp = img->bytesPerPixel();
+        if (img->hasAlpha())
+            for (uint32_t y = 0; y < out.height; ++y) {
+                const uint8_t* row = img->pixels() + y * img->bytesPerRow();
+                for (uint32_t x = 0; x < out.width; ++x) out.a[y * out.width + x] = row[x * bpp + (bpp - 1)];
+            }
+        out.ok = true;
+    }
+    return cache.emplace(key.str(), std::move(out)).first->second;
+}
+
+// Rows from the first to the last that hold ink, within a rectangle of an
+// alpha map (rows from the top); 0 without ink.
+inline float inkRows(const uint8_t* alpha, uint32_t stride, uint32_t rows, int x0, int y0, int w, int h) {
+    int first = -1, last = -1;
+    for (int y = std::max(0, y0); y < std::min<int>(static_cast<int>(rows), y0 + h); ++y)
+        for (int x = std::max(0, x0); x < std::min<int>(static_cast<int>(stride), x0 + w); ++x)
+            if (alpha[static_cast<std::size_t>(y) * stride + x] >= kInk) {
+                if (first < 0) first = y;
+                last = y;
+                break;
+            }
+    return first < 0 ? 0.f : static_cast<float>(last - first + 1);
+}
+
+// A length along a node's own y axis (its points), in window points.
+inline float windowLength(OWNode* n, float h) {
+    const CGPoint a = n->convertToWorldSpace(CGPointZero), b = n->convertToWorldSpace(CGPointMake(0, h));
+    return std::hypot(b.x - a.x, b.y - a.y);
+}
+
+inline bool capitalOrDigit(char32_t c) { return (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9'); }
+
+// Labels lay their pixels out at the content scale of the time.
+inline float contentScale() { return owContentScaleFactor; }
+
+// A bitmap-font label: the ink of its capitals and digits, each through its
+// own character sprite; without any, the font's "H" (or "0"), else its
+// tallest glyph.
+inline float bitmapFontHeight(OWLabelBMFont* label) {
+    OWBMFontConfiguration* font = label->configuration();
+    if (!font) return 0;
+    const Alpha& page = pictureAlpha(font->atlasName());
+    const float cs = contentScale();
+    auto inkOf = [&](char32_t c) -> float {
+        if (c >= kOWBMFontGlyphCount) return 0;
+        const CGRect r = font->glyph(static_cast<uint32_t>(c)).rect;
+        if (r.size.width <= 0 || r.size.height <= 0) return 0;
+        if (!page.ok) return r.size.height;
+        return inkRows(page.a.data(), page.width, page.height, static_cast<int>(r.origin.x),
+                       static_cast<int>(r.origin.y), static_cast<int>(r.size.width), static_cast<int>(r.size.height));
+    };
+    std::u32string chars;
+    if (!owDecodeUTF8(label->string(), chars)) return 0;
+    float caps = 0, any = 0;
+    int32_t unit = 0;  // the sprites are tagged by UTF-16 index
+    for (char32_t c : chars) {
+        const int32_t tag = unit;
+        unit += c > 0xFFFF ? 2 : 1;
+        if (c == U'\n' || c == U' ') continue;
+        OWNode* sprite = label->getChildByTag(tag);
+        if (!sprite || !sprite->visible()) continue;
+        if (auto* rgba = dynamic_cast<OWRGBAProtocol*>(sprite); rgba && rgba->opacity() == 0) continue;
+        const float h = windowLength(sprite, inkOf(c) / cs);
+        if (capitalOrDigit(c)) caps = std::max(caps, h);
+        else any = std::max(any, h);
+    }
+    if (caps > 0) return caps;
+    for (char32_t c : {U'H', U'0'})
+        if (const float ink = inkOf(c); ink > 0) return windowLength(label, ink / cs);
+    return any;
+}
+
+// A font label: its capitals and digits (an "H" without any) rendered with
+// the font and size its texture was made with.
+inline float fontLabelHeight(OWLabelTTF* label) {
+    const float px = label->fontSizeInPixels();
+    const float cs = contentScale();
+    std::string sample;
+    for (char c : label->string())
+        if (capitalOrDigit(static_cast<unsigned char>(c)) && sample.find(c) == std::string::npos) sample += c;
+    if (sample.empty()) sample = "H";
+    OWFont* font = OWFont::fontWithName(label->fontName(), px);
+    if (!font) font = OWFont::customFontWithName(label->fontName(), px);
+    if (font) font = font->coveringText(sample);
+    if (!font) return windowLength(label, 0.7f * px / cs);
+    const CGSize size = font->sizeWithString(sample);
+    const auto w = static_cast<uint32_t>(std::ceil(size.width)), h = static_cast<uint32_t>(std::ceil(size.height));
+    if (w == 0 || h == 0) return 0;
+    std::vector<uint8_t> bitmap(static_cast<std::size_t>(w) * h, 0);
+    font->drawInRect(sample, CGRectMake(0, 0, static_cast<float>(w), static_cast<float>(h)), UILineBreakModeClip,
+                     UITextAlignmentLeft, bitmap.data(), w, h);
+    return windowLength(label, inkRows(bitmap.data(), w, h, 0, 0, static_cast<int>(w), static_cast<int>(h)) / cs);
+}
+
+// Shown: the node and every parent visible, and the node itself not fully
+// transparent. (This engine passes no opacity down to children: a clear
+// parent still shows its labels, so only the label's own opacity counts.)
+inline bool shown(OWNode* n) {
+    for (OWNode* p = n; p; p = p->parent())
+        if (!p->visible()) return false;
+    auto* rgba = dynamic_cast<OWRGBAProtocol*>(n);
+    return !rgba || rgba->opacity() > 0;
+}
+
+inline bool offScreen(CGRect r, CGSize win) {
+    return r.origin.x >= win.width || r.origin.y >= win.height || r.origin.x + r.size.width <= 0 ||
+           r.origin.y + r.size.height <= 0;
+}
+
+inline void collectTexts(OWNode* n, std::vector<DrawnText>& out) {
+    if (!n->visible()) return;
+    OWDirector* director = OWDirector::currentDirector();
+    const CGSize win = director ? director->winSize() : CGSizeMake(1e9f, 1e9f);
+    auto* protocol = dynamic_cast<OWLabelProtocol*>(n);
+    if (protocol && shown(n)) {
+        const std::string text = protocol->string();
+        const CGRect r = worldRect(n);
+        const bool outside = offScreen(r, win);
+        float h = 0;
+        if (auto* bm = dynamic_cast<OWLabelBMFont*>(n)) h = bitmapFontHeight(bm);
+        else if (auto* ttf = dynamic_cast<OWLabelTTF*>(n)) h = fontLabelHeight(ttf);
+        else if (auto* atlas = dynamic_cast<OWLabelAtlas*>(n))  // character tiles: the tile's height
+            h = windowLength(atlas, static_cast<float>(atlas->itemHeight()));
+        const bool blank = text.find_first_not_of(" \n\t") == std::string::npos;
+        if (!outside && !blank && h > 0) out.push_back({n, text, h, r});
+    }
+    // A bitmap-font label's children are its characters, counted with it.
+    if (dynamic_cast<OWLabelBMFont*>(n)) return;
+    if (OWArray* kids = n->children())
+        for (OWNode* k : owEach<OWNode>(kids)) collectTexts(k, out);
+}
+
+// Overlap beyond a hair (antialiased edges may touch).
+inline bool overlaps(CGRect a, CGRect b) {
+    const float dx = std::min(a.origin.x + a.size.width, b.origin.x + b.size.width) - std::max(a.origin.x, b.origin.x);
+    const float dy = std::min(a.origin.y + a.size.height, b.origin.y + b.size.height) - std::max(a.origin.y, b.origin.y);
+    return dx > 1 && dy > 1;
+}
+
+inline bool inside(CGRect r, CGSize win) {
+    return r.origin.x >= -0.5f && r.origin.y >= -0.5f && r.origin.x + r.size.width <= win.width + 0.5f &&
+           r.origin.y + r.size.height <= win.height + 0.5f;
+}
+
+inline std::string describe(OWNode* n) {
+    std::ostringstream s;
+    s << n->className() << " tag " << n->tag();
+    if (OWNode* p = n->parent()) s << " in " << p->className() << " tag " << p->tag();
+    if (OWNode* p = n->parent(); p && p->parent()) s << " in " << p->parent()->className() << " tag " << p->parent()->tag();
+    const CGRect r = worldRect(n);
+    s << " at (" << r.origin.x << ", " << r.origin.y << ") " << r.size.width << "x" << r.size.height;
+    return s.str();
+}
+
+inline bool isDescendant(OWNode* n, OWNode* of) {
+    for (OWNode* p = n; p; p = p->parent())
+        if (p == of) return true;
+    return false;
+}
+
+// A button takes taps: an item in a menu that takes touches.
+inline bool takesTaps(OWNode* n) {
+    auto* item = dynamic_cast<OWMenuItem*>(n);
+    auto* menu = item ? dynamic_cast<OWMenu*>(item->parent()) : nullptr;
+    return menu && menu->isTouchEnabled();
+}
+
+// The drawn nodes in drawing order (children below zero, the node, the
+// rest), each with whether a scroll view holds it (its view clips it).
+struct Drawn {
+    OWNode* node;
+    bool inScroll;
+};
+inline void collectDrawn(OWNode* n, bool inScroll, std::vector<Drawn>& out) {
+    if (!n->visible()) return;
+    inScroll = inScroll || dynamic_cast<OWScrollView*>(n) != nullptr;
+    std::vector<OWNode*> kids;
+    if (OWArray* c = n->children())
+        for (OWNode* k : owEach<OWNode>(c)) kids.push_back(k);
+    std::stable_sort(kids.begin(), kids.end(), [](OWNode* a, OWNode* b) { return a->zOrder() < b->zOrder(); });
+    auto k = kids.begin();
+    for (; k != kids.end() && (*k)->zOrder() < 0; ++k) collectDrawn(*k, inScroll, out);
+    out.push_back({n, inScroll});
+    for (; k != kids.end(); ++k) collectDrawn(*k, inScroll, out);
+}
+inline std::vector<Drawn> drawnNodes(OWNode* root) {
+    std::vector<Drawn> out;
+    if (!root) return out;
+    for (OWNode* p = root->parent(); p; p = p->parent())
+        if (!p->visible()) return out;
+    bool inScroll = false;
+    for (OWNode* p = root->parent(); p; p = p->parent()) inScroll = inScroll || dynamic_cast<OWScrollView*>(p);
+    collectDrawn(root, inScroll, out);
+    return out;
+}
+
+}  // namespace screen_checks
+
+// Every visible text drawn under root, in drawing order of the tree.
+inline std::vector<DrawnText> drawnTexts(OWNode* root) {
+    std::vector<DrawnText> out;
+    if (!root) return out;
+    for (OWNode* p = root->parent(); p; p = p->parent())
+        if (!p->visible()) return out;
+    screen_checks::collectTexts(root, out);
+    return out;
+}
+
+// No text under root has capitals or digits under minPx window points.
+inline void expectReadableText(OWNode* root, const std::string& where, float minPx = 10.f) {
+    for (const DrawnText& t : drawnTexts(root)) {
+        EXPECT_GE(t.heightPx, minPx) << where << ": \"" << t.text << "\" is drawn " << t.heightPx
+                                     << " points high: " << screen_checks::describe(t.node);
+    }
+}
+
+// Every button drawn lies whole inside the window (one wholly off it is put
+// away, one in a scroll view is clipped by the view), and no two buttons that
+// take taps overlap beyond a hair (a button laid on another, as a banner's
+// close button on the banner, is a part of it: its menu takes the tap first).
+inline void expectControlsApartAndInside(OWNode* root, const std::string& where) {
+    using namespace screen_checks;
+    const CGSize win = OWDirector::sharedDirector()->winSize();
+    std::vector<OWNode*> buttons;
+    for (const Drawn& d : drawnNodes(root)) {
+        if (!dynamic_cast<OWMenuItem*>(d.node)) continue;
+        const CGRect r = worldRect(d.node);
+        if (offScreen(r, win)) continue;
+        if (!d.inScroll) {
+            EXPECT_TRUE(inside(r, win)) << where << ": cut by the edge: " << describe(d.node);
+        }
+        if (takesTaps(d.node)) buttons.push_back(d.node);
+    }
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        for (std::size_t j = i + 1; j < buttons.size(); ++j)
+            if (!isDescendant(buttons[i], buttons[j]) && !isDescendant(buttons[j], buttons[i])) {
+                EXPECT_FALSE(overlaps(worldRect(buttons[i]), worldRect(buttons[j])))
+                    << where << ": " << describe(buttons[i]) << " overlaps " << describe(buttons[j]);
+            }
+}
+
+}  // namespace owtest
