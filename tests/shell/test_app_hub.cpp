@@ -41,6 +41,7 @@
 #include "ow_test_http.h"
 #include "ow_test_images.h"
 #include "ow_test_node_rect.h"
+#include "ow_test_screen_checks.h"
 #include "ow_test_screen.h"
 
 namespace K = DGAppHubKeys;
@@ -769,6 +770,7 @@ TEST_F(AppHub, MoreGamesThatCannotOpenItsPageSaysSo) {
         ASSERT_NE(hub, nullptr);
         OWNode* more = hub->getChildByTag(AppHubScene::kTagMoreGamesMenu);
         ASSERT_TRUE(more && more->children() && more->children()->count() == 1);
+        owtest::expectControlsApartAndInside(screen.director->runningScene(), "hub");
         screen.tap(centreOf(static_cast<OWNode*>(more->children()->objectAtIndex(0))));
         auto alerts = UIAlertView::visibleAlerts();
         if (c.opens) {

@@ -43,6 +43,7 @@
 #include "launched_menu_fixture.h"
 #include "ow_test_images.h"
 #include "ow_test_node_rect.h"
+#include "ow_test_screen_checks.h"
 
 namespace {
 
@@ -707,6 +708,7 @@ TEST_P(PlayedLand, ScoreCardsTheRatingBubbleTheBossRibbonAndTheEndlessTipKeepCle
     const bool tablet = GetParam() == OWDeviceKind::Tablet;
     run(1.0f);
     frame(deviceName(GetParam()) + "-played");
+    owtest::expectControlsApartAndInside(director->runningScene(), deviceName(GetParam()) + " played land");
 
     // Every card stands clear of the buttons around it: the Endless road,
     // the rating bubble, back, Zen, the flower and the duck.

@@ -43,6 +43,7 @@
 #include "launched_menu_fixture.h"
 #include "ow_test_images.h"
 #include "ow_test_node_rect.h"
+#include "ow_test_screen_checks.h"
 
 namespace {
 
@@ -804,6 +805,8 @@ TEST_P(MainMenuOnDevices, TheLinkBoardComesToRestWholeOnScreenUnderItsSixLinks) 
         EXPECT_LE(r.origin.y + r.size.height, b.origin.y + b.size.height) << "link " << tag << " above the board";
     }
     frame(device() + "-link-board-open");
+    owtest::expectControlsApartAndInside(director->runningScene(), device() + " link board");
+    owtest::expectReadableText(director->runningScene(), device() + " link board");
 }
 
 // The score dialog: its title has a band of its own above the buttons (60
@@ -850,6 +853,8 @@ TEST_P(MainMenuOnDevices, TheScoreDialogHoldsItsTitleAndButtonsClearOfTheMenusAb
     ASSERT_NE(tab, nullptr);
     EXPECT_TRUE(apart(d, owtest::worldRect(tab))) << "the banner's tab is drawn over the dialog";
     frame(device() + "-score-dialog");
+    owtest::expectControlsApartAndInside(dialog, device() + " score dialog");
+    owtest::expectReadableText(dialog, device() + " score dialog");
 }
 
 // The banner's tab shows which way a tap moves the banner; a tap on the

@@ -17,6 +17,7 @@
 #include "OWSpriteFrame.h"
 #include "launched_menu_fixture.h"
 #include "ow_test_node_rect.h"
+#include "ow_test_screen_checks.h"
 
 namespace {
 
@@ -408,6 +409,8 @@ TEST_F(Shop, ShopOffersStandWholeBelowTheTitleBar) {
             }
         }
         frame(device + "-offers");
+        owtest::expectControlsApartAndInside(director->runningScene(), device + " shop");
+        owtest::expectReadableText(content, device + " shop offers");
     }
 }
 
