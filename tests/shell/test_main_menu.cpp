@@ -379,7 +379,7 @@ TEST_F(MainMenu, ScoreDialogOpensFreezesAndClosesOnBackOrATapOutside) {
     run(0.2f);
     frame("tablet-score-dialog");
 
-    tap(CGPointMake(556, 449));  // inside: stays
+    tap(CGPointMake(300, 300));  // inside, off its buttons: stays
     run(0.3f);
     EXPECT_NE(menu->getChildByTag(37), nullptr);
     tap(CGPointMake(100, 100));  // outside: closes
