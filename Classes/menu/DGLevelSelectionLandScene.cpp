@@ -125,6 +125,10 @@ CGPoint DGLevelSelectionLandLayer::endlessRoadCorner() const {
     return layoutPoint(CGPointMake(855, 215), CGPointMake(787, 165));
 }
 
+CGPoint DGLevelSelectionLandLayer::endlessArrowPoint() const {
+    return layoutPoint(CGPointMake(930, 248), CGPointMake(862, 198));
+}
+
 OWSprite* DGLevelSelectionLandLayer::frameSprite(const std::string& name) const {
     return OWSprite::spriteWithSpriteFrameName(name);
 }
@@ -248,10 +252,16 @@ void DGLevelSelectionLandLayer::buildLevelButton(int32_t n) {
     if (!tablet_) {
         // The phones' map is tighter than the tablet's: level 3's card stands
         // at its carrot's top left, leaving the right-hand side to the duck's
-        // walk, and level 8's card above the Endless road, clear of its sign.
+        // walk, and level 8's card above the Endless road, clear of its sign
+        // and left of the arrow that points at the road once the land is done.
         const CGSize card = board->contentSizeInPixels();
         if (n == 3) corner.x = at.x - wh.width / 2 + 6 - card.width;
-        if (n == 8) corner.y = std::max(corner.y, endlessRoadCorner().y + 6 + card.height);
+        if (n == 8) {
+            corner.y = std::max(corner.y, endlessRoadCorner().y + 6 + card.height);
+            if (OWSprite* arrow = frameSprite("LevelArrow.png"))
+                corner.x = std::min(corner.x, endlessArrowPoint().x - arrow->contentSizeInPixels().width * 0.7f / 2 - 4 -
+                                                  card.width);
+        }
     }
     board->setPositionInPixels(corner);
     addChild(board, decorZ, n + 39);
@@ -298,7 +308,7 @@ void DGLevelSelectionLandLayer::buildArrow() {
         else if (!tablet_ && index == 2) height = 117;
         at = CGPointMake(target->positionInPixels().x, target->positionInPixels().y + height);
     } else if (index == -1) {
-        at = layoutPoint(CGPointMake(930, 248), CGPointMake(862, 198));
+        at = endlessArrowPoint();
     } else {
         return;  // no current level to point at
     }

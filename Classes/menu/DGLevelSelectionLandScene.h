@@ -116,6 +116,7 @@ public:
     // at scale factor 0.5 see the phone layout shifted by (-240, -160).
     CGPoint layoutPoint(CGPoint tablet, CGPoint phone) const;
     CGPoint endlessRoadCorner() const;
+    CGPoint endlessArrowPoint() const;
 
 private:
     void buildStaticParts();

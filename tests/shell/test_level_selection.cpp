@@ -648,13 +648,14 @@ protected:
         return k == OWDeviceKind::Tablet ? "tablet" : k == OWDeviceKind::PhoneHD ? "phone-hd" : "phone";
     }
     // Every level open with a best score and stars, the land's modes still
-    // locked: every card stands on the map.
-    Land* enterPlayedLand() {
-        if (!start(GetParam(), [](DGUserProfileData* p) {
+    // locked: every card stands on the map. The arrow over level 8 (under
+    // way), or over the Endless road (`finished`).
+    Land* enterPlayedLand(bool finished = false) {
+        if (!start(GetParam(), [finished](DGUserProfileData* p) {
                 for (int n = 2; n <= 8; ++n) p->setLevelUnlockStatus(n);
                 for (int n = 1; n <= 8; ++n) p->setScoreWith(12000 + 1111 * n, n), p->setStarCountAtLevel(n, n % 4);
-                p->setProgressAtLevel(8, 3, 300, 60, 3, false);
-                p->setArrowIndex(8);
+                if (!finished) p->setProgressAtLevel(8, 3, 300, 60, 3, false);
+                p->setArrowIndex(finished ? -1 : 8);
             }))
             return nullptr;
         auto* scene = enterLand<DGLevelSelectionLandScene>(false);
@@ -700,6 +701,31 @@ float clearanceFromRoad(CGRect box, const RoadBand& road) {
         best = std::min(best, std::sqrt(dx * dx + dy * dy) - road.halfWidth);
     }
     return best;
+}
+
+// The arrow, over level 8 or over the Endless road once the land is done,
+// is never covered by a card.
+TEST_P(PlayedLand, TheArrowStandsClearOfTheCards) {
+    for (bool finished : {false, true}) {
+        SCOPED_TRACE(finished ? "finished" : "level 8 under way");
+        Land* land = enterPlayedLand(finished);
+        ASSERT_NE(land, nullptr);
+        run(0.5f);
+        OWNode* arrow = child(land, Land::kTagArrow);
+        ASSERT_NE(arrow, nullptr);
+        for (int n = 1; n <= 8; ++n) {
+            OWNode* card = child(land, n + 39);
+            ASSERT_NE(card, nullptr) << n;
+            // Over the arrow's whole bob.
+            for (int i = 0; i < 8; ++i) {
+                EXPECT_TRUE(apart(worldRect(card), worldRect(arrow)))
+                    << "level " << n << "'s card " << show(worldRect(card)) << " covers the arrow "
+                    << show(worldRect(arrow));
+                run(0.1f);
+            }
+        }
+        frame(deviceName(GetParam()) + (finished ? "-finished" : "-arrow-at-8"));
+    }
 }
 
 TEST_P(PlayedLand, ScoreCardsTheRatingBubbleTheBossRibbonAndTheEndlessTipKeepClear) {
