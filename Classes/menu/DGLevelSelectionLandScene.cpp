@@ -258,9 +258,10 @@ void DGLevelSelectionLandLayer::buildLevelButton(int32_t n) {
         if (n == 3) corner.x = at.x - wh.width / 2 + 6 - card.width;
         if (n == 8) {
             corner.y = std::max(corner.y, endlessRoadCorner().y + 6 + card.height);
-            if (OWSprite* arrow = frameSprite("LevelArrow.png"))
-                corner.x = std::min(corner.x, endlessArrowPoint().x - arrow->contentSizeInPixels().width * 0.7f / 2 - 4 -
-                                                  card.width);
+            if (OWSprite* arrow = frameSprite("LevelArrow.png")) {
+                const float arrowLeft = endlessArrowPoint().x - arrow->contentSizeInPixels().width * 0.7f / 2;
+                corner.x = std::min(corner.x, arrowLeft - 4 - card.width);
+            }
         }
     }
     board->setPositionInPixels(corner);

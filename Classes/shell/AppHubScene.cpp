@@ -457,8 +457,8 @@ void AppHubScene::moreMirthcoveGamesCallback(OWObject*) {
     // A games page that cannot open says so, rather than a tap doing nothing.
     if (url.empty()) std::fprintf(stderr, "hub: no web service host is set, the more-games link has nowhere to go\n");
     if (url.empty() || !OWURLOpener::openURL(url))
-        UIAlertViewHelper::UIAlertViewQuick(OWLocalizedString("MoreGamesTitle"), OWLocalizedString("MoreGamesUnavailable"),
-                                            "OK");
+        UIAlertViewHelper::UIAlertViewQuick(OWLocalizedString("MoreGamesTitle"),
+                                            OWLocalizedString("MoreGamesUnavailable"), "OK");
 }
 
 void AppHubScene::closeAppHubScene(OWObject*) {
