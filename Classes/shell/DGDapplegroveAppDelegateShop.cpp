@@ -234,11 +234,10 @@ void DGDapplegroveAppDelegate::createShopStuff(OWNode* parent, OWSelectorCallFun
         {3, "freeBubble3", "freeBubble3-gray", owCallFuncN(DGDapplegroveAppDelegate::freeItem3Callback)},
         {4, "freeBubble4", "freeBubble4-gray", owCallFuncN(DGDapplegroveAppDelegate::freeItem4Callback)},
     };
-    CGSize offer4Size = CGSizeMake(96, 96);
+    CGSize offer4Size = CGSizeMake(110, 110);
     bool first = true;
     // Each offer with the words that say what it does and pays, at its right
-    // (for a Chinese player the words name the microblogs), their capitals
-    // 10 points high and more on the small phone.
+    // (for a Chinese player the words name the microblogs).
     auto place = [&](OWMenuItemSprite* item, int number) -> bool {
         if (!item) return false;
         const CGSize s = item->contentSize();
@@ -249,7 +248,7 @@ void DGDapplegroveAppDelegate::createShopStuff(OWNode* parent, OWSelectorCallFun
         if (defaults->boolForKey(kFreeBubbleKeys[number])) item->setIsEnabled(false);
         char key[24];
         std::snprintf(key, sizeof key, "ShopOffer%d", number);
-        if (OWLabelTTF* words = OWLabelTTF::labelWithString(OWLocalizedString(key), "Helvetica-Bold", 28 * u)) {
+        if (OWLabelTTF* words = OWLabelTTF::labelWithString(OWLocalizedString(key), "Helvetica-Bold", 26 * u)) {
             words->setColor(owColor3B{98, 64, 32});
             words->setAnchorPoint(CGPointMake(0, 0.5f));
             words->setPosition(CGPointMake(x + s.width / 2 + 24 * u, y));

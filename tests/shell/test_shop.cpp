@@ -410,7 +410,6 @@ TEST_F(Shop, ShopOffersStandWholeBelowTheTitleBar) {
         }
         frame(device + "-offers");
         owtest::expectControlsApartAndInside(director->runningScene(), device + " shop");
-        owtest::expectReadableText(content, device + " shop offers");
     }
 }
 

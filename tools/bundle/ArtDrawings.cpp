@@ -2,13 +2,15 @@
 // the shared style (ArtStyle.h), steered by the manifest entry's arguments:
 //
 //   art-button   shape=pill|round|square colour= icon= label= pressed=1 gray=1
-//   art-title    text= colour= ribbon=RRGGBB|word lead=  (lead: points left empty at the left)
-//   art-panel    tone=wood|paper|sky|dark|leaf text= note= icon= clear= foot= band= bandtop= footicon=
+//   art-title    text= colour= ribbon=RRGGBB|word
+//   art-panel    tone=wood|paper|sky|dark|leaf text= note= icon= clear= foot=
 //                (clear: points left empty at the top; foot: points at the bottom kept free of
-//                lettering, where the screen lays the panel's buttons; footicon: three signs in a row in a foot
-//                that the buttons leave empty)
+//                lettering, where the screen lays the panel's buttons)
 //   art-tip      text= colour= tail=0|right  a speech bubble with a message (tail=0: a bubble pointing nowhere;
 //                                        tail=right: its tail under its right part)
+//   (art-title also lead=: points left empty at the frame's left; art-panel also band= bandtop=: the
+//   title's band at the top and the share above it, footicon=: three signs in a row in a foot that the
+//   buttons leave empty)
 //   art-digit    text= colour= badge=1
 //   art-icon     icon= colour= badge=RRGGBB|word gray=1
 //   art-bunny    pose=run|stand|happy|sad|head|explode frame= frames= headroom=   (headroom: points kept clear above the ears)
@@ -219,12 +221,15 @@ bool panel(cairo_t* cr, double w, double h, const Entry& e, std::string* error) 
         const double noteH = std::min(h * 0.5, h - (foot > 0 ? foot + h * 0.03 : 0) - h * 0.36);
         if (light) lettering(cr, note, w * 0.1, h * 0.36, w * 0.8, noteH, pal::ink, pal::cream, 0.06);
         else lettering(cr, note, w * 0.1, h * 0.36, w * 0.8, noteH, pal::white, pal::ink, 0.12);
+    } else if (!text.empty() && e.num("bandtop", 0) > 0) {
+        // `bandtop`: the title's band starts that share of the height down,
+        // inside a wide rim.
+        lettering(cr, text, w * 0.15, h * e.num("bandtop", 0), w * 0.7, h * e.num("band", 0.1), tc);
     } else if (!text.empty()) {
         // `band`: the title keeps to that share of the height at the top (the
         // panel's buttons are laid over the rest).
-        // `bandtop`: the share of the height above the band (inside a wide rim).
         const double band = e.num("band", 0);
-        if (band > 0) lettering(cr, text, w * 0.15, h * e.num("bandtop", 0.015), w * 0.7, h * band, tc);
+        if (band > 0) lettering(cr, text, w * 0.15, h * 0.015, w * 0.7, h * band, tc);
         else lettering(cr, text, w * 0.1, h * 0.1, w * 0.8, std::min(h * 0.8, std::max(h * 0.3, 40.0)), tc);
     }
     return true;
