@@ -186,4 +186,21 @@ TEST_F(ScreenChecks, ButtonsCutByTheEdgeOrOverlappingAreReported) {
     EXPECT_NONFATAL_FAILURE(owtest::expectControlsApartAndInside(layer, "edge"), "cut by the edge");
 }
 
+// A pale label on a pale ground is reported; the same words in dark ink are
+// not (the ground read back from the drawn window).
+TEST_F(ScreenChecks, PaleTextOnAPaleGroundIsReported) {
+    const uint8_t black[3] = {0, 0, 0}, white[3] = {255, 255, 255};
+    EXPECT_NEAR(owtest::contrastRatio(black, white), 21.0, 0.01);
+    OWLayerColor* paper = OWLayerColor::layerWithColor(owColor4B{250, 240, 214, 255}, 480, 320);
+    layer->addChild(paper);
+    OWLabelTTF* words = OWLabelTTF::labelWithString("Locked", "DejaVuSans-Bold", 20);
+    ASSERT_NE(words, nullptr);
+    words->setPosition(CGPointMake(240, 160));
+    paper->addChild(words);
+    words->setColor(owColor3B{150, 138, 122});
+    EXPECT_NONFATAL_FAILURE(owtest::expectTextContrast(layer, "pale"), "\"Locked\" in (150, 138, 122)");
+    words->setColor(owColor3B{104, 94, 82});
+    owtest::expectTextContrast(layer, "dark");
+}
+
 }  // namespace

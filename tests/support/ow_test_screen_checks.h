@@ -9,16 +9,23 @@
 //  - expectReadableText: no such text under a size (10 points by default).
 //  - expectControlsApartAndInside: every button lies whole inside the window
 //    and no two buttons that take taps overlap beyond a hair.
+//  - expectTextContrast: font labels against the drawn window behind them.
+// (Words drawn into the art are measured by dg_art_lettering_checks.h.)
+// OW_TEST_PRINT_WORDS=1 in the environment lists every measure.
 // Header only; links the engine (rendering, extensions).
 #pragma once
 
 #include <gtest/gtest.h>
+
+#include <GLES/gl.h>
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
@@ -289,6 +296,9 @@ inline std::vector<DrawnText> drawnTexts(OWNode* root) {
 // No text under root has capitals or digits under minPx window points.
 inline void expectReadableText(OWNode* root, const std::string& where, float minPx = 10.f) {
     for (const DrawnText& t : drawnTexts(root)) {
+        // OW_TEST_PRINT_WORDS=1 lists every measure (to look for what is near the limit).
+        if (const char* v = std::getenv("OW_TEST_PRINT_WORDS"); v && *v == '1')
+            std::fprintf(stderr, "%s: \"%s\": %.1f\n", where.c_str(), t.text.c_str(), t.heightPx);
         EXPECT_GE(t.heightPx, minPx) << where << ": \"" << t.text << "\" is drawn " << t.heightPx
                                      << " points high: " << screen_checks::describe(t.node);
     }
@@ -317,6 +327,60 @@ inline void expectControlsApartAndInside(OWNode* root, const std::string& where)
                 EXPECT_FALSE(overlaps(worldRect(buttons[i]), worldRect(buttons[j])))
                     << where << ": " << describe(buttons[i]) << " overlaps " << describe(buttons[j]);
             }
+}
+
+// The contrast of two colours (0..255 RGB) as the web's guidelines reckon
+// it: (lighter + 0.05) / (darker + 0.05) of their relative luminances.
+inline float contrastRatio(const uint8_t a[3], const uint8_t b[3]) {
+    auto lum = [](const uint8_t c[3]) {
+        auto ch = [](uint8_t v) {
+            const double x = v / 255.0;
+            return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * ch(c[0]) + 0.7152 * ch(c[1]) + 0.0722 * ch(c[2]);
+    };
+    const double la = lum(a), lb = lum(b);
+    return static_cast<float>((std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05));
+}
+
+// Every font label under root stands out from what lies behind it: its
+// colour (its letters are white, tinted) against the median colour of the
+// drawn window inside its rectangle (the letters cover the lesser part of
+// it), at least minRatio : 1 (4.5 for small text); but the texts named in
+// `excusedTexts`. Draws a frame to read.
+inline void expectTextContrast(OWNode* root, const std::string& where, float minRatio = 4.5f,
+                               const std::vector<std::string>& excusedTexts = {}) {
+    OWDirector* director = OWDirector::sharedDirector();
+    const CGSize px = director->winSizeInPixels(), win = director->winSize();
+    const int w = static_cast<int>(px.width), h = static_cast<int>(px.height);
+    const float k = px.width / win.width;
+    director->drawScene();
+    std::vector<uint8_t> frame(static_cast<std::size_t>(w) * h * 4);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
+    for (const DrawnText& t : drawnTexts(root)) {
+        auto* label = dynamic_cast<OWLabelTTF*>(t.node);
+        if (!label || std::find(excusedTexts.begin(), excusedTexts.end(), t.text) != excusedTexts.end()) continue;
+        std::vector<uint8_t> channel[3];
+        const int x0 = std::max(0, static_cast<int>(t.windowRect.origin.x * k)),
+                  x1 = std::min(w, static_cast<int>((t.windowRect.origin.x + t.windowRect.size.width) * k)),
+                  y0 = std::max(0, static_cast<int>(t.windowRect.origin.y * k)),
+                  y1 = std::min(h, static_cast<int>((t.windowRect.origin.y + t.windowRect.size.height) * k));
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                for (int c = 0; c < 3; ++c) channel[c].push_back(frame[(static_cast<std::size_t>(y) * w + x) * 4 + c]);
+        if (channel[0].empty()) continue;
+        uint8_t back[3];
+        for (int c = 0; c < 3; ++c) {
+            auto mid = channel[c].begin() + static_cast<std::ptrdiff_t>(channel[c].size() / 2);
+            std::nth_element(channel[c].begin(), mid, channel[c].end());
+            back[c] = *mid;
+        }
+        const owColor3B ink = label->color();
+        const uint8_t fore[3] = {ink.r, ink.g, ink.b};
+        EXPECT_GE(contrastRatio(fore, back), minRatio)
+            << where << ": \"" << t.text << "\" in (" << int(ink.r) << ", " << int(ink.g) << ", " << int(ink.b)
+            << ") on (" << int(back[0]) << ", " << int(back[1]) << ", " << int(back[2]) << ")";
+    }
 }
 
 }  // namespace owtest
