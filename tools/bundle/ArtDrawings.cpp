@@ -6,11 +6,7 @@
 //   art-panel    tone=wood|paper|sky|dark|leaf text= note= icon= clear= foot=
 //                (clear: points left empty at the top; foot: points at the bottom kept free of
 //                lettering, where the screen lays the panel's buttons)
-//   art-tip      text= colour= tail=0|right  a speech bubble with a message (tail=0: a bubble pointing nowhere;
-//                                        tail=right: its tail under its right part)
-//   (art-title also lead=: points left empty at the frame's left; art-panel also band= bandtop=: the
-//   title's band at the top and the share above it, footicon=: three signs in a row in a foot that the
-//   buttons leave empty)
+//   art-tip      text= colour= tail=0     a speech bubble with a message (tail=0: a bubble pointing nowhere)
 //   art-digit    text= colour= badge=1
 //   art-icon     icon= colour= badge=RRGGBB|word gray=1
 //   art-bunny    pose=run|stand|happy|sad|head|explode frame= frames= headroom=   (headroom: points kept clear above the ears)
@@ -200,7 +196,8 @@ bool panel(cairo_t* cr, double w, double h, const Entry& e, std::string* error) 
         }
     }
     if (std::string deco = e.arg("footicon"); !deco.empty() && foot > 0) {
-        // Three signs in a row in the foot, below the buttons laid on the panel.
+        // `footicon`: three signs in a row in the foot, where the buttons laid
+        // on the panel leave it empty.
         const double is = std::min(foot * 0.6, w * 0.12);
         for (int i = -1; i <= 1; ++i)
             icon(cr, deco, w / 2 + i * is * 1.5 - is / 2, h - foot / 2 - is / 2 + (i ? is * 0.12 : 0), is, is,
@@ -242,8 +239,8 @@ bool tip(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
     const bool tail = e.arg("tail") != "0";
     roundRect(cr, lw, lw, w - 2 * lw, h * 0.84 - lw, r);
     if (tail) {
-        // Under the bubble's left part, or its right part (tail=right) for a
-        // tip that speaks of something below and right of it.
+        // Under the bubble's left part, or its right part (`tail=right`) for
+        // a tip that speaks of something below and right of it.
         const bool right = e.arg("tail") == "right";
         auto x = [&](double share) { return right ? w * (1 - share) : w * share; };
         cairo_move_to(cr, x(0.22), h * 0.8);
