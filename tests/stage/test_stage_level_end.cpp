@@ -5,10 +5,6 @@
 // outlive their stage; the panels on every device as the player sees them.
 #include <gtest/gtest.h>
 
-#include <GLES/gl.h>
-
-#include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -31,7 +27,6 @@
 #include "Quillhaven.h"
 #include "SimpleAudioEngineGame.h"
 #include "UIAlertView.h"
-#include "ow_test_node_rect.h"
 #include "stage_layout_checks.h"
 #include "stage_level_end_fixture.h"
 
@@ -370,8 +365,14 @@ TEST_F(LevelEnd, GroveOverStandsOverTheMiddleOfItsBoard) {
         ASSERT_TRUE(title->children() && title->children()->count() == 1u);
         auto* board = dynamic_cast<OWNode*>(title->children()->objectAtIndex(0));
         ASSERT_NE(board, nullptr);
-        const CGRect boardRect = owtest::worldRect(board);
-        const CGRect t = owtest::worldRect(title);
+        // A node's rectangle in window points (no node here is turned).
+        auto windowRect = [](OWNode* n) {
+            const CGPoint a = n->convertToWorldSpace(CGPointZero);
+            const CGPoint b = n->convertToWorldSpace(CGPointMake(n->contentSize().width, n->contentSize().height));
+            return CGRectMake(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y));
+        };
+        const CGRect boardRect = windowRect(board);
+        const CGRect t = windowRect(title);
         // The title's pixels: the frame with it, less the frame without it
         // (its board stays hidden in both).
         const CGSize px = director->winSizeInPixels();
