@@ -11,6 +11,25 @@ struct Place {
     double x, y;
 };
 
+// The road's width on its map, as a share of the map picture's shorter side
+// (its edge included).
+inline constexpr double kRoadWidthShare = 0.05;
+
+// A point of the road between level `piece` + 1 and level `piece` + 2 (piece
+// 0..6) at t in [0, 1]: the smooth curve through the places (Catmull-Rom,
+// drawn as cubic pieces) that the map art draws.
+inline Place roadPoint(const Place (&p)[8], int piece, double t) {
+    const Place& p0 = p[piece ? piece - 1 : piece];
+    const Place& p1 = p[piece];
+    const Place& p2 = p[piece + 1];
+    const Place& p3 = p[piece + 2 < 8 ? piece + 2 : piece + 1];
+    const Place c1{p1.x + (p2.x - p0.x) / 6, p1.y + (p2.y - p0.y) / 6};
+    const Place c2{p2.x - (p3.x - p1.x) / 6, p2.y - (p3.y - p1.y) / 6};
+    const double u = 1 - t;
+    const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+    return {a * p1.x + b * c1.x + c * c2.x + d * p2.x, a * p1.y + b * c1.y + c * c2.y + d * p2.y};
+}
+
 // First land: the tablet map is 1024 x 768; the phones' map is 960 x 640 (the
 // double-density phone shows it whole, the small phone at half size). A place
 // is where a level's carrot meets the ground: its button's anchor.

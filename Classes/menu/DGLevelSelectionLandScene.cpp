@@ -1,5 +1,6 @@
 #include "DGLevelSelectionLandScene.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "DGBirdExSprite.h"
@@ -119,6 +120,15 @@ CGPoint DGLevelSelectionLandLayer::layoutPoint(CGPoint tablet, CGPoint phone) co
     return _retinaScaleSize == 1.0f ? phone : CGPointMake(phone.x - 240, phone.y - 160);
 }
 
+CGPoint DGLevelSelectionLandLayer::endlessRoadCorner() const {
+    // Its top-left corner, under the place the arrow points at once the land is done.
+    return layoutPoint(CGPointMake(855, 215), CGPointMake(787, 165));
+}
+
+CGPoint DGLevelSelectionLandLayer::endlessArrowPoint() const {
+    return layoutPoint(CGPointMake(930, 248), CGPointMake(862, 198));
+}
+
 OWSprite* DGLevelSelectionLandLayer::frameSprite(const std::string& name) const {
     return OWSprite::spriteWithSpriteFrameName(name);
 }
@@ -173,8 +183,7 @@ void DGLevelSelectionLandLayer::buildStaticParts() {
             endlessLocked ? sel(&DGLevelSelectionLandLayer::endlessSpotTipMenuSceneCallback)
                           : sel(&DGLevelSelectionLandLayer::enterEndlessSceneCallback))) {
         road->setAnchorPoint(CGPointMake(0, 1));
-        DGLand::addItemMenu(this, road, layoutPoint(CGPointMake(855, 215), CGPointMake(787, 165)), 2,
-                            kTagEndlessRoad);
+        DGLand::addItemMenu(this, road, endlessRoadCorner(), 2, kTagEndlessRoad);
     }
 
     for (int32_t n = 1; n <= 8; ++n) buildLevelButton(n);
@@ -183,7 +192,7 @@ void DGLevelSelectionLandLayer::buildStaticParts() {
     buildZen();
     buildBoss();
 
-    OWSceneGame::createMenuButton("lovethisapp.png", layoutPoint(CGPointMake(940, 718), CGPointMake(90, 598)),
+    OWSceneGame::createMenuButton("lovethisapp.png", layoutPoint(CGPointMake(100, 716), CGPointMake(90, 598)),
                                   sel(&DGLevelSelectionLandLayer::loveThisAppCallback), this, kTagRateButton, 10, this,
                                   0.1f, nullptr, true, tablet_ ? 1.0f : 0.9f, true);
     schedule(timer(&DGLevelSelectionLandLayer::checkBossSpotTitleScale), 1.0f / 60);
@@ -220,7 +229,7 @@ void DGLevelSelectionLandLayer::buildLevelButton(int32_t n) {
     DGLand::addItemMenu(this, item, at, menuZ, n + 15);
 
     // Lock or score board, beside the button's top right.
-    const CGPoint corner = CGPointMake(at.x + wh.width / 2 - 6, at.y + wh.height * 0.85f + 6);
+    CGPoint corner = CGPointMake(at.x + wh.width / 2 - 6, at.y + wh.height * 0.85f + 6);
     const bool locked = !data || data->getLevelLockStatus(n);
     if (locked) {
         if (OWSprite* lock = frameSprite(n == 8 ? "MiddleLock.png" : "SmallLock.png")) {
@@ -240,6 +249,21 @@ void DGLevelSelectionLandLayer::buildLevelButton(int32_t n) {
     OWSprite* board = frameSprite("LevelScoreBgNormal.png");
     if (!board) return;
     board->setAnchorPoint(CGPointMake(0, 1));
+    if (!tablet_) {
+        // The phones' map is tighter than the tablet's: level 3's card stands
+        // at its carrot's top left, leaving the right-hand side to the duck's
+        // walk, and level 8's card above the Endless road, clear of its sign
+        // and left of the arrow that points at the road once the land is done.
+        const CGSize card = board->contentSizeInPixels();
+        if (n == 3) corner.x = at.x - wh.width / 2 + 6 - card.width;
+        if (n == 8) {
+            corner.y = std::max(corner.y, endlessRoadCorner().y + 6 + card.height);
+            if (OWSprite* arrow = frameSprite("LevelArrow.png")) {
+                const float arrowLeft = endlessArrowPoint().x - arrow->contentSizeInPixels().width * 0.7f / 2;
+                corner.x = std::min(corner.x, arrowLeft - 4 - card.width);
+            }
+        }
+    }
     board->setPositionInPixels(corner);
     addChild(board, decorZ, n + 39);
     const float top = board->contentSizeInPixels().height;
@@ -285,7 +309,7 @@ void DGLevelSelectionLandLayer::buildArrow() {
         else if (!tablet_ && index == 2) height = 117;
         at = CGPointMake(target->positionInPixels().x, target->positionInPixels().y + height);
     } else if (index == -1) {
-        at = layoutPoint(CGPointMake(930, 248), CGPointMake(862, 198));
+        at = endlessArrowPoint();
     } else {
         return;  // no current level to point at
     }
@@ -340,11 +364,14 @@ void DGLevelSelectionLandLayer::buildZen() {
 }
 
 void DGLevelSelectionLandLayer::buildBoss() {
-    const CGPoint at = layoutPoint(CGPointMake(880, 440), CGPointMake(880, 330));
+    // The duck walks to the left and back on the grass right of the road;
+    // its ribbon over it on a tablet, under it on the phones' tighter map,
+    // where the road bends close by above it. Neither ever lies on the road.
+    const CGPoint at = layoutPoint(CGPointMake(940, 440), CGPointMake(895, 330));
     _bossSpotTitleSprite = frameSprite("BossSpotDuckTitle.png");
     if (_bossSpotTitleSprite) {
         _bossSpotTitleSprite->setAnchorPoint(CGPointMake(0.5f, 0.15f));
-        _bossSpotTitleSprite->setPositionInPixels(CGPointMake(at.x, at.y + 100));
+        _bossSpotTitleSprite->setPositionInPixels(CGPointMake(at.x, at.y + (tablet_ ? 100 : -62)));
         addChild(_bossSpotTitleSprite, 4, kTagBossTitle);
     }
     _bossSpotMenuItem = DGMenuItemScale::itemFromNormalSprite(

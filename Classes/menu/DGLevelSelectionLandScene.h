@@ -115,6 +115,8 @@ public:
     // A point of the layout (tablet or phone pixels) for this device: phones
     // at scale factor 0.5 see the phone layout shifted by (-240, -160).
     CGPoint layoutPoint(CGPoint tablet, CGPoint phone) const;
+    CGPoint endlessRoadCorner() const;
+    CGPoint endlessArrowPoint() const;
 
 private:
     void buildStaticParts();

@@ -412,7 +412,10 @@ void DGMenuLayer::menuScoreSelectedCallback(OWObject*) {
         scoreDialogCloseCallBack();
         return;
     }
-    dialog->setPositionInPixels(phonePoint(CGPointMake(556, 449), CGPointMake(528, 409)));
+    // Its title stands in a band of its own above the buttons, inside the
+    // rim. On phones that taller dialog stands 19 layout pixels lower than at
+    // (528, 409), where its top would reach under the gift-app button.
+    dialog->setPositionInPixels(phonePoint(CGPointMake(556, 449), CGPointMake(528, kPhoneScoreDialogY)));
     dialog->setScale(0.8f);
     dialog->setOpacity(0);
     dialog->runAction(OWSpawn::actions(OWScaleTo::actionWithDuration(0.15, 1.0f), OWFadeIn::actionWithDuration(0.15)));
@@ -533,9 +536,10 @@ void DGMenuLayer::menuBoardSelectedCallback(OWObject*) {
     setMenuEnabled(this, kTagLinkBoardButton, false);
     _isMenuBoardOpen = !_isMenuBoardOpen;
     OWNode* board = getChildByTag(kTagLinkBoard);
-    // Both phones show the same layout region (the layer is scaled), so the
-    // board slides alike on both.
-    const float dx = DGMenuLayout::isTablet() ? 335.0f : 190.0f;
+    // In the layer's points: the small phone's layer has one layout pixel a
+    // point, the double-density phone's two, so the board slides the same
+    // 380 layout pixels on both and comes to rest under its six links.
+    const float dx = DGMenuLayout::isTablet() ? 335.0f : _retinaScaleSize == 1.0f ? 190.0f : 379.0f;
     if (_isMenuBoardOpen) {
         SimpleAudioEngineGame::playEffectEx(_simpleAudioEngine, "MenuBoardOpen.caf", 1.0f, 0.0f, 0.5f);
         if (!board) return boardOpenedCallBack();
@@ -719,7 +723,18 @@ void DGMenuLayer::makeBanner() {
     // so that a banner pulled up again can always be pulled down by it.
     if (m_isHugeBannerShow) slideBanner(item, -size.height, 0.3);
     slideBanner(item->getChildByTag(kTagBannerTab), -tabHeight, 0.3);
+    pointBannerTab();
     if (frozen_) setMenuEnabled(item, kTagBannerTab, false);
+}
+
+void DGMenuLayer::pointBannerTab() {
+    // The tab's arrow shows which way a tap moves the banner: down into the
+    // screen while it is up, up again while it is down.
+    OWNode* tabMenu = m_topBannerMenuItem ? m_topBannerMenuItem->getChildByTag(kTagBannerTab) : nullptr;
+    if (!tabMenu || !tabMenu->children()) return;
+    for (OWNode* n : owEach<OWNode>(tabMenu->children()))
+        if (auto* tab = dynamic_cast<DGMenuItemScale*>(n))
+            if (auto* image = dynamic_cast<OWSprite*>(tab->normalImage())) image->setFlipY(m_isHugeBannerShow);
 }
 
 void DGMenuLayer::placeBanner() {
@@ -751,6 +766,7 @@ void DGMenuLayer::showTopBanner(OWObject*) {
         m_isHugeBannerShow = true;
         setRightMenuEnable(false);
     }
+    pointBannerTab();
 }
 
 void DGMenuLayer::closeTopBannerCallback(OWObject*) {
@@ -764,13 +780,17 @@ void DGMenuLayer::closeTopBannerAction() {
     m_isHugeBannerShow = false;
     slideBanner(m_topBannerMenuItem, m_topBannerMenuItem->contentSize().height, 0.2);
     setRightMenuEnable(true);
+    pointBannerTab();
 }
 
 void DGMenuLayer::openTopBannerCallback(OWObject*) {
     clickOnce();
     OWUserDefaults* defaults = OWUserDefaults::standardUserDefaults();
-    if (auto address = defaults->stringForKey("kHugeBannerUrlAdd"); address && !address->empty())
-        OWURLOpener::openURL(*address);
+    // A banner whose page cannot open says so, rather than a tap doing nothing.
+    auto address = defaults->stringForKey("kHugeBannerUrlAdd");
+    if (!address || address->empty() || !OWURLOpener::openURL(*address))
+        UIAlertViewHelper::UIAlertViewQuick(OWLocalizedString("BannerPageTitle"),
+                                            OWLocalizedString("BannerPageUnavailable"), "OK");
     char label[64];
     std::snprintf(label, sizeof label, "%lld-", static_cast<long long>(defaults->integerForKey("kHugeBannerVersion")));
     OWAnalytics::sharedAnalytics()->logEventWithLabel("Click Huge Banner", label + firstLanguage());

@@ -88,6 +88,9 @@ public:
         kTagBottomBranchFirst = 64,  // 64-79
         kTagLeavesFirst = 80,      // 80-91
     };
+    // The score dialog's centre on phones (layout pixels): 19 below the
+    // tablet-derived 409, so that its title band clears the gift-app button.
+    static constexpr float kPhoneScoreDialogY = 390;
     static constexpr int32_t kBranchCount = dgGarden::kBranchCount, kTopBranchCount = dgGarden::kTopBranchCount,
                              kBottomBranchCount = dgGarden::kBottomBranchCount, kLeavesCount = dgGarden::kLeavesCount;
     // The finished garden of later showings (a child of the layer).
@@ -153,6 +156,7 @@ public:
 
     // The promotion banner.
     void showTopBanner(OWObject* sender);
+    void pointBannerTab();
     void openTopBannerCallback(OWObject* sender);
     void closeTopBannerCallback(OWObject* sender);
     void closeTopBannerAction();

@@ -25,6 +25,7 @@
 #include "OWTransition.h"
 #include "OWURLOpener.h"
 #include "OWUserDefaults.h"
+#include "UIAlertViewQuick.h"
 #include "UIDevice.h"
 
 namespace {
@@ -453,7 +454,11 @@ void AppHubScene::moreMirthcoveGamesCallback(OWObject*) {
     playClick();
     const std::string url = DGWebService::statisticsRedirectURL(getCurrentDeviceParam(), DGWebService::kProductName,
                                                                 "MirthcoveGames", getCurrentLanParam());
-    if (!url.empty()) OWURLOpener::openURL(url);
+    // A games page that cannot open says so, rather than a tap doing nothing.
+    if (url.empty()) std::fprintf(stderr, "hub: no web service host is set, the more-games link has nowhere to go\n");
+    if (url.empty() || !OWURLOpener::openURL(url))
+        UIAlertViewHelper::UIAlertViewQuick(OWLocalizedString("MoreGamesTitle"),
+                                            OWLocalizedString("MoreGamesUnavailable"), "OK");
 }
 
 void AppHubScene::closeAppHubScene(OWObject*) {

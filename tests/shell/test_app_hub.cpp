@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -34,10 +35,13 @@
 #include "OWTexture2D.h"
 #include "OWTextureCache.h"
 #include "OWUserDefaults.h"
+#include "OWLocalizedStrings.h"
+#include "UIAlertView.h"
 #include "UIDevice.h"
 #include "ow_test_http.h"
 #include "ow_test_images.h"
 #include "ow_test_node_rect.h"
+#include "ow_test_screen_checks.h"
 #include "ow_test_screen.h"
 
 namespace K = DGAppHubKeys;
@@ -735,6 +739,52 @@ TEST_F(AppHub, PicturesShowAgainWhenTheHubOpensASecondTime) {
         const uint8_t* paper = screen.pixel(px, CGPointMake(512, 60));
         EXPECT_GT(paper[0], 200) << pass;
         EXPECT_LT(paper[2], 240) << pass;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// More games without a page to open (no web host, or a link the opener
+// refuses) tells the player so, on every device; a page that opens says
+// nothing more (the browser shows it).
+TEST_F(AppHub, MoreGamesThatCannotOpenItsPageSaysSo) {
+    struct Case {
+        OWDeviceKind kind;
+        bool doubleDensity;
+        const char* host;  // "" none
+        bool opens;
+    } cases[] = {
+        {OWDeviceKind::Tablet, false, "", false},
+        {OWDeviceKind::Phone, false, "", false},
+        {OWDeviceKind::PhoneHD, true, "", false},
+        {OWDeviceKind::Tablet, false, "127.0.0.1:1", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.host) + (c.kind == OWDeviceKind::Tablet ? " tablet" : " phone"));
+        UIDevice::currentDevice()->setKind(c.kind);
+        OWSettings::set(DGWebService::kHostSetting, c.host);
+        std::remove(linksPath().c_str());
+        AppHubScene* hub = openHub(c.doubleDensity);
+        ASSERT_NE(hub, nullptr);
+        OWNode* more = hub->getChildByTag(AppHubScene::kTagMoreGamesMenu);
+        ASSERT_TRUE(more && more->children() && more->children()->count() == 1);
+        owtest::expectControlsApartAndInside(screen.director->runningScene(), "hub");
+        screen.tap(centreOf(static_cast<OWNode*>(more->children()->objectAtIndex(0))));
+        auto alerts = UIAlertView::visibleAlerts();
+        if (c.opens) {
+            EXPECT_EQ(lines(linksPath()).size(), 1u);
+            EXPECT_TRUE(alerts.empty());
+        } else {
+            EXPECT_TRUE(lines(linksPath()).empty());
+            ASSERT_EQ(alerts.size(), 1u) << "a tap on More games does nothing visible";
+            EXPECT_EQ(alerts[0]->title(), OWLocalizedString("MoreGamesTitle"));
+            EXPECT_EQ(alerts[0]->message(), OWLocalizedString("MoreGamesUnavailable"));
+            frameOfWindow(std::string("more-games-unavailable-") +
+                          (c.kind == OWDeviceKind::Tablet ? "tablet" : c.doubleDensity ? "phone-hd" : "phone"));
+            alerts[0]->dismissWithClickedButtonIndex(0, false);
+        }
     }
 }
 

@@ -10,10 +10,13 @@
 #include <GLES/gl.h>
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
 #include "DGGreenValleyScene.h"
+#include "DGLandRoad.h"
 #include "DGLevelSelectionLandScene.h"
 #include "DGMenuItemScale.h"
 #include "DGMenuScene.h"
@@ -39,6 +42,8 @@
 #include "SimpleAudioEngine.h"
 #include "launched_menu_fixture.h"
 #include "ow_test_images.h"
+#include "ow_test_node_rect.h"
+#include "ow_test_screen_checks.h"
 
 namespace {
 
@@ -615,3 +620,199 @@ TEST_F(LevelSelection, AnOpenSecondLandShowsStarsAndStartsItsLevels) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- the first land with every level played
+
+namespace {
+
+using owtest::worldRect;
+
+// Overlap of two window rectangles beyond a hair (antialiased edges may touch).
+bool apart(CGRect a, CGRect b) {
+    const float dx = std::min(a.origin.x + a.size.width, b.origin.x + b.size.width) - std::max(a.origin.x, b.origin.x);
+    const float dy = std::min(a.origin.y + a.size.height, b.origin.y + b.size.height) - std::max(a.origin.y, b.origin.y);
+    return dx <= 1 || dy <= 1;
+}
+
+std::string show(CGRect r) {
+    std::ostringstream s;
+    s << "(" << r.origin.x << ", " << r.origin.y << ") " << r.size.width << "x" << r.size.height;
+    return s.str();
+}
+
+}  // namespace
+
+class PlayedLand : public LevelSelection, public ::testing::WithParamInterface<OWDeviceKind> {
+protected:
+    static std::string deviceName(OWDeviceKind k) {
+        return k == OWDeviceKind::Tablet ? "tablet" : k == OWDeviceKind::PhoneHD ? "phone-hd" : "phone";
+    }
+    // Every level open with a best score and stars, the land's modes still
+    // locked: every card stands on the map. The arrow over level 8 (under
+    // way), or over the Endless road (`finished`).
+    Land* enterPlayedLand(bool finished = false) {
+        if (!start(GetParam(), [finished](DGUserProfileData* p) {
+                for (int n = 2; n <= 8; ++n) p->setLevelUnlockStatus(n);
+                for (int n = 1; n <= 8; ++n) p->setScoreWith(12000 + 1111 * n, n), p->setStarCountAtLevel(n, n % 4);
+                if (!finished) p->setProgressAtLevel(8, 3, 300, 60, 3, false);
+                p->setArrowIndex(finished ? -1 : 8);
+            }))
+            return nullptr;
+        auto* scene = enterLand<DGLevelSelectionLandScene>(false);
+        return scene ? scene->layer() : nullptr;
+    }
+    // Draws and writes a frame; answers its pixels, RGBA rows from the bottom.
+    std::vector<uint8_t> frameOf(const std::string& name) {
+        frame(name);
+        const CGSize px = director->winSizeInPixels();
+        std::vector<uint8_t> raw(static_cast<size_t>(px.width) * static_cast<size_t>(px.height) * 4);
+        glReadPixels(0, 0, static_cast<int>(px.width), static_cast<int>(px.height), GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+        return raw;
+    }
+};
+
+// The road's band on screen: the curve the map draws through the level
+// places, mapped through the map sprite as it is drawn.
+struct RoadBand {
+    std::vector<CGPoint> points;
+    float halfWidth = 0;
+};
+RoadBand roadOnScreen(OWNode* map, bool tablet) {
+    RoadBand band;
+    const CGRect r = worldRect(map);
+    const auto& places = tablet ? dgLandRoad::kFirstTablet : dgLandRoad::kFirstPhone;
+    const double w = tablet ? dgLandRoad::kFirstTabletW : dgLandRoad::kFirstPhoneW;
+    const double h = tablet ? dgLandRoad::kFirstTabletH : dgLandRoad::kFirstPhoneH;
+    for (int piece = 0; piece < 7; ++piece)
+        for (int i = 0; i <= 40; ++i) {
+            const dgLandRoad::Place p = dgLandRoad::roadPoint(places, piece, i / 40.0);
+            band.points.push_back(CGPointMake(r.origin.x + static_cast<float>(p.x / w) * r.size.width,
+                                              r.origin.y + static_cast<float>(p.y / h) * r.size.height));
+        }
+    band.halfWidth = static_cast<float>(dgLandRoad::kRoadWidthShare / 2) * std::min(r.size.width, r.size.height);
+    return band;
+}
+// How far a rectangle keeps from the road's edge (negative: on the road).
+float clearanceFromRoad(CGRect box, const RoadBand& road) {
+    float best = 1e9f;
+    for (const CGPoint& p : road.points) {
+        const float dx = std::max({box.origin.x - p.x, 0.0f, p.x - (box.origin.x + box.size.width)});
+        const float dy = std::max({box.origin.y - p.y, 0.0f, p.y - (box.origin.y + box.size.height)});
+        best = std::min(best, std::sqrt(dx * dx + dy * dy) - road.halfWidth);
+    }
+    return best;
+}
+
+// The arrow, over level 8 or over the Endless road once the land is done,
+// is never covered by a card.
+TEST_P(PlayedLand, TheArrowStandsClearOfTheCards) {
+    for (bool finished : {false, true}) {
+        SCOPED_TRACE(finished ? "finished" : "level 8 under way");
+        Land* land = enterPlayedLand(finished);
+        ASSERT_NE(land, nullptr);
+        run(0.5f);
+        OWNode* arrow = child(land, Land::kTagArrow);
+        ASSERT_NE(arrow, nullptr);
+        for (int n = 1; n <= 8; ++n) {
+            OWNode* card = child(land, n + 39);
+            ASSERT_NE(card, nullptr) << n;
+            // Over the arrow's whole bob.
+            for (int i = 0; i < 8; ++i) {
+                EXPECT_TRUE(apart(worldRect(card), worldRect(arrow)))
+                    << "level " << n << "'s card " << show(worldRect(card)) << " covers the arrow "
+                    << show(worldRect(arrow));
+                run(0.1f);
+            }
+        }
+        frame(deviceName(GetParam()) + (finished ? "-finished" : "-arrow-at-8"));
+    }
+}
+
+TEST_P(PlayedLand, ScoreCardsTheRatingBubbleTheBossRibbonAndTheEndlessTipKeepClear) {
+    Land* land = enterPlayedLand();
+    ASSERT_NE(land, nullptr);
+    const bool tablet = GetParam() == OWDeviceKind::Tablet;
+    run(1.0f);
+    frame(deviceName(GetParam()) + "-played");
+    owtest::expectControlsApartAndInside(director->runningScene(), deviceName(GetParam()) + " played land");
+
+    // Every card stands clear of the buttons around it: the Endless road,
+    // the rating bubble, back, Zen, the flower and the duck.
+    OWNode* road = itemOf(land, Land::kTagEndlessRoad);
+    OWNode* rate = itemOf(land, Land::kTagRateButton);
+    ASSERT_TRUE(road && rate);
+    const std::pair<const char*, OWNode*> buttons[] = {
+        {"the Endless road", road},
+        {"the rating bubble", rate},
+        {"back", itemOf(land, Land::kTagBack)},
+        {"Zen", itemOf(land, Land::kTagZen)},
+        {"the Time Spot flower", itemOf(land, Land::kTagTimeSpot)},
+        {"the duck", itemOf(land, Land::kTagBoss)},
+    };
+    for (int n = 1; n <= 8; ++n) {
+        OWNode* card = child(land, n + 39);
+        ASSERT_NE(card, nullptr) << n;
+        for (const auto& [what, button] : buttons) {
+            ASSERT_NE(button, nullptr) << what;
+            EXPECT_TRUE(apart(worldRect(card), worldRect(button)))
+                << "level " << n << "'s card " << show(worldRect(card)) << " covers " << what << " "
+                << show(worldRect(button));
+        }
+    }
+
+    // The Boss ribbon walks with the duck and never lies on the road.
+    OWNode* batch = child(land, Land::kTagBatch);
+    const RoadBand band = roadOnScreen(child(batch, Land::kTagBackground), tablet);
+    OWNode* ribbon = child(land, Land::kTagBossTitle);
+    ASSERT_NE(ribbon, nullptr);
+    float closest = 1e9f;
+    CGRect where{};
+    for (int i = 0; i < 70; ++i) {
+        run(0.1f);
+        const float c = clearanceFromRoad(worldRect(ribbon), band);
+        if (c < closest) closest = c, where = worldRect(ribbon);
+    }
+    EXPECT_GT(closest, 0.0f) << "the Boss ribbon lies on the road at " << show(where);
+    EXPECT_TRUE(CGRectContainsRect(CGRectMake(0, 0, director->winSize().width, director->winSize().height), where))
+        << "the Boss ribbon is cut by the edge at " << show(where);
+
+    // The locked Endless road's tip points at the road: its tail (what it
+    // adds to the frame under its bubble) stands over the road's button.
+    land->endlessSpotTipMenuSceneCallback(nullptr);
+    run(0.6f);
+    OWNode* tip = child(land, Land::kTagEndlessTip);
+    ASSERT_NE(tip, nullptr);
+    const std::vector<uint8_t> withTip = frameOf(deviceName(GetParam()) + "-played-endless-tip");
+    tip->setVisible(false);
+    const std::vector<uint8_t> without = frameOf(deviceName(GetParam()) + "-played-no-tip");
+    tip->setVisible(true);
+    const float cs = director->contentScaleFactor();
+    const CGRect t = worldRect(tip);
+    const int wpx = static_cast<int>(director->winSizeInPixels().width);
+    const int hpx = static_cast<int>(director->winSizeInPixels().height);
+    double sumX = 0;
+    int count = 0;
+    // The tail: the tip's lowest sixth, below the bubble's body.
+    for (int y = static_cast<int>(t.origin.y * cs); y < static_cast<int>((t.origin.y + t.size.height / 8) * cs); ++y)
+        for (int x = std::max(0, static_cast<int>(t.origin.x * cs));
+             x < std::min(wpx, static_cast<int>((t.origin.x + t.size.width) * cs)); ++x) {
+            if (y < 0 || y >= hpx) continue;
+            const size_t at = (static_cast<size_t>(y) * wpx + x) * 4;
+            int diff = 0;
+            for (int k = 0; k < 3; ++k) diff += std::abs(int(withTip[at + k]) - int(without[at + k]));
+            if (diff > 60) sumX += x / cs, ++count;
+        }
+    ASSERT_GT(count, 0) << "the tip has no tail";
+    const float tailX = static_cast<float>(sumX / count);
+    const CGRect r = worldRect(road);
+    EXPECT_GE(tailX, r.origin.x) << "the tip's tail points away from the Endless road " << show(r);
+    EXPECT_LE(tailX, r.origin.x + r.size.width) << "the tip's tail points away from the Endless road " << show(r);
+    EXPECT_GE(t.origin.y, r.origin.y + r.size.height - 1) << "the tip covers the road it points at";
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, PlayedLand,
+                         ::testing::Values(OWDeviceKind::Tablet, OWDeviceKind::Phone, OWDeviceKind::PhoneHD),
+                         [](const auto& info) {
+                             return info.param == OWDeviceKind::Tablet ? "Tablet"
+                                    : info.param == OWDeviceKind::PhoneHD ? "PhoneHD" : "Phone";
+                         });

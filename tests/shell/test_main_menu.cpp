@@ -42,6 +42,8 @@
 #include "SimpleAudioEngine.h"
 #include "launched_menu_fixture.h"
 #include "ow_test_images.h"
+#include "ow_test_node_rect.h"
+#include "ow_test_screen_checks.h"
 
 namespace {
 
@@ -377,7 +379,7 @@ TEST_F(MainMenu, ScoreDialogOpensFreezesAndClosesOnBackOrATapOutside) {
     run(0.2f);
     frame("tablet-score-dialog");
 
-    tap(CGPointMake(556, 449));  // inside: stays
+    tap(CGPointMake(300, 300));  // inside, off its buttons: stays
     run(0.3f);
     EXPECT_NE(menu->getChildByTag(37), nullptr);
     tap(CGPointMake(100, 100));  // outside: closes
@@ -743,5 +745,167 @@ TEST_F(MainMenu, OnAPhoneAnyTapClosesTheAboutDialog) {
     run(0.3f);
     EXPECT_EQ(menu->getChildByTag(34), nullptr);
 }
+
+// ---------------------------------------------------------------- on every device
+
+class MainMenuOnDevices : public MainMenu, public ::testing::WithParamInterface<OWDeviceKind> {
+protected:
+    std::string device() const {
+        return GetParam() == OWDeviceKind::Tablet ? "tablet" : GetParam() == OWDeviceKind::PhoneHD ? "phone-hd" : "phone";
+    }
+    // The one item of a menu with that tag.
+    static OWNode* itemOf(OWNode* parent, int32_t tag) {
+        OWNode* menu = parent ? parent->getChildByTag(tag) : nullptr;
+        if (!menu || !menu->children() || menu->children()->count() == 0) return nullptr;
+        return static_cast<OWNode*>(menu->children()->objectAtIndex(0));
+    }
+    bool insideWindow(CGRect r) const {
+        const CGSize win = director->winSize();
+        return r.origin.x >= -0.5f && r.origin.y >= -0.5f && r.origin.x + r.size.width <= win.width + 0.5f &&
+               r.origin.y + r.size.height <= win.height + 0.5f;
+    }
+    static bool apart(CGRect a, CGRect b) {
+        const float dx = std::min(a.origin.x + a.size.width, b.origin.x + b.size.width) - std::max(a.origin.x, b.origin.x);
+        const float dy = std::min(a.origin.y + a.size.height, b.origin.y + b.size.height) - std::max(a.origin.y, b.origin.y);
+        return dx <= 1 || dy <= 1;
+    }
+    static std::string show(CGRect r) {
+        std::ostringstream s;
+        s << "(" << r.origin.x << ", " << r.origin.y << ") " << r.size.width << "x" << r.size.height;
+        return s.str();
+    }
+};
+
+// The link board slides its whole way on every device (335 layout pixels on
+// a tablet, 190 points of the double-density phone's layer, 379 of the small
+// phone's) and comes to rest whole on the screen, its six links on it.
+TEST_P(MainMenuOnDevices, TheLinkBoardComesToRestWholeOnScreenUnderItsSixLinks) {
+    DGMenuLayer* menu = start(GetParam());
+    ASSERT_NE(menu, nullptr);
+    run(5.5f);
+    OWNode* board = menu->getChildByTag(DGMenuLayer::kTagLinkBoard);
+    ASSERT_NE(board, nullptr);
+    const float closedAt = board->position().x;
+    menu->menuBoardSelectedCallback(nullptr);
+    run(0.8f);
+    const float slide = GetParam() == OWDeviceKind::Tablet ? 335 : GetParam() == OWDeviceKind::PhoneHD ? 190 : 379;
+    EXPECT_FLOAT_EQ(closedAt - board->position().x, slide);
+    const CGRect b = owtest::worldRect(board);
+    EXPECT_TRUE(insideWindow(b)) << "the board is cut by the edge: " << show(b);
+    // A link may reach a hair (2 layout pixels) past the board's painted edge.
+    const float hair = 2 * b.size.width / (GetParam() == OWDeviceKind::Tablet ? 304 : 334.4f);
+    for (int32_t tag = DGMenuLayer::kTagLinkVideo; tag <= DGMenuLayer::kTagLinkAbout; ++tag) {
+        OWNode* link = itemOf(menu, tag);
+        ASSERT_NE(link, nullptr) << tag;
+        const CGRect r = owtest::worldRect(link);
+        EXPECT_GE(r.origin.x, b.origin.x - hair) << "link " << tag << " " << show(r) << " floats off the board " << show(b);
+        EXPECT_LE(r.origin.x + r.size.width, b.origin.x + b.size.width + hair)
+            << "link " << tag << " " << show(r) << " floats off the board " << show(b);
+        EXPECT_GE(r.origin.y, b.origin.y) << "link " << tag << " " << show(r) << " below the board " << show(b);
+        EXPECT_LE(r.origin.y + r.size.height, b.origin.y + b.size.height) << "link " << tag << " above the board";
+    }
+    frame(device() + "-link-board-open");
+    owtest::expectControlsApartAndInside(director->runningScene(), device() + " link board");
+    owtest::expectReadableText(director->runningScene(), device() + " link board");
+}
+
+// The score dialog: its title has a band of its own above the buttons (60
+// layout pixels between the top button and the dialog's top edge), its
+// buttons lie on it, and it stands whole on the screen clear of the
+// right-hand menus and the banner's tab, which are drawn above it.
+TEST_P(MainMenuOnDevices, TheScoreDialogHoldsItsTitleAndButtonsClearOfTheMenusAboveIt) {
+    DGMenuLayer* menu = start(GetParam());
+    ASSERT_NE(menu, nullptr);
+    run(5.5f);
+    menu->menuScoreSelectedCallback(nullptr);
+    run(0.3f);
+    OWNode* dialog = menu->getChildByTag(DGMenuLayer::kTagScoreDialog);
+    ASSERT_NE(dialog, nullptr);
+    const CGPoint at = dialog->positionInPixels();
+    if (GetParam() == OWDeviceKind::Tablet) {
+        EXPECT_FLOAT_EQ(at.x, 556);
+        EXPECT_FLOAT_EQ(at.y, 449);
+    } else {
+        EXPECT_FLOAT_EQ(at.x, 528);
+        EXPECT_FLOAT_EQ(at.y, DGMenuLayer::kPhoneScoreDialogY);
+    }
+    const CGSize size = dialog->contentSizeInPixels();
+    OWNode* top = dialog->getChildByTag(DGMenuLayer::kTagScoreLeaderboard);
+    ASSERT_NE(top, nullptr);
+    OWNode* topItem = top->children() ? static_cast<OWNode*>(top->children()->objectAtIndex(0)) : nullptr;
+    ASSERT_NE(topItem, nullptr);
+    EXPECT_GE(size.height - (top->positionInPixels().y + topItem->contentSizeInPixels().height / 2), 60)
+        << "no room for the title above the buttons";
+    const CGRect d = owtest::worldRect(dialog);
+    EXPECT_TRUE(insideWindow(d)) << show(d);
+    for (int32_t tag : {DGMenuLayer::kTagScoreLeaderboard, DGMenuLayer::kTagScoreAchievements, DGMenuLayer::kTagScoreBack}) {
+        OWNode* button = itemOf(dialog, tag);
+        ASSERT_NE(button, nullptr) << tag;
+        EXPECT_TRUE(CGRectContainsRect(d, owtest::worldRect(button))) << tag;
+    }
+    for (int32_t tag : {DGMenuLayer::kTagMusicSwitch, DGMenuLayer::kTagSoundSwitch, DGMenuLayer::kTagGiftApp}) {
+        OWNode* button = itemOf(menu, tag);
+        ASSERT_NE(button, nullptr) << tag;
+        EXPECT_TRUE(apart(d, owtest::worldRect(button))) << "menu " << tag << " " << show(owtest::worldRect(button))
+                                                          << " is drawn over the dialog " << show(d);
+    }
+    OWNode* tab = menu->topBannerMenuItem() ? itemOf(menu->topBannerMenuItem(), DGMenuLayer::kTagBannerTab) : nullptr;
+    ASSERT_NE(tab, nullptr);
+    EXPECT_TRUE(apart(d, owtest::worldRect(tab))) << "the banner's tab is drawn over the dialog";
+    frame(device() + "-score-dialog");
+    owtest::expectControlsApartAndInside(dialog, device() + " score dialog");
+    owtest::expectReadableText(dialog, device() + " score dialog");
+}
+
+// The banner's tab shows which way a tap moves the banner; a tap on the
+// banner whose page cannot open says so, on every device.
+TEST_P(MainMenuOnDevices, TheBannerTabPointsItsWayAndABannerPageThatCannotOpenSaysSo) {
+    DGMenuLayer* menu = start(GetParam());
+    ASSERT_NE(menu, nullptr);
+    run(5.5f);
+    OWMenuItemSprite* banner = menu->topBannerMenuItem();
+    ASSERT_NE(banner, nullptr);
+    auto* tab = dynamic_cast<DGMenuItemScale*>(itemOf(banner, DGMenuLayer::kTagBannerTab));
+    ASSERT_NE(tab, nullptr);
+    auto* arrow = dynamic_cast<OWSprite*>(tab->normalImage());
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_FALSE(arrow->flipY()) << "up, the tab points down";
+    menu->showTopBanner(nullptr);
+    run(0.4f);
+    EXPECT_TRUE(arrow->flipY()) << "down, the tab points up";
+    frame(device() + "-banner-down");
+
+    // A page address the opener refuses, then none at all.
+    for (const char* address : {"ftp://news.example/page", ""}) {
+        SCOPED_TRACE(address);
+        OWUserDefaults::standardUserDefaults()->setObject(OWPlistValue::string(address), "kHugeBannerUrlAdd");
+        if (!menu->isHugeBannerShow()) menu->showTopBanner(nullptr);
+        run(0.4f);
+        menu->openTopBannerCallback(nullptr);
+        auto alerts = UIAlertView::visibleAlerts();
+        ASSERT_EQ(alerts.size(), 1u) << "a tap on the banner does nothing visible";
+        EXPECT_EQ(alerts[0]->title(), OWLocalizedString("BannerPageTitle"));
+        EXPECT_EQ(alerts[0]->message(), OWLocalizedString("BannerPageUnavailable"));
+        frame(device() + "-banner-page-unavailable");
+        alerts[0]->dismissWithClickedButtonIndex(0, false);
+        run(0.4f);
+        EXPECT_FALSE(arrow->flipY()) << "up again, the tab points down";
+    }
+    // A page that opens says nothing more.
+    OWUserDefaults::standardUserDefaults()->setObject(OWPlistValue::string("https://news.example/page"),
+                                                      "kHugeBannerUrlAdd");
+    menu->showTopBanner(nullptr);
+    run(0.4f);
+    menu->openTopBannerCallback(nullptr);
+    EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
+    EXPECT_NE(links().find("https://news.example/page"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, MainMenuOnDevices,
+                         ::testing::Values(OWDeviceKind::Tablet, OWDeviceKind::Phone, OWDeviceKind::PhoneHD),
+                         [](const auto& info) {
+                             return info.param == OWDeviceKind::Tablet ? "Tablet"
+                                    : info.param == OWDeviceKind::PhoneHD ? "PhoneHD" : "Phone";
+                         });
 
 }  // namespace

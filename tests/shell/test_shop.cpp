@@ -16,6 +16,8 @@
 #include "OWSharing.h"
 #include "OWSpriteFrame.h"
 #include "launched_menu_fixture.h"
+#include "ow_test_node_rect.h"
+#include "ow_test_screen_checks.h"
 
 namespace {
 
@@ -162,8 +164,9 @@ TEST_F(Shop, OnAPhoneADragOverAnOfferScrollsTheOffersWithoutTakingIt) {
     OWMenuItemSprite* offer3 = delegate->freeItemMenuSprite(3);
     OWMenuItemSprite* offer5 = delegate->freeItemMenuSprite(5);
     const CGSize s = offer5->contentSize();
-    // The last offer starts partly below the screen.
-    EXPECT_LT(offer5->convertToWorldSpace(CGPointZero).y, 0);
+    // Every offer starts whole on the screen (ShopOffersStandWholeBelowTheTitleBar);
+    // the content is still taller than the view, so it scrolls.
+    EXPECT_GE(offer5->convertToWorldSpace(CGPointZero).y, 0);
     const float before = scroll->contentOffset().y;
     const CGPoint from = offer3->convertToWorldSpace(CGPointMake(s.width / 2, s.height / 2));
     dragGL(from, CGPointMake(from.x, from.y + 60), 8);
@@ -371,6 +374,43 @@ TEST_F(Shop, TheHelpPanelHoldsTheShopUntilClosedAndLeavingAtPauseKeepsTheBackgro
     EXPECT_EQ(backgrounds, 1);
     delegate->exitShop(menu, false);
     EXPECT_EQ(menu->getChildByTag(Tag::kShopTagBackground), nullptr);
+}
+
+// Each of the four offers, with the words that say what it pays, stands
+// whole on the screen under the title bar when the shop opens, on every
+// device: none starts cut by the bottom edge or under the bar.
+TEST_F(Shop, ShopOffersStandWholeBelowTheTitleBar) {
+    for (OWDeviceKind kind : {OWDeviceKind::Tablet, OWDeviceKind::Phone, OWDeviceKind::PhoneHD}) {
+        const std::string device = kind == OWDeviceKind::Tablet ? "tablet" : kind == OWDeviceKind::Phone ? "phone" : "phone-hd";
+        SCOPED_TRACE(device);
+        DGMenuLayer* menu = start(kind);
+        ASSERT_NE(menu, nullptr);
+        openShop(menu);
+        run(0.2f);
+        const CGSize win = director->winSize();
+        OWNode* bar = menu->getChildByTag(Tag::kShopTagTitleBar);
+        ASSERT_NE(bar, nullptr);
+        const float barBottom = owtest::worldRect(bar).origin.y;
+        // The offers' menus and words lie on the scroll view's content.
+        ASSERT_NE(delegate->freeItemMenuSprite(2), nullptr);
+        OWNode* content = delegate->freeItemMenuSprite(2)->parent()->parent();
+        ASSERT_NE(content, nullptr);
+        ASSERT_EQ(content->tag(), Tag::kShopTagContent);
+        for (int offer = 2; offer <= 5; ++offer) {
+            std::vector<OWNode*> parts = {delegate->freeItemMenuSprite(offer),
+                                          content->getChildByTag(Tag::kShopTagOfferWordsBase + offer)};
+            for (OWNode* part : parts) {
+                ASSERT_NE(part, nullptr) << "offer " << offer;
+                const CGRect r = owtest::worldRect(part);
+                EXPECT_GE(r.origin.y, -0.5f) << "offer " << offer << " is cut by the bottom edge";
+                EXPECT_LE(r.origin.y + r.size.height, barBottom + 0.5f) << "offer " << offer << " is under the title bar";
+                EXPECT_GE(r.origin.x, -0.5f) << "offer " << offer;
+                EXPECT_LE(r.origin.x + r.size.width, win.width + 0.5f) << "offer " << offer;
+            }
+        }
+        frame(device + "-offers");
+        owtest::expectControlsApartAndInside(director->runningScene(), device + " shop");
+    }
 }
 
 }  // namespace

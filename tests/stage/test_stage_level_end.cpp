@@ -488,3 +488,65 @@ TEST_F(LevelEnd, EnteringTheHubHidesTheBanner) {
     button(116)->activate();
     EXPECT_FALSE(app->isAdDisplaying());
 }
+
+namespace {
+
+// "Grove Over" stands over the middle of the fail panel's board on every
+// device: the middle of its drawn pixels (what the title adds to the frame)
+// lies within a hundredth of the screen of the board's middle.
+TEST_F(LevelEnd, GroveOverStandsOverTheMiddleOfItsBoard) {
+    for (OWDeviceKind kind : {OWDeviceKind::Tablet, OWDeviceKind::Phone, OWDeviceKind::PhoneHD}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        Layer* layer = play(2, kind);
+        ASSERT_NE(layer, nullptr);
+        end(kDGStageStatusFailed, 1500, 130, 0);
+        ASSERT_NE(waitFor(120), nullptr);
+        steps(2.5f);
+        OWNode* title = child(100);
+        ASSERT_NE(title, nullptr);
+        ASSERT_TRUE(title->children() && title->children()->count() == 1u);
+        auto* board = dynamic_cast<OWNode*>(title->children()->objectAtIndex(0));
+        ASSERT_NE(board, nullptr);
+        // A node's rectangle in window points (no node here is turned).
+        auto windowRect = [](OWNode* n) {
+            const CGPoint a = n->convertToWorldSpace(CGPointZero);
+            const CGPoint b = n->convertToWorldSpace(CGPointMake(n->contentSize().width, n->contentSize().height));
+            return CGRectMake(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y));
+        };
+        const CGRect boardRect = windowRect(board);
+        const CGRect t = windowRect(title);
+        // The title's pixels: the frame with it, less the frame without it
+        // (its board stays hidden in both).
+        const CGSize px = director->winSizeInPixels();
+        const int w = static_cast<int>(px.width), h = static_cast<int>(px.height);
+        auto pixels = [&] {
+            director->drawScene();
+            std::vector<uint8_t> raw(static_cast<size_t>(w) * h * 4);
+            glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+            return raw;
+        };
+        board->setVisible(false);
+        const std::vector<uint8_t> with = pixels();
+        title->setVisible(false);
+        const std::vector<uint8_t> without = pixels();
+        title->setVisible(true);
+        board->setVisible(true);
+        const float k = director->contentScaleFactor();
+        double sumX = 0;
+        int count = 0;
+        for (int y = std::max(0, static_cast<int>(t.origin.y * k)); y < std::min(h, static_cast<int>((t.origin.y + t.size.height) * k)); ++y)
+            for (int x = 0; x < w; ++x) {
+                const size_t at = (static_cast<size_t>(y) * w + x) * 4;
+                int diff = 0;
+                for (int c = 0; c < 3; ++c) diff += std::abs(int(with[at + c]) - int(without[at + c]));
+                if (diff > 60) sumX += x / k, ++count;
+            }
+        ASSERT_GT(count, 0) << "no title drawn";
+        const float middle = static_cast<float>(sumX / count);
+        EXPECT_NEAR(middle, boardRect.origin.x + boardRect.size.width / 2, director->winSize().width / 100)
+            << "Grove Over stands off the middle of its board";
+        frame("level_end", std::string("grove-over-") + std::to_string(static_cast<int>(kind)));
+    }
+}
+
+}  // namespace

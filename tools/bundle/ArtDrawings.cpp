@@ -132,6 +132,13 @@ bool button(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
 
 bool title(cairo_t* cr, double w, double h, const Entry& e, std::string* error) {
     RGB c = colourOf(e, "colour", pal::sun);
+    // `lead`: points left empty at the frame's left, the title drawn in the
+    // rest (a screen that places the frame by its middle sees the title
+    // stand that much further right).
+    const double lead = e.num("lead", 0);
+    if (!(lead >= 0 && lead < w)) return fail(error, "art-title: lead must leave part of the width");
+    cairo_translate(cr, lead, 0);
+    w -= lead;
     std::string ribbon = e.arg("ribbon");
     // `padtop`: the frame keeps its size but the title is drawn under a clear
     // band (a screen that raises the title keeps it whole in the window).
@@ -209,6 +216,14 @@ bool panel(cairo_t* cr, double w, double h, const Entry& e, std::string* error) 
             cairo_set_dash(cr, nullptr, 0, 0);
         }
     }
+    if (std::string deco = e.arg("footicon"); !deco.empty() && foot > 0) {
+        // `footicon`: three signs in a row in the foot, where the buttons laid
+        // on the panel leave it empty.
+        const double is = std::min(foot * 0.6, w * 0.12);
+        for (int i = -1; i <= 1; ++i)
+            icon(cr, deco, w / 2 + i * is * 1.5 - is / 2, h - foot / 2 - is / 2 + (i ? is * 0.12 : 0), is, is,
+                 colourOf(e, "iconcolour", pal::sun));
+    }
     if (std::string ic = e.arg("icon"); !ic.empty()) {
         // A plate with its sign at the left; the number is laid over it at run time.
         double is = h * 0.8;
@@ -230,6 +245,10 @@ bool panel(cairo_t* cr, double w, double h, const Entry& e, std::string* error) 
         const double noteH = std::min(h * 0.5, h - (foot > 0 ? foot + h * 0.03 : 0) - h * 0.36);
         if (light) lettering(cr, note, w * 0.1, h * 0.36, w * 0.8, noteH, pal::ink, pal::cream, 0.06);
         else lettering(cr, note, w * 0.1, h * 0.36, w * 0.8, noteH, pal::white, pal::ink, 0.12);
+    } else if (!text.empty() && e.num("bandtop", 0) > 0) {
+        // `bandtop`: the title's band starts that share of the height down,
+        // inside a wide rim.
+        lettering(cr, text, w * 0.15, h * e.num("bandtop", 0), w * 0.7, h * e.num("band", 0.1), tc);
     } else if (!text.empty()) {
         // `band`: the title keeps to that share of the height at the top (the
         // panel's buttons are laid over the rest). `textwidth`: the share of
@@ -271,9 +290,13 @@ bool tip(cairo_t* cr, double w, double h, const Entry& e, std::string* error) {
     const bool tail = !snug && e.arg("tail") != "0";
     roundRect(cr, lw, lw, w - 2 * lw, (snug ? h : h * 0.84) - lw * (snug ? 2 : 1), snug ? std::min(w, h) * 0.18 : r);
     if (tail) {
-        cairo_move_to(cr, w * 0.22, h * 0.8);
-        cairo_line_to(cr, w * 0.16, h - lw);
-        cairo_line_to(cr, w * 0.34, h * 0.8);
+        // Under the bubble's left part, or its right part (`tail=right`) for
+        // a tip that speaks of something below and right of it.
+        const bool right = e.arg("tail") == "right";
+        auto x = [&](double share) { return right ? w * (1 - share) : w * share; };
+        cairo_move_to(cr, x(0.22), h * 0.8);
+        cairo_line_to(cr, x(0.16), h - lw);
+        cairo_line_to(cr, x(0.34), h * 0.8);
         cairo_close_path(cr);
     }
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
@@ -588,7 +611,7 @@ bool scene(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
                            p2[1] - (p3[1] - p1[1]) / 6, p2[0], p2[1]);
         }
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-        cairo_set_line_width(cr, std::min(w, h) * 0.05);
+        cairo_set_line_width(cr, std::min(w, h) * dgLandRoad::kRoadWidthShare);
         set(cr, edge, 0.7);
         cairo_stroke_preserve(cr);
         cairo_set_line_width(cr, std::min(w, h) * 0.036);
