@@ -238,9 +238,10 @@ void DGDapplegroveAppDelegate::createShopStuff(OWNode* parent, OWSelectorCallFun
     CGSize offer4Size = CGSizeMake(110, 110);
     bool first = true;
     // The words are 26 layout pixels high, yet never under 14 points on the
-    // screen, where the phones draw the layout at half size or less.
-    float shown = 1;
-    for (OWNode* n = content; n; n = n->parent()) shown *= std::fabs(n->scaleY());
+    // screen, where the phones draw the layout at half size or less: the
+    // content's scale on the screen, measured along 100 of its points.
+    const float shown = std::fabs(content->convertToWorldSpace(CGPointMake(0, 100)).y -
+                                  content->convertToWorldSpace(CGPointZero).y) / 100;
     const float wordsSize = shown > 0 ? std::max(26 * u, 14.0f / shown) : 26 * u;
     // Each offer with the words that say what it does and pays, at its right
     // (for a Chinese player the words name the microblogs).

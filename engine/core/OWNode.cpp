@@ -427,13 +427,16 @@ void OWNode::transformAncestors() {
 void OWNode::setNeedsLayout() { markTransformDirty(); }
 
 void OWNode::layout() {
-    if (!(isTransformDirty_ && isInverseDirty_ && isTransformGLDirty_)) return;
+    if (!needsLayout_) return;
     layoutChildren();
     if (grid_ && grid_->active()) {
         OWNodeGrid* fresh = grid_->freshGridOfSameSize();
         setGrid(fresh);
         if (fresh) fresh->setActive(true);
     }
+    // Cleared after the step: a node that moves itself while arranging its
+    // children is not laid out again at every frame.
+    needsLayout_ = false;
 }
 
 void OWNode::visit() {

@@ -68,10 +68,15 @@ public:
     virtual void visit();
     // Arranges the children after the geometry changed; nothing here.
     virtual void layoutChildren() {}
-    // The layout step: runs layoutChildren (and renews an active grid) when all
-    // three transform marks are set.
+    // The layout step: runs layoutChildren (and renews an active grid) once
+    // after the node was made, after each geometry change and after
+    // setNeedsLayout. Asking for a transform or a conversion in between (a
+    // bounding box, convertToWorldSpace, a descendant's world transform) does
+    // not use the step up: the layout has its own mark, apart from the
+    // transform caches' marks.
     virtual void layout();
-    // Sets the transform marks so that the next visit runs the layout step.
+    // Sets the transform marks and the layout mark, so that the next visit
+    // runs the layout step.
     virtual void setNeedsLayout();
     // Draws the node's own content; nothing here.
     virtual void draw() {}
@@ -211,7 +216,9 @@ protected:
     void insertChild(OWNode* child, int32_t z);
     void detachChild(OWNode* child, bool doCleanup);
     void childrenAlloc();
-    void markTransformDirty() { isTransformDirty_ = isInverseDirty_ = isTransformGLDirty_ = true; }
+    // Every geometry change rebuilds the cached transforms and asks for the
+    // layout step.
+    void markTransformDirty() { isTransformDirty_ = isInverseDirty_ = isTransformGLDirty_ = needsLayout_ = true; }
     // anchorPointInPixels_ from the anchor and the content size in pixels.
     void updateAnchorPointInPixels();
 
@@ -243,4 +250,6 @@ protected:
     bool isTransformDirty_ : 1 = true;
     bool isInverseDirty_ : 1 = true;
     bool isTransformGLDirty_ : 1 = true;
+    // Set with the transform marks; cleared only by the layout step.
+    bool needsLayout_ : 1 = true;
 };

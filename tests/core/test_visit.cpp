@@ -148,13 +148,22 @@ TEST_F(VisitTest, LayoutRunsOnlyAfterGeometryChanges) {
         {"first visit", [](Box*) {}, true},
         {"nothing changed", [](Box*) {}, false},
         {"moved", [](Box* b) { b->setPosition({1, 1}); }, true},
-        {"moved, then bounding box asked", [](Box* b) { b->setPosition({2, 2}); b->boundingBox(); }, false},
+        // Asking for a transform between the change and the frame does not
+        // use the layout step up.
+        {"moved, then bounding box asked", [](Box* b) { b->setPosition({2, 2}); b->boundingBox(); }, true},
+        {"scaled, then a point converted", [](Box* b) { b->setScale(2); b->convertToWorldSpace({1, 1}); }, true},
+        {"content size, then the inverse asked", [](Box* b) {
+             b->setContentSize({b->contentSize().width + 1, 1});
+             b->parentToNodeTransform();
+         }, true},
+        {"only asked", [](Box* b) { b->boundingBox(); b->parentToNodeTransform(); }, false},
         {"same anchor", [](Box* b) { b->setAnchorPoint(b->anchorPoint()); }, false},
         {"needs layout", [](Box* b) { b->setNeedsLayout(); }, true},
         {"a child's world transform walks through", [](Box* b) {
              b->setRotation(5);
              static_cast<OWNode*>(b->children()->objectAtIndex(0))->nodeToWorldTransform();
-         }, false},
+         }, true},
+        {"nothing changed after that", [](Box*) {}, false},
     };
     n->addChild(Box::make("c"));
     for (const auto& st : steps) {

@@ -299,6 +299,39 @@ TEST_F(ScrollViewTest, PinchAndWheelZoomAboutTheirCentreWithinTheLimits) {
     EXPECT_FLOAT_EQ(view->zoomScale(), z);
 }
 
+// An offset past the content's end (a list built "from the top" by asking
+// for the whole content height) is brought back into range at the first draw,
+// also when the builder asked where a node lands on the screen before that
+// frame: a conversion does not use up the view's layout step.
+TEST_F(ScrollTest, AnOffsetPastTheContentIsBroughtInAtTheFirstDrawWhateverWasAskedBefore) {
+    struct Case { const char* asked; void (*ask)(OWScrollView*, OWNode*); } cases[] = {
+        {"nothing", [](OWScrollView*, OWNode*) {}},
+        {"a content point in world space", [](OWScrollView*, OWNode* c) { c->convertToWorldSpace(CGPointZero); }},
+        {"a screen point in the content", [](OWScrollView*, OWNode* c) { c->convertToNodeSpace(CGPointMake(5, 5)); }},
+        {"the view's bounding box", [](OWScrollView* v, OWNode*) { v->boundingBox(); }},
+        {"the content's window point", [](OWScrollView*, OWNode* c) { c->convertToWindowSpace(CGPointZero); }},
+    };
+    for (const Case& k : cases) {
+        OWScene* scene = OWScene::node();
+        OWScrollView* view = OWScrollView::viewWithViewSize(CGSizeMake(400, 300));
+        OWNode* content = OWNode::node();
+        content->setContentSize(CGSizeMake(400, 1000));
+        view->addChild(content, 1, 7);
+        view->setContentSize(CGSizeMake(400, 1000));
+        view->setContentOffset(CGPointMake(0, -1000));
+        scene->addChild(view);
+        k.ask(view, content);
+        scene->visit();
+        EXPECT_FLOAT_EQ(view->contentOffset().y, -700) << k.asked;
+        // Moved later, and asked again before the next frame: still kept in range.
+        view->setContentOffset(CGPointMake(0, -2000));
+        view->setPosition(CGPointMake(0, 10));
+        k.ask(view, content);
+        scene->visit();
+        EXPECT_FLOAT_EQ(view->contentOffset().y, -700) << k.asked << ", after a move";
+    }
+}
+
 TEST_F(ScrollViewTest, ClipsItsDrawingAndLeavesTheScissorOff) {
     view->setPosition(CGPointMake(10, 10));
     view->beforeDraw();

@@ -150,6 +150,20 @@ TEST_F(Shop, PhonesCoverTheScreenAndPlaceTheTitleBarAtTheTopOfTheLayout) {
         OWNode* background = menu->getChildByTag(Tag::kShopTagBackground);
         ASSERT_NE(background, nullptr);
         EXPECT_FLOAT_EQ(background->positionInPixels().x, -64.8026f);
+        // The list opens at its top, brought into range at the first frame:
+        // the first offer on the screen, under the title bar.
+        auto* scroll = dynamic_cast<OWScrollView*>(menu->getChildByTag(Tag::kShopTagScrollView));
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_FLOAT_EQ(scroll->contentOffset().y, scroll->minContainerOffset().y);
+        OWMenuItemSprite* offer2 = delegate->freeItemMenuSprite(2);
+        ASSERT_NE(offer2, nullptr);
+        const CGSize s = offer2->contentSize();
+        const CGPoint middle = offer2->convertToWorldSpace(CGPointMake(s.width / 2, s.height / 2));
+        const CGSize win = OWDirector::sharedDirector()->winSize();
+        EXPECT_GT(middle.y, 0);
+        EXPECT_LT(middle.y, bar->convertToWorldSpace(CGPointZero).y);
+        EXPECT_GT(middle.x, 0);
+        EXPECT_LT(middle.x, win.width);
         frame(kind == OWDeviceKind::PhoneHD ? "phone-hd" : "phone");
     }
 }
