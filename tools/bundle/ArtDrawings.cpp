@@ -11,7 +11,7 @@
 //                fill=1 snug=1            fill=1: no tail, the bubble and its words take the whole height;
 //                                         snug=1: no tail, the words filling the whole bubble)
 //   art-digit    text= colour= badge=1
-//   art-icon     icon= colour= badge=RRGGBB|word gray=1
+//   art-icon     icon= colour= badge=RRGGBB|word gray=1 iconshare= (the picture's share of its badge)
 //   art-bunny    pose=run|stand|happy|sad|head|explode frame= frames= headroom=   (headroom: points kept clear above the ears)
 //   art-bird     frame= frames= colour=
 //   art-scene    title= ribboncolour= titletop= part=sky|ray|sunlight|cloud|grass|bushes|flowers|waterball|branch|topbranch|bottombranch|leaves|garden|valley|land1|land2|flowerface|lotus|lotusleaves|leavescover|duck
@@ -329,7 +329,10 @@ bool iconStep(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
         ellipse(cr, w / 2, h / 2, d / 2, d / 2);
         body(cr, e.arg("gray") == "1" ? RGB{0.78, 0.78, 0.78} : named(badge, pal::cream), h / 2 - d / 2, h / 2 + d / 2,
              std::max(1.0, d * 0.05));
-        icon(cr, e.arg("icon"), (w - d * 0.66) / 2, (h - d * 0.66) / 2, d * 0.66, d * 0.66, c);
+        // `iconshare`: the picture's share of the badge (a letter that must
+        // read on a small screen takes more of it).
+        const double k = std::clamp(e.num("iconshare", 0.66), 0.4, 0.95);
+        icon(cr, e.arg("icon"), (w - d * k) / 2, (h - d * k) / 2, d * k, d * k, c);
         return true;
     }
     icon(cr, e.arg("icon"), 0, 0, w, h, c);
