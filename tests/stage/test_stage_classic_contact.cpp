@@ -14,6 +14,8 @@
 
 #include "Contact.h"
 #include "DGDapplegroveAppDelegate.h"
+#include "DGDigitalWithStroke.h"
+#include "OWLabelBMFont.h"
 #include "DGStageTables.h"
 #include "stage_autoplayer.h"
 #include "ow_test_screen_checks.h"
@@ -80,7 +82,12 @@ TEST_F(StageClassicContact, OnePictureOnEachDevice) {
         // On the phones every number and word of the stage in play reads at
         // 10 points or more: the hint button's count among them.
         if (d.kind != OWDeviceKind::Tablet) {
-            ASSERT_NE(layer->getChildByTag(kTagHintNumber), nullptr);
+            auto* count = dynamic_cast<DGDigitalWithStroke*>(layer->getChildByTag(kTagHintNumber));
+            ASSERT_TRUE(count && count->normalLabel());
+            // At its place: its top left corner 30 pixels right of the hint
+            // button's middle, 50 up from the bottom.
+            EXPECT_FLOAT_EQ(count->normalLabel()->positionInPixels().x, DGStage::hintButtonX(kDGPlayTypeClassic, false, 5) + 30);
+            EXPECT_FLOAT_EQ(count->normalLabel()->positionInPixels().y, 50);
             owtest::expectReadableText(layer.get(), std::string(d.name) + " in play");
         }
         dgtest::expectPictureCounter(layer.get(), layer->spotStageBatchNode(), 1, 5, "StageTitle.png");

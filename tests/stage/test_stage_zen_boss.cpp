@@ -560,6 +560,19 @@ protected:
                                                            static_cast<int>(h)) / static_cast<float>(h);
         const float onScreen = owtest::screen_checks::windowLength(best, share * best->contentSize().height);
         if (phone()) EXPECT_GE(onScreen, 10.0f) << name << ": the best time's digits read " << onScreen << " points";
+        // The number after "Best" at (190, 760); "secs" at the table's place
+        // for the number (on phones 2 pixels left and 7 up), moved on by what
+        // the phones' larger digits add.
+        EXPECT_FLOAT_EQ(best->positionInPixels().x, 190);
+        EXPECT_FLOAT_EQ(best->positionInPixels().y, 760);
+        const float tableX = ZB::bossSecsTitleX(20) + (phone() ? -2.0f : 0.0f);
+        EXPECT_FLOAT_EQ(secs->positionInPixels().y, phone() ? 761 : 754);
+        if (phone()) {
+            EXPECT_NEAR(secs->positionInPixels().x, tableX + best->contentSizeInPixels().width * (1 - 25.0f / 34),
+                        0.01f);
+        } else {
+            EXPECT_FLOAT_EQ(secs->positionInPixels().x, tableX);
+        }
         EXPECT_FALSE(dgtest::drawnBox(layer, best).meets(dgtest::drawnBox(layer, dynamic_cast<OWSprite*>(secs))))
             << name << ": \"secs\" runs into the best time";
     }
