@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "DGBattleLook.h"
 #include "DGDapplegroveAppDelegate.h"
 #include "OWDirector.h"
 #include "OWLabelTTF.h"
@@ -50,9 +51,11 @@ bool DGMultiplayWaitingLayer::init() {
     if (!OWLayer::init()) return false;
     const bool tablet = UIDevice::currentDevice()->isTablet();
     const float scale = layerScale();
-    const float fontSize = tablet ? 20.0f : (scale == 0.5f ? 30.0f : 13.0f);
+    // The game's lettering at the size of the race's waiting dialog: on
+    // phones its capitals read 10 points tall.
+    const float fontSize = DGBattleLook::waitingTextSize(DGBattleLook::Device::of(tablet, scale));
     if (OWLabelTTF* label = OWLabelTTF::labelWithString(OWLocalizedString("Connection Successful"),
-                                                        CGSizeMake(500, 100), UITextAlignmentCenter, "Helvetica",
+                                                        CGSizeMake(500, 100), UITextAlignmentCenter, "SweetAsCandy",
                                                         fontSize)) {
         label->setColor(owColor3B{255, 255, 255});
         const CGSize win = OWDirector::sharedDirector()->winSizeInPixels();

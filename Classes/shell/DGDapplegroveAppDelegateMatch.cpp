@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "DGBattleLook.h"
 #include "DGBirdExSprite.h"
 #include "DGDapplegroveAppDelegate.h"
 #include "DGFormat.h"
@@ -180,10 +181,12 @@ void DGDapplegroveAppDelegate::displayConnectingGameCenterWithWaitingTime(int32_
     frame->runAction(OWFadeIn::actionWithDuration(0.3f));
     layer->addChild(frame, 30, kConnectingDialogTag);
 
-    const float fontSize = tablet ? 20.0f : (retina == 0.5f ? 26.0f : 13.0f);
+    // The game's lettering, as the race's own waiting dialog has it: on
+    // phones its capitals read 10 points tall (the words wrap in the frame).
+    const float fontSize = DGBattleLook::waitingTextSize(DGBattleLook::Device::of(tablet, retina));
     const CGSize box = frame->contentSizeInPixels();
     warningTextLabel_ = OWLabelTTF::labelWithString(connectingDialogText(), frame->contentSize(),
-                                                    UITextAlignmentCenter, "Helvetica", fontSize);
+                                                    UITextAlignmentCenter, "SweetAsCandy", fontSize);
     if (warningTextLabel_) {
         warningTextLabel_->setColor(owColor3B{255, 255, 255});
         warningTextLabel_->setPositionInPixels(CGPointMake(box.width / 2, box.height / 2 - 20 + (tablet ? 0 : 5)));

@@ -690,8 +690,8 @@ public:
     void setShadowText(const std::string& text);
     // Zen on a phone: "Misses" and its icons grown to read, the icons after it.
     void layOutZenMissRowOnPhone();
-    // The best line's font size: 25 in Boss play; in Time Spot and Endless as
-    // large as the "Best" beside it, which a phone shows larger.
+    // The best line's font size: 25 in Boss play (34 on phones); in Time Spot
+    // and Endless as large as the "Best" beside it, which a phone shows larger.
     float shadowTextFontSize() const;
     // The Zen or Boss result of a passed or failed level (one-shot).
     void displayZenOrBossSpotOverStuff(owSeconds);

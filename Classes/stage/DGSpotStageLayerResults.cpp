@@ -65,8 +65,15 @@ OWTexture2DMutable* darkened(OWTexture2DMutable* texture) {
 
 // ================================================================ the HUD's best line
 
+namespace {
+// The Boss best's font size; a phone draws the stage at about 0.42 of its
+// layout, so its digits are larger there to read 10 points high.
+constexpr float kBossBestSize = 25, kBossBestPhoneSize = 34;
+}  // namespace
+
 float DGSpotStageLayer::shadowTextFontSize() const {
-    if (_gameType != kDGPlayTypeTimeSpot && _gameType != kDGPlayTypeEndless) return 25;
+    if (_gameType != kDGPlayTypeTimeSpot && _gameType != kDGPlayTypeEndless)
+        return _gameType == kDGPlayTypeBoss && !isTablet() ? kBossBestPhoneSize : kBossBestSize;
     return isTablet() ? 30 : 40;
 }
 
@@ -93,7 +100,12 @@ void DGSpotStageLayer::setShadowText(const std::string& text) {
     DGUserProfileData* data = profile();
     if (!secs || !data) return;
     CGPoint at = CGPointMake(DGZenBoss::bossSecsTitleX(data->getBossSpotBestTime(_currentLevelIndex)), 754);
-    if (!isTablet()) at = CGPointMake(at.x - 2, at.y + 7);
+    if (!isTablet()) {
+        // The table follows a number of the tablet's size: "secs" moves on
+        // by what the phone's larger digits add to its width.
+        const float wider = front ? front->contentSizeInPixels().width * (1 - kBossBestSize / kBossBestPhoneSize) : 0;
+        at = CGPointMake(at.x - 2 + wider, at.y + 7);
+    }
     secs->setPositionInPixels(at);
 }
 

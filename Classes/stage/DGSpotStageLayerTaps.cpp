@@ -336,9 +336,11 @@ void DGSpotStageLayer::loadSpotHelperProps() {
                                                     kTagHintButton, 3, this, 0, nullptr, false, 1.0f, true, true);
     if (_spotHintSprite)
         if (auto* menu = dynamic_cast<OWMenu*>(_spotHintSprite->parent())) menu->setIsTouchEnabled(false);
-    _spotHelpCountLabel = DGDigitalWithStroke::initWithNumber(total, "SweetNumber25Color.fnt", CGPointMake(x + 30, 50),
-                                                              "SweetNumber25White.fnt", owColor3B{50, 24, 0},
-                                                              isTablet ? 3 : 2);
+    // The phones draw the stage at about 0.42 of its layout: their count
+    // takes larger digits, so that it reads 10 points high there.
+    _spotHelpCountLabel = DGDigitalWithStroke::initWithNumber(
+        total, isTablet ? "SweetNumber25Color.fnt" : "SweetNumber32Color.fnt", CGPointMake(x + 30, 50),
+        isTablet ? "SweetNumber25White.fnt" : "SweetNumber32White.fnt", owColor3B{50, 24, 0}, isTablet ? 3 : 2);
     if (_spotHelpCountLabel) addChild(_spotHelpCountLabel, 3, kTagHintNumber);
 }
 

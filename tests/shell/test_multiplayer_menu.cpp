@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "DGEmbeddedGameService.h"
+#include "DGMultiplayWaitingScene.h"
 #include "DGMultiplayerScene.h"
 #include "DGSceneRegistry.h"
 #include "GameKitHelper.h"
@@ -13,6 +14,8 @@
 #include "OWMenu.h"
 #include "OWMenuItem.h"
 #include "launched_menu_fixture.h"
+#include "ow_test_node_rect.h"
+#include "ow_test_screen_checks.h"
 
 namespace {
 
@@ -127,6 +130,88 @@ TEST_F(MultiplayerMenu, ButtonsSitAtTheirPlacesOnEveryDeviceAndTheTipPanelsComeA
         tapNode(item(layer, Layer::kTagBattle));
         run(0.2f);
         frame("multiplayer", std::string(d.name) + "-race-tip");
+    }
+}
+
+// A rectangle inside another (window points, half a point spare).
+bool within(CGRect in, CGRect out) {
+    return in.origin.x >= out.origin.x - 0.5f && in.origin.y >= out.origin.y - 0.5f &&
+           in.origin.x + in.size.width <= out.origin.x + out.size.width + 0.5f &&
+           in.origin.y + in.size.height <= out.origin.y + out.size.height + 0.5f;
+}
+
+// The ink of a label as drawn, in window points: the pixels of its
+// rectangle that change when it is hidden (an empty rectangle without any).
+CGRect inkOf(OWDirector* director, const owtest::DrawnText& t) {
+    const CGSize px = director->winSizeInPixels(), win = director->winSize();
+    const int w = static_cast<int>(px.width), h = static_cast<int>(px.height);
+    const float k = px.width / win.width;
+    auto grab = [&] {
+        director->drawScene();
+        std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    const std::vector<uint8_t> with = grab();
+    t.node->setVisible(false);
+    const std::vector<uint8_t> without = grab();
+    t.node->setVisible(true);
+    const CGRect r = t.windowRect;
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    for (int y = std::max(0, static_cast<int>(r.origin.y * k)); y < std::min(h, static_cast<int>((r.origin.y + r.size.height) * k)); ++y)
+        for (int x = std::max(0, static_cast<int>(r.origin.x * k)); x < std::min(w, static_cast<int>((r.origin.x + r.size.width) * k)); ++x) {
+            const size_t i = (static_cast<size_t>(y) * w + x) * 4;
+            if (std::abs(with[i] - without[i]) + std::abs(with[i + 1] - without[i + 1]) + std::abs(with[i + 2] - without[i + 2]) < 48)
+                continue;
+            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
+    if (x1 < 0) return CGRectZero;
+    return CGRectMake(x0 / k, y0 / k, (x1 + 1 - x0) / k, (y1 + 1 - y0) / k);
+}
+
+// The race's words on the way to a match: the connecting dialog over the
+// two-player menu (connecting, then waiting for the other player with its
+// count) and the waiting scene's "Connection successful!". On every device
+// the words stay inside the dialog and the window; on the phones they read
+// 10 points or more.
+TEST_F(MultiplayerMenu, TheConnectingDialogAndTheWaitingSceneRead) {
+    for (OWDeviceKind kind : {OWDeviceKind::Tablet, OWDeviceKind::Phone, OWDeviceKind::PhoneHD}) {
+        const std::string name = kind == OWDeviceKind::Tablet ? "tablet" : kind == OWDeviceKind::Phone ? "phone" : "phone-hd";
+        SCOPED_TRACE(name);
+        Layer* layer = open(kind);
+        ASSERT_NE(layer, nullptr);
+        DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get();
+        const CGSize win = director->winSize();
+        for (auto [key, counting] : {std::pair{"ConnectingGameCenter", false}, std::pair{"WaitingForPlayer", true}}) {
+            const std::string where = name + " " + key;
+            app->displayConnectingGameCenterWithWaitingTime(counting ? 15 : 0, OWLocalizedString(key), counting);
+            run(0.4f);
+            OWNode* dialog = layer->getChildByTag(DGDapplegroveAppDelegate::kConnectingDialogTag);
+            ASSERT_NE(dialog, nullptr);
+            frame("multiplayer", name + "-" + key);
+            const CGRect box = owtest::worldRect(dialog);
+            EXPECT_TRUE(owtest::screen_checks::inside(box, win)) << where << ": the dialog is cut by the window";
+            const std::vector<owtest::DrawnText> texts = owtest::drawnTexts(dialog);
+            ASSERT_EQ(texts.size(), 1u) << where;
+            const CGRect ink = inkOf(director, texts[0]);
+            EXPECT_GT(ink.size.height, 0) << where << ": no words drawn";
+            EXPECT_TRUE(within(ink, box)) << where << ": \"" << texts[0].text << "\" runs out of its dialog";
+            if (kind != OWDeviceKind::Tablet) owtest::expectReadableText(dialog, where);
+            app->cleanGameCenterWarningDialog();
+            run(0.4f);
+        }
+        // The waiting scene, as it shows before the race's stage replaces it.
+        director->replaceScene(DGMultiplayWaitingScene::node());
+        undrawnFrame();
+        auto* waiting = dynamic_cast<DGMultiplayWaitingScene*>(director->runningScene());
+        ASSERT_NE(waiting, nullptr);
+        frame("multiplayer", name + "-connection-successful");
+        const std::vector<owtest::DrawnText> texts = owtest::drawnTexts(waiting);
+        ASSERT_EQ(texts.size(), 1u);
+        const CGRect ink = inkOf(director, texts[0]);
+        EXPECT_GT(ink.size.height, 0) << name << ": no words drawn";
+        EXPECT_TRUE(owtest::screen_checks::inside(ink, win)) << name << ": \"" << texts[0].text << "\" is cut by the window";
+        if (kind != OWDeviceKind::Tablet) owtest::expectReadableText(waiting, name + " waiting scene");
     }
 }
 

@@ -53,16 +53,8 @@ using owtest::screen_checks::overlaps;
 // Pictures whose words still read under 10 points on the phones, each
 // awaiting its fix on another branch; the list empties as those come in:
 //  - "BossSpotDuckTitle.png": the first land's "Boss Spot" ribbon (8.5
-//    points), to be redrawn with the ribbon that lies across the road;
-//  - "TimeBombTip.png": the Time Bomb tip of the two-player menu (9 points),
-//    redrawn with the other side modes' tip bubbles;
-//  - the main menu's "2 Players", "Free Hints" and "Scores" (8.5 points) and
-//    the land board's "Green Forest" and "Fantasy Valley" (8.5 and 8.1):
-//    their words fill their buttons, and the buttons stand too close to
-//    their neighbours to be drawn wider; what to give up is the lead's call.
-const std::vector<std::string> kWordsAwaitingAFixElsewhere = {
-    "BossSpotDuckTitle.png", "TimeBombTip.png",  "MultiPlayerMenu.png", "StoreMenu.png",
-    "ScoreMenu.png",         "GreenForest.png", "FantasyValley.png"};
+//    points), to be redrawn with the ribbon that lies across the road.
+const std::vector<std::string> kWordsAwaitingAFixElsewhere = {"BossSpotDuckTitle.png"};
 
 // What one screen must hold: its dialogs (nodes, or rectangles in window
 // points for the game-service views), and the dialogs' own buttons when

@@ -14,13 +14,18 @@
 
 #include "Contact.h"
 #include "DGDapplegroveAppDelegate.h"
+#include "DGDigitalWithStroke.h"
+#include "OWLabelBMFont.h"
 #include "DGStageTables.h"
 #include "stage_autoplayer.h"
+#include "ow_test_screen_checks.h"
 #include "stage_layout_checks.h"
 
 namespace {
 
 constexpr int32_t kSyntheticStart = 5000;
+// The number of hints left, beside the hint button.
+constexpr int32_t kTagHintNumber = 501;
 
 class StageClassicContact : public dgtest::StageAutoplayTest {
 protected:
@@ -74,6 +79,17 @@ TEST_F(StageClassicContact, OnePictureOnEachDevice) {
         ASSERT_TRUE(waitForPlay());
         steps(1.2f);
         shot(d.name, "in play");
+        // On the phones every number and word of the stage in play reads at
+        // 10 points or more: the hint button's count among them.
+        if (d.kind != OWDeviceKind::Tablet) {
+            auto* count = dynamic_cast<DGDigitalWithStroke*>(layer->getChildByTag(kTagHintNumber));
+            ASSERT_TRUE(count && count->normalLabel());
+            // At its place: its top left corner 30 pixels right of the hint
+            // button's middle, 50 up from the bottom.
+            EXPECT_FLOAT_EQ(count->normalLabel()->positionInPixels().x, DGStage::hintButtonX(kDGPlayTypeClassic, false, 5) + 30);
+            EXPECT_FLOAT_EQ(count->normalLabel()->positionInPixels().y, 50);
+            owtest::expectReadableText(layer.get(), std::string(d.name) + " in play");
+        }
         dgtest::expectPictureCounter(layer.get(), layer->spotStageBatchNode(), 1, 5, "StageTitle.png");
         // The carrots in the top row: a line at least 14 pixels high on the
         // screen (counted on a 480 x 320 screen for both phones; the layer is

@@ -14,6 +14,7 @@
 #include "DGUserProfileData.h"
 #include "DGUserProfileDoc.h"
 #include "DGZenBossResults.h"
+#include "OWFontRenderer.h"
 #include "OWLabelBMFont.h"
 #include "OWMenu.h"
 #include "OWSprite.h"
@@ -24,6 +25,7 @@
 #include "SimpleAudioEngineGame.h"
 #include "../shell/profile_file_reader.h"
 #include "stage_autoplayer.h"
+#include "dg_art_lettering_checks.h"
 #include "ow_test_screen_checks.h"
 #include "stage_layout_checks.h"
 
@@ -483,6 +485,106 @@ protected:
         EXPECT_LT(before.x1, dgtest::drawnBox(layer, mode).x0) << "the misses run into the title";
     }
 };
+
+// Zen and Boss in play: on the phones every word and number of their bars
+// reads 10 points or more, Zen's clock with its "min", Boss's best line
+// ("Best", the time, "secs"); on every device "min" stays clear of the
+// minutes and "secs" of the best's number.
+class ZenBossBarsInPlay : public ZenBoss, public ::testing::WithParamInterface<OWDeviceKind> {
+protected:
+    void inPlay(int32_t type, const std::string& name) {
+        Layer* layer = open(5, type, GetParam(), [](DGUserProfileData* p) {
+            p->setBossSpotBestTime(20, 5);
+            for (int32_t kind : {1, 2}) p->setZenOrBossSpotLocked(5, kind);
+        });
+        ASSERT_NE(layer, nullptr);
+        if (type == kDGPlayTypeBoss) {
+            ASSERT_TRUE(pressPanelButton(Layer::kTagBossContinue, 15));
+        }
+        ASSERT_TRUE(waitForPlay(15));
+        steps(1.2f);
+        frame("zen_boss", name);
+        if (phone()) {
+            owtest::expectReadableText(layer, name);
+            owtest::expectReadableArtWords(layer, owtest::bundleManifest(DG_BUNDLE_MANIFEST), name);
+        }
+        bestLineReads(name);
+        if (type != kDGPlayTypeZen) return;
+        // "min" after one digit of minutes and after two.
+        minutesWordClear(name + " at 0 minutes");
+        layer->setTimerForTesting(605);
+        steps(1.1f);
+        if (auto* clock = dynamic_cast<OWLabelBMFont*>(child(Layer::kTagZenClock))) EXPECT_EQ(clock->string(), "10");
+        minutesWordClear(name + " at 10 minutes");
+        frame("zen_boss", name + "_10_minutes");
+    }
+
+    bool phone() const { return GetParam() != OWDeviceKind::Tablet; }
+
+    void minutesWordClear(const std::string& name) {
+        Layer* layer = stageLayer();
+        auto* min = dynamic_cast<OWSprite*>(layer->spotStageBatchNode()->getChildByTag(Layer::kTagMinutesText));
+        auto* clock = dynamic_cast<OWLabelBMFont*>(child(Layer::kTagZenClock));
+        ASSERT_TRUE(min && clock);
+        if (phone()) {
+            owtest::expectReadableText(clock, name);
+            owtest::expectReadableArtWords(min, owtest::bundleManifest(DG_BUNDLE_MANIFEST), name);
+        }
+        // The last digit's glyph (its ink and the outline round it).
+        auto* last = dynamic_cast<OWSprite*>(clock->getChildByTag(static_cast<int32_t>(clock->string().size()) - 1));
+        ASSERT_NE(last, nullptr);
+        const dgtest::LayoutBox word = dgtest::drawnBox(layer, min), digits = dgtest::drawnBox(layer, last);
+        EXPECT_FALSE(word.meets(digits)) << name << ": \"min\" " << word << " runs into the minutes " << digits << " ("
+                                         << clock->string() << ")";
+        EXPECT_TRUE(dgtest::windowBox(layer).holds(word)) << name;
+    }
+
+    // Boss's best time is a picture of its digits: their height in the window.
+    void bestLineReads(const std::string& name) {
+        Layer* layer = stageLayer();
+        if (layer->gameType() != kDGPlayTypeBoss) return;
+        auto* best = dynamic_cast<OWSprite*>(child(Layer::kTagBestShadowFront));
+        OWNode* secs = child(Layer::kTagSecsTitle);
+        ASSERT_TRUE(best && secs);
+        ASSERT_TRUE(best->visible() && secs->visible());
+        // The picture is one line of the font: its digits' ink is the share
+        // of the line that the same digits drawn by the font take.
+        OWFont* font = OWFont::customFontWithName("SweetAsCandy", 100);
+        ASSERT_NE(font, nullptr);
+        const CGSize line = font->sizeWithString("20");
+        const auto w = static_cast<uint32_t>(std::ceil(line.width)), h = static_cast<uint32_t>(std::ceil(line.height));
+        std::vector<uint8_t> bitmap(static_cast<size_t>(w) * h, 0);
+        font->drawInRect("20", CGRectMake(0, 0, static_cast<float>(w), static_cast<float>(h)), UILineBreakModeClip,
+                         UITextAlignmentLeft, bitmap.data(), w, h);
+        const float share = owtest::screen_checks::inkRows(bitmap.data(), w, h, 0, 0, static_cast<int>(w),
+                                                           static_cast<int>(h)) / static_cast<float>(h);
+        const float onScreen = owtest::screen_checks::windowLength(best, share * best->contentSize().height);
+        if (phone()) EXPECT_GE(onScreen, 10.0f) << name << ": the best time's digits read " << onScreen << " points";
+        // The number after "Best" at (190, 760); "secs" at the table's place
+        // for the number (on phones 2 pixels left and 7 up), moved on by what
+        // the phones' larger digits add.
+        EXPECT_FLOAT_EQ(best->positionInPixels().x, 190);
+        EXPECT_FLOAT_EQ(best->positionInPixels().y, 760);
+        const float tableX = ZB::bossSecsTitleX(20) + (phone() ? -2.0f : 0.0f);
+        EXPECT_FLOAT_EQ(secs->positionInPixels().y, phone() ? 761 : 754);
+        if (phone()) {
+            EXPECT_NEAR(secs->positionInPixels().x, tableX + best->contentSizeInPixels().width * (1 - 25.0f / 34),
+                        0.01f);
+        } else {
+            EXPECT_FLOAT_EQ(secs->positionInPixels().x, tableX);
+        }
+        EXPECT_FALSE(dgtest::drawnBox(layer, best).meets(dgtest::drawnBox(layer, dynamic_cast<OWSprite*>(secs))))
+            << name << ": \"secs\" runs into the best time";
+    }
+};
+
+std::string deviceName(OWDeviceKind k) {
+    return k == OWDeviceKind::Tablet ? "tablet" : k == OWDeviceKind::Phone ? "phone" : "phonehd";
+}
+TEST_P(ZenBossBarsInPlay, ZenBarReads) { inPlay(kDGPlayTypeZen, "zen_in_play_" + deviceName(GetParam())); }
+TEST_P(ZenBossBarsInPlay, BossBarReads) { inPlay(kDGPlayTypeBoss, "boss_in_play_" + deviceName(GetParam())); }
+INSTANTIATE_TEST_SUITE_P(Devices, ZenBossBarsInPlay,
+                         ::testing::Values(OWDeviceKind::Tablet, OWDeviceKind::Phone, OWDeviceKind::PhoneHD));
 
 TEST_F(ZenBossOnAPhone, AZenPass) { pass(kDGPlayTypeZen, OWDeviceKind::PhoneHD, "zen_record_phonehd"); }
 TEST_F(ZenBossOnAPhone, ABossPass) { pass(kDGPlayTypeBoss, OWDeviceKind::PhoneHD, "boss_record_phonehd"); }

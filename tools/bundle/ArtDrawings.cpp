@@ -2,6 +2,7 @@
 // the shared style (ArtStyle.h), steered by the manifest entry's arguments:
 //
 //   art-button   shape=pill|round|square colour= icon= iconsize= label= pressed=1 gray=1
+//                narrow=              (the label's letters squeezed across to that share of their width)
 //   art-title    text= colour= ribbon=RRGGBB|word clear= (plain: the top points left empty)
 //   art-panel    tone=wood|paper|sky|dark|leaf text= note= icon= clear= foot=
 //                (clear: points left empty at the top; foot: points at the bottom kept free of
@@ -10,7 +11,7 @@
 //                fill=1 snug=1            fill=1: no tail, the bubble and its words take the whole height;
 //                                         snug=1: no tail, the words filling the whole bubble)
 //   art-digit    text= colour= badge=1
-//   art-icon     icon= colour= badge=RRGGBB|word gray=1
+//   art-icon     icon= colour= badge=RRGGBB|word gray=1 iconshare= (the picture's share of its badge)
 //   art-bunny    pose=run|stand|happy|sad|head|explode frame= frames= headroom=   (headroom: points kept clear above the ears)
 //   art-bird     frame= frames= colour=
 //   art-scene    title= ribboncolour= titletop= part=sky|ray|sunlight|cloud|grass|bushes|flowers|waterball|branch|topbranch|bottombranch|leaves|garden|valley|land1|land2|flowerface|lotus|lotusleaves|leavescover|duck
@@ -93,7 +94,13 @@ std::optional<ButtonFace> buttonLabelBox(const ButtonFace& f, const Entry& e) {
     return ButtonFace{f.x + f.h * 0.25, f.y + f.h * 0.18, f.w - f.h * 0.5, f.h * 0.64};
 }
 
-bool button(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
+// `narrow`: a button's label squeezed across to that share of its width, so
+// that words filling a small button keep tall capitals.
+double buttonLabelNarrow(const Entry& e) { return e.num("narrow", 1); }
+
+bool button(cairo_t* cr, double w, double h, const Entry& e, std::string* error) {
+    const double narrow = buttonLabelNarrow(e);
+    if (!(narrow >= 0.5 && narrow <= 1)) return fail(error, "art-button: narrow must lie between 0.5 and 1");
     std::string shape = e.arg("shape", "pill");
     RGB c = colourOf(e, "colour", pal::grass);
     bool gray = e.arg("gray") == "1", pressed = e.arg("pressed") == "1";
@@ -126,7 +133,12 @@ bool button(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
         double is = std::min(bw, bh) * e.num("iconsize", 0.68);
         icon(cr, ic, bx + (bw - is) / 2, by + (bh - is) / 2, is, is, ink);
     }
-    if (const auto box = buttonLabelBox(face, e)) lettering(cr, label, box->x, box->y, box->w, box->h, ink);
+    if (const auto box = buttonLabelBox(face, e)) {
+        cairo_save(cr);
+        cairo_scale(cr, narrow, 1);
+        lettering(cr, label, box->x / narrow, box->y, box->w / narrow, box->h, ink);
+        cairo_restore(cr);
+    }
     return true;
 }
 
@@ -340,7 +352,10 @@ bool iconStep(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
         ellipse(cr, w / 2, h / 2, d / 2, d / 2);
         body(cr, e.arg("gray") == "1" ? RGB{0.78, 0.78, 0.78} : named(badge, pal::cream), h / 2 - d / 2, h / 2 + d / 2,
              std::max(1.0, d * 0.05));
-        icon(cr, e.arg("icon"), (w - d * 0.66) / 2, (h - d * 0.66) / 2, d * 0.66, d * 0.66, c);
+        // `iconshare`: the picture's share of the badge (a letter that must
+        // read on a small screen takes more of it).
+        const double k = std::clamp(e.num("iconshare", 0.66), 0.4, 0.95);
+        icon(cr, e.arg("icon"), (w - d * k) / 2, (h - d * k) / 2, d * k, d * k, c);
         return true;
     }
     icon(cr, e.arg("icon"), 0, 0, w, h, c);
@@ -1349,7 +1364,7 @@ double pageNoteSize(const Entry& e) {
 double buttonLabelSize(const Entry& e) {
     const ButtonFace face = buttonFace(e.width, e.height, e);
     const auto box = buttonLabelBox(face, e);
-    return box ? art::letteringSize(e.arg("label"), box->w, box->h) : 0;
+    return box ? art::letteringSize(e.arg("label"), box->w / buttonLabelNarrow(e), box->h) : 0;
 }
 
 void registerArtDrawings() {
