@@ -216,7 +216,9 @@ TEST_F(StageScene, AStageFadedInAsksForItsFrameOnceTheMenuHasGoneAndShowsWithIt)
             auto* colour = dynamic_cast<OWLayerColor*>(fade->getChildByTag(OWTransitionFade::kFadeTag));
             if (!colour || !stage->visible()) continue;
             // The stage shows: its frame is built, or the colour covers it whole.
-            if (!stage->layer()->spotStageBatchNode()) EXPECT_GE(colour->opacity(), 240) << "frame " << i;
+            if (!stage->layer()->spotStageBatchNode()) {
+                EXPECT_GE(colour->opacity(), 240) << "frame " << i;
+            }
             sawHold |= fade->isHolding();
         }
         EXPECT_TRUE(sawFrameSheet);

@@ -85,7 +85,9 @@ protected:
         });
         if (!openStage(0, kDGPlayTypeTimeBomb)) return nullptr;
         Layer* layer = stageLayer();
-        if (layer) EXPECT_EQ(layer->pictureIndexArray(), sequence);
+        if (layer) {
+            EXPECT_EQ(layer->pictureIndexArray(), sequence);
+        }
         return layer;
     }
 

@@ -122,8 +122,9 @@ protected:
         }
         for (size_t i = 0; i < row.size(); ++i) {
             EXPECT_TRUE(window.holds(row[i].second)) << row[i].first << " " << row[i].second << " in " << window;
-            if (i + 1 < row.size())
+            if (i + 1 < row.size()) {
                 EXPECT_FALSE(row[i].second.meets(row[i + 1].second)) << row[i].first << " and " << row[i + 1].first;
+            }
         }
         // The hint button and its count, outline and all, stand apart.
         OWNode* hint = buttonOf(500);
@@ -451,11 +452,13 @@ TEST_F(TimedModes, TheHudsAndTheScoreScreenOnEachDevice) {
             const dgtest::LayoutBox head = dgtest::drawnBox(layer, mascot);
             EXPECT_TRUE(window.holds(head)) << head;
             for (int32_t tag : std::initializer_list<int32_t>{Layer::kTagTimedOverScoreBg, Layer::kTagBigCarrot, Layer::kTagBestTitle,
-                                Layer::kTagPicturesDone, Layer::kTagBestShadowFront})
-                if (auto* other = dynamic_cast<OWSprite*>(child(layer, tag)))
+                                Layer::kTagPicturesDone, Layer::kTagBestShadowFront}) {
+                if (auto* other = dynamic_cast<OWSprite*>(child(layer, tag))) {
                     EXPECT_FALSE(head.meets(dgtest::drawnBox(layer, other))) << "the mascot meets " << tag;
-                else if (OWNode* node = child(layer, tag))
+                } else if (OWNode* node = child(layer, tag)) {
                     EXPECT_FALSE(head.meets(dgtest::contentBox(layer, node))) << "the mascot meets " << tag;
+                }
+            }
         }
     }
 }
