@@ -69,7 +69,8 @@ bool watched(Display* display) {
 
 // Called by the X library, on the thread whose call found the connection
 // broken, with the connection's lock released. Nothing here may use the
-// connection. A watched one is noted lost, and the library carries on. One
+// connection. A watched one is noted lost, and a guarded call in progress on
+// this thread is left (elsewhere the library carries on, failing). One
 // that is not watched (the video system lost its display while it was
 // starting, before there was a window to watch) still ends the process, as
 // the library would, but at once: exit() would destroy the static objects

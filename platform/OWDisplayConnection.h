@@ -7,9 +7,11 @@
 // destroyed and the GL library tears its displays down while the loader,
 // audio and network threads still run, and nothing the game keeps on
 // quitting (a level in play, the settings) is saved. A watched connection
-// is instead noted lost when that happens, and every later call on it fails
-// at once; the running application sees the note within a pass of its run
-// loop and quits as a closed window does (OWApplication).
+// is instead noted lost when that happens; SDL's calls that may find it
+// (event pumping, window calls) run guarded and are left where it broke,
+// and nothing asks the connection for more afterwards. The running
+// application sees the note within a pass of its run loop and quits as a
+// closed window does (OWApplication), answering 1.
 //
 // Only X11 connections are watched; other video drivers have nothing here.
 #pragma once
