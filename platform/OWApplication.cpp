@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "OWDisplayConnection.h"
 #include "OWKeyboard.h"
 #include "OWMouseWheel.h"
 #include "OWNotificationCenter.h"
@@ -24,7 +25,7 @@ volatile sig_atomic_t gPendingSignal = 0;
 
 extern "C" void owNoteTerminationSignal(int sig) { gPendingSignal = sig; }
 
-// How often the run loop looks for a signal that asked for termination.
+// How often the run loop looks for a signal that asked for termination, or a lost display.
 constexpr double kSignalCheckInterval = 0.1;
 }  // namespace
 
@@ -48,6 +49,7 @@ void OWApplication::viewWillGo(UIView* view) {
 int OWApplication::run(OWApplicationDelegate* delegate) {
     delegate_ = delegate;
     terminated_ = false;
+    exitStatus_ = 0;
     OWRunLoop* loop = OWRunLoop::mainRunLoop();
     loop->setEventHandler([this](const SDL_Event& e) { handleEvent(e); });
     handleTerminationSignals(true);
@@ -58,7 +60,7 @@ int OWApplication::run(OWApplicationDelegate* delegate) {
         loop->run();
     }
     handleTerminationSignals(false);
-    return 0;
+    return exitStatus_;
 }
 
 void OWApplication::handleTerminationSignals(bool on) {
@@ -85,8 +87,16 @@ void OWApplication::handleTerminationSignals(bool on) {
     // The run loop may have dropped its timers since (a test's reset).
     if (signalTimer_ && loop->isTimerValid(signalTimer_)) return;
     signalTimer_ = loop->scheduleTimer(kSignalCheckInterval, true, [this] {
+        if (terminated_) return;
+        if (OWDisplayConnection::isLost()) {
+            // Nothing can be shown any more; what a quit keeps is kept.
+            std::fprintf(stderr, "application: the connection to the display was lost; saving and quitting\n");
+            exitStatus_ = 1;
+            terminate();
+            return;
+        }
         const int sig = gPendingSignal;
-        if (!sig || terminated_) return;
+        if (!sig) return;
         gPendingSignal = 0;
         std::fprintf(stderr, "application: %s received; quitting\n", strsignal(sig));
         terminate();
@@ -148,6 +158,7 @@ void OWApplication::reset() {
     delegate_ = nullptr;
     touchView_ = nullptr;
     active_ = background_ = terminated_ = false;
+    exitStatus_ = 0;
     statusBarOrientation_ = 1;
     mainScreenScale_ = 1.0f;
 }

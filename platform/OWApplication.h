@@ -21,7 +21,9 @@
 //
 // Signals: while the application runs, SIGTERM, SIGINT and SIGHUP end it the
 // same way (resign, terminate), within a run-loop pass or two; a second
-// signal of a kind ends the process at once. A program that never runs the
+// signal of a kind ends the process at once. A lost display (its server
+// went away, see OWDisplayConnection) ends it the same way too, and run()
+// then answers 1. A program that never runs the
 // application (a benchmark, a tool) keeps the default action of each signal:
 // the platform turns off the handlers SDL would otherwise install, which only
 // queue a quit event that such a program never reads.
@@ -85,9 +87,10 @@ public:
     // stops the main run loop.
     void terminate();
 
-    // Termination signals end the application (see above): run() turns this
-    // on for its whole run; a program that drives the run loop itself may
-    // turn it on too. Off restores what the signals did before.
+    // Termination signals and a lost display end the application (see
+    // above): run() turns this on for its whole run; a program that drives
+    // the run loop itself may turn it on too. Off restores what the signals
+    // did before.
     void handleTerminationSignals(bool on);
     bool handlesTerminationSignals() const { return signalHandlersInstalled_; }
 
@@ -103,6 +106,8 @@ public:
     bool isActive() const { return active_; }
     bool isInBackground() const { return background_; }
     bool isTerminated() const { return terminated_; }
+    // What run() answers: 0, or 1 once the display was lost.
+    int exitStatus() const { return exitStatus_; }
     std::size_t activeTouchCount() const { return touches_.size(); }
     // Cancels every touch still down.
     void cancelAllTouches();
@@ -137,6 +142,7 @@ private:
     bool active_ = false;
     bool background_ = false;
     bool terminated_ = false;
+    int exitStatus_ = 0;
     int statusBarOrientation_ = 1;
     float mainScreenScale_ = 1.0f;
     uint64_t signalTimer_ = 0;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "OWDisplayConnection.h"
 #include "OWObject.h"
 
 // The completion of a task a poster waits for.
@@ -52,10 +53,32 @@ Uint32 wakeEventType() {
 // SDL event source
 
 bool OWSDLEventSource::poll(SDL_Event& event) {
-    while (SDL_PollEvent(&event)) {
-        if (event.type != wakeEventType()) return true;
+    if (OWDisplayConnection::isLost()) {
+        // The queue only: pumping would read the broken connection.
+        while (SDL_WasInit(SDL_INIT_EVENTS) &&
+               SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+            if (event.type != wakeEventType()) return true;
+        }
+        return false;
     }
-    return false;
+    // The connection may break inside SDL's pumping: the call is left there,
+    // and the events queued before are taken above on the next poll.
+    struct Poll {
+        SDL_Event* event;
+        bool got = false;
+    } state{&event};
+    OWDisplayConnection::callGuarded(
+        [](void* p) {
+            auto* me = static_cast<Poll*>(p);
+            while (SDL_PollEvent(me->event)) {
+                if (me->event->type != wakeEventType()) {
+                    me->got = true;
+                    return;
+                }
+            }
+        },
+        &state);
+    return state.got;
 }
 
 namespace {
@@ -70,15 +93,16 @@ bool driverWaitsForEvents() {
 void OWSDLEventSource::wait(double seconds) {
     if (seconds <= 0) return;
     const double limit = std::min(seconds, 1.0);
-    if (SDL_WasInit(SDL_INIT_EVENTS)) {
+    if (SDL_WasInit(SDL_INIT_EVENTS) && !OWDisplayConnection::isLost()) {
         if (driverWaitsForEvents()) {
-            SDL_WaitEventTimeout(nullptr, std::max(static_cast<int>(limit * 1000.0), 1));
+            int ms = std::max(static_cast<int>(limit * 1000.0), 1);
+            OWDisplayConnection::callGuarded([](void* p) { SDL_WaitEventTimeout(nullptr, *static_cast<int*>(p)); }, &ms);
             std::lock_guard<std::mutex> lock(mutex_);
             woken_ = false;
             return;
         }
         // An event already queued (a test's, or the platform's) needs no wait.
-        SDL_PumpEvents();
+        OWDisplayConnection::callGuarded([](void*) { SDL_PumpEvents(); }, nullptr);
         if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return;
     }
     // Woken at once by wake(), whichever thread calls it.
@@ -93,7 +117,8 @@ void OWSDLEventSource::wake() {
         woken_ = true;
     }
     wakeable_.notify_all();
-    if (!SDL_WasInit(SDL_INIT_EVENTS) || !driverWaitsForEvents()) return;
+    // SDL wakes its waiting thread through the display's connection.
+    if (!SDL_WasInit(SDL_INIT_EVENTS) || !driverWaitsForEvents() || OWDisplayConnection::isLost()) return;
     SDL_Event e{};
     e.type = wakeEventType();
     SDL_PushEvent(&e);

@@ -39,7 +39,10 @@ public:
 
 // The SDL event queue (SDL_PushEvent from tests lands here as well). With
 // the offscreen and dummy drivers, whose own wait sleeps in 1 ms steps, a
-// wait blocks on a signal of its own that wake() gives at once.
+// wait blocks on a signal of its own that wake() gives at once. Once the
+// display's connection is lost (OWDisplayConnection) the platform is never
+// asked for events again (SDL would read them from the broken connection):
+// only events already queued are taken, and waits are of the same own kind.
 class OWSDLEventSource : public OWEventSource {
 public:
     bool poll(SDL_Event& event) override;

@@ -28,6 +28,7 @@
 #include "OWArrayCoding.h"
 #include "OWDirector.h"
 #include "OWDirectorIOS.h"
+#include "OWDisplayConnection.h"
 #include "OWEncryptedTextureCache.h"
 #include "OWLocalizedStrings.h"
 #include "OWRemoteNotifications.h"
@@ -625,6 +626,8 @@ int DGApplicationMain(int argc, char** argv, const char* principalClassName, con
         OWAutoreleasePool::drainCurrent();
     }
     OWUserDefaults::standardUserDefaults()->synchronize();
-    SDL_Quit();
+    // A lost display takes no more requests: the video system is left as it
+    // is to the process's end.
+    if (!OWDisplayConnection::isLost()) SDL_Quit();
     return status;
 }

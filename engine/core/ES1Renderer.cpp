@@ -9,7 +9,21 @@
 #include <cstdio>
 #include <cstring>
 
+#include "OWDisplayConnection.h"
 #include "OWLoaderGLContext.h"
+
+namespace {
+
+// SDL's calls on the display's connection, left where the connection breaks
+// inside them (OWDisplayConnection): SDL would go on with the failed calls'
+// empty answers, and some of the X library's calls write through them. The
+// call must keep nothing of its own to destroy.
+template <typename Call>
+bool onDisplay(Call call) {
+    return OWDisplayConnection::callGuarded([](void* c) { (*static_cast<Call*>(c))(); }, &call);
+}
+
+}  // namespace
 
 namespace {
 
@@ -66,9 +80,14 @@ bool offscreenRequested() {
 }  // namespace
 
 CAEAGLLayer::~CAEAGLLayer() {
+    // A display whose connection is lost takes no more requests (the X
+    // library fails them, some by writing through a null buffer): its
+    // windows and the video system are left to the process's end.
+    if (OWDisplayConnection::isLost()) return;
     dropRetiredWindow();
-    if (window_) SDL_DestroyWindow(window_);
-    if (sdlVideoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Window* window = window_;
+    if (window) onDisplay([window] { SDL_DestroyWindow(window); });
+    if (sdlVideoStarted_ && !OWDisplayConnection::isLost()) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 bool CAEAGLLayer::initWithSize(CGSize pixels, const std::string& colorFormat, GLenum depthFormat, unsigned samples,
@@ -79,6 +98,7 @@ bool CAEAGLLayer::initWithSize(CGSize pixels, const std::string& colorFormat, GL
     // The context must be an EGL one so that loader threads can share with it.
     SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
+    OWDisplayConnection::startWatching();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error_ = std::string("cannot start the video system: ") + SDL_GetError();
         return false;
@@ -108,6 +128,10 @@ SDL_Window* CAEAGLLayer::makeWindow(CGSize pixels, unsigned samples) {
         error_ = "the drawable needs a positive size";
         return nullptr;
     }
+    if (OWDisplayConnection::isLost()) {
+        error_ = "the connection to the display was lost";
+        return nullptr;
+    }
     const SurfaceBits bits = bitsFor(colorFormat_);
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
@@ -123,9 +147,16 @@ SDL_Window* CAEAGLLayer::makeWindow(CGSize pixels, unsigned samples) {
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, static_cast<int>(samples));
     Uint32 flags = SDL_WINDOW_OPENGL | (shown_ ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
-    SDL_Window* window =
-        SDL_CreateWindow("Dapplegrove", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    SDL_Window* window = nullptr;
+    if (!onDisplay([&window, w, h, flags] {
+            window = SDL_CreateWindow("Dapplegrove", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+        })) {
+        error_ = "the connection to the display was lost";
+        return nullptr;
+    }
     if (!window) error_ = std::string("cannot create the window: ") + SDL_GetError();
+    // A display server that goes away under the game ends it cleanly.
+    OWDisplayConnection::watchWindow(window);
     return window;
 }
 
@@ -151,13 +182,15 @@ bool CAEAGLLayer::setDrawableSize(CGSize pixels) {
 }
 
 void CAEAGLLayer::dropRetiredWindow() {
-    if (retired_) SDL_DestroyWindow(retired_);
+    SDL_Window* retired = retired_;
+    if (retired && !OWDisplayConnection::isLost()) onDisplay([retired] { SDL_DestroyWindow(retired); });
     retired_ = nullptr;
 }
 
 void CAEAGLLayer::show() {
     shown_ = true;
-    if (window_) SDL_ShowWindow(window_);
+    SDL_Window* window = window_;
+    if (window && !OWDisplayConnection::isLost()) onDisplay([window] { SDL_ShowWindow(window); });
 }
 
 uint32_t CAEAGLLayer::windowID() const { return window_ ? SDL_GetWindowID(window_) : 0; }
@@ -201,7 +234,10 @@ bool EAGLContext::initWithAPI(int api, CAEAGLLayer* layer, EAGLContext* sharegro
     } else {
         SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
     }
-    glContext_ = SDL_GL_CreateContext(layer->window());
+    SDL_Window* window = layer->window();
+    SDL_GLContext made = nullptr;
+    if (!OWDisplayConnection::isLost()) onDisplay([window, &made] { made = SDL_GL_CreateContext(window); });
+    glContext_ = made;
     SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
     if (!glContext_) {
         error_ = std::string("cannot create an OpenGL ES 1.1 context: ") + SDL_GetError();

@@ -158,7 +158,6 @@ private:
     GLenum pixelFormat_ = 0;
     GLuint defaultFramebuffer_ = 0;
     GLuint colorRenderbuffer_ = 0;
-    GLuint depthBuffer_ = 0;
     GLuint msaaFramebuffer_ = 0;
     GLuint msaaColorbuffer_ = 0;
     OWRef<EAGLContext> context_;

@@ -146,7 +146,9 @@ TEST(Bundle, EveryNameReadsThroughTheEnginesLoader) {
         } else if (e.kind == "image") {
             OWImage* image = OWImage::imageWithContentsOfFile(path);
             ASSERT_NE(image, nullptr) << OWImage::lastError();
-            if (e.width > 0) EXPECT_EQ(image->width(), static_cast<uint32_t>(std::lround(e.width)));
+            if (e.width > 0) {
+                EXPECT_EQ(image->width(), static_cast<uint32_t>(std::lround(e.width)));
+            }
         } else if (e.kind == "sheet") {
             // The sheet's property list names its page, and every frame lies on that page.
             std::string err;
@@ -158,8 +160,11 @@ TEST(Bundle, EveryNameReadsThroughTheEnginesLoader) {
             std::string pagePath = (fs::path(path).parent_path() / meta->find("textureFileName")->stringValue()).string();
             OWImage* page = OWImage::imageWithContentsOfFile(pagePath);
             ASSERT_NE(page, nullptr) << pagePath;
-            for (const auto& f : m.entries)
-                if (f.kind == "frame" && f.sheet == e.name) EXPECT_TRUE(frames->find(f.name)) << f.name;
+            for (const auto& f : m.entries) {
+                if (f.kind == "frame" && f.sheet == e.name) {
+                    EXPECT_TRUE(frames->find(f.name)) << f.name;
+                }
+            }
         } else if (e.kind == "levelpackage") {
             // Parsed, checked and looked at by the level-package tests.
             EXPECT_GT(fs::file_size(path), 1000u);
@@ -335,9 +340,11 @@ TEST(Bundle, StringsFilesCarryEveryText) {
     for (const auto& row : table->rows) have.insert(row.key);
     for (const char* k : keys) EXPECT_TRUE(have.count(k)) << k;
     // The waiting dialogs fill in one count.
-    for (const auto& row : table->rows)
-        if (row.key == "WaitingForPlayer" || row.key == "RematchRequested")
+    for (const auto& row : table->rows) {
+        if (row.key == "WaitingForPlayer" || row.key == "RematchRequested") {
             EXPECT_EQ(dgb::formatSpecifiers(row.texts[0]), std::vector<std::string>{"d"}) << row.key;
+        }
+    }
 }
 
 // Two runs make the same bytes: a fresh run, with another number of threads,

@@ -62,8 +62,11 @@ TEST(GameKitHelperThreads, DirectAllocationsTakeTheClassLock) {
         for (auto& t : threads) t.join();
         EXPECT_LE(allocated.load(), 1) << "round " << round;
         GameKitHelper* one = GameKitHelper::sharedGameKitHelper();
-        for (GameKitHelper* h : seen)
-            if (h) EXPECT_EQ(h, one) << "round " << round;
+        for (GameKitHelper* h : seen) {
+            if (h) {
+                EXPECT_EQ(h, one) << "round " << round;
+            }
+        }
     }
     GameKitHelper::resetSharedInstance();
     OWRunLoop::mainRunLoop()->reset();

@@ -313,7 +313,9 @@ TEST_F(TwoProcessTest, BrokenPeersEndTheMatchCleanly) {
         if (c.starts) {
             ASSERT_TRUE(gkPump([&] { return rec_->has("start"); }));
             // The dying peer waits for this; the oversized frame may already have ended the match.
-            if (GKMatch* m = helper_->currentMatch()) EXPECT_TRUE(m->sendDataToAllPlayers(bytesOf("hello"), GKMatchSendDataReliable));
+            if (GKMatch* m = helper_->currentMatch()) {
+                EXPECT_TRUE(m->sendDataToAllPlayers(bytesOf("hello"), GKMatchSendDataReliable));
+            }
         }
         ASSERT_TRUE(gkPump([&] { return helper_->currentMatch() == nullptr; }));
         EXPECT_EQ(rec_->has("start"), c.starts);

@@ -343,7 +343,9 @@ TEST(PropertyList, ValuesOutOfRangeConvertWithoutUndefinedResults) {
         EXPECT_EQ(back->find("far")->doubleValue(), 2147483647.0);
         EXPECT_EQ(back->find("before")->doubleValue(), -2147483648.0);
         EXPECT_EQ(back->find("nan")->doubleValue(), 0.0);
-        if (binary) EXPECT_DOUBLE_EQ(back->find("fraction")->doubleValue(), 13.0);
+        if (binary) {
+            EXPECT_DOUBLE_EQ(back->find("fraction")->doubleValue(), 13.0);
+        }
         EXPECT_EQ(back->find("text")->stringValue(),
                   "a\xef\xbf\xbd" "b\xef\xbf\xbd\xef\xbf\xbd" "c\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd");
         ASSERT_NE(back->find("key\xef\xbf\xbd"), nullptr);

@@ -2,7 +2,8 @@
 // program that drives the run loop without running the application (as a
 // benchmark does, the video system started) dies of it at once; a running
 // application resigns, terminates and returns from run() with status 0, and
-// a second signal while it is still busy ends the process.
+// a second signal while it is still busy ends the process. A running
+// application whose display is lost ends the same way, with status 1.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
@@ -19,6 +20,7 @@
 #include <thread>
 
 #include "OWApplication.h"
+#include "OWDisplayConnection.h"
 #include "OWRunLoop.h"
 #include "ow_test_images.h"
 
@@ -79,6 +81,10 @@ TEST(TerminationChild, Runs) {
         for (int i = 0; i < 6000; ++i) loop->runOnce(0.01);
         note(dir, "still running");
         std::_Exit(3);
+    }
+    if (m == "display") {
+        // The display's connection is found broken a moment after launching.
+        OWRunLoop::mainRunLoop()->scheduleTimer(0.2, false, [] { OWDisplayConnection::noteLost(); });
     }
     RecordingDelegate delegate(dir, m == "busy");
     const int status = OWApplication::sharedApplication()->run(&delegate);
@@ -160,6 +166,15 @@ TEST_F(Termination, ARunningApplicationResignsThenTerminatesOnSigterm) {
         std::remove((dir_ + "/log.txt").c_str());
         std::remove((dir_ + "/ready").c_str());
     }
+}
+
+TEST_F(Termination, ARunningApplicationWhoseDisplayIsLostResignsThenTerminatesWithStatusOne) {
+    start("display");
+    const int status = waitForExit();
+    ASSERT_NE(status, -1) << "the application outlived its display; " << log();
+    ASSERT_TRUE(WIFEXITED(status)) << status << " " << log();
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(log(), "launched\nactive\nresign\nterminate\nrun returned 1\n");
 }
 
 TEST_F(Termination, ASecondSigtermDoesNotWaitForAStuckTearDown) {

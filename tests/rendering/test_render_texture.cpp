@@ -315,7 +315,7 @@ TEST_F(RenderTextureTest, SavesStayInTheDataFolderUnlessAFullPathIsGiven) {
         std::filesystem::create_directory_symlink(c.target, folder + "/" + c.link);
     }
     for (const LinkCase& c : links) {
-        for (const std::string name : {std::string(c.link) + "/shot.png", std::string(c.link) + "/deeper/shot.png"}) {
+        for (const std::string& name : {std::string(c.link) + "/shot.png", std::string(c.link) + "/deeper/shot.png"}) {
             EXPECT_EQ(rt->saveBuffer(name, kOWImageFormatPNG), c.saved) << name;
             EXPECT_FALSE(std::filesystem::exists(outside + "/shot.png")) << name;
             EXPECT_FALSE(std::filesystem::exists(outside + "/deeper")) << name;

@@ -215,8 +215,11 @@ TEST(BattleMessage, EachMessageIsTakenOnlyInTheStatesThatExpectIt) {
 TEST(BattleMessage, TypesNoCopySendsAreUnusedNotMalformed) {
     for (int32_t type : {2, 9, 15, 16, 1000, 0x7fffffff, -1, -2})
         EXPECT_TRUE(dgBattleTypeIsUnused(type)) << type;
-    for (int32_t type = 0; type <= 14; ++type)
-        if (type != 2 && type != 9) EXPECT_FALSE(dgBattleTypeIsUnused(type)) << type;
+    for (int32_t type = 0; type <= 14; ++type) {
+        if (type != 2 && type != 9) {
+            EXPECT_FALSE(dgBattleTypeIsUnused(type)) << type;
+        }
+    }
 }
 
 TEST(BattleMessage, ATieKeptUpForEverClosesTheBattle) {

@@ -79,9 +79,11 @@ TEST_F(BattleProtocolPeers, AProgramPlayingByTheProtocolToTheLetterRacesTheGameT
     EXPECT_NE(log.find("battle: ignored: message type 2, which no copy sends"), std::string::npos) << log;
     EXPECT_NE(log.find("battle: ignored: message type 9, which no copy sends"), std::string::npos) << log;
     std::istringstream lines(log.substr(0, log.find("match 1 race 2 decided")));
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind("battle: ", 0) == 0 && line.rfind("battle: ignored", 0) != 0)
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("battle: ", 0) == 0 && line.rfind("battle: ignored", 0) != 0) {
             EXPECT_EQ(line, "battle: both sides play again") << log;
+        }
+    }
     // Each side's pause held the other (the game's own pause and the program's).
     EXPECT_NE(log.find("pause pressed"), std::string::npos);
     EXPECT_NE(literal.log().find("literal: pauses"), std::string::npos);
