@@ -514,7 +514,9 @@ protected:
         minutesWordClear(name + " at 0 minutes");
         layer->setTimerForTesting(605);
         steps(1.1f);
-        if (auto* clock = dynamic_cast<OWLabelBMFont*>(child(Layer::kTagZenClock))) EXPECT_EQ(clock->string(), "10");
+        if (auto* clock = dynamic_cast<OWLabelBMFont*>(child(Layer::kTagZenClock))) {
+            EXPECT_EQ(clock->string(), "10");
+        }
         minutesWordClear(name + " at 10 minutes");
         frame("zen_boss", name + "_10_minutes");
     }
@@ -559,7 +561,9 @@ protected:
         const float share = owtest::screen_checks::inkRows(bitmap.data(), w, h, 0, 0, static_cast<int>(w),
                                                            static_cast<int>(h)) / static_cast<float>(h);
         const float onScreen = owtest::screen_checks::windowLength(best, share * best->contentSize().height);
-        if (phone()) EXPECT_GE(onScreen, 10.0f) << name << ": the best time's digits read " << onScreen << " points";
+        if (phone()) {
+            EXPECT_GE(onScreen, 10.0f) << name << ": the best time's digits read " << onScreen << " points";
+        }
         // The number after "Best" at (190, 760); "secs" at the table's place
         // for the number (on phones 2 pixels left and 7 up), moved on by what
         // the phones' larger digits add.
