@@ -630,6 +630,7 @@ TEST_F(StageBattlePause, TheWaitingDialogStaysShowingZeroBehindTheLostOpponentAl
         steps(1.0f);
         EXPECT_TRUE(waitingDialogUp());
         EXPECT_EQ(dialogText(), waitingText("WaitingForPlayer", 0));
+        if (!leaves) frame("battle", "lost-opponent-over-dialog-tablet");
         ASSERT_TRUE(answerLostAlert());
         steps(1.5f);
         EXPECT_EQ(director->runningScene()->className(), "DGMultiplayerScene");
