@@ -89,9 +89,11 @@ TEST_P(BattleLiteralPeer, AProgramPlayingByTheProtocolToTheLetterRacesTheGameThr
     EXPECT_NE(log.find("battle: ignored: message type 2, which no copy sends"), std::string::npos) << log;
     EXPECT_NE(log.find("battle: ignored: message type 9, which no copy sends"), std::string::npos) << log;
     std::istringstream lines(log.substr(0, log.find("match 1 race 2 decided")));
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind("battle: ", 0) == 0 && line.rfind("battle: ignored", 0) != 0)
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("battle: ", 0) == 0 && line.rfind("battle: ignored", 0) != 0) {
             EXPECT_EQ(line, "battle: both sides play again") << log;
+        }
+    }
     // Each side's pause held the other: the program's pause showed the
     // game's counting dialog over closed leaves and no tap counted; through
     // the game's pause the program was held (its 5, then its 6) and found

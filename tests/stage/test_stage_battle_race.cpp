@@ -742,7 +742,9 @@ TEST_F(BattleRaceScript, MessagesWaitingPutTheLimitsOffForOneFrameAtMost) {
         EXPECT_EQ(h.has("lostOpponent"), !answered);
         // A lost opponent's dialog stays, showing 0, behind the alert.
         EXPECT_EQ(r.waitingDialogShown(), !answered);
-        if (!answered) EXPECT_TRUE(h.has("count:0"));
+        if (!answered) {
+            EXPECT_TRUE(h.has("count:0"));
+        }
     }
 }
 
