@@ -199,6 +199,9 @@ public:
                                       GKError** error = nullptr) = 0;
     // Leaves the match; the peers hear of it. No callback follows.
     virtual void disconnect() = 0;
+    // Data from the other players has arrived and waits to be read (the
+    // match reads it later in the run loop's pass, after the game's frame).
+    virtual bool hasUnreadData() const { return false; }
     // Not retained.
     GKMatchDelegate* delegate() const { return delegate_; }
     void setDelegate(GKMatchDelegate* d) { delegate_ = d; }

@@ -286,6 +286,13 @@ void DGSocketMatch::onReady(short revents) {
     if (revents & (POLLIN | POLLHUP | POLLERR)) readAvailable();
 }
 
+bool DGSocketMatch::hasUnreadData() const {
+    if (state_ == State::Closed || fd_ < 0) return false;
+    if (reader_.buffered() > 0) return true;
+    uint8_t next = 0;
+    return ::recv(fd_, &next, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+}
+
 void DGSocketMatch::readAvailable() {
     uint8_t buf[4096];
     // A bounded number of reads per pass keeps one busy peer from holding the loop.

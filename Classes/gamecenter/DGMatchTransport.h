@@ -103,6 +103,7 @@ public:
     bool sendDataToAllPlayers(const std::vector<uint8_t>& data, GKMatchSendDataMode mode,
                               GKError** error = nullptr) override;
     void disconnect() override;
+    bool hasUnreadData() const override;
 
     bool isOpen() const { return state_ == State::Open; }
     bool isClosed() const { return state_ == State::Closed; }

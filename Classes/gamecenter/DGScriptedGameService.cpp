@@ -37,13 +37,20 @@ public:
         disconnected_ = true;
         stop();
     }
+    bool hasUnreadData() const override {
+        if (disconnected_ || !service_) return false;
+        for (const auto& d : service_->script_)
+            if (!d.disconnect && d.frame <= frame_) return true;
+        return false;
+    }
     void update(owSeconds) override {
         if (disconnected_ || !service_) return;
         ++frame_;
         OWRef<DGScriptedMatch> keep(this);
         // Due deliveries in script order; a delivery may end the match.
         for (size_t i = 0; i < service_->script_.size() && !disconnected_;) {
-            if (service_->script_[i].frame > frame_) {
+            const auto& due = service_->script_[i];
+            if (due.late ? due.frame >= frame_ : due.frame > frame_) {
                 ++i;
                 continue;
             }
@@ -86,6 +93,10 @@ DGScriptedGameService* DGScriptedGameService::current() { return gCurrent; }
 
 void DGScriptedGameService::deliverAt(int64_t frame, std::vector<uint8_t> bytes, std::string from) {
     script_.push_back({frame, std::move(bytes), std::move(from), false});
+}
+
+void DGScriptedGameService::arriveDuring(int64_t frame, std::vector<uint8_t> bytes, std::string from) {
+    script_.push_back({frame, std::move(bytes), std::move(from), false, true});
 }
 
 void DGScriptedGameService::disconnectAt(int64_t frame) { script_.push_back({frame, {}, kOpponentID, true}); }

@@ -41,6 +41,10 @@ public:
     // The script. Frames count from the match's start.
     void deliverAt(int64_t frame, std::vector<uint8_t> bytes, std::string from = kOpponentID);
     void disconnectAt(int64_t frame);
+    // A message that arrives while frame `frame` is drawn, after the game's
+    // step of it (as bytes reach a socket during a long frame): the match
+    // reports it waiting unread in that frame and hands it over in the next.
+    void arriveDuring(int64_t frame, std::vector<uint8_t> bytes, std::string from = kOpponentID);
     // Each message the game sends, as it is sent (it may add deliveries).
     std::function<void(const std::vector<uint8_t>& bytes)> onSend;
     // Starts a match with the scripted opponent and hands it to the wrapper
@@ -82,6 +86,7 @@ private:
         std::vector<uint8_t> bytes;
         std::string from;
         bool disconnect;
+        bool late = false;  // read in the frame after the one it arrives in
     };
     void recordSend(const std::vector<uint8_t>& bytes);
     std::vector<Delivery> script_;

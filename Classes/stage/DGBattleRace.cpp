@@ -92,6 +92,7 @@ void DGBattleRace::pictureLoaded(int32_t chosenSpotId) {
 bool DGBattleRace::pictureStarted() {
     if (!startPending_ || isOver()) return false;
     startPending_ = false;
+    stagePlaying_ = true;
     startPicture();
     return true;
 }
@@ -344,7 +345,9 @@ void DGBattleRace::accept(const DGBattleMessage& m) {
             if (atomSpotAlready_ && !answered_ && stageInitOver_) processOpponentFind();
             return;
         case DGBattleMessageType::BattleOver: {
-            if (!inPlay_) {
+            // "In play" is the stage's play: during its "Go" nobody can
+            // have won.
+            if (!inPlay_ || !stagePlaying_) {
                 drop(static_cast<int>(m.type), "battle over while not in play");
                 return;
             }
@@ -396,9 +399,17 @@ void DGBattleRace::tick(float dt) {
     clock_ += dt;
     flushDrops(false);
     if (lostOpponent_) return;
+    // The race's own limits (the silence, the answer check, the waiting
+    // dialog's count) are judged only once what waits from the opponent has
+    // been read: after a long stall of the main thread its answer may wait
+    // unread, to be read later in this pass. Their clocks run on meanwhile,
+    // and a frame judges whatever waits when the one before did not (a peer
+    // that never stops sending cannot hold them off).
+    const bool judge = !host_.raceMessagesWaiting() || judgeDeferred_;
+    judgeDeferred_ = !judge;
     // After the end only a rematch's waiting dialog counts.
     if (isOver()) {
-        tickWaitingDialog(dt);
+        tickWaitingDialog(dt, judge);
         return;
     }
 
@@ -431,10 +442,12 @@ void DGBattleRace::tick(float dt) {
     if (waitingForBegin_ && sentActive_ && activeReceived_ && !isOver() && !heldByPause()) {
         waitingForBegin_ = false;
         waited();
-        if (host_.racePacesPictures())
+        if (host_.racePacesPictures()) {
             startPending_ = true;
-        else
+        } else {
             startPicture();
+            stagePlaying_ = true;
+        }
         inPlay_ = true;
         host_.raceBeginPlay();
     }
@@ -444,7 +457,10 @@ void DGBattleRace::tick(float dt) {
     if (isOver() || lostOpponent_) return;
 
     // The next picture takes over once the current one's find is answered.
-    if (nextLoaded_ && answered_ && !heldByPause()) {
+    // A stage that paces its pictures slides it in under this side's own
+    // pause (its pause menu waits for the slide; the picture starts when
+    // play opens again); the opponent's pause holds it.
+    if (nextLoaded_ && answered_ && !opponentPaused_ && (!pausedHere_ || host_.racePacesPictures())) {
         nextLoaded_ = false;
         // The race's picture starts first: the stage's set-up asks it what to offer.
         if (host_.racePacesPictures())
@@ -465,38 +481,41 @@ void DGBattleRace::tick(float dt) {
             checkingAnswer_ = false;
         } else {
             answerSecond_ += dt;
-            while (checkingAnswer_ && answerSecond_ + kClockSlack >= 1.0f) {
+            while (judge && checkingAnswer_ && answerSecond_ + kClockSlack >= 1.0f) {
                 answerSecond_ -= 1.0f;
                 answerWait_ += 1.0f;
                 if (answerWait_ >= kDGBattleAnswerWait) {
                     checkingAnswer_ = false;
                     showWaitingDialog(kDGBattleWaitingCount, "WaitingForPlayer");
+                    // The time past the 7 s counts for the dialog already
+                    // (its step below adds this frame's time).
+                    dialogClock_ = answerSecond_ - dt;
                 }
             }
         }
     }
 
-    if (!tickWaitingDialog(dt)) return;
+    if (!tickWaitingDialog(dt, judge)) return;
 
     // An opponent that goes silent while this side waits for it.
     if (waitingFor_ && !opponentPaused_) {
         waitTime_ += dt;
-        if (waitTime_ >= kDGBattleSilenceLimit)
+        if (judge && waitTime_ >= kDGBattleSilenceLimit)
             close(std::string("no ") + waitingFor_ + " from the opponent in " +
                   std::to_string(static_cast<int>(kDGBattleSilenceLimit)) + " s");
     }
 }
 
-bool DGBattleRace::tickWaitingDialog(float dt) {
-    // The waiting dialog counts down; at 0 the opponent is lost.
+bool DGBattleRace::tickWaitingDialog(float dt, bool judge) {
+    // The waiting dialog counts down; at 0 the opponent is lost, and the
+    // dialog stays, showing 0, behind the lost-opponent alert.
     if (!dialogShown_) return true;
     dialogClock_ += dt;
-    while (dialogShown_ && dialogClock_ + kClockSlack >= kDGBattleCountStep) {
+    while (judge && dialogShown_ && dialogClock_ + kClockSlack >= kDGBattleCountStep) {
         dialogClock_ -= kDGBattleCountStep;
         --dialogCount_;
         if (dialogCount_ >= 0 && dialogCount_ <= dialogTotal_) host_.raceUpdateWaitingDialog(dialogCount_);
         if (dialogCount_ <= 0) {
-            removeWaitingDialog();
             displayPlayerHasBeenDisconnected();
             return false;
         }
@@ -532,7 +551,6 @@ void DGBattleRace::removeWaitingDialog() {
 // ================================================================ losing the opponent
 
 void DGBattleRace::handlePlayerDisconnected() {
-    if (dialogShown_) removeWaitingDialog();
     displayPlayerHasBeenDisconnected();
 }
 
@@ -543,6 +561,13 @@ void DGBattleRace::displayPlayerHasBeenDisconnected() {
     inPlay_ = false;
     waited();
     checkingAnswer_ = false;
+    // A waiting dialog stops counting and stays, showing 0, behind the
+    // lost-opponent alert (its answer takes the stage away or, on the
+    // result screen, the dialog).
+    if (dialogShown_ && dialogCount_ != 0) {
+        dialogCount_ = 0;
+        host_.raceUpdateWaitingDialog(0);
+    }
     if (!closeSent_) send(DGBattleMessage::plain(DGBattleMessageType::CloseCurrentBattle));
     replayPressed_ = opponentReplay_ = false;
     host_.raceLostOpponent();
@@ -607,7 +632,7 @@ void DGBattleRace::startRematch() {
     answered_ = true;
     nextLoaded_ = nextAsked_ = checkingAnswer_ = false;
     answerWait_ = answerSecond_ = 0;
-    inPlay_ = won_ = false;
+    inPlay_ = won_ = stagePlaying_ = false;
     disruptUsed_ = disruptTaken_ = false;
     pausedHere_ = opponentPaused_ = false;
     unusedLogged_ = {};

@@ -87,6 +87,12 @@ public:
     // says when its tip and cheer are over (startAnswerCheck). Without it
     // the race starts a picture the moment it hands it over.
     virtual bool racePacesPictures() const { return false; }
+    // Messages from the opponent have arrived and wait to be read (they are
+    // read later in this frame, after the race's step). The race's own
+    // limits (the silence, the answer check, the waiting dialog's count)
+    // are judged only once nothing waits: after a long stall of the main
+    // thread the opponent's answer may be waiting unread.
+    virtual bool raceMessagesWaiting() const { return false; }
 };
 
 // Counts of the waiting dialog after the opponent's rematch request and
@@ -216,6 +222,9 @@ public:
     int32_t ownCount() const { return ownCount_; }
     int32_t opponentCount() const { return opponentCount_; }
     bool inPlay() const { return inPlay_; }
+    // The stage's play has begun (its "Go" is over and the first picture
+    // opened); before it the opponent's "battle over" is dropped.
+    bool stagePlaying() const { return stagePlaying_ && !isOver(); }
     bool isOver() const { return state_ == kDGBattleStateOver; }
     bool won() const { return won_; }
     bool lostOpponent() const { return lostOpponent_; }
@@ -256,7 +265,7 @@ private:
     void waitFor(const char* what);
     // Steps the waiting dialog's count; false once it ran out (the
     // opponent is lost).
-    bool tickWaitingDialog(float dt);
+    bool tickWaitingDialog(float dt, bool judge);
     bool heldByPause() const { return pausedHere_ || opponentPaused_; }
     void waited() { waitingFor_ = nullptr; }
 
@@ -291,6 +300,8 @@ private:
     int32_t dialogCount_ = 0, dialogTotal_ = 0;
     float dialogClock_ = 0;
     bool inPlay_ = false;
+    bool stagePlaying_ = false;          // the stage's play of the first picture has begun
+    bool judgeDeferred_ = false;         // the last frame left the limits unjudged (messages waited)
     bool won_ = false;
     bool lostOpponent_ = false;
     bool matchGone_ = false;             // a send failed; nothing more is sent

@@ -121,6 +121,7 @@ public:
     // The tear-down: releases the stage's holds and sound source and unloads
     // every sheet the stage may have loaded, then the director's cached data.
     void cleanup() override;
+    void onEnterTransitionDidFinish() override;
     std::string className() const override { return "DGSpotStageLayer"; }
 
     // ---------------------------------------------------------- accessors (and the picture layers' host)
@@ -805,6 +806,11 @@ public:
     // This side's Continue while the opponent is still paused: held behind
     // the counting dialog until the opponent's resume.
     void battleHoldForOpponent();
+    // In the race a pause under way keeps the stage's status at 4 while the
+    // next picture loads and slides in under it; play opening sets it again.
+    bool battlePauseHoldsStatus() const {
+        return _gameType == kDGPlayTypeBattle && _hasBeenHandledPause && _stageStatus == kDGStageStatusPaused;
+    }
     // The result's Play: the screen goes back to the preparing screen and
     // this side agrees to play again (a new battle, same roles, the tally kept).
     void addBattleRematchButton();
@@ -1162,6 +1168,8 @@ private:
     float _disruptIconTime = 0;          // since the sent item's icon began to blink
     float _disruptEffectTime = 0;        // since the received effect began
     bool _battleHeldForOpponent = false; // play was frozen for the opponent's pause
+    bool _battleGoHeld = false;          // the opponent's pause stopped the first picture's "Go"
+    bool _battleFadeInOver = false;      // the fade that brought the race in has finished
 
     // ----- package loads (each load its own record; see PendingLoad)
     std::deque<PendingLoad> _pendingLoads;

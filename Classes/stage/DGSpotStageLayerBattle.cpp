@@ -205,6 +205,10 @@ public:
     void raceDisrupted(int32_t kind) override { l_.startDisruptEffect(kind); }
     // The stage runs its own "Go", pass tip, cheer and slide between pictures.
     bool racePacesPictures() const override { return true; }
+    bool raceMessagesWaiting() const override {
+        auto* match = dynamic_cast<GKMatch*>(l_._battleMatch.get());
+        return match && match->hasUnreadData();
+    }
 
     // The lost-opponent alert's answer: back to the two-player menu unless
     // the result screen is up.
@@ -257,6 +261,15 @@ void DGSpotStageLayer::battleOnlineStageTornDown() {
     _battleMatch = nullptr;
 }
 
+void DGSpotStageLayer::onEnterTransitionDidFinish() {
+    OWLayer::onEnterTransitionDidFinish();
+    if (_battleFadeInOver) return;
+    // The fade that brought the stage in is over: the preparing screen's
+    // count starts from here (the step now under way still ran under it).
+    _battleFadeInOver = true;
+    _battlePreparingSkipStep = true;
+}
+
 void DGSpotStageLayer::battleOnlineTick(owSeconds dt) {
     if (!_battleRace || _tornDown) return;
     if (!_battleMissRowLaidOut) layOutBattleMissRow();
@@ -266,11 +279,14 @@ void DGSpotStageLayer::battleOnlineTick(owSeconds dt) {
         builtNow = _isWaitingForPlayerStuffLoaded;
     }
     if (_isWaitingForPlayerStuffLoaded) {
-        // The preparing screen's 2 s count from its first drawn frame: neither
-        // the frame that builds it nor the next one (whose time step holds
-        // the building) counts.
+        // The preparing screen's 2 s count from when the player first sees it
+        // whole: nothing counts under the fade that brings the race in, nor
+        // the frame that builds the screen and the next one (whose time step
+        // holds the building), nor the step in which the fade ended.
         if (builtNow)
             _battlePreparingSkipStep = true;
+        else if (!_battleFadeInOver)
+            ;
         else if (_battlePreparingSkipStep)
             _battlePreparingSkipStep = false;
         else

@@ -69,7 +69,8 @@ void DGSpotStageLayer::loadStageRes(const std::string& path, OWSelectorCallFunc 
     load.selector = selector;
     dgSpotLevelData* record = load.record.get();
     _pendingLoads.push_back(std::move(load));
-    _stageStatus = kDGStageStatusLoading;
+    // The race's pause menu keeps its status while the next picture loads under it.
+    if (!battlePauseHoldsStatus()) _stageStatus = kDGStageStatusLoading;
     _hasBeenHandledStageLoad = false;
     if (DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get())
         app->setHoldTextureArray(OWArray::arrayWithCapacity(kHoldCapacity));
@@ -167,7 +168,7 @@ void DGSpotStageLayer::loadStageResAsyncCallback() {
     std::swap(_currentRightSpotLayerTag, _prepareRightSpotLayerTag);
     loadSpotImageatLeftPoint(CGPointMake(20, 1375), CGPointMake(521, -1245));
     _hasBeenHandledStageLoad = true;
-    _stageStatus = kDGStageStatusReady;
+    if (!battlePauseHoldsStatus()) _stageStatus = kDGStageStatusReady;
 }
 
 // ================================================================ building the pictures

@@ -68,7 +68,12 @@ void DGSpotStageLayer::battleResignActive() {
     if (!_battleRace) return;
     DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get();
     if (app && app->isSpotStageEnterSpotStage()) return;  // a new battle replaces this one
-    if (_stageStatus == kDGStageStatusPaused || _stageStatus == kDGStageStatusPassed ||
+    if (_battleRace->opponentPaused() && !_battleRace->pausedHere()) {
+        // Held by the opponent's pause: the battle ends as if the opponent
+        // were lost, with the lost-opponent alert (it was not this player's
+        // choice to leave).
+        _battleRace->close("the application left while the opponent's pause held the battle");
+    } else if (_stageStatus == kDGStageStatusPaused || _stageStatus == kDGStageStatusPassed ||
         _stageStatus == kDGStageStatusFailed) {
         // A held or ended battle is closed. This side ends it too: left
         // open it would play on, or wait for a rematch, with nobody. It is
@@ -95,7 +100,10 @@ void DGSpotStageLayer::battleBecameActive() {
     if (_battleRace->opponentPaused()) {
         // The opponent's pause ran on while this side was away.
         handlePlayerDisconnected();
-    } else if (!_hasBeenEnterSpotStageNow && !_battleRace->isOver()) {
+    } else if (_battleRace->pausedHere() && !_hasBeenHandledPause && !_battleRace->isOver()) {
+        // No pause menu here (before play, or between pictures before the
+        // next one has loaded): play goes on, and the opponent is told, so
+        // that neither side stays held.
         _battleRace->resume();
     }
     _battleOnlineGameState = _battleRace->state();
@@ -114,10 +122,22 @@ void DGSpotStageLayer::displayWaitForPlayerLayer() {
         return;
     }
     pauseDisruptTimers();
-    // A "Go" under way stops: play opens when the opponent is back.
-    if (getChildByTag(kTagGo)) {
-        getChildByTag(kTagGo)->stopAllActions();
-        removeChildByTag(kTagGo, true);
+    if (!_hasBeenEnterSpotStageNow) {
+        // Play has not opened: the pause only holds the start. The leaves
+        // stay closed over the pictures behind the counting dialog; a "Go"
+        // under way stops and plays again when the opponent is back, and
+        // before it the race begins play once both sides are ready again.
+        if (OWNode* go = getChildByTag(kTagGo)) {
+            go->stopAllActions();
+            removeChildByTag(kTagGo, true);
+            _battleGoHeld = true;
+        }
+        _battleHeldForOpponent = true;
+        if (_isLeavesClosed)
+            battleOpponentPausedLeavesClosed();
+        else
+            schedule(sel(&DGSpotStageLayer::leavesReverseRotateActionAfterAnotherPlayerPause), kPauseLeavesDelay);
+        return;
     }
     _stageStatus = kDGStageStatusPaused;
     _hasBeenHandledPause = true;
@@ -149,11 +169,12 @@ void DGSpotStageLayer::battleOpponentContinued() {
     unschedule(sel(&DGSpotStageLayer::leavesReverseRotateActionAfterAnotherPlayerPause));
     _battleHeldForOpponent = false;
     if (!_hasBeenEnterSpotStageNow) {
-        // The opponent paused during "Go": the leaves open on the first picture now.
-        openLeavesAndPlayMusic();
-    } else {
-        leavesRotateAction();
+        // Play opens only through "Go" and its leaves: one the pause stopped
+        // starts again; before it the race begins play when both are ready.
+        if (std::exchange(_battleGoHeld, false)) letGoAndLeavesAnimBegin();
+        return;
     }
+    leavesRotateAction();
     setPauseAndCameraButtonEnable(true);
 }
 

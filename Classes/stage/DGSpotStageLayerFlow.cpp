@@ -683,7 +683,7 @@ void DGSpotStageLayer::waitForSwitchStage(owSeconds t) {
         unschedule(owSelector(DGSpotStageLayer::waitForSwitchStage));
         _hasBeenHandledStageLoad = false;
         resetStageData();
-        _stageStatus = kDGStageStatusPlaying;
+        if (!battlePauseHoldsStatus()) _stageStatus = kDGStageStatusPlaying;
         if (_gameType == kDGPlayTypeTimeSpot) {
             passStageTipFadeoutOverCallBack();
             return;

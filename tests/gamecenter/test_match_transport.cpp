@@ -113,7 +113,7 @@ TEST(MatchWire, Greetings) {
 // A match over a socket pair whose other end is the test, on the run loop's
 // clock set by the test: the main thread stalls (the clock jumps) with the
 // other player's frames waiting unread, and the match must read them before
-// it judges the silence.
+// it judges the silence (and says they wait, for the race's own limits).
 TEST(MatchStall, WhatArrivedDuringAStallIsReadBeforeSilenceIsJudged) {
     double now = 1000;
     OWRunLoop* loop = OWRunLoop::mainRunLoop();
@@ -143,10 +143,13 @@ TEST(MatchStall, WhatArrivedDuringAStallIsReadBeforeSilenceIsJudged) {
         // The other player keeps talking through later stalls.
         for (int i = 0; i < 3; ++i) {
             put(fds[1], ping);
+            // The game's frame can ask whether anything waits unread before the match reads it.
+            EXPECT_TRUE(m->hasUnreadData());
             now += stall;
             loop->runOnce();
             drain(fds[1]);
             EXPECT_TRUE(m->isOpen()) << m->closeReason();
+            EXPECT_FALSE(m->hasUnreadData());
         }
         // A stall with nothing sent is a silence.
         now += stall;

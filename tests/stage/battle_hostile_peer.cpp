@@ -103,6 +103,8 @@ bool runCase(uint16_t port, const std::string& name) {
         for (int i = 0; i < 20000; ++i) c.send(le({13, i % kDGBattleDisruptKinds}));
     } else if (name == "battleover") {
         if (!playUntilPlay(c)) return false;
+        // After the game's "Go" and its leaves (before them it is dropped).
+        c.drain(4.0);
         c.send(le({8}));
         wait = 40;  // the game's result comes up and its player leaves it
     } else if (name == "sequence") {

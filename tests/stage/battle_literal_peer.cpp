@@ -2,36 +2,53 @@
 // the race exactly by its protocol, as a copy made from the protocol alone
 // would: it also sends the types no copy uses (2 and 9), claims its win with
 // "battle over", pauses once and answers the game's pause, and agrees to
-// play again. Usage: battle_literal_peer PORT RESULT_FILE RACES TAKES
+// play again. Usage: battle_literal_peer PORT RESULT_FILE RACES TAKES [ROLE]
 //
-// It draws low randoms, so the game leads (player 1): the game draws the
-// pictures and names each picture's spot; this program "loads" a picture the
-// moment its spot arrives and finds it after 1 s on the pictures of its
-// parity TAKES (even | odd, counted from 0 in play order), after 4 s on the
-// others (the game's player is quicker there), the other half in each
-// rematch, as the game's player does. In the first race it pauses
-// for 2 s as picture 4 opens. After a decided race it agrees to play again
-// until RACES races are played; then it waits for the game to close the
-// battle.
+// ROLE "lead" makes it draw the highest random, so that it wins the draw
+// (anything else, a low one: the game leads). It plays the role the draw
+// gives: as player 1 it draws the 30 pictures (message 1) and names each
+// picture's spot (message 4: the first difference of difficulty 1 of the
+// picture's package, read from the game's bundle), the first at once and
+// each next one as soon as the picture before is taken; as player 2 it
+// "loads" a picture the moment its spot arrives. It finds a picture after
+// 1 s on the pictures of its parity TAKES (even | odd, counted from 0 in play
+// order), after 6 s on the others (the game's player is quicker there), the
+// other half in each rematch, as the game's player does. In the first race
+// it pauses for 2 s 4.5 s into picture 4 (one it is slow on), which the game
+// has open by then (the game's copy with PAUSE waits there for that pause). After a decided race it agrees to
+// play again until RACES races are played; then it waits for the game to
+// close the battle.
 //
-// RESULT_FILE gets one block per race: "race=N", "own=", "opponent=",
-// "end=won|lost|closed|none", and "closed=1" when the game closed the battle
+// RESULT_FILE gets one block per race: "race=N", "player1=0|1", "own=",
+// "opponent=", "end=won|lost|closed|none", "heldbygame=" (the game's pauses
+// that held it: its 5 and then its 6) and "findswhileheld=" (finds it made
+// while held; it makes none), and "closed=1" when the game closed the battle
 // before the last race was decided. Exits 0 when every race was decided.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <span>
 #include <string>
+#include <vector>
 
+#include "DGLevelPackage.h"
+#include "DGStageTables.h"
+#include "OWEncryptedTextureCache.h"
 #include "battle_transport_peer.h"
 
 namespace {
 
 using namespace battle_peer_transport;
 
-constexpr double kQuick = 1.0, kLate = 4.0;  // seconds into a picture before this side finds it
+constexpr double kQuick = 1.0, kLate = 6.0;  // seconds into a picture before this side finds it
 constexpr double kOwnPause = 2.0;
+// Seconds into picture 4 of the first race (counted from 0; the game opens it
+// some 3 s after this side and its player waits there for this pause) at
+// which this side pauses.
+constexpr double kPauseAt = 4.5;
 constexpr double kRaceLimit = 300.0;
 
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
@@ -45,7 +62,7 @@ void say(const char* format, A... args) {
 
 class LiteralPeer {
 public:
-    LiteralPeer(Connection& c, int takes) : c_(c), takes_(takes) {}
+    LiteralPeer(Connection& c, int takes, bool lead) : c_(c), takes_(takes), random_(lead ? 0xFFFFFFF0u : 1u) {}
 
     // The stage has started; the random follows (the game's comes too).
     void handshake() {
@@ -65,6 +82,7 @@ public:
         pendingFinds_ = 0;
         sequenceKnown_ = activeSent_ = activeReceived_ = false;
         opponentPaused_ = false;
+        heldByGame_ = findsWhileHeld_ = 0;
         end_.clear();
     }
 
@@ -72,6 +90,8 @@ public:
     std::string race(int number) {
         bool pausedOnce = number > 1;
         const int takes = (takes_ + number - 1) % 2;  // the other half of the pictures in a rematch
+        // A rematch's new pictures come from player 1, the roles staying.
+        if (number > 1 && leader_) drawSequence();
         const auto start = Clock::now();
         while (since(start) < kRaceLimit) {
             Bytes m;
@@ -107,12 +127,12 @@ public:
             while (pendingFinds_ > 0 && stageInitOver_ && end_.empty()) opponentFind();
             if (!end_.empty()) return end_;
             if (opponentPaused_) {
-                lastTick_ = Clock::now();  // held: the picture's clock stands
+                lastTick_ = Clock::now();  // held: the picture's clock stands, no find is made
                 continue;
             }
             const bool open = stage_ >= 0 && !taken_;
-            // This side's one pause, as picture 4 opens.
-            if (!pausedOnce && open && stage_ == 4) {
+            // This side's one pause, well into picture 4 (the game has it open by then).
+            if (!pausedOnce && open && stage_ == 4 && pictureClock_ >= kPauseAt) {
                 pausedOnce = true;
                 say("pauses");
                 c_.send(le({5}));
@@ -163,6 +183,9 @@ public:
     }
 
     int own() const { return own_; }
+    bool leader() const { return leader_; }
+    int heldByGame() const { return heldByGame_; }
+    int findsWhileHeld() const { return findsWhileHeld_; }
     int opponent() const { return opponent_; }
     bool closed() const { return closed_; }
 
@@ -175,12 +198,14 @@ private:
                     const uint32_t theirs =
                         static_cast<uint32_t>(m[4] | m[5] << 8 | m[6] << 16) | static_cast<uint32_t>(m[7]) << 24;
                     if (theirs == random_) {
-                        ++random_;  // a tie: draw again
+                        random_ += random_ > 0x80000000u ? -1 : 1;  // a tie: draw again, on the same side
                         c_.send(le({0, random_}));
-                    } else if (random_ > theirs) {
-                        say("drew the lead (%u over %u): this program plays the second player only", random_, theirs);
-                        closed_ = true;
-                        return false;
+                    } else if (!rolesKnown_) {
+                        rolesKnown_ = true;
+                        leader_ = random_ > theirs;
+                        say("plays player %d (%u against %u)", leader_ ? 1 : 2, random_, theirs);
+                        // Player 1 draws the pictures and names the first spot at once.
+                        if (leader_) drawSequence();
                     }
                 }
                 break;
@@ -190,7 +215,10 @@ private:
                 if (m.size() == 12) spots_.push_back(static_cast<int>(m[8] | m[9] << 8));
                 break;
             case 5: opponentPaused_ = true; break;
-            case 6: opponentPaused_ = false; break;
+            case 6:
+                if (opponentPaused_) ++heldByGame_;
+                opponentPaused_ = false;
+                break;
             case 7:
                 ++pendingFinds_;
                 // This side's find of the picture on screen still waits for its
@@ -228,6 +256,7 @@ private:
     }
 
     void ownFind() {
+        if (opponentPaused_) ++findsWhileHeld_;
         taken_ = true;
         ++own_;
         ownUnanswered_ = true;
@@ -236,25 +265,76 @@ private:
         if (own_ >= 15) {
             c_.send(le({8}));
             end_ = "won";
+            return;
         }
+        nextPictureIfLeading();
+    }
+
+    // Player 1: the pictures of the battle, 30 different numbers of 0..89,
+    // and the first picture's spot.
+    void drawSequence() {
+        std::vector<int> all;
+        for (int i = 0; i < 90; ++i) all.push_back(i);
+        Bytes m = le({1});
+        for (int i = 0; i < 30; ++i) {
+            seed_ = seed_ * 6364136223846793005ull + 1442695040888963407ull;
+            const size_t k = static_cast<size_t>(i) + static_cast<size_t>((seed_ >> 33) % (90 - static_cast<uint64_t>(i)));
+            std::swap(all[static_cast<size_t>(i)], all[k]);
+            sequence_[static_cast<size_t>(i)] = all[static_cast<size_t>(i)];
+            const Bytes w = le({all[static_cast<size_t>(i)]});
+            m.insert(m.end(), w.begin(), w.end());
+        }
+        c_.send(m);
+        sequenceKnown_ = true;
+        nameSpot(0);
+    }
+
+    // Player 1 "loads" picture `stageIndex` and names its spot: the first
+    // difference of difficulty 1 of its package.
+    void nameSpot(int stageIndex) {
+        if (stageIndex >= 30) return;
+        const int picture = sequence_[static_cast<size_t>(stageIndex)];
+        const std::string path = OWEncryptedTextureCache::packageFilePath(DGStage::packagePath(picture + 1));
+        DGBytes bytes;
+        DGPackage package;
+        int32_t spot = 0;
+        if (dgReadFileBytes(path, bytes) && dgParsePackage(std::span<uint8_t>(bytes.data(), bytes.size()), package))
+            for (size_t g = 0; g < package.groups.size() && spot == 0; ++g) {
+                const DGPackageGroup& group = package.groups[g];
+                if (group.difficulty == 1 && group.images.size() >= (group.kind == 0 ? 1u : 2u))
+                    spot = static_cast<int32_t>(g + 1);
+            }
+        if (spot == 0) say("no difference of difficulty 1 in %s", path.c_str());
+        c_.send(le({4, spot, stageIndex}));
+        spots_.push_back(stageIndex);
+    }
+
+    void nextPictureIfLeading() {
+        if (leader_ && own_ < 15 && opponent_ < 15) nameSpot(stage_ + 1);
     }
 
     void opponentFind() {
         stageInitOver_ = false;
         --pendingFinds_;
         ++opponent_;
-        if (!taken_) {
+        const bool theirs = !taken_;
+        if (theirs) {
             taken_ = true;  // the game's picture
             foundBefore_ = true;
         }
         ownUnanswered_ = false;
         c_.send(le({14}));
         if (opponent_ >= 15 && end_.empty()) end_ = "lost";
+        if (theirs && end_.empty()) nextPictureIfLeading();
     }
 
     Connection& c_;
     int takes_;
-    uint32_t random_ = 1;
+    uint32_t random_;
+    bool rolesKnown_ = false, leader_ = false;
+    uint64_t seed_ = 20261214;
+    std::array<int, 30> sequence_{};
+    int heldByGame_ = 0, findsWhileHeld_ = 0;
     int own_ = 0, opponent_ = 0;
     int stage_ = -1, next_ = -1;  // the picture open, the one loaded and waiting
     std::deque<int> spots_;       // stage indexes named by the game, not yet loaded
@@ -271,7 +351,7 @@ private:
 
 int main(int argc, char** argv) {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: battle_literal_peer PORT RESULT_FILE RACES even|odd\n");
+        std::fprintf(stderr, "usage: battle_literal_peer PORT RESULT_FILE RACES even|odd [lead]\n");
         return 2;
     }
     const long port = std::strtol(argv[1], nullptr, 10);
@@ -279,18 +359,21 @@ int main(int argc, char** argv) {
     const std::string result = argv[2];
     const int races = std::max(1, std::atoi(argv[3]));
     const int takes = std::string(argv[4]) == "odd" ? 1 : 0;
+    const bool lead = argc > 5 && std::string(argv[5]) == "lead";
     std::ofstream(result, std::ios::trunc).close();
     Connection c;
     if (!c.open(static_cast<uint16_t>(port), "peer:literal", "Literal")) return 1;
-    LiteralPeer peer(c, takes);
+    LiteralPeer peer(c, takes, lead);
     peer.reset();
     peer.handshake();
     int decided = 0;
     for (int r = 1; r <= races; ++r) {
         const std::string end = peer.race(r);
         say("race %d: %s, %d to %d", r, end.c_str(), peer.own(), peer.opponent());
-        std::ofstream(result, std::ios::app) << "race=" << r << "\nown=" << peer.own() << "\nopponent=" << peer.opponent()
-                                             << "\nend=" << end << "\n";
+        std::ofstream(result, std::ios::app)
+            << "race=" << r << "\nplayer1=" << peer.leader() << "\nown=" << peer.own() << "\nopponent=" << peer.opponent()
+            << "\nend=" << end << "\nheldbygame=" << peer.heldByGame() << "\nfindswhileheld=" << peer.findsWhileHeld()
+            << "\n";
         if (end != "won" && end != "lost") break;
         ++decided;
         if (r < races && !peer.rematch()) break;

@@ -17,7 +17,9 @@
 //            presses Play on the result for a rematch, and its player takes
 //            the other half of the pictures in the next race
 //   PAUSE    "pause": in the first race, as picture 6 opens, the player
-//            presses pause, waits 2 s on the pause menu and presses Continue
+//            presses pause, waits 4.5 s on the pause menu and presses
+//            Continue; on the race's fifth picture (stage index 4) it waits
+//            (up to 8 s) for the opponent's pause before tapping
 //
 // Frames step the game by exactly 1/60 s, paced to the wall clock, and the
 // run loop's clock is the wall clock: the keep-alives and time-outs of the
@@ -29,8 +31,12 @@
 // copy's resident memory as the race opened and its most during the race,
 // "looks=..." the difference each picture showed as it opened, one
 // "stage:picture:spot:left:right" a picture with each side the image of the
-// spot's package group it shows, "-" when hidden), written when the race
-// ends, and
+// spot's package group it shows, "-" when hidden), "heldbyopponent=" what
+// the opponent's first pause did here ("dialog:1,leaves:1,find:0": the
+// counting dialog up, the leaves closed, a tap on the difference not
+// counted; "none" without one), "ownpauseopponentfinds=" the opponent's
+// finds during this side's own pause ("none" without one), written when the
+// race ends, and
 // "rematch=unavailable" when the result offers no Play;
 // RESULT_FILE.progress holds "own opponent" of the running match, rewritten
 // after each find. The program exits 0 when every match came to an end.
@@ -232,6 +238,9 @@ protected:
         // The rematch's race: its player takes the other half of the pictures.
         const int takes = (gArgs.takes + raceNumber - 1) % 2;
         bool preparingShot = raceNumber > 1, trackShot = raceNumber > 1, lastTaken = true, paused = false;
+        // The opponent's pause as this side saw it, and what its own did to the opponent.
+        int heldFrames = 0;
+        std::string heldByOpponent = "none", ownPauseOpponentFinds = "none";
         int picture = -1;
         float since = 0;
         int32_t shownOwn = -1, shownTheirs = -1;
@@ -265,14 +274,35 @@ protected:
                     shot("track");
                 }
             }
+            // Held by the opponent's pause: once the leaves have closed, the
+            // counting dialog is up and a tap on the difference counts nothing.
+            if (race->opponentPaused() && !race->pausedHere() && heldByOpponent == "none" && ++heldFrames >= 45 &&
+                !race->pictureTaken() && !stage->spotIndexArray().empty()) {
+                OWNode* dialog = stage->getChildByTag(DGSpotStageLayer::kTagWaitingDialog);
+                const bool shown = stage->hasBeenDisplayWarningDialog() && dialog && dialog->visible();
+                const int32_t own = race->ownCount();
+                tapSpot(stage->spotIndexArray().front());
+                pacedStep();
+                heldByOpponent = std::string("dialog:") + (shown ? "1" : "0") +
+                                 ",leaves:" + (stage->isLeavesClosed() ? "1" : "0") +
+                                 ",find:" + (race->ownCount() != own || race->pictureTaken() ? "1" : "0");
+                say("held by the opponent's pause: %s", heldByOpponent.c_str());
+            }
             if (!race->inPlay() || taken || !inPlay() || stage->spotIndexArray().empty()) continue;
             if (gArgs.pause && raceNumber == 1 && picture == 6 && !paused) {
                 paused = true;
-                pauseAndPlayOn(stage);
+                const int32_t theirs = race->opponentCount();
+                ownPauseOpponentFinds = std::to_string(pauseAndPlayOn(stage) - theirs);
                 since = 0;
                 continue;
             }
             since += 1.0f / 60;
+            // With PAUSE the opponent pauses on the fifth picture of the first
+            // race (stage index 4): this player waits for that pause there
+            // (up to 8 s) before tapping.
+            if (gArgs.pause && raceNumber == 1 && race->currentStageIndex() == 4 && heldByOpponent == "none" &&
+                since < 8.0f)
+                continue;
             if (since >= (picture % 2 == takes ? kQuickFind : kLateFind)) {
                 tapSpot(stage->spotIndexArray().front());
                 say("picture %d tapped at frame %d (%d to %d)", picture, tick, race->ownCount(), race->opponentCount());
@@ -297,7 +327,8 @@ protected:
             << "\nown=" << race->ownCount() << "\nopponent=" << race->opponentCount() << "\nend=" << end
             << "\nwins=" << stage->battleWins() << "\nlosses=" << stage->battleLosses() << "\nsequence=";
         for (int i = 0; i < kDGBattleSequenceLength; ++i) out << (i ? "," : "") << race->sequence()[static_cast<size_t>(i)];
-        out << "\nrssopenkb=" << rssOpen << "\nrssmaxkb=" << rssMax << "\nlooks=" << looks << "\n";
+        out << "\nrssopenkb=" << rssOpen << "\nrssmaxkb=" << rssMax << "\nlooks=" << looks
+            << "\nheldbyopponent=" << heldByOpponent << "\nownpauseopponentfinds=" << ownPauseOpponentFinds << "\n";
         if (rematch && (end == "won" || end == "lost") && !offered) out << "rematch=unavailable\n";
         out.close();
         if (!rematch || !offered || !(end == "won" || end == "lost")) return end;
@@ -311,18 +342,22 @@ protected:
         return race->lostOpponent() ? "lost-opponent" : "rematch";
     }
 
-    // Pause, 2 s on the pause menu, Continue; then on until play is open again.
-    void pauseAndPlayOn(DGSpotStageLayer* stage) {
+    // Pause, 2 s on the pause menu, Continue; then on until play is open
+    // again. Answers the opponent's finds as Continue was pressed.
+    int32_t pauseAndPlayOn(DGSpotStageLayer* stage) {
         tapNode(buttonOf(DGSpotStageLayer::kTagPause));
         say("pause pressed");
         if (!pacedUntil([&] { return buttonOf(DGSpotStageLayer::kTagPauseContinue) != nullptr; }, 5)) {
             ADD_FAILURE() << "no pause menu";
-            return;
+            return stage->battleRace()->opponentCount();
         }
-        pacedFor(2.0f);
+        // Longer than the opponent's slowest find: only its being held keeps it from finding.
+        pacedFor(4.5f);
+        const int32_t theirs = stage->battleRace()->opponentCount();
         tapNode(buttonOf(DGSpotStageLayer::kTagPauseContinue));
         say("continue pressed");
         pacedUntil([&] { return stageLayer() != stage || inPlay() || stage->battleRace()->isOver(); }, 20);
+        return theirs;
     }
 
 private:

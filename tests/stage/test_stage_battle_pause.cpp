@@ -49,6 +49,20 @@ protected:
         const auto t = service->sentTypes();
         return static_cast<int>(std::count(t.begin(), t.end(), type));
     }
+    // Presses OK on the lost-opponent alert; false when none is up.
+    bool answerLostAlert() {
+        for (UIAlertView* a : UIAlertView::visibleAlerts())
+            if (a->tag() == 2) {
+                a->pressButton(0);
+                return true;
+            }
+        return false;
+    }
+    // The current left picture takes touches.
+    bool pictureTakesTouches() const {
+        auto* left = dynamic_cast<DGStageBaseLayer*>(stage()->getChildByTag(stage()->currentLeftSpotLayerTag()));
+        return left && left->isTouchEnabled();
+    }
     bool pauseButtonEnabled() const {
         auto* menu = dynamic_cast<OWMenu*>(stage()->getChildByTag(DGSpotStageLayer::kTagPause));
         return menu && menu->isTouchEnabled();
@@ -459,6 +473,170 @@ TEST_F(StageBattlePause, ARematchTheOpponentNeverAnswersLosesIt) {
     steps(0.7f);
     EXPECT_EQ(lostAlert(), expectedLostAlert());
     EXPECT_EQ(service->sentTypes().back(), 11);
+}
+
+// The other copy losing focus before play has opened (its pause, then its
+// continue, on the preparing screen or during "Go") only holds the start:
+// the leaves stay closed behind the counting dialog, a tap counts neither a
+// find nor a miss, and play opens only through "Go" and its leaves (a "Go"
+// the pause stopped plays again).
+TEST_F(StageBattlePause, AnOpponentsPauseBeforePlayOnlyHoldsTheStart) {
+    for (bool duringGo : {false, true}) {
+        SCOPED_TRACE(duringGo ? "during Go" : "on the preparing screen");
+        ASSERT_TRUE(startBattle(OWDeviceKind::Tablet, 3, 0));
+        const auto go = [&] { return stage()->getChildByTag(DGSpotStageLayer::kTagGo) != nullptr; };
+        if (duringGo) {
+            ASSERT_TRUE(runUntil(go, 8)) << where();
+        } else {
+            // The first picture is built under the preparing screen.
+            ASSERT_TRUE(runUntil([&] {
+                auto* left = dynamic_cast<DGStageBaseLayer*>(stage()->getChildByTag(stage()->currentLeftSpotLayerTag()));
+                return race()->sequenceKnown() && left && left->spotCount() > 0 &&
+                       stage()->getChildByTag(DGSpotStageLayer::kTagBigBunny) != nullptr;
+            }, 5)) << where();
+            ASSERT_FALSE(race()->inPlay());
+        }
+        service->deliverAt(service->frame() + 1, le({5}));
+        ASSERT_TRUE(runUntil([&] { return waitingDialogUp(); }, 2)) << where();
+        EXPECT_EQ(dialogText(), waitingText("WaitingForPlayer", 10));
+        // Held well past the preparing screen's 2 s and a "Go".
+        steps(3.0f);
+        EXPECT_FALSE(go());
+        EXPECT_TRUE(stage()->isLeavesClosed());
+        EXPECT_FALSE(stage()->hasBeenEnterSpotStageNow());
+        EXPECT_NE(stage()->stageStatus(), kDGStageStatusPlaying);
+        EXPECT_FALSE(pictureTakesTouches());
+        if (tapFirstDifference()) step();
+        EXPECT_EQ(race()->ownCount(), 0);
+        EXPECT_EQ(stage()->spotMissesCount(), 0);
+        // The other copy is back: the dialog goes; the pictures stay closed
+        // until "Go" has been seen and its leaves open.
+        service->deliverAt(service->frame() + 1, le({6}));
+        ASSERT_TRUE(runUntil([&] { return !waitingDialogUp(); }, 1));
+        ASSERT_TRUE(runUntil(go, 2)) << where();
+        while (go() && service->frame() < 100000) {
+            EXPECT_TRUE(stage()->isLeavesClosed());
+            EXPECT_NE(stage()->stageStatus(), kDGStageStatusPlaying);
+            EXPECT_FALSE(pictureTakesTouches());
+            step();
+        }
+        ASSERT_TRUE(runUntil([&] { return pictureInPlay(); }, 3)) << where();
+        EXPECT_TRUE(lostAlert().empty());
+        EXPECT_TRUE(ownTakes()) << where();
+        TearDown();
+        quickAlerts.clear();
+    }
+}
+
+// The window losing focus right after a find, before the next picture has
+// loaded (status 1, as after any find): there is no pause menu to open, so
+// play goes on when it is back (the opponent is told: 5, then 6) and the
+// switch follows. Once the next picture has loaded, coming back opens the
+// pause menu, whose status stays 4 while the picture slides in under it;
+// Continue then plays on. Never a held switch.
+TEST_F(StageBattlePause, FocusLostRightAfterAFindEndsInPlayOrInThePauseMenu) {
+    for (bool loadedMeanwhile : {false, true}) {
+        SCOPED_TRACE(loadedMeanwhile ? "back after the next picture loaded" : "back before it loaded");
+        ASSERT_TRUE(startBattle(OWDeviceKind::Tablet));
+        ASSERT_TRUE(runUntil([&] { return pictureInPlay(); })) << where();
+        ASSERT_TRUE(tapFirstDifference());
+        step();
+        ASSERT_EQ(race()->ownCount(), 1);
+        EXPECT_EQ(stage()->stageStatus(), kDGStageStatusLoading);
+        if (loadedMeanwhile) {
+            // The next picture's spot comes and the picture is built (the
+            // director stands still while the window is away).
+            service->deliverAt(service->frame() + 1, le({4, 1, 1}));
+            ASSERT_TRUE(runUntil([&] { return stage()->stageStatus() == kDGStageStatusReady; }, 2)) << where();
+        }
+        app()->resignActive();
+        EXPECT_EQ(service->sentTypes().back(), 5);
+        steps(1.0f);
+        if (!loadedMeanwhile) {
+            app()->becomeActive();
+            EXPECT_EQ(service->sentTypes().back(), 6);
+            EXPECT_FALSE(race()->pausedHere());
+            steps(0.5f);
+            EXPECT_EQ(stage()->getChildByTag(DGSpotStageLayer::kTagPausedTitle), nullptr);
+            // The next picture's spot: the switch goes on and play opens on it.
+            service->deliverAt(service->frame() + 1, le({4, 1, 1}));
+        } else {
+            app()->becomeActive();
+            EXPECT_EQ(stage()->stageStatus(), kDGStageStatusPaused);
+            EXPECT_EQ(sentCount(5), 1);
+            // The picture slides in under the pause menu; its buttons come after.
+            ASSERT_TRUE(runUntil([&] { return item(DGSpotStageLayer::kTagPauseContinue) != nullptr; }, 8)) << where();
+            EXPECT_EQ(stage()->stageStatus(), kDGStageStatusPaused);
+            EXPECT_EQ(race()->currentStageIndex(), 1);
+            EXPECT_FALSE(pictureInPlay());
+            steps(1.0f);
+            EXPECT_EQ(stage()->stageStatus(), kDGStageStatusPaused);
+            stage()->resumeSelectedCallback(item(DGSpotStageLayer::kTagPauseContinue));
+            EXPECT_EQ(service->sentTypes().back(), 6);
+        }
+        ASSERT_TRUE(runUntil([&] { return race()->currentStageIndex() == 1 && pictureInPlay(); }, 8)) << where();
+        EXPECT_EQ(sentCount(5), 1);
+        EXPECT_EQ(sentCount(6), 1);
+        steps(15.0f);
+        EXPECT_TRUE(lostAlert().empty());
+        EXPECT_TRUE(ownTakes()) << where();
+        TearDown();
+        quickAlerts.clear();
+    }
+}
+
+// Losing focus while the opponent's pause holds this side ends the battle as
+// if the opponent were lost: message 11 and the lost-opponent alert (unlike
+// leaving by this player's own choice), the waiting dialog staying behind
+// it showing 0; the alert's OK leads back to the two-player menu.
+TEST_F(StageBattlePause, FocusLostWhileHeldByTheOpponentsPauseLosesTheOpponentWithTheAlert) {
+    ASSERT_TRUE(startBattle(OWDeviceKind::Tablet));
+    ASSERT_TRUE(runUntil([&] { return pictureInPlay(); })) << where();
+    service->deliverAt(service->frame() + 1, le({5}));
+    ASSERT_TRUE(runUntil([&] { return waitingDialogUp(); }, 2)) << where();
+    app()->resignActive();
+    EXPECT_EQ(service->sentTypes().back(), 11);
+    EXPECT_EQ(sentCount(11), 1);
+    EXPECT_TRUE(race()->lostOpponent());
+    app()->becomeActive();
+    steps(0.5f);
+    EXPECT_EQ(lostAlert(), expectedLostAlert());
+    EXPECT_TRUE(quickAlerts.empty());
+    EXPECT_TRUE(waitingDialogUp());
+    EXPECT_EQ(dialogText(), waitingText("WaitingForPlayer", 0));
+    EXPECT_EQ(sentCount(11), 1);
+    ASSERT_TRUE(answerLostAlert());
+    steps(1.5f);
+    EXPECT_EQ(director->runningScene()->className(), "DGMultiplayerScene");
+}
+
+// The waiting dialog stays, showing 0, behind the lost-opponent alert, both
+// when its count runs out and when the opponent is lost while it counts.
+TEST_F(StageBattlePause, TheWaitingDialogStaysShowingZeroBehindTheLostOpponentAlert) {
+    for (bool leaves : {false, true}) {
+        SCOPED_TRACE(leaves ? "the opponent leaves" : "the count runs out");
+        ASSERT_TRUE(startBattle(OWDeviceKind::Tablet));
+        ASSERT_TRUE(runUntil([&] { return pictureInPlay(); })) << where();
+        service->deliverAt(service->frame() + 1, le({5}));
+        ASSERT_TRUE(runUntil([&] { return !dialogText().empty(); }, 2));
+        if (leaves) {
+            steps(2.0f);
+            service->deliverAt(service->frame() + 1, le({11}));
+            steps(0.1f);
+        } else {
+            steps(10 * kDGBattleCountStep + 0.2f);
+        }
+        EXPECT_EQ(lostAlert(), expectedLostAlert());
+        steps(1.0f);
+        EXPECT_TRUE(waitingDialogUp());
+        EXPECT_EQ(dialogText(), waitingText("WaitingForPlayer", 0));
+        if (!leaves) frame("battle", "lost-opponent-over-dialog-tablet");
+        ASSERT_TRUE(answerLostAlert());
+        steps(1.5f);
+        EXPECT_EQ(director->runningScene()->className(), "DGMultiplayerScene");
+        TearDown();
+        quickAlerts.clear();
+    }
 }
 
 }  // namespace

@@ -342,4 +342,108 @@ TEST_F(StageBattlePlay, ThePreparingScreenLastsTwoSecondsFromItsFirstDrawnFrame)
     EXPECT_GE(readyAt, 1.95f);
 }
 
+// The preparing screen is seen whole for its 2 s: they count from the end of
+// the fade that brings the race in (the screen is built under it), so the
+// ready message never leaves sooner than 2 s after the fade.
+TEST_F(StageBattlePlay, ThePreparingScreensTwoSecondsCountFromTheEndOfTheFade) {
+    // Returns on the first frame with the race's scene on screen alone.
+    ASSERT_TRUE(startBattle(OWDeviceKind::Tablet, 3, 0)) << where();
+    const int64_t fadeOver = service->frame();
+    // The screen was built under the fade, and the ready message waits.
+    EXPECT_NE(stage()->getChildByTag(Layer::kTagBigBunny), nullptr);
+    const auto t = service->sentTypes();
+    ASSERT_EQ(std::find(t.begin(), t.end(), 3), t.end());
+    const auto readySent = [&] {
+        for (const auto& m : service->sent())
+            if (!m.bytes.empty() && m.bytes[0] == 3) return m.frame;
+        return int64_t{-1};
+    };
+    ASSERT_TRUE(runUntil([&] { return readySent() >= 0; }, 4)) << where();
+    const float after = static_cast<float>(readySent() - fadeOver) / 60;
+    EXPECT_GE(after, 2.0f);
+    EXPECT_LT(after, 2.2f);
+}
+
+// The opponent's "battle over" during "Go" is dropped: the race is in play
+// only once the stage's play has begun, and nobody can have won before.
+TEST_F(StageBattlePlay, TheOpponentsBattleOverDuringGoIsDropped) {
+    ASSERT_TRUE(startBattle(OWDeviceKind::Tablet, 3, 0));
+    ASSERT_TRUE(runUntil([&] { return stage()->getChildByTag(Layer::kTagGo) != nullptr; }, 8)) << where();
+    testing::internal::CaptureStderr();
+    service->deliverAt(service->frame() + 1, le({8}));
+    steps(0.1f);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("battle: ignored: battle over while not in play"), std::string::npos) << log;
+    EXPECT_FALSE(race()->isOver());
+    ASSERT_TRUE(runUntil([&] { return pictureInPlay(); }, 4)) << where();
+    EXPECT_TRUE(ownTakes()) << where();
+    EXPECT_FALSE(race()->isOver());
+}
+
+// The race's own limits through one long frame (a stalled main thread): the
+// opponent's answer, continue or next spot that arrived during the frame is
+// read before the 7 s answer check, the waiting dialog's count or the 30 s
+// silence is judged, so a clock jump of 5 s, 60 s or an hour ends nothing
+// and counts nothing down; the same jump with nothing arriving still loses a
+// silent opponent.
+TEST_F(StageBattlePlay, TheRacesLimitsAreJudgedOnlyAfterWhatArrivedDuringALongFrame) {
+    enum Wait { Answer, Continue, Spot };
+    for (float jump : {5.0f, 60.0f, 3600.0f})
+        for (Wait wait : {Answer, Continue, Spot}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(jump)) + " s, waiting for " +
+                         (wait == Answer ? "the find's answer" : wait == Continue ? "the continue" : "the spot"));
+            ASSERT_TRUE(startBattle(OWDeviceKind::Tablet));
+            // The scripted opponent answers finds except where the answer is what arrives late.
+            const auto answers = service->onSend;
+            service->onSend = [this, answers, wait](const std::vector<uint8_t>& m) {
+                if (!(m[0] == 7 && wait == Answer)) answers(m);
+            };
+            ASSERT_TRUE(runUntil([&] { return pictureInPlay(); })) << where();
+            std::vector<uint8_t> arrives;
+            if (wait == Continue) {
+                service->deliverAt(service->frame() + 1, le({5}));
+                ASSERT_TRUE(runUntil([&] { return race()->waitingDialogShown(); }, 2)) << where();
+                arrives = le({6});
+            } else {
+                ASSERT_TRUE(tapFirstDifference());
+                step();
+                ASSERT_EQ(race()->ownCount(), 1);
+                if (wait == Answer) {
+                    // The next picture is built; the check for the answer runs after the tip and cheer.
+                    service->deliverAt(service->frame() + 1, le({4, 1, 1}));
+                    steps(3.0f);
+                    arrives = le({14});
+                } else {
+                    steps(0.5f);  // answered; the next picture's spot is awaited
+                    arrives = le({4, 1, 1});
+                }
+            }
+            ASSERT_FALSE(race()->lostOpponent()) << where();
+            service->arriveDuring(service->frame() + 1, arrives);
+            longStep(jump);
+            // Nothing was judged in the long frame: no dialog opened, none counted down.
+            if (wait == Continue)
+                EXPECT_EQ(race()->waitingDialogCount(), kDGBattleWaitingCount);
+            else
+                EXPECT_FALSE(race()->waitingDialogShown());
+            steps(0.5f);
+            EXPECT_FALSE(race()->lostOpponent());
+            EXPECT_TRUE(lostAlert().empty());
+            EXPECT_FALSE(race()->waitingDialogShown());
+            ASSERT_TRUE(runUntil([&] { return pictureInPlay(); }, 8)) << where();
+            EXPECT_EQ(race()->currentStageIndex(), wait == Continue ? 0 : 1);
+            TearDown();
+            quickAlerts.clear();
+        }
+    // Nothing arrives: the same jump loses the opponent whose pause ran past the count.
+    ASSERT_TRUE(startBattle(OWDeviceKind::Tablet));
+    ASSERT_TRUE(runUntil([&] { return pictureInPlay(); })) << where();
+    service->deliverAt(service->frame() + 1, le({5}));
+    ASSERT_TRUE(runUntil([&] { return race()->waitingDialogShown(); }, 2)) << where();
+    longStep(60);
+    steps(0.1f);
+    EXPECT_TRUE(race()->lostOpponent());
+    EXPECT_EQ(lostAlert(), expectedLostAlert());
+}
+
 }  // namespace

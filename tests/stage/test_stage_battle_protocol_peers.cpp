@@ -49,15 +49,24 @@ TEST_F(BattleProtocolPeers, AHostilePeersFloodsAreDroppedOrCloseTheBattleWithThe
 }
 
 // A copy of the game against a program that plays by the protocol to the
-// letter (battle_literal_peer): it also sends the types no copy uses, claims
-// its wins with "battle over", pauses once and is paused once, and plays a
-// rematch. Both sides end each race on the same counts and nothing is closed
-// as a rule break.
-TEST_F(BattleProtocolPeers, AProgramPlayingByTheProtocolToTheLetterRacesTheGameThroughARematchAndPausesEachWay) {
+// letter (battle_literal_peer), in either role of the draw (it leads, with
+// messages 1 and 4, when it wins it): it also sends the types no copy uses,
+// claims its wins with "battle over", pauses once and is paused once, and
+// plays a rematch. Both sides end each race on the same counts, nothing is
+// closed as a rule break, and each pause held the other side: the game
+// showed its counting dialog with the leaves closed and took no find, and
+// the program made no find through the game's pause (longer than its
+// slowest find).
+class BattleLiteralPeer : public BattleTwoProcesses, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BattleLiteralPeer, AProgramPlayingByTheProtocolToTheLetterRacesTheGameThroughARematchAndPausesEachWay) {
+    const bool programLeads = GetParam();
     GamePeer game(dir_, "game");
     GamePeer literal(dir_, "literal");
     game.start(17, "tablet", "even", env("local:game", "Game"), 1, false, 2, true);
-    literal.Process::start(DG_BATTLE_LITERAL_PEER, {std::to_string(port_), literal.file("result.txt"), "2", "odd"}, {});
+    std::vector<std::string> args = {std::to_string(port_), literal.file("result.txt"), "2", "odd"};
+    if (programLeads) args.push_back("lead");
+    literal.Process::start(DG_BATTLE_LITERAL_PEER, args, {});
     EXPECT_EQ(game.exitCode(400), 0) << game.log() << literal.log();
     EXPECT_EQ(literal.exitCode(60), 0) << literal.log() << game.log();
     const auto g = game.results(), l = literal.results("race");
@@ -71,7 +80,8 @@ TEST_F(BattleProtocolPeers, AProgramPlayingByTheProtocolToTheLetterRacesTheGameT
         EXPECT_EQ(g[race].at("own"), l[race].at("opponent"));
         EXPECT_EQ(g[race].at("opponent"), l[race].at("own"));
         EXPECT_EQ((g[race].at("end") == "won" ? g[race] : l[race]).at("own"), "15");
-        EXPECT_EQ(g[race].at("player1"), "1");
+        EXPECT_EQ(g[race].at("player1"), programLeads ? "0" : "1");
+        EXPECT_EQ(l[race].at("player1"), programLeads ? "1" : "0");
     }
     EXPECT_EQ(literal.results("closed").size(), 0u) << literal.log();
     // The game dropped the unused types with a line each, and closed nothing.
@@ -84,9 +94,21 @@ TEST_F(BattleProtocolPeers, AProgramPlayingByTheProtocolToTheLetterRacesTheGameT
             EXPECT_EQ(line, "battle: both sides play again") << log;
         }
     }
-    // Each side's pause held the other (the game's own pause and the program's).
+    // Each side's pause held the other: the program's pause showed the
+    // game's counting dialog over closed leaves and no tap counted; through
+    // the game's pause the program was held (its 5, then its 6) and found
+    // nothing.
+    EXPECT_EQ(g[0].at("heldbyopponent"), "dialog:1,leaves:1,find:0") << log;
+    EXPECT_EQ(g[0].at("ownpauseopponentfinds"), "0") << log << literal.log();
+    EXPECT_EQ(l[0].at("heldbygame"), "1") << literal.log();
+    EXPECT_EQ(l[0].at("findswhileheld"), "0") << literal.log();
     EXPECT_NE(log.find("pause pressed"), std::string::npos);
     EXPECT_NE(literal.log().find("literal: pauses"), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(EitherRole, BattleLiteralPeer, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("TheProgramLeads") : std::string("TheGameLeads");
+                         });
 
 }  // namespace

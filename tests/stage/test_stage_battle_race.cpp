@@ -43,6 +43,7 @@ public:
     std::vector<std::string> log, events;
     bool opponentStarted = false;
     bool sendFails = false;
+    bool messagesWaiting = false;  // the opponent's bytes wait unread this frame
     int32_t loadAsked = -1;
     int32_t spotToChoose = 2;
     std::vector<int32_t> loaded;  // stage indexes asked, in order
@@ -85,6 +86,7 @@ public:
     void raceRematchRequested() override { events.push_back("rematchAsked"); }
     void raceRematchStarted() override { events.push_back("rematchStarted"); }
     void raceDisrupted(int32_t kind) override { events.push_back("disrupted:" + std::to_string(kind)); }
+    bool raceMessagesWaiting() const override { return messagesWaiting; }
 
     // Answers a pending load the way the stage does once the package is built.
     void answerLoad() {
@@ -700,6 +702,50 @@ TEST_F(BattleRaceScript, AnAnswerTakesTheWaitingDialogAwayAndThePictureSwitches)
     EXPECT_EQ(race.currentStageIndex(), 1);
     frames(60 * 20);
     EXPECT_FALSE(host.has("lostOpponent"));
+}
+
+// The race's limits wait for what has arrived to be read, one frame at most
+// (a peer that never stops sending cannot hold them off): a long frame with
+// the answer waiting judges nothing, the answer read next settles the find;
+// with nothing answered the next frame judges the whole wait.
+TEST_F(BattleRaceScript, MessagesWaitingPutTheLimitsOffForOneFrameAtMost) {
+    for (bool answered : {true, false}) {
+        SCOPED_TRACE(answered ? "the answer is read" : "nothing answers");
+        RecordingHost h;
+        DGBattleRace r{h, 1000};
+        h.race = &r;
+        r.start();
+        h.opponentStarted = true;
+        const auto feedR = [&](const std::vector<uint8_t>& b) { r.receive(b.data(), b.size(), "peer"); };
+        const auto frameR = [&] {
+            h.answerLoad();
+            r.tick(kFrame);
+        };
+        frameR();
+        feedR(le({0, 10}));
+        frameR();
+        frameR();
+        feedR(le({3}));
+        frameR();
+        ASSERT_TRUE(r.inPlay());
+        ASSERT_TRUE(r.ownFind());
+        h.messagesWaiting = true;
+        r.tick(3600);
+        EXPECT_FALSE(r.waitingDialogShown());
+        EXPECT_FALSE(h.has("lostOpponent"));
+        if (answered) {
+            h.messagesWaiting = false;
+            feedR(le({14}));
+        }
+        // Still waiting: this frame judges anyway.
+        frameR();
+        EXPECT_EQ(h.has("lostOpponent"), !answered);
+        // A lost opponent's dialog stays, showing 0, behind the alert.
+        EXPECT_EQ(r.waitingDialogShown(), !answered);
+        if (!answered) {
+            EXPECT_TRUE(h.has("count:0"));
+        }
+    }
 }
 
 TEST_F(BattleRaceScript, ASilentOpponentClosesTheBattle) {

@@ -1,7 +1,11 @@
 // The race fed by a hostile peer: the input is a script of steps, each a
 // frame, a step of this side (a find, a pause, a resume, a rematch asked, a
-// disrupt item sent, the waiting dialog opened), a picture answered, or a
-// message (a length byte before its bytes) from the peer. Seeds
+// disrupt item sent, the waiting dialog opened, a picture's play begun by a
+// stage that paces its pictures, its answer check begun, the opponent's
+// bytes waiting unread or read), a picture answered, or a message (a length
+// byte before its bytes) from the peer. The first byte picks the role's
+// random (bit 0) and a stage that paces its pictures (bit 1), which must
+// never see the battle end before its play has begun. Seeds
 // (DG_FUZZ_SEED_DIR): a whole battle played as each player, and one with
 // pauses on both sides and a rematch. The race must never crash, never
 // leave its battle states, never count past the battle's pictures, never
@@ -31,6 +35,11 @@ public:
         for (int i = 0; i < kDGBattleSequenceLength; ++i) p[static_cast<size_t>(i)] = (i * 7) % kDGBattlePictureCount;
     }
     bool raceTakeOpponentStarted() override { return true; }
+    bool paces = false;
+    bool waiting = false;
+    bool stagePlayed = false;  // the race's stage play had begun (before this step)
+    bool racePacesPictures() const override { return paces; }
+    bool raceMessagesWaiting() const override { return waiting; }
     void raceLoadPicture(int32_t stageIndex, int32_t picture) override {
         if (stageIndex < 0 || stageIndex >= kDGBattleSequenceLength || picture < 0 || picture >= kDGBattlePictureCount)
             __builtin_trap();
@@ -51,7 +60,11 @@ public:
     void raceShowWaitingDialog(int32_t, const std::string&) override {}
     void raceUpdateWaitingDialog(int32_t) override {}
     void raceRemoveWaitingDialog() override {}
-    void raceEnded(bool) override {}
+    // Nobody wins before the stage's play has begun (the opponent's "battle
+    // over" during "Go" is dropped).
+    void raceEnded(bool) override {
+        if (paces && !stagePlayed) __builtin_trap();
+    }
     void raceLostOpponent() override {
         // The stage would be forgotten; the race itself must stay quiet.
         lost = true;
@@ -119,6 +132,35 @@ void writeSeeds() {
     }
     two.message(le({8}));
     owFuzzWriteSeed("battle-player2", two.bytes);
+    // Player 2 on a stage that paces its pictures: "battle over" during "Go"
+    // (dropped), each picture begun by the stage, a long frame with the
+    // answer waiting unread.
+    Script paced{{2}};
+    paced.tick();
+    paced.message(le({0, 1000}));
+    paced.message(sequence);
+    paced.message(le({4, 1, 0}));
+    paced.tick();
+    paced.answer();
+    paced.tick();
+    paced.message(le({3}));
+    paced.tick();
+    paced.message(le({8}));
+    paced.own(10);
+    for (int n = 0; n < 16; ++n) {
+        paced.find();
+        paced.own(11);
+        paced.own(12);
+        paced.bytes.push_back(0xFC);  // a long frame
+        paced.message(le({14}));
+        paced.own(12);
+        paced.message(le({4, 2, n + 1}));
+        paced.tick();
+        paced.answer();
+        paced.tick();
+        paced.own(10);
+    }
+    owFuzzWriteSeed("battle-paced-player2", paced.bytes);
     // Player 1 (own random 0x80000000): this side draws and names each spot.
     Script one{{1}};
     one.tick();
@@ -216,6 +258,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
     Host host;
+    host.paces = (data[0] & 2) != 0;
     DGBattleRace race(host, data[0] & 1 ? 0x80000000u : 5u);
     host.race = &race;
     race.start();
@@ -233,6 +276,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                     case 4: case 5: case 6: case 7: race.sendDisrupt((op >> 2) - 5); break;
                     case 8: race.openWaitingDialog(kDGBattleRematchWaitCount, "WaitingForPlayer"); break;
                     case 9: race.handlePlayerDisconnected(); break;
+                    case 10: race.pictureStarted(); break;
+                    case 11: race.startAnswerCheck(); break;
+                    case 12: host.waiting = !host.waiting; break;
                     default: race.ownFind(); break;
                 }
                 break;
@@ -251,6 +297,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                 break;
             }
         }
+        if (race.stagePlaying()) host.stagePlayed = true;
         if (!isBattleState(race.state())) __builtin_trap();
         if (race.ownCount() > kDGBattleSequenceLength || race.opponentCount() > kDGBattleSequenceLength) __builtin_trap();
         if (race.currentStageIndex() < 0 || race.currentStageIndex() >= kDGBattleSequenceLength) __builtin_trap();
