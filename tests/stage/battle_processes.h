@@ -167,10 +167,11 @@ protected:
         return {"DG_PLAYER_ID=" + id, "DG_PLAYER_NAME=" + name, "DG_MATCH_PORT=" + std::to_string(port_),
                 "DG_MATCH_TIMEOUT=" + std::to_string(timeout), "DG_PLAYER_FRIENDS="};
     }
-    // Waits (bounded) until a copy has seen `finds` finds in its match.
-    static bool waitForFinds(const GamePeer& peer, int finds) {
+    // Waits (bounded) until a copy has seen `finds` finds in its match; a
+    // copy that has ended will see no more.
+    static bool waitForFinds(GamePeer& peer, int finds) {
         for (int i = 0; i < 240 * 20 && peer.findsSoFar() < finds; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (peer.exitCode(0) != -2) break;
         return peer.findsSoFar() >= finds;
     }
 
@@ -178,8 +179,10 @@ protected:
     // `sig`. The first ends on the lost-opponent alert and exits cleanly.
     void raceAndLoseTheOther(int sig) {
         GamePeer ann(dir_, "ann"), bob(dir_, "bob");
-        ann.start(31, "tablet", "even", env("local:ann", "Ann", 3));
-        bob.start(42, "tablet", "odd", env("local:bob", "Bob", 3));
+        // A time-out long enough that a busy machine's slow frames never
+        // read as silence before the signal.
+        ann.start(31, "tablet", "even", env("local:ann", "Ann", 8));
+        bob.start(42, "tablet", "odd", env("local:bob", "Bob", 8));
         ASSERT_TRUE(waitForFinds(ann, 3)) << ann.log() << bob.log();
         bob.kill(sig);
         EXPECT_EQ(ann.exitCode(90), 0) << ann.log();
