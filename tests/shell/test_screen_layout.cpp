@@ -50,11 +50,8 @@ using owtest::screen_checks::inside;
 using owtest::screen_checks::isDescendant;
 using owtest::screen_checks::overlaps;
 
-// Pictures whose words still read under 10 points on the phones, each
-// awaiting its fix on another branch; the list empties as those come in:
-//  - "BossSpotDuckTitle.png": the first land's "Boss Spot" ribbon (8.5
-//    points), to be redrawn with the ribbon that lies across the road.
-const std::vector<std::string> kWordsAwaitingAFixElsewhere = {"BossSpotDuckTitle.png"};
+// Pictures whose words may read under 10 points on the phones (none now).
+const std::vector<std::string> kWordsAwaitingAFixElsewhere = {};
 
 // What one screen must hold: its dialogs (nodes, or rectangles in window
 // points for the game-service views), and the dialogs' own buttons when

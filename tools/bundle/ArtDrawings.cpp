@@ -179,7 +179,14 @@ bool title(cairo_t* cr, double w, double h, const Entry& e, std::string* error) 
         cairo_curve_to(cr, w * 0.65, h * 0.66, w * 0.35, h * 0.66, w * 0.1, h * 0.76);
         cairo_close_path(cr);
         body(cr, rc, h * 0.05, h * 0.76, lw);
-        lettering(cr, e.arg("text"), w * 0.14, h * 0.1, w * 0.72, h * 0.56, c);
+        // `narrow` (below) squeezes the ribbon's words too.
+        const double squeeze = e.num("narrow", 1);
+        if (!(squeeze >= 0.5 && squeeze <= 1)) return fail(error, "art-title: narrow must lie between 0.5 and 1");
+        cairo_save(cr);
+        cairo_translate(cr, w * 0.14, 0);
+        cairo_scale(cr, squeeze, 1);
+        lettering(cr, e.arg("text"), 0, h * 0.1, w * 0.72 / squeeze, h * 0.56, c);
+        cairo_restore(cr);
         return true;
     }
     // clear=: the top points stay empty, the words fill the rest (the frame
