@@ -650,11 +650,12 @@ protected:
     // Every level open with a best score and stars, the land's modes still
     // locked: every card stands on the map. The arrow over level 8 (under
     // way), or over the Endless road (`finished`).
-    Land* enterPlayedLand(bool finished = false) {
-        if (!start(GetParam(), [finished](DGUserProfileData* p) {
+    // Level 8's saved game stands at `picture` (in its boss stage with `inBoss`).
+    Land* enterPlayedLand(bool finished = false, int32_t picture = 3, bool inBoss = false) {
+        if (!start(GetParam(), [finished, picture, inBoss](DGUserProfileData* p) {
                 for (int n = 2; n <= 8; ++n) p->setLevelUnlockStatus(n);
                 for (int n = 1; n <= 8; ++n) p->setScoreWith(12000 + 1111 * n, n), p->setStarCountAtLevel(n, n % 4);
-                if (!finished) p->setProgressAtLevel(8, 3, 300, 60, 3, false);
+                if (!finished) p->setProgressAtLevel(8, picture, 300, 60, 3, inBoss);
                 p->setArrowIndex(finished ? -1 : 8);
             }))
             return nullptr;
@@ -808,6 +809,49 @@ TEST_P(PlayedLand, ScoreCardsTheRatingBubbleTheBossRibbonAndTheEndlessTipKeepCle
     EXPECT_GE(tailX, r.origin.x) << "the tip's tail points away from the Endless road " << show(r);
     EXPECT_LE(tailX, r.origin.x + r.size.width) << "the tip's tail points away from the Endless road " << show(r);
     EXPECT_GE(t.origin.y, r.origin.y + r.size.height - 1) << "the tip covers the road it points at";
+}
+
+// The running bunny of the level under way (level 8 here) runs along its
+// card's top: at the start, the middle and the end of its track none of its
+// pixels lands on the card's score or stars.
+TEST_P(PlayedLand, TheRunningBunnyLeavesItsCardsScoreAndStarsUncovered) {
+    for (const auto& [picture, inBoss] : {std::pair{0, false}, std::pair{6, false}, std::pair{0, true}}) {
+        SCOPED_TRACE("picture " + std::to_string(picture) + (inBoss ? " of the boss stage" : ""));
+        Land* land = enterPlayedLand(false, picture, inBoss);
+        ASSERT_NE(land, nullptr);
+        run(0.5f);
+        OWNode* card = child(land, 8 + 39);
+        ASSERT_NE(card, nullptr);
+        OWNode* bunny = card->getChildByTag(15);
+        ASSERT_NE(bunny, nullptr);
+        std::vector<CGRect> words;
+        for (OWNode* n : owEach<OWNode>(card->children()))
+            if (n != bunny) words.push_back(worldRect(n));
+        ASSERT_GE(words.size(), 2u) << "the card shows its score and stars";
+        const std::string name = deviceName(GetParam()) + "-bunny-" + std::to_string(picture) + (inBoss ? "-boss" : "");
+        const std::vector<uint8_t> with = frameOf(name);
+        bunny->setVisible(false);
+        const std::vector<uint8_t> without = frameOf(name + "-hidden");
+        bunny->setVisible(true);
+        const float cs = director->contentScaleFactor();
+        const int wpx = static_cast<int>(director->winSizeInPixels().width);
+        const int hpx = static_cast<int>(director->winSizeInPixels().height);
+        for (const CGRect& r : words) {
+            int covered = 0;
+            const int x0 = std::max(0, static_cast<int>(r.origin.x * cs));
+            const int x1 = std::min(wpx, static_cast<int>((r.origin.x + r.size.width) * cs));
+            const int y0 = std::max(0, static_cast<int>(r.origin.y * cs));
+            const int y1 = std::min(hpx, static_cast<int>((r.origin.y + r.size.height) * cs));
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) {
+                    const size_t at = (static_cast<size_t>(y) * wpx + x) * 4;
+                    int diff = 0;
+                    for (int k = 0; k < 3; ++k) diff += std::abs(int(with[at + k]) - int(without[at + k]));
+                    if (diff > 60) ++covered;
+                }
+            EXPECT_EQ(covered, 0) << "the bunny covers " << covered << " pixels of " << show(r);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, PlayedLand,

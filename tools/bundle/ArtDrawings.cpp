@@ -12,7 +12,8 @@
 //                                         snug=1: no tail, the words filling the whole bubble)
 //   art-digit    text= colour= badge=1
 //   art-icon     icon= colour= badge=RRGGBB|word gray=1 iconshare= (the picture's share of its badge)
-//   art-bunny    pose=run|stand|happy|sad|head|explode frame= frames= headroom=   (headroom: points kept clear above the ears)
+//   art-bunny    pose=run|stand|happy|sad|head|explode frame= frames= headroom= padleft= padbottom=
+//                (headroom: points kept clear above the ears; padleft, padbottom: points left empty)
 //   art-bird     frame= frames= colour=
 //   art-scene    title= ribboncolour= titletop= part=sky|ray|sunlight|cloud|grass|bushes|flowers|waterball|branch|topbranch|bottombranch|leaves|garden|valley|land1|land2|flowerface|lotus|lotusleaves|leavescover|duck
 //   art-animal   kind=pig|cat|mouse|chicken|rabbit
@@ -387,6 +388,15 @@ bool bunnyStep(cairo_t* cr, double w, double h, const Entry& e, std::string* err
         for (int i = 0; i < 3; ++i) star(cr, w * (0.35 + 0.15 * i), h * 0.12, std::min(w, h) * 0.06, true);
         return true;
     }
+    // `padleft`, `padbottom`: points left empty at the frame's left and
+    // bottom, the bunny drawn in the rest (a screen that places the frame by
+    // its middle sees the bunny stand that much to the right and higher).
+    const double padLeft = e.num("padleft", 0), padBottom = e.num("padbottom", 0);
+    if (!(padLeft >= 0 && padLeft < w && padBottom >= 0 && padBottom < h))
+        return fail(error, "art-bunny: padleft and padbottom must leave part of the frame");
+    cairo_translate(cr, padLeft, 0);
+    w -= padLeft;
+    h -= padBottom;
     // `headroom`: the bunny shrinks to stand below it, feet where they were.
     const double headroom = e.num("headroom", 0);
     if (!(headroom >= 0 && headroom < h)) return fail(error, "art-bunny: headroom must leave part of the height");
