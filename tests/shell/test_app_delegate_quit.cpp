@@ -30,15 +30,7 @@ class Quit : public dgtest::StageAutoplayTest {};
 TEST_F(Quit, Child) {
     if (!std::getenv(kChildFlag)) GTEST_SKIP() << "only run as a child of the quit test";
     ASSERT_TRUE(launchForStage(OWDeviceKind::Tablet));
-    ASSERT_NE(openStage(1, kDGPlayTypeClassic), nullptr);
-    ASSERT_TRUE(waitForPlay(20));
-    const size_t before = stageLayer()->spotIndexArray().size();
-    ASSERT_GE(before, 3u);
-    for (int i = 0; i < 2; ++i) {
-        tapSpot(stageLayer()->spotIndexArray().front());
-        steps(0.5f);
-    }
-    ASSERT_EQ(stageLayer()->spotIndexArray().size(), before - 2);
+    ASSERT_NO_FATAL_FAILURE(playTwoFindsOfLevelOne());
     OWApplication* app = OWApplication::sharedApplication();
     ASSERT_TRUE(app->isActive());
     app->handleTerminationSignals(true);

@@ -308,15 +308,7 @@ TEST_F(DisplayLossChild, Runs) {
     ASSERT_TRUE(launchForStage(OWDeviceKind::PhoneHD));
     OWApplication* app = OWApplication::sharedApplication();
     if (std::string(mode) == "play") {
-        ASSERT_NE(openStage(1, kDGPlayTypeClassic), nullptr);
-        ASSERT_TRUE(waitForPlay(20));
-        const size_t before = stageLayer()->spotIndexArray().size();
-        ASSERT_GE(before, 3u);
-        for (int i = 0; i < 2; ++i) {
-            tapSpot(stageLayer()->spotIndexArray().front());
-            steps(0.5f);
-        }
-        ASSERT_EQ(stageLayer()->spotIndexArray().size(), before - 2);
+        ASSERT_NO_FATAL_FAILURE(playTwoFindsOfLevelOne());
         ASSERT_TRUE(app->isActive());
         app->handleTerminationSignals(true);
         std::ofstream(home + "/ready").put('1');

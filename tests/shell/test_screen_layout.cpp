@@ -115,6 +115,26 @@ protected:
         return s ? s->layer() : nullptr;
     }
 
+    // From the first land back to the menu and on into the second land,
+    // built; nullptr (with a failure) when a screen does not come.
+    DGGreenValleyScene* fromFirstLandToSecond(DGLevelSelectionLandScene* land) {
+        land->layer()->ReplaceToPreScene(0);
+        if (!waitFor<DGMenuScene>()) {
+            ADD_FAILURE() << "the menu did not come back";
+            return nullptr;
+        }
+        step(0.5f);
+        menu()->selectFantasyValleyScene(nullptr);
+        auto* valley = waitFor<DGGreenValleyScene>();
+        if (!valley) {
+            ADD_FAILURE() << "the second land did not open";
+            return nullptr;
+        }
+        waitUntilBuilt(valley->layer());
+        step(0.6f);
+        return valley;
+    }
+
     // Checks the running screen and writes its picture.
     void look(const std::string& name, const Screen& screen = {}) {
         SCOPED_TRACE(name);
@@ -358,14 +378,8 @@ TEST_P(ScreenLayout, EveryScreenIsWholeOnScreenWithoutOverlapsOrAnythingOverItsD
     step(0.4f);
     look("land-1-endless-locked");
     step(3.0f);
-    land->layer()->ReplaceToPreScene(0);
-    ASSERT_NE(waitFor<DGMenuScene>(), nullptr);
-    step(0.5f);
-    menu()->selectFantasyValleyScene(nullptr);
-    auto* valley = waitFor<DGGreenValleyScene>();
+    auto* valley = fromFirstLandToSecond(land);
     ASSERT_NE(valley, nullptr);
-    waitUntilBuilt(valley->layer());
-    step(0.6f);
     look("land-2");
     {
         DGGreenValleyLayer* l = valley->layer();
@@ -432,14 +446,8 @@ TEST_P(ScreenLayout, APlayersProgressAndTheTwoPlayerMenuAreWholeAndApart) {
     look("progress-land-1-love-it");
     for (UIAlertView* alert : UIAlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(0, false);
     step(0.4f);
-    land->layer()->ReplaceToPreScene(0);
-    ASSERT_NE(waitFor<DGMenuScene>(), nullptr);
-    step(0.5f);
-    menu()->selectFantasyValleyScene(nullptr);
-    auto* valley = waitFor<DGGreenValleyScene>();
+    auto* valley = fromFirstLandToSecond(land);
     ASSERT_NE(valley, nullptr);
-    waitUntilBuilt(valley->layer());
-    step(0.6f);
     look("progress-land-2");
     valley->layer()->menuBackToMenuSceneCallback(nullptr);
     ASSERT_NE(waitFor<DGMenuScene>(), nullptr);

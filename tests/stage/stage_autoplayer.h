@@ -111,6 +111,20 @@ protected:
         tapPicture(itemCentre(item), pictureOffset(side));
     }
 
+    // Classic level 1 opened and two of its differences found: a level in
+    // play with progress to keep, for the tests that end the game under it.
+    void playTwoFindsOfLevelOne() {
+        ASSERT_NE(openStage(1, kDGPlayTypeClassic), nullptr);
+        ASSERT_TRUE(waitForPlay(20));
+        const size_t before = stageLayer()->spotIndexArray().size();
+        ASSERT_GE(before, 3u);
+        for (int i = 0; i < 2; ++i) {
+            tapSpot(stageLayer()->spotIndexArray().front());
+            steps(0.5f);
+        }
+        ASSERT_EQ(stageLayer()->spotIndexArray().size(), before - 2);
+    }
+
     // A finger rubs across a difference's box on one picture, a row every
     // 8 pixels and a frame a row, going down at its top-left corner and up
     // at its last row's end: the gesture that wipes a rub picture's cover
