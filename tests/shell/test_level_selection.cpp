@@ -665,10 +665,7 @@ protected:
     // Draws and writes a frame; answers its pixels, RGBA rows from the bottom.
     std::vector<uint8_t> frameOf(const std::string& name) {
         frame(name);
-        const CGSize px = director->winSizeInPixels();
-        std::vector<uint8_t> raw(static_cast<size_t>(px.width) * static_cast<size_t>(px.height) * 4);
-        glReadPixels(0, 0, static_cast<int>(px.width), static_cast<int>(px.height), GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
-        return raw;
+        return owtest::drawnWindow();
     }
 };
 

@@ -146,12 +146,7 @@ CGRect inkOf(OWDirector* director, const owtest::DrawnText& t) {
     const CGSize px = director->winSizeInPixels(), win = director->winSize();
     const int w = static_cast<int>(px.width), h = static_cast<int>(px.height);
     const float k = px.width / win.width;
-    auto grab = [&] {
-        director->drawScene();
-        std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4);
-        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        return pixels;
-    };
+    auto grab = [] { return owtest::drawnWindow(); };
     const std::vector<uint8_t> with = grab();
     t.node->setVisible(false);
     const std::vector<uint8_t> without = grab();

@@ -55,12 +55,10 @@ protected:
     // yellow with a dark rim inside the node's window rectangle: the
     // yellow's rows over the columns of the word's first letter.
     int firstLetterHeight(OWNode* node) {
-        director->drawScene();
+        const std::vector<uint8_t> rgba = owtest::drawnWindow();
         const float k = director->contentScaleFactor();
         const CGSize win = director->winSizeInPixels();
         const int w = static_cast<int>(win.width), h = static_cast<int>(win.height);
-        std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
-        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
         const CGRect r = owtest::worldRect(node);
         const int x0 = std::max(0, static_cast<int>(r.origin.x * k)), y0 = std::max(0, static_cast<int>(r.origin.y * k));
         const int x1 = std::min(w, static_cast<int>((r.origin.x + r.size.width) * k) + 1);

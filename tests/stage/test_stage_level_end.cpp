@@ -519,12 +519,7 @@ TEST_F(LevelEnd, GroveOverStandsOverTheMiddleOfItsBoard) {
         // (its board stays hidden in both).
         const CGSize px = director->winSizeInPixels();
         const int w = static_cast<int>(px.width), h = static_cast<int>(px.height);
-        auto pixels = [&] {
-            director->drawScene();
-            std::vector<uint8_t> raw(static_cast<size_t>(w) * h * 4);
-            glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
-            return raw;
-        };
+        auto pixels = [] { return owtest::drawnWindow(); };
         board->setVisible(false);
         const std::vector<uint8_t> with = pixels();
         title->setVisible(false);

@@ -343,6 +343,18 @@ inline float contrastRatio(const uint8_t a[3], const uint8_t b[3]) {
     return static_cast<float>((std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05));
 }
 
+// The window as drawn now: the running scene drawn once more and read back,
+// RGBA rows from the bottom, in the window's pixels.
+inline std::vector<uint8_t> drawnWindow() {
+    OWDirector* director = OWDirector::sharedDirector();
+    const CGSize px = director->winSizeInPixels();
+    director->drawScene();
+    std::vector<uint8_t> rgba(static_cast<std::size_t>(px.width) * static_cast<std::size_t>(px.height) * 4);
+    glReadPixels(0, 0, static_cast<GLsizei>(px.width), static_cast<GLsizei>(px.height), GL_RGBA, GL_UNSIGNED_BYTE,
+                 rgba.data());
+    return rgba;
+}
+
 // Every font label under root stands out from what lies behind it: its
 // colour (its letters are white, tinted) against the median colour of the
 // drawn window inside its rectangle (the letters cover the lesser part of
@@ -354,9 +366,7 @@ inline void expectTextContrast(OWNode* root, const std::string& where, float min
     const CGSize px = director->winSizeInPixels(), win = director->winSize();
     const int w = static_cast<int>(px.width), h = static_cast<int>(px.height);
     const float k = px.width / win.width;
-    director->drawScene();
-    std::vector<uint8_t> frame(static_cast<std::size_t>(w) * h * 4);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
+    const std::vector<uint8_t> frame = drawnWindow();
     for (const DrawnText& t : drawnTexts(root)) {
         auto* label = dynamic_cast<OWLabelTTF*>(t.node);
         if (!label || std::find(excusedTexts.begin(), excusedTexts.end(), t.text) != excusedTexts.end()) continue;
