@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <utility>
 
 #include "EAGLView.h"
 #include "OWActionManager.h"
@@ -13,6 +14,7 @@
 #include "OWNode.h"
 #include "OWScene.h"
 #include "OWScheduler.h"
+#include "OWTouchDispatcher.h"
 #include "OWTransition.h"
 #include "owGL.h"
 
@@ -249,6 +251,10 @@ void OWDirector::runWithScene(OWScene* scene) {
 
 void OWDirector::pushScene(OWScene* scene) {
     OWAssert(scene, "Argument must be non-nil");
+    if (mustWaitForTransition(scene)) {
+        keepPendingChange(PendingChange::Push, scene);
+        return;
+    }
     sendCleanupToScene_ = false;
     scenesStack_.emplace_back(scene);
     nextScene_ = scene;
@@ -256,6 +262,10 @@ void OWDirector::pushScene(OWScene* scene) {
 
 void OWDirector::replaceScene(OWScene* scene) {
     OWAssert(scene, "Argument must be non-nil");
+    if (mustWaitForTransition(scene)) {
+        keepPendingChange(PendingChange::Replace, scene);
+        return;
+    }
     // Without a running scene there is nothing to replace: the scene is pushed.
     if (scenesStack_.empty()) {
         pushScene(scene);
@@ -269,6 +279,10 @@ void OWDirector::replaceScene(OWScene* scene) {
 
 void OWDirector::popScene() {
     if (scenesStack_.empty()) return;  // nothing to pop
+    if (mustWaitForTransition(nullptr)) {
+        keepPendingChange(PendingChange::Pop, nullptr);
+        return;
+    }
     scenesStack_.pop_back();
     if (scenesStack_.empty()) {
         end();
@@ -278,7 +292,59 @@ void OWDirector::popScene() {
     }
 }
 
+// A transition that runs holds the scene it leaves and the one it brings in,
+// and hands over to the latter itself; a change made under it would replace
+// it with a scene that is never entered, its own hand-over coming later and
+// undoing it. So any other change waits for the hand-over, and the last one
+// asked for wins.
+bool OWDirector::mustWaitForTransition(OWScene* scene) const {
+    auto* running = dynamic_cast<OWTransitionScene*>(runningScene_.get());
+    return running && !(running->isHandingOver() && scene == running->inScene());
+}
+
+void OWDirector::keepPendingChange(PendingChange change, OWScene* scene) {
+    pendingChange_ = change;
+    pendingScene_ = scene;
+}
+
+void OWDirector::applyPendingChange() {
+    const PendingChange change = std::exchange(pendingChange_, PendingChange::None);
+    OWRef<OWScene> scene = std::move(pendingScene_);
+    if (change == PendingChange::Pop) {
+        popScene();
+        return;
+    }
+    OWScene* running = runningScene_.get();
+    if (!scene || scene.get() == running) return;  // already there
+    if (auto* transition = dynamic_cast<OWTransitionScene*>(scene.get())) {
+        // Made while the other transition ran; it leads from where that one ended.
+        if (transition->inScene() == running) return;
+        transition->setOutScene(running);
+        // Touches stay off until this one hands over too.
+        OWTouchDispatcher::sharedDispatcher()->setDispatchEvents(false);
+    }
+    if (change == PendingChange::Push)
+        pushScene(scene);
+    else
+        replaceScene(scene);
+}
+
 void OWDirector::setNextScene() {
+    if (!nextScene_) return;
+    switchToNextScene();
+    // The change that waited for a transition is made once it has handed over.
+    if (pendingChange_ != PendingChange::None && runningScene_ &&
+        !dynamic_cast<OWTransitionScene*>(runningScene_.get())) {
+        applyPendingChange();
+        switchToNextScene();
+    }
+    // The screen the director settles on takes touches, even when a
+    // transition made for it never ran (another change came first).
+    if (runningScene_ && !isTransitionScene(runningScene_.get()))
+        OWTouchDispatcher::sharedDispatcher()->setDispatchEvents(true);
+}
+
+void OWDirector::switchToNextScene() {
     OWScene* incoming = nextScene_;
     if (!incoming) return;
     const bool runningIsTransition = isTransitionScene(runningScene_.get());
@@ -319,6 +385,8 @@ void OWDirector::end() {
         leaving->cleanup();
     }
     nextScene_ = nullptr;
+    pendingChange_ = PendingChange::None;
+    pendingScene_ = nullptr;
     // Scenes left on the stack were never running (or were covered by a
     // push and exited then); they are only released.
     scenesStack_.clear();

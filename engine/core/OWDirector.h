@@ -131,6 +131,11 @@ public:
     virtual void setDeviceOrientation(int32_t orientation) { (void)orientation; }
 
     // Scene stack. The switch itself happens at the start of the next frame.
+    // While a transition runs, a change asked for by anyone but the
+    // transition itself waits: once the transition has handed over to its
+    // in scene, the last change asked for is made (a transition asked for
+    // then leaves that in scene). Nothing is lost and the screen that comes
+    // last takes touches again.
     void runWithScene(OWScene* scene);
     void replaceScene(OWScene* scene);
     void pushScene(OWScene* scene);
@@ -201,6 +206,15 @@ public:
 
 protected:
     OWDirector() = default;
+    // The change made once the running transition has handed over.
+    enum class PendingChange { None, Replace, Push, Pop };
+    // Whether a change asked for now has to wait for the running transition.
+    bool mustWaitForTransition(OWScene* scene) const;
+    void keepPendingChange(PendingChange change, OWScene* scene);
+    // The switch to nextScene_ (the enter and exit calls of the switch rule).
+    void switchToNextScene();
+    // Asks for the change that waited (a transition now leaves the running scene).
+    void applyPendingChange();
     // Makes and keeps the one director with `make` unless one exists already.
     static OWDirector* sharedDirectorWith(OWDirector* (*make)());
     void setWinSizes(CGSize points, CGSize pixels) { winSizeInPoints_ = points; winSizeInPixels_ = pixels; }
@@ -220,6 +234,8 @@ protected:
     OWScene* nextScene_ = nullptr;  // not retained: the stack holds it
     bool sendCleanupToScene_ = false;
     std::vector<OWRef<OWScene>> scenesStack_;
+    PendingChange pendingChange_ = PendingChange::None;
+    OWRef<OWScene> pendingScene_;
     owWallTime lastUpdate_;
     owSeconds dt_ = 0;
     bool nextDeltaTimeZero_ = false;

@@ -121,9 +121,16 @@ void OWTransitionScene::setNewScene(owSeconds) {
     unschedule(owSelector(OWTransitionScene::setNewScene));
     OWDirector* director = OWDirector::sharedDirector();
     sendCleanupToScene_ = director->sendCleanupToScene();
+    handingOver_ = true;
     director->replaceScene(inScene_.get());
+    handingOver_ = false;
     OWTouchDispatcher::sharedDispatcher()->setDispatchEvents(true);
     outScene_->setVisible(true);
+}
+
+void OWTransitionScene::setOutScene(OWScene* scene) {
+    if (isRunning() || !scene || scene == inScene_.get()) return;
+    outScene_ = scene;
 }
 
 void OWTransitionScene::hideOutShowIn() {

@@ -43,6 +43,13 @@ public:
     // then hears that it is alone. Nothing happens for a pushed-over scene.
     void releaseOutScene();
     bool outSceneReleased() const { return outSceneReleased_; }
+    // True only while it asks the director for its in scene (the one change
+    // the director makes at once while the transition runs).
+    bool isHandingOver() const { return handingOver_; }
+    // Before it runs: the scene it leads from. A transition asked for while
+    // another ran waits for that one's end and then leaves the scene that
+    // one brought in, not the transition it was made under.
+    void setOutScene(OWScene* scene);
 
     OWScene* inScene() const { return inScene_.get(); }
     OWScene* outScene() const { return outScene_.get(); }
@@ -61,6 +68,7 @@ private:
     void tellInSceneAlone();
     bool outSceneReleased_ = false;
     bool inSceneToldAlone_ = false;
+    bool handingOver_ = false;
 };
 
 // Transitions that replace their main action by an eased one.

@@ -3,6 +3,7 @@
 // orientation and content scale, the frame, and the drivers on the run loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "OWRunLoop.h"
 #include "OWScene.h"
 #include "OWScheduler.h"
+#include "OWTouchDispatcher.h"
+#include "OWTransition.h"
 
 namespace {
 
@@ -233,6 +236,106 @@ TEST_F(DirectorTest, TransitionScenesTakeOverEnterAndExit) {
     d->replaceScene(b);
     d->setNextScene();
     EXPECT_EQ(gLog, (std::vector<std::string>{"T.exit", "T.cleanup"})) << "B gets no enter from the director";
+}
+
+// A scene change asked for while a fade runs (from a key, a timer, the
+// network) waits for the fade to hand over, and then the last one asked for
+// is made: its scene is entered, the scenes passed through are entered and
+// left in balance (or never touched), and touches are on at the end. The
+// director may be paused under the fade (the window lost focus) when it is
+// asked for.
+TEST_F(DirectorTest, AChangeAskedForDuringAFadeIsMadeWhenTheFadeEnds) {
+    enum Ask { FadeToC, PlainC, FadeToCThenD, PushFadeToC, Pop };
+    struct Case {
+        const char* name;
+        double askAt;  // seconds into A's 1 s fade to B
+        bool paused;   // the director paused while it is asked (and a while after)
+        Ask ask;
+        const char* last;  // the running scene at the end
+        std::size_t depth;
+        int bCleanups;  // B, the first fade's scene: entered and left once, cleaned up when replaced
+    };
+    const Case cases[] = {
+        {"paused under the first fade", 0.25, true, FadeToC, "C", 2, 1},
+        {"asked at 0.25 s", 0.25, false, FadeToC, "C", 2, 1},
+        {"asked at 0.75 s", 0.75, false, FadeToC, "C", 2, 1},
+        {"a scene without a fade", 0.5, false, PlainC, "C", 2, 1},
+        {"two asked: the last wins", 0.25, false, FadeToCThenD, "D", 2, 1},
+        {"a fade pushed", 0.25, false, PushFadeToC, "C", 3, 0},
+        {"a pop", 0.75, false, Pop, "Z", 1, 1},
+    };
+    OWDirectorIOS* d = makeDirector();
+    OWRef<EAGLView> view = makeView(CGSizeMake(32, 32));
+    ASSERT_TRUE(view);
+    d->setOpenGLView(view);
+    view->layoutSubviews();
+    OWTouchDispatcher* touches = OWTouchDispatcher::sharedDispatcher();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int64_t us = int64_t(clock.now.seconds) * 1000000 + clock.now.microseconds;
+        auto frame = [&] {
+            us += 16667;
+            clock.set(int32_t(us / 1000000), int32_t(us % 1000000));
+            d->drawScene();
+        };
+        // Z under A on the stack: a pop has somewhere to go back to.
+        OWRef<LoggingScene> z = LoggingScene::make("Z"), a = LoggingScene::make("A"), b = LoggingScene::make("B"),
+                            cScene = LoggingScene::make("C"), dScene = LoggingScene::make("D");
+        d->replaceScene(z);
+        frame();
+        d->pushScene(a);
+        frame();
+        gLog.clear();
+        d->replaceScene(OWTransitionFade::transitionWithDuration(1, b, owColor3B{32, 32, 32}));
+        frame();
+        ASSERT_NE(dynamic_cast<OWTransitionFade*>(d->runningScene()), nullptr);
+        for (int i = 0; i < int(c.askAt * 60); ++i) frame();
+        if (c.paused) d->pause();
+        switch (c.ask) {
+            case FadeToC: d->replaceScene(OWTransitionFade::transitionWithDuration(1, cScene, owColor3B{32, 32, 32})); break;
+            case PlainC: d->replaceScene(cScene); break;
+            case FadeToCThenD:
+                d->replaceScene(OWTransitionFade::transitionWithDuration(1, cScene, owColor3B{32, 32, 32}));
+                frame();
+                d->replaceScene(OWTransitionFade::transitionWithDuration(1, dScene, owColor3B{32, 32, 32}));
+                break;
+            case PushFadeToC: d->pushScene(OWTransitionFade::transitionWithDuration(1, cScene, owColor3B{32, 32, 32})); break;
+            case Pop: d->popScene(); break;
+        }
+        OWAutoreleasePool::drainCurrent();
+        EXPECT_FALSE(touches->dispatchEvents()) << "no touches while the fade runs";
+        if (c.paused) {
+            for (int i = 0; i < 120; ++i) frame();
+            EXPECT_NE(dynamic_cast<OWTransitionFade*>(d->runningScene()), nullptr) << "paused: the fade waits";
+            d->resume();
+        }
+        for (int i = 0; i < 240 && dynamic_cast<OWTransitionScene*>(d->runningScene()); ++i) frame();
+        frame();
+        ASSERT_NE(d->runningScene(), nullptr);
+        EXPECT_EQ(static_cast<LoggingScene*>(d->runningScene())->name_, c.last);
+        EXPECT_EQ(d->sceneStackCount(), c.depth);
+        EXPECT_TRUE(touches->dispatchEvents()) << "the last screen takes touches";
+        auto count = [](const std::string& call) { return std::count(gLog.begin(), gLog.end(), call); };
+        const std::string last = c.last;
+        EXPECT_EQ(count(last + ".enter"), 1);
+        EXPECT_EQ(count(last + ".didFinish"), 1);
+        EXPECT_EQ(count(last + ".exit"), 0);
+        EXPECT_EQ(count("A.exit"), 1);
+        EXPECT_EQ(count("A.cleanup"), 1);
+        EXPECT_EQ(count("B.enter"), 1);
+        EXPECT_EQ(count("B.didFinish"), 1);
+        EXPECT_EQ(count("B.exit"), 1) << "the first fade's scene is left for the last one";
+        EXPECT_EQ(count("B.cleanup"), c.bCleanups);
+        if (c.ask == FadeToCThenD) {
+            EXPECT_EQ(count("C.enter") + count("C.exit") + count("C.cleanup"), 0) << "the one overtaken never runs";
+        }
+        EXPECT_GT(count(last + ".visit"), 0) << "drawn";
+        // Back to Z alone for the next case.
+        while (d->sceneStackCount() > 1) {
+            d->popScene();
+            frame();
+        }
+    }
 }
 
 TEST_F(DirectorTest, EndExitsTheSceneAndPurgesInOrder) {
