@@ -224,10 +224,12 @@ void OWApplication::handleEvent(const SDL_Event& e) {
                     e.tfinger.timestamp / 1000.0);
             break;
         case SDL_KEYDOWN:
-            if (!e.key.repeat && acceptsWindow(e.key.windowID)) OWKeyboard::dispatchKeyDown(e.key.keysym.sym);
+            // An inactive application takes no input: a key could otherwise
+            // answer a dialog that a tap cannot reach, on a paused game.
+            if (active_ && !e.key.repeat && acceptsWindow(e.key.windowID)) OWKeyboard::dispatchKeyDown(e.key.keysym.sym);
             break;
         case SDL_MOUSEWHEEL:
-            if (e.wheel.which == SDL_TOUCH_MOUSEID || !acceptsWindow(e.wheel.windowID)) break;
+            if (!active_ || e.wheel.which == SDL_TOUCH_MOUSEID || !acceptsWindow(e.wheel.windowID)) break;
             {
                 int x = 0, y = 0;
                 SDL_GetMouseState(&x, &y);

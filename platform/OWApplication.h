@@ -9,6 +9,9 @@
 //
 // Keys: a key press (not its repeats) goes to the OWKeyboard handlers.
 //
+// An application that is not active (focus lost, in the background) takes no
+// input at all: touches, keys and wheel steps are dropped.
+//
 // Lifecycle: focus lost / gained = resign / become active; minimised /
 // restored = enter background / foreground (resigning first and becoming
 // active after, each call made once per change); low memory = memory

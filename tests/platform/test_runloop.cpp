@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "OWApplication.h"
+#include "OWKeyboard.h"
+#include "OWMouseWheel.h"
 #include "OWNotificationCenter.h"
 #include "OWRunLoop.h"
 
@@ -293,6 +295,55 @@ TEST_F(RunLoopTest, PushedEventsBecomeTouchesWithPhaseLocationAndIdentity) {
     EXPECT_EQ(app->activeTouchCount(), 0u);
     SDL_PushEvent(&up);
     loop->runOnce();
+}
+
+// An application that is not active takes no input: clicks, fingers, keys
+// and wheel steps alike are dropped until it is active again.
+TEST_F(RunLoopTest, NoInputReachesTheGameWhileTheApplicationIsInactive) {
+    OWRef<RecordingView> view = OWRef<RecordingView>::adopt(new RecordingView);
+    view->initWithFrame(CGRectMake(0, 0, 200, 100));
+    app->setTouchView(view);
+    std::vector<int32_t> keys;
+    std::vector<float> wheel;
+    const uint64_t keyToken = OWKeyboard::addKeyDownHandler([&](int32_t k) { keys.push_back(k); return true; });
+    const uint64_t wheelToken = OWMouseWheel::addHandler([&](float steps, CGPoint) { wheel.push_back(steps); return true; });
+    SDL_Event key{}, scroll{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_RETURN;
+    scroll.type = SDL_MOUSEWHEEL;
+    scroll.wheel.y = 1;
+    const SDL_Event events[] = {mouseButton(SDL_MOUSEBUTTONDOWN, 20, 40), mouseButton(SDL_MOUSEBUTTONUP, 20, 40),
+                                finger(SDL_FINGERDOWN, 1, 0.5f, 0.5f), finger(SDL_FINGERUP, 1, 0.5f, 0.5f), key,
+                                scroll};
+    struct Case {
+        const char* name;
+        SDL_Event lifecycle;
+        bool reaches;
+    };
+    const Case cases[] = {
+        {"focus lost", windowEvent(SDL_WINDOWEVENT_FOCUS_LOST), false},
+        {"focus back", windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), true},
+        {"in the background", windowEvent(SDL_WINDOWEVENT_MINIMIZED), false},
+        {"restored, not yet focused", windowEvent(SDL_WINDOWEVENT_RESTORED), false},
+        {"focused", windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), true},
+    };
+    app->becomeActive();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->seen.clear();
+        keys.clear();
+        wheel.clear();
+        SDL_Event lifecycle = c.lifecycle;
+        ASSERT_EQ(SDL_PushEvent(&lifecycle), 1);
+        for (SDL_Event e : events) ASSERT_EQ(SDL_PushEvent(&e), 1);
+        loop->runOnce();
+        EXPECT_EQ(app->isActive(), c.reaches);
+        EXPECT_EQ(view->seen.size(), c.reaches ? 4u : 0u) << "two clicks' began and ended";
+        EXPECT_EQ(keys, c.reaches ? std::vector<int32_t>{SDLK_RETURN} : std::vector<int32_t>{});
+        EXPECT_EQ(wheel, c.reaches ? std::vector<float>{1} : std::vector<float>{});
+    }
+    OWKeyboard::removeKeyDownHandler(keyToken);
+    OWMouseWheel::removeHandler(wheelToken);
 }
 
 class RecordingDelegate : public OWApplicationDelegate {
