@@ -5,8 +5,10 @@
 // says goodbye or just closes. Each time the race shows its lost-opponent
 // alert and nothing else, the reason is logged, and the alert's OK leads back
 // to the two-player menu, where the next match starts. The end also reaches a
-// race whose screen is still fading in, and a match that ends while an old
-// stage is still leaving opens no race at all.
+// race whose screen is still fading in (a key answers the alert there and
+// the game ends on the two-player menu, taking taps), and a match that ends
+// while an old stage is still leaving opens no race at all. A match found
+// while another screen fades in opens its race after that fade.
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -17,11 +19,14 @@
 
 #include "../stage/stage_fixture.h"
 #include "DGBattleRace.h"
+#include "DGMenuScene.h"
 #include "DGMatchTransport.h"
 #include "DGMultiplayWaitingScene.h"
 #include "DGMultiplayerScene.h"
 #include "DGQuickAlert.h"
 #include "OWLocalizedStrings.h"
+#include "OWMenuItem.h"
+#include "OWTouchDispatcher.h"
 #include "OWTransition.h"
 
 namespace {
@@ -98,6 +103,33 @@ protected:
         return out;
     }
     static bool onTwoPlayerMenu(OWDirector* d) { return dynamic_cast<DGMultiplayerScene*>(d->runningScene()) != nullptr; }
+    bool fading() const { return dynamic_cast<OWTransitionScene*>(director->runningScene()) != nullptr; }
+    // A key pressed in the game's window.
+    void pressKey(SDL_Keycode code) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.windowID = director->openGLView()->windowID();
+        e.key.keysym.sym = code;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+        OWRunLoop::mainRunLoop()->runOnce(0);
+    }
+    // The first item of a menu child of `parent`.
+    static OWMenuItem* item(OWNode* parent, int32_t tag) {
+        OWNode* menu = parent ? parent->getChildByTag(tag) : nullptr;
+        if (!menu || !menu->children() || menu->children()->count() == 0) return nullptr;
+        return dynamic_cast<OWMenuItem*>(menu->children()->objectAtIndex(0));
+    }
+    // The two-player menu, once built and its buttons in, takes a tap: its
+    // Back fades to the main menu.
+    void twoPlayerMenuTakesTaps() {
+        ASSERT_TRUE(onTwoPlayerMenu(director));
+        EXPECT_TRUE(OWTouchDispatcher::sharedDispatcher()->dispatchEvents());
+        DGMultiplayerLayer* layer = static_cast<DGMultiplayerScene*>(director->runningScene())->layer();
+        ASSERT_TRUE(runUntil([&] { return layer->isBuilt(); }, 5));
+        steps(1.5f);  // the buttons pop in
+        tapNode(item(layer, DGMultiplayerLayer::kTagBack));
+        EXPECT_TRUE(runUntil([&] { return dynamic_cast<DGMenuScene*>(director->runningScene()) != nullptr; }, 3));
+    }
 
     DGDapplegroveAppDelegate* app = nullptr;
     std::vector<std::string> quickAlerts;
@@ -195,6 +227,59 @@ TEST_F(MatchEnd, AMatchThatEndsWhileAnOldStageLeavesOpensNoRace) {
     // A new match from the menu opens its race.
     startMatch();
     EXPECT_TRUE(runUntil([&] { return runningStage() && runningStage()->battleRace(); }, 5));
+}
+
+// The lost-opponent alert can come while the race's screen still fades in,
+// and a key answers it there, though no tap can: its way back to the
+// two-player menu is asked for during the fade, and is where the game ends
+// up, taking taps. A game away from its window (the fade standing still
+// meanwhile) takes no key: the alert waits for the player's return.
+TEST_F(MatchEnd, TheLostOpponentAlertAnsweredDuringTheFadeIntoTheRaceLeadsBackToTheTwoPlayerMenu) {
+    ASSERT_TRUE(launch());
+    for (bool away : {false, true}) {
+        SCOPED_TRACE(away ? "the window away when the alert comes" : "answered at once");
+        startMatch();
+        ASSERT_TRUE(runUntil([&] { return registeredBattle() != nullptr; }, 2));
+        step();
+        ASSERT_TRUE(fading());
+        closePeer();
+        step();
+        ASSERT_EQ(lostOpponentAlerts().size(), 1u);
+        if (away) {
+            OWApplication::sharedApplication()->resignActive();
+            ASSERT_TRUE(director->isPaused());
+            pressKey(SDLK_RETURN);
+            EXPECT_EQ(lostOpponentAlerts().size(), 1u) << "a key reached the game away from its window";
+            steps(2.0f);
+            OWApplication::sharedApplication()->becomeActive();
+        }
+        ASSERT_TRUE(fading());
+        pressKey(SDLK_RETURN);
+        EXPECT_TRUE(lostOpponentAlerts().empty());
+        ASSERT_TRUE(runUntil([&] { return onTwoPlayerMenu(director); }, 5))
+            << "running " << director->runningScene()->className();
+        twoPlayerMenuTakesTaps();
+    }
+}
+
+// A match found while the main menu fades into the two-player menu (the
+// matchmaker answers whenever it does) opens its race once that fade is over.
+TEST_F(MatchEnd, AMatchFoundDuringAFadeOpensItsRaceAfterIt) {
+    ASSERT_TRUE(launch());
+    auto* menu = dynamic_cast<DGMenuScene*>(director->runningScene());
+    ASSERT_NE(menu, nullptr);
+    steps(5.5f);  // the menu's buttons come in
+    OWNode* twoPlayers = menu->layer()->getChildByTag(DGMenuLayer::kTagMultiplayer);
+    ASSERT_TRUE(twoPlayers && twoPlayers->children() && twoPlayers->children()->count() > 0);
+    tapNode(static_cast<OWNode*>(twoPlayers->children()->objectAtIndex(0)));
+    step();
+    ASSERT_TRUE(fading());
+    startMatch();
+    ASSERT_TRUE(runUntil([&] { return registeredBattle() != nullptr; }, 2));
+    ASSERT_TRUE(runUntil([&] { return runningStage() != nullptr; }, 5)) << "running " << director->runningScene()->className();
+    EXPECT_EQ(director->runningScene(), registeredBattle());
+    EXPECT_NE(runningStage()->battleRace(), nullptr);
+    EXPECT_TRUE(OWTouchDispatcher::sharedDispatcher()->dispatchEvents());
 }
 
 }  // namespace
