@@ -137,12 +137,12 @@ PanelButtons failPanelButtons(bool tablet) {
     out.size = tablet ? 1.0f : 1.1f;
     out.y = 214;
     // Play goes on at the picture where the level was lost, Replay starts the
-    // level over: their faces say so ("Try again" and "Start over", each
-    // with its own colour and sign); their faces are narrow enough that Play
-    // at the largest it pulses to stays clear of Replay.
+    // level over: the same faces as the pass panel's and the resume dialog's
+    // (each with its own colour and sign), short words that read on the small
+    // phone; Play at the largest it pulses to stays clear of Replay.
     out.buttons = {Button{"Back.png", true, 118, 255, ButtonAction::BackToMap, 0.1f},
-                   Button{"TryAgain.png", true, 119, 521, ButtonAction::PlayAgain, 0.1f, true},
-                   Button{"StartOver.png", true, 120, 781, ButtonAction::ReplayLevelAtLevelFail, 0.1f}};
+                   Button{"Play.png", true, 119, 521, ButtonAction::PlayAgain, 0.1f, true},
+                   Button{"Replay.png", true, 120, 781, ButtonAction::ReplayLevelAtLevelFail, 0.1f}};
     return out;
 }
 

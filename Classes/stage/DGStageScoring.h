@@ -111,8 +111,8 @@ struct PassPanel {
 };
 PanelButtons passPanelButtons(const PassPanel& panel);
 
-// The fail panel's buttons at height 214: Back, Play (pulsing; "Try again"
-// from the lost picture) and Replay ("Start over" from the level's first).
+// The fail panel's buttons at height 214: Back, Play (pulsing; plays on from
+// the lost picture) and Replay (the level again from its first picture).
 PanelButtons failPanelButtons(bool tablet);
 
 }  // namespace DGStageScoring

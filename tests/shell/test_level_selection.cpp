@@ -758,21 +758,27 @@ TEST_P(PlayedLand, ScoreCardsTheRatingBubbleTheBossRibbonAndTheEndlessTipKeepCle
         }
     }
 
-    // The Boss ribbon walks with the duck and never lies on the road.
+    // The Boss ribbon walks with the duck and never lies on the road; all
+    // along its walk it stays inside the window, clear of its edges by 4
+    // points or more.
     OWNode* batch = child(land, Land::kTagBatch);
     const RoadBand band = roadOnScreen(child(batch, Land::kTagBackground), tablet);
     OWNode* ribbon = child(land, Land::kTagBossTitle);
     ASSERT_NE(ribbon, nullptr);
     float closest = 1e9f;
     CGRect where{};
+    const CGSize win = director->winSize();
+    const CGRect clearOfEdges = CGRectMake(4, 4, win.width - 8, win.height - 8);
+    int outside = 0;
+    CGRect cut{};
     for (int i = 0; i < 70; ++i) {
         run(0.1f);
         const float c = clearanceFromRoad(worldRect(ribbon), band);
         if (c < closest) closest = c, where = worldRect(ribbon);
+        if (!CGRectContainsRect(clearOfEdges, worldRect(ribbon))) ++outside, cut = worldRect(ribbon);
     }
     EXPECT_GT(closest, 0.0f) << "the Boss ribbon lies on the road at " << show(where);
-    EXPECT_TRUE(CGRectContainsRect(CGRectMake(0, 0, director->winSize().width, director->winSize().height), where))
-        << "the Boss ribbon is cut by the edge at " << show(where);
+    EXPECT_EQ(outside, 0) << "the Boss ribbon runs to the window's edge, as at " << show(cut);
 
     // The locked Endless road's tip points at the road: its tail (what it
     // adds to the frame under its bubble) stands over the road's button.

@@ -15,6 +15,7 @@
 #include "OWMenu.h"
 #include "OWMenuItem.h"
 #include "ow_test_node_rect.h"
+#include "dg_art_lettering_checks.h"
 #include "ow_test_screen_checks.h"
 #include "stage_battle_fixture.h"
 #include "stage_layout_checks.h"
@@ -112,6 +113,7 @@ TEST_F(StageBattleLook, ThePreparingScreenTheTitlesAndTheItemsStandInTheirPlaces
         expectPlace(stage()->getChildByTag(Layer::kTagTinyBunny2), CGPointMake(93, 3), CGPointMake(1, 0), 1, "bunny 2");
         expectPlace(stage()->getChildByTag(Layer::kTagRedArrow), CGPointMake(78, 59), CGPointMake(1, 0), 0.75f, "arrow");
         frame("battle-look", std::string("preparing-") + d.name);
+        if (!d.tablet) owtest::expectReadableArtWords(stage(), owtest::bundleManifest(DG_BUNDLE_MANIFEST), std::string(d.name) + " preparing");
 
         ASSERT_TRUE(runUntil([&] { return pictureInPlay(); })) << where();
         OWNode* title = stage()->getChildByTag(Layer::kTagBattleTitle);
@@ -160,6 +162,7 @@ TEST_F(StageBattleLook, ThePreparingScreenTheTitlesAndTheItemsStandInTheirPlaces
             EXPECT_GE(firstLetterHeight(disrupt), 10) << "the D of \"Disrupt\"";
         }
         owtest::expectControlsApartAndInside(stage(), std::string(d.name) + " race");
+        if (!d.tablet) owtest::expectReadableArtWords(stage(), owtest::bundleManifest(DG_BUNDLE_MANIFEST), std::string(d.name) + " race");
         frame("battle-look", std::string("track-") + d.name);
         TearDown();
         quickAlerts.clear();
@@ -237,6 +240,7 @@ TEST_F(StageBattleLook, TheResultsNamesAndTallyReadInTheGamesLettering) {
                             Layer::kTagResultOwnFinds, Layer::kTagResultOpponentFinds})
             if (OWNode* n = stage()->getChildByTag(tag)) owtest::expectReadableText(n, std::string(d.name) + " result");
         owtest::expectControlsApartAndInside(stage(), std::string(d.name) + " result");
+        if (!d.tablet) owtest::expectReadableArtWords(stage(), owtest::bundleManifest(DG_BUNDLE_MANIFEST), std::string(d.name) + " result");
         // A long name keeps to one line of its box, 10 pixels short of its
         // width (the two boxes overlap by 10), in a smaller font.
         stage()->displayNickName("Bartholomew Featherstonehaugh-Whittingham", CGSizeMake(274, 328), 23,
@@ -293,6 +297,7 @@ TEST_F(StageBattleLook, TheMissFreezesCountdownIsAnOutlinedNumberInItsDial) {
         EXPECT_TRUE(bubble.holds(number)) << number << " outside the panel " << bubble;
         EXPECT_LT(number.y1, bubble.y1 - 0.4f * bubble.height()) << "the number stands under the words";
         owtest::expectReadableText(panel, std::string(d.name) + " countdown");
+        if (!d.tablet) owtest::expectReadableArtWords(stage(), owtest::bundleManifest(DG_BUNDLE_MANIFEST), std::string(d.name) + " countdown");
         frame("battle-look", std::string("missed-three-") + d.name);
         steps(1.0f);
         EXPECT_EQ(digit->normalLabel()->string(), "4");
@@ -325,6 +330,7 @@ TEST_F(StageBattleLook, TheWaitingDialogReadsInTheGamesLettering) {
         EXPECT_EQ(words->fontName(), "SweetAsCandy");
         EXPECT_NE(words->string().find("10"), std::string::npos) << words->string();
         owtest::expectReadableText(dialog, std::string(d.name) + " waiting dialog");
+        if (!d.tablet) owtest::expectReadableArtWords(stage(), owtest::bundleManifest(DG_BUNDLE_MANIFEST), std::string(d.name) + " waiting dialog");
         frame("battle-look", std::string("waiting-") + d.name);
         TearDown();
         quickAlerts.clear();

@@ -18,6 +18,7 @@
 #include "OWLabelBMFont.h"
 #include "DGStageTables.h"
 #include "stage_autoplayer.h"
+#include "dg_art_lettering_checks.h"
 #include "ow_test_screen_checks.h"
 #include "stage_layout_checks.h"
 
@@ -89,6 +90,7 @@ TEST_F(StageClassicContact, OnePictureOnEachDevice) {
             EXPECT_FLOAT_EQ(count->normalLabel()->positionInPixels().x, DGStage::hintButtonX(kDGPlayTypeClassic, false, 5) + 30);
             EXPECT_FLOAT_EQ(count->normalLabel()->positionInPixels().y, 50);
             owtest::expectReadableText(layer.get(), std::string(d.name) + " in play");
+            owtest::expectReadableArtWords(layer.get(), owtest::bundleManifest(DG_BUNDLE_MANIFEST), std::string(d.name) + " in play");
         }
         dgtest::expectPictureCounter(layer.get(), layer->spotStageBatchNode(), 1, 5, "StageTitle.png");
         // The carrots in the top row: a line at least 14 pixels high on the

@@ -30,6 +30,7 @@
 #include "Quillhaven.h"
 #include "SimpleAudioEngineGame.h"
 #include "UIAlertView.h"
+#include "dg_art_lettering_checks.h"
 #include "ow_test_screen_checks.h"
 #include "stage_layout_checks.h"
 #include "stage_level_end_fixture.h"
@@ -372,6 +373,8 @@ TEST_F(LevelEnd, ThePanelsStayWholeOnEveryDevice) {
                 steps(1.0f);
                 ASSERT_NE(child(185), nullptr);
                 frame("level_end", shot + "_reward");
+                if (!tablet)
+                    owtest::expectReadableArtWords(child(185), owtest::bundleManifest(DG_BUNDLE_MANIFEST), shot + " reward");
                 const LayoutBox reward = box(185);
                 EXPECT_TRUE(window.holds(reward)) << reward;
                 for (int32_t tag : {98, 108, 110, 109, 127, 128, 135, 136, 137, 174, 175, 176})
@@ -447,6 +450,10 @@ TEST_F(LevelEnd, ThePanelsStayWholeOnEveryDevice) {
             }
             owtest::expectControlsApartAndInside(layer, shot);
             for (int32_t tag : {127, 128}) owtest::expectReadableText(child(tag), shot);
+            // On the phones the words drawn into the panel's art (its title,
+            // captions, stamps and the level's number on them, its buttons)
+            // read 10 points or more.
+            if (!tablet) owtest::expectReadableArtWords(layer, owtest::bundleManifest(DG_BUNDLE_MANIFEST), shot);
         }
     }
 }

@@ -13,6 +13,7 @@
 #include "DGStageRubLayer.h"
 #include "DGStageTables.h"
 #include "DGUserProfileDoc.h"
+#include "dg_art_lettering_checks.h"
 #include "stage_autoplayer.h"
 #include "stage_layout_checks.h"
 
@@ -97,6 +98,8 @@ TEST_F(MainRoad, Level1FromTheLandThroughItsBossToLevel2sFirstPicture) {
         ASSERT_TRUE(stepUntil([&] { return buttonOf(Layer::kTagBossContinue) != nullptr; }, 20));
         EXPECT_NE(layer->getChildByTag(kTagTheBoss), nullptr);
         steps(1.5f);
+        // On the phone the words drawn into the intro's art read 10 points or more.
+        if (kind != OWDeviceKind::Tablet) owtest::expectReadableArtWords(layer, owtest::bundleManifest(DG_BUNDLE_MANIFEST), "boss intro");
         tapNode(buttonOf(Layer::kTagBossContinue));
         ASSERT_TRUE(waitForPlay());
         EXPECT_EQ(layer->gameModelStatus(), kModelBossPicture);

@@ -24,6 +24,7 @@
 #include "OWTransition.h"
 #include "UIAlertView.h"
 #include "../shell/profile_file_reader.h"
+#include "dg_art_lettering_checks.h"
 #include "ow_test_screen_checks.h"
 #include "stage_autoplayer.h"
 #include "stage_layout_checks.h"
@@ -141,6 +142,9 @@ TEST_F(StagePause, ThePauseMenuIsWholeAndApartOnEveryDevice) {
         ASSERT_NE(layer, nullptr);
         ASSERT_TRUE(pauseMenu(layer));
         frame("stage_pause", "pause_menu_" + name);
+        const bool phone = kind != OWDeviceKind::Tablet;
+        // On the phones the words drawn into the menu's art read 10 points or more.
+        if (phone) owtest::expectReadableArtWords(director->runningScene(), owtest::bundleManifest(DG_BUNDLE_MANIFEST), "pause menu " + name);
 
         const std::vector<int> controls = {Layer::kTagPausedTitle, Layer::kTagPauseContinue, Layer::kTagPauseBack,
                                            Layer::kTagPauseHelp,   Layer::kTagMusicSwitch,   Layer::kTagSoundSwitch,
@@ -192,6 +196,7 @@ TEST_F(StagePause, ThePauseMenuIsWholeAndApartOnEveryDevice) {
             EXPECT_LE(box.origin.y + box.size.height, w.height - 4.0f);
         }
         owtest::expectControlsApartAndInside(director->runningScene(), "help " + name);
+        if (phone) owtest::expectReadableArtWords(director->runningScene(), owtest::bundleManifest(DG_BUNDLE_MANIFEST), "help " + name);
         frame("stage_pause", "help_classic_" + name);
     }
 }

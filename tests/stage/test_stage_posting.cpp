@@ -30,6 +30,7 @@
 #include "OWSharing.h"
 #include "OWUserDefaults.h"
 #include "UIAlertView.h"
+#include "dg_art_lettering_checks.h"
 #include "ow_test_screen_checks.h"
 #include "stage_autoplayer.h"
 #include "stage_layout_checks.h"
@@ -425,6 +426,7 @@ TEST_F(StagePosting, TheShareButtonsAndThePostPanelStandWhereTheyBelongOnEveryDe
                 << p.tag << " on the panel";
         }
         owtest::expectControlsApartAndInside(layer.get(), device + " post panel");
+        if (!tablet) owtest::expectReadableArtWords(layer.get(), owtest::bundleManifest(DG_BUNDLE_MANIFEST), device + " post panel");
         frame("stage-posting", device + "-post-panel");
         ASSERT_TRUE(pressPanelButton(Layer::kTagPostBack, 1));
         ASSERT_TRUE(waitForPlay(3));
@@ -465,6 +467,9 @@ TEST_F(StagePosting, TheShareButtonsAndThePostPanelStandWhereTheyBelongOnEveryDe
         }
         for (int tag : {Layer::kTagPause, Layer::kTagCamera}) EXPECT_FALSE(layer->getChildByTag(tag)->visible()) << tag;
         owtest::expectControlsApartAndInside(layer.get(), device + " picture panel");
+        // On the phones the words and letters drawn into its art (the share
+        // buttons' letters among them) read 10 points or more.
+        if (!tablet) owtest::expectReadableArtWords(layer.get(), owtest::bundleManifest(DG_BUNDLE_MANIFEST), device + " picture panel");
         frame("stage-posting", device + "-pause-panel");
         // Next: play goes on with the pause and camera buttons back.
         ASSERT_TRUE(pressPanelButton(kTagPanelNext, 1));

@@ -177,7 +177,7 @@ TEST(StageScoring, OpeningEndlessLeavesThePanelWithoutButtons) {
 
 TEST(StageScoring, FailPanelButtons) {
     const PanelButtons p = failPanelButtons(false);
-    EXPECT_EQ(describe(p), "118:Back.png@255 119:TryAgain.png@521 120:StartOver.png@781");
+    EXPECT_EQ(describe(p), "118:Back.png@255 119:Play.png@521 120:Replay.png@781");
     EXPECT_FLOAT_EQ(p.y, 214);
     EXPECT_FLOAT_EQ(p.size, 1.1f);
     EXPECT_EQ(p.buttons[0].action, ButtonAction::BackToMap);

@@ -22,6 +22,7 @@
 #include "OWSpriteFrame.h"
 #include "OWTransition.h"
 #include "stage_autoplayer.h"
+#include "dg_art_lettering_checks.h"
 #include "ow_test_screen_checks.h"
 #include "stage_layout_checks.h"
 
@@ -150,9 +151,10 @@ protected:
                     << boxes[i].first << " " << boxes[i].second << " over " << boxes[j].first << " " << boxes[j].second;
             }
         }
-        // The screen's shared checks: no text under 10 points, the buttons
-        // inside the window and apart.
+        // The screen's shared checks: no text under 10 points (nor words
+        // drawn into the art), the buttons inside the window and apart.
         owtest::expectReadableText(director->runningScene(), "tutorial page " + std::to_string(p));
+        owtest::expectReadableArtWords(director->runningScene(), owtest::bundleManifest(DG_BUNDLE_MANIFEST), "tutorial page " + std::to_string(p));
         owtest::expectControlsApartAndInside(director->runningScene(), "tutorial page " + std::to_string(p));
         EXPECT_EQ(childrenTagged(layer, Layer::kTagTutorialForward), 1);
         EXPECT_EQ(childrenTagged(layer, Layer::kTagTutorialBack), 1);

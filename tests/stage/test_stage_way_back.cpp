@@ -22,6 +22,7 @@
 #include "SNAudioManager.h"
 #include "SNLongAudioSource.h"
 #include "SimpleAudioEngine.h"
+#include "dg_art_lettering_checks.h"
 #include "stage_autoplayer.h"
 #include "stage_level_end_fixture.h"
 #include "stage_layout_checks.h"
@@ -174,6 +175,8 @@ TEST_F(WayBack, ALevelLeftUnfinishedOffersToResumeItsPictureOrItsBoss) {
         ASSERT_NE(waitFor(Layer::kTagResumePlay, 3), nullptr);
         steps(1.5f);
         frame("way_back", std::string(c.boss ? "resume_boss_" : "resume_picture_") + c.device);
+        if (c.kind != OWDeviceKind::Tablet)
+            owtest::expectReadableArtWords(stage(), owtest::bundleManifest(DG_BUNDLE_MANIFEST), std::string("resume dialog ") + c.device);
         for (int32_t tag : c.shown) EXPECT_NE(child(tag), nullptr) << tag;
         for (int32_t tag : {22, 19, 20, 21}) EXPECT_NE(child(tag), nullptr) << tag;
         EXPECT_EQ(child(c.boss ? 30 : 32), nullptr);

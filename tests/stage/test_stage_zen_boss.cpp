@@ -489,7 +489,8 @@ protected:
 // Zen and Boss in play: on the phones every word and number of their bars
 // reads 10 points or more, Zen's clock with its "min", Boss's best line
 // ("Best", the time, "secs"); on every device "min" stays clear of the
-// minutes and "secs" of the best's number.
+// minutes and stands out from the wood, and "secs" stays clear of the best's
+// number.
 class ZenBossBarsInPlay : public ZenBoss, public ::testing::WithParamInterface<OWDeviceKind> {
 protected:
     void inPlay(int32_t type, const std::string& name) {
@@ -539,6 +540,8 @@ protected:
         EXPECT_FALSE(word.meets(digits)) << name << ": \"min\" " << word << " runs into the minutes " << digits << " ("
                                          << clock->string() << ")";
         EXPECT_TRUE(dgtest::windowBox(layer).holds(word)) << name;
+        // Dark enough on the light wood of the bar to read.
+        owtest::expectArtWordStandsOut(min, name + " \"min\"");
     }
 
     // Boss's best time is a picture of its digits: their height in the window.

@@ -4,7 +4,8 @@
 // words on it measured in window points (the entry's lettering through the
 // sprite's scale and every scale above it). The companion of
 // ow_test_screen_checks.h, whose labels are text nodes; this one needs the
-// bundle generator (link dg_bundlegen) and the manifest.
+// bundle generator (link dg_bundlegen) and the manifest. Also: a word drawn
+// straight onto a bar stands out from the bar behind it.
 // Header only.
 #pragma once
 
@@ -146,6 +147,51 @@ inline void expectReadableArtWords(OWNode* root, const dgb::Manifest& manifest, 
         EXPECT_GE(w.heightPx, minPx) << where << ": the words \"" << w.text << "\" of \"" << w.frame << "\" are drawn "
                                      << w.heightPx << " points high: " << screen_checks::describe(w.sprite);
     }
+}
+
+// A word drawn straight onto the screen (a picture of words with no plate
+// of their own, laid on a bar) stands out from what lies behind it: the
+// median colour of the pixels the word changes, against the median of those
+// pixels drawn without it, at least minRatio : 1. Draws the window twice.
+inline void expectArtWordStandsOut(OWNode* word, const std::string& where, float minRatio = 3.f) {
+    ASSERT_NE(word, nullptr) << where;
+    OWDirector* director = OWDirector::sharedDirector();
+    const CGSize px = director->winSizeInPixels(), win = director->winSize();
+    const int w = static_cast<int>(px.width), h = static_cast<int>(px.height);
+    const float k = px.width / win.width;
+    const bool wasVisible = word->visible();
+    word->setVisible(true);
+    const std::vector<uint8_t> with = drawnWindow();
+    word->setVisible(false);
+    const std::vector<uint8_t> without = drawnWindow();
+    word->setVisible(wasVisible);
+    const CGRect r = worldRect(word);
+    std::vector<uint8_t> fore[3], back[3];
+    for (int y = std::max(0, static_cast<int>(r.origin.y * k)); y < std::min(h, static_cast<int>((r.origin.y + r.size.height) * k)); ++y)
+        for (int x = std::max(0, static_cast<int>(r.origin.x * k)); x < std::min(w, static_cast<int>((r.origin.x + r.size.width) * k)); ++x) {
+            const std::size_t at = (static_cast<std::size_t>(y) * w + x) * 4;
+            int diff = 0;
+            for (int c = 0; c < 3; ++c) diff += std::abs(int(with[at + c]) - int(without[at + c]));
+            if (diff <= 60) continue;
+            for (int c = 0; c < 3; ++c) {
+                fore[c].push_back(with[at + c]);
+                back[c].push_back(without[at + c]);
+            }
+        }
+    ASSERT_FALSE(fore[0].empty()) << where << ": the word draws nothing: " << screen_checks::describe(word);
+    uint8_t ink[3], behind[3];
+    for (int c = 0; c < 3; ++c) {
+        auto median = [](std::vector<uint8_t>& v) {
+            auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
+            std::nth_element(v.begin(), mid, v.end());
+            return *mid;
+        };
+        ink[c] = median(fore[c]);
+        behind[c] = median(back[c]);
+    }
+    EXPECT_GE(contrastRatio(ink, behind), minRatio)
+        << where << ": a word in (" << int(ink[0]) << ", " << int(ink[1]) << ", " << int(ink[2]) << ") on ("
+        << int(behind[0]) << ", " << int(behind[1]) << ", " << int(behind[2]) << "): " << screen_checks::describe(word);
 }
 
 }  // namespace owtest

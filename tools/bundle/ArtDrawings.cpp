@@ -343,7 +343,9 @@ bool digit(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
         double d = std::min(w, h) * 0.94;
         ellipse(cr, w / 2, h / 2, d / 2, d / 2);
         body(cr, colourOf(e, "base", pal::grass), h / 2 - d / 2, h / 2 + d / 2, std::max(1.0, d * 0.06));
-        lettering(cr, e.arg("text"), w * 0.15, h * 0.2, w * 0.7, h * 0.6, c);
+        // The number fills most of its badge: the level's number on a stamp
+        // still reads on the small phone.
+        lettering(cr, e.arg("text"), w * 0.12, h * 0.14, w * 0.76, h * 0.72, c);
         return true;
     }
     lettering(cr, e.arg("text"), 0, 0, w, h, c, pal::ink, 0.16);

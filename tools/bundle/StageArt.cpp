@@ -28,6 +28,10 @@
 //                                       height at the top, the rest stays free for the
 //                                       level's number laid over it; lock=: an open
 //                                       padlock at that share of the width in the free part
+//   art-bar-word      text= narrow=     a word printed on the light wood of the stage's
+//                                       bars: flat, thick dark-brown letters, which
+//                                       stand out from the wood (narrow: the
+//                                       letters squeezed across to that share of their width)
 //   art-result-times  clear= band=      the dark board of a Zen or Boss result's two times,
 //                     left= right=      each time with its caption above it (left=, right=
 //                     leftx= rightx=    at those shares of the width); clear: points left
@@ -339,6 +343,37 @@ bool endStamp(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
     return true;
 }
 
+bool barWord(cairo_t* cr, double w, double h, const Entry& e, std::string* error) {
+    const std::string text = e.arg("text");
+    const double narrow = e.num("narrow", 1);
+    if (text.empty()) return fail(error, "art-bar-word: text is needed");
+    if (!(narrow >= 0.5 && narrow <= 1)) return fail(error, "art-bar-word: narrow must lie between 0.5 and 1");
+    // The shaded letters of the titles turn light at their tops, as light as
+    // the wood: these are one flat dark colour from top to foot.
+    cairo_save(cr);
+    cairo_scale(cr, narrow, 1);
+    const double bw = w / narrow, size = letteringSize(text, bw, h);
+    cairo_select_font_face(cr, "Comfortaa", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_size(cr, size);
+    cairo_text_extents_t cap, te;
+    cairo_text_extents(cr, "H", &cap);
+    cairo_text_extents(cr, text.c_str(), &te);
+    LetteringNotes::note(cr, text, cap.height);
+    // Centred across, the capitals' height centred down.
+    cairo_new_path(cr);
+    cairo_move_to(cr, (bw - te.width) / 2 - te.x_bearing, h / 2 + cap.height / 2);
+    cairo_text_path(cr, text.c_str());
+    // The letters thickened by a stroke of their own colour: squeezed
+    // letters keep stems a small phone still shows dark.
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    set(cr, darker(pal::ink, 0.4));
+    cairo_set_line_width(cr, size * 0.1);
+    cairo_stroke_preserve(cr);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    return true;
+}
+
 bool resultTimes(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
     const double clear = std::clamp(e.num("clear", 0), 0.0, h * 0.8);
     cairo_translate(cr, 0, clear);
@@ -375,6 +410,7 @@ void registerStageArtDrawings() {
     registerDrawing("art-trick-tip", trickTip);
     registerDrawing("art-end-board", endBoard);
     registerDrawing("art-end-stamp", endStamp);
+    registerDrawing("art-bar-word", barWord);
     registerDrawing("art-result-times", resultTimes);
 }
 
