@@ -774,6 +774,19 @@ protected:
         s << "(" << r.origin.x << ", " << r.origin.y << ") " << r.size.width << "x" << r.size.height;
         return s.str();
     }
+    // A dialog at `d` keeps clear of the right-hand menus and the banner's
+    // tab, which stand at the top of the screen whatever is open.
+    static void expectClearOfTheCornerMenus(DGMenuLayer* menu, CGRect d) {
+        for (int32_t tag : {DGMenuLayer::kTagMusicSwitch, DGMenuLayer::kTagSoundSwitch, DGMenuLayer::kTagGiftApp}) {
+            OWNode* button = itemOf(menu, tag);
+            ASSERT_NE(button, nullptr) << tag;
+            EXPECT_TRUE(apart(d, owtest::worldRect(button)))
+                << "menu " << tag << " " << show(owtest::worldRect(button)) << " and the dialog " << show(d) << " overlap";
+        }
+        OWNode* tab = menu->topBannerMenuItem() ? itemOf(menu->topBannerMenuItem(), DGMenuLayer::kTagBannerTab) : nullptr;
+        ASSERT_NE(tab, nullptr);
+        EXPECT_TRUE(apart(d, owtest::worldRect(tab))) << "the banner's tab and the dialog overlap";
+    }
 };
 
 // The link board slides its whole way on every device (335 layout pixels on
@@ -843,18 +856,35 @@ TEST_P(MainMenuOnDevices, TheScoreDialogHoldsItsTitleAndButtonsClearOfTheMenusAb
         ASSERT_NE(button, nullptr) << tag;
         EXPECT_TRUE(CGRectContainsRect(d, owtest::worldRect(button))) << tag;
     }
-    for (int32_t tag : {DGMenuLayer::kTagMusicSwitch, DGMenuLayer::kTagSoundSwitch, DGMenuLayer::kTagGiftApp}) {
-        OWNode* button = itemOf(menu, tag);
-        ASSERT_NE(button, nullptr) << tag;
-        EXPECT_TRUE(apart(d, owtest::worldRect(button))) << "menu " << tag << " " << show(owtest::worldRect(button))
-                                                          << " is drawn over the dialog " << show(d);
-    }
-    OWNode* tab = menu->topBannerMenuItem() ? itemOf(menu->topBannerMenuItem(), DGMenuLayer::kTagBannerTab) : nullptr;
-    ASSERT_NE(tab, nullptr);
-    EXPECT_TRUE(apart(d, owtest::worldRect(tab))) << "the banner's tab is drawn over the dialog";
+    expectClearOfTheCornerMenus(menu, d);
     frame(device() + "-score-dialog");
     owtest::expectControlsApartAndInside(dialog, device() + " score dialog");
     owtest::expectReadableText(dialog, device() + " score dialog");
+}
+
+// The about dialog grown to its size (1.3 at (500, 350) of the layout on
+// phones, 1.0 at the window's centre on tablets) stands whole on the screen
+// with its close button on it, clear of the right-hand menus and the
+// banner's tab.
+TEST_P(MainMenuOnDevices, TheAboutDialogStandsWholeOnScreenClearOfTheMenusAtTheTop) {
+    DGMenuLayer* menu = start(GetParam());
+    ASSERT_NE(menu, nullptr);
+    run(5.5f);
+    menu->aboutDialogCallback(nullptr);
+    run(0.3f);
+    OWNode* dialog = menu->getChildByTag(DGMenuLayer::kTagAboutDialog);
+    ASSERT_NE(dialog, nullptr);
+    const bool tablet = GetParam() == OWDeviceKind::Tablet;
+    EXPECT_FLOAT_EQ(dialog->scale(), tablet ? 1.0f : 1.3f);
+    EXPECT_FLOAT_EQ(dialog->positionInPixels().x, tablet ? 512 : 500);
+    EXPECT_FLOAT_EQ(dialog->positionInPixels().y, tablet ? 384 : 350);
+    const CGRect d = owtest::worldRect(dialog);
+    EXPECT_TRUE(insideWindow(d)) << show(d);
+    OWNode* close = itemOf(dialog, DGMenuLayer::kTagAboutClose);
+    ASSERT_NE(close, nullptr);
+    EXPECT_TRUE(CGRectContainsRect(d, owtest::worldRect(close))) << show(owtest::worldRect(close));
+    expectClearOfTheCornerMenus(menu, d);
+    frame(device() + "-about-dialog");
 }
 
 // The banner's tab shows which way a tap moves the banner; a tap on the

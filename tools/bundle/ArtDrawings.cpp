@@ -4,9 +4,10 @@
 //   art-button   shape=pill|round|square colour= icon= iconsize= label= pressed=1 gray=1
 //                narrow=              (the label's letters squeezed across to that share of their width)
 //   art-title    text= colour= ribbon=RRGGBB|word clear= (plain: the top points left empty)
-//   art-panel    tone=wood|paper|sky|dark|leaf text= note= icon= clear= foot=
+//   art-panel    tone=wood|paper|sky|dark|leaf text= note= icon= clear= foot= notetop=
 //                (clear: points left empty at the top; foot: points at the bottom kept free of
-//                lettering, where the screen lays the panel's buttons)
+//                lettering, where the screen lays the panel's buttons; notetop: the share of the
+//                height where a note under a title starts, 0.36 unless given)
 //   art-tip      text= colour= tail=0     a speech bubble with a message (tail=0: a bubble pointing nowhere;
 //                fill=1 snug=1            fill=1: no tail, the bubble and its words take the whole height;
 //                                         snug=1: no tail, the words filling the whole bubble)
@@ -262,9 +263,10 @@ bool panel(cairo_t* cr, double w, double h, const Entry& e, std::string* error) 
         // Light paper and sky take dark ink; wood and dark panels white letters with a rim.
         // The note ends above the foot, a small gap clear of the buttons there.
         const bool light = tone == "paper" || tone == "sky" || tone == "leaf";
-        const double noteH = std::min(h * 0.5, h - (foot > 0 ? foot + h * 0.03 : 0) - h * 0.36);
-        if (light) lettering(cr, note, w * 0.1, h * 0.36, w * 0.8, noteH, pal::ink, pal::cream, 0.06);
-        else lettering(cr, note, w * 0.1, h * 0.36, w * 0.8, noteH, pal::white, pal::ink, 0.12);
+        const double noteTop = std::clamp(e.num("notetop", 0.36), 0.1, 0.6) * h;
+        const double noteH = std::min(h * 0.5, h - (foot > 0 ? foot + h * 0.03 : 0) - noteTop);
+        if (light) lettering(cr, note, w * 0.1, noteTop, w * 0.8, noteH, pal::ink, pal::cream, 0.06);
+        else lettering(cr, note, w * 0.1, noteTop, w * 0.8, noteH, pal::white, pal::ink, 0.12);
     } else if (!text.empty() && e.num("bandtop", 0) > 0) {
         // `bandtop`: the title's band starts that share of the height down,
         // inside a wide rim.
