@@ -34,6 +34,7 @@
 #include "OWScrollView.h"
 #include "OWSprite.h"
 #include "UIAlertView.h"
+#include "land_map_checks.h"
 #include "launched_menu_fixture.h"
 #include "ow_test_images.h"
 #include "ow_test_node_rect.h"
@@ -441,6 +442,8 @@ TEST_P(ScreenLayout, APlayersProgressAndTheTwoPlayerMenuAreWholeAndApart) {
     waitUntilBuilt(land->layer());
     step(0.6f);
     look("progress-land-1");
+    // Each played level's card stands apart from the others and off the map's trees.
+    EXPECT_EQ(dgtest::expectCardsApartAndOffTheTrees(land->layer(), GetParam() == OWDeviceKind::Tablet, "progress-land-1"), 8);
     land->layer()->loveThisAppCallback(nullptr);
     step(0.4f);
     look("progress-land-1-love-it");

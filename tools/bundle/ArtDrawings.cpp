@@ -750,12 +750,19 @@ bool scene(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
                           RGB{0.93, 0.82, 0.56});
         }
         // Trees on their trunks. A screen's backdrop keeps them to its sides,
-        // clear of the buttons a menu stands in its middle; the map keeps its
-        // trees where they fall.
-        const bool sides = part != "land1";
-        for (int i = 0; i < 10; ++i) {
+        // clear of the buttons a menu stands in its middle; the first land's
+        // map stands them at its own places, clear of the road and the cards.
+        const bool map = part == "land1";
+        const dgLandRoad::Tree* mapTrees = phoneArt ? dgLandRoad::kFirstPhoneTrees : dgLandRoad::kFirstTabletTrees;
+        const double mapW = phoneArt ? dgLandRoad::kFirstPhoneW : dgLandRoad::kFirstTabletW;
+        const double mapH = phoneArt ? dgLandRoad::kFirstPhoneH : dgLandRoad::kFirstTabletH;
+        const int trees = !map ? 10
+                          : phoneArt ? static_cast<int>(std::size(dgLandRoad::kFirstPhoneTrees))
+                                     : static_cast<int>(std::size(dgLandRoad::kFirstTabletTrees));
+        for (int i = 0; i < trees; ++i) {
             double tx = w * rnd(seed, i + 70), ty = h * (0.45 + rnd(seed, i + 80) * 0.15);
-            if (sides) tx = w * (i % 2 ? 0.76 + rnd(seed, i + 70) * 0.2 : 0.04 + rnd(seed, i + 70) * 0.2);
+            if (map) tx = mapTrees[i].x * w / mapW, ty = h - mapTrees[i].y * h / mapH;
+            else tx = w * (i % 2 ? 0.76 + rnd(seed, i + 70) * 0.2 : 0.04 + rnd(seed, i + 70) * 0.2);
             const double trunkW = h * 0.018, trunkTop = ty + h * (valley ? 0.04 : 0.02), trunkFoot = ty + h * 0.09;
             cairo_rectangle(cr, tx - trunkW / 2, trunkTop, trunkW, trunkFoot - trunkTop);
             body(cr, pal::woodDark, trunkTop, trunkFoot, std::max(1.0, h * 0.003));
