@@ -538,8 +538,10 @@ void DGLevelSelectionLandLayer::openTimeSpotLockedDialog() {
         setLevelMenusEnabled(true);
         return;
     }
+    // Near the screen's middle; on phones high enough to stay off the Zen
+    // lotus below it, which takes taps while the dialog shows.
     const float scale = tablet_ ? 1.0f : 1.2f;
-    const CGPoint at = layoutPoint(CGPointMake(512, 400), CGPointMake(480, 330));
+    const CGPoint at = layoutPoint(CGPointMake(512, 400), CGPointMake(480, 374));
     dialog->setScale(scale);
     dialog->setPositionInPixels(at);
     dialog->setOpacity(0);
