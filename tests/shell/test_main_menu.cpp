@@ -42,6 +42,7 @@
 #include "SimpleAudioEngine.h"
 #include "launched_menu_fixture.h"
 #include "ow_test_images.h"
+#include "ow_test_no_browser.h"
 #include "ow_test_node_rect.h"
 #include "ow_test_screen_checks.h"
 
@@ -929,6 +930,21 @@ TEST_P(MainMenuOnDevices, TheBannerTabPointsItsWayAndABannerPageThatCannotOpenSa
     menu->openTopBannerCallback(nullptr);
     EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
     EXPECT_NE(links().find("https://news.example/page"), std::string::npos);
+
+    // On a machine with no browser the opener takes the link and ends
+    // without opening it: the tap says so once the opener has ended.
+    {
+        owtest::NoBrowser noBrowser;
+        menu->showTopBanner(nullptr);
+        run(0.4f);
+        menu->openTopBannerCallback(nullptr);
+        for (int i = 0; i < 1000 && UIAlertView::visibleAlerts().empty(); ++i) OWRunLoop::mainRunLoop()->runOnce(0.01);
+        auto alerts = UIAlertView::visibleAlerts();
+        ASSERT_EQ(alerts.size(), 1u) << "a tap on the banner does nothing visible without a browser";
+        EXPECT_EQ(alerts[0]->message(), OWLocalizedString("BannerPageUnavailable"));
+        EXPECT_EQ(owtest::readText(noBrowser.given()), "https://news.example/page\n");
+        alerts[0]->dismissWithClickedButtonIndex(0, false);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, MainMenuOnDevices,
