@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "OWRunLoop.h"
 #include "OWSettings.h"
 
 extern char** environ;
@@ -99,16 +100,23 @@ bool canOpenURL(const std::string& url) {
     return false;
 }
 
-bool openURL(const std::string& url) {
+bool openURL(const std::string& url, std::function<void()> failed) {
+    // A link that does not open says so to the caller, on the main thread.
+    auto fail = [&failed] {
+        if (!failed) return false;
+        if (OWRunLoop::isMainThread()) failed();
+        else OWRunLoop::mainRunLoop()->performOnMainThread(std::move(failed));
+        return false;
+    };
     if (!canOpenURL(url)) {
         std::fprintf(stderr, "open link: refused \"%s\" (only http, https and mailto links are opened)\n",
                      printable(url).c_str());
-        return false;
+        return fail();
     }
     if (std::optional<std::string> log = OWSettings::find(kOWSettingOpenURLLog); log && !log->empty()) {
         if (appendLine(*log, url)) return true;
         std::fprintf(stderr, "open link: cannot write to the link log: %s\n", std::strerror(errno));
-        return false;
+        return fail();
     }
     const char* argv[] = {"xdg-open", url.c_str(), nullptr};
     // The opener (and the browser it starts) never sees the game's secret settings.
@@ -128,17 +136,23 @@ bool openURL(const std::string& url) {
         static std::atomic<bool> told{false};
         if (!told.exchange(true))
             std::fprintf(stderr, "open link: xdg-open is not installed (the xdg-utils package); links do not open\n");
-        return false;
+        return fail();
     }
     if (rc != 0) {
         std::fprintf(stderr, "open link: cannot start xdg-open: %s\n", std::strerror(rc));
-        return false;
+        return fail();
     }
-    // Reap the opener when it ends, without holding up the caller.
-    std::thread([pid] {
+    // Reap the opener when it ends, without holding up the caller; one that
+    // ends with a status other than 0 opened nothing.
+    std::thread([pid, shown = printable(url), failed = std::move(failed)]() mutable {
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        pid_t got = 0;
+        while ((got = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
         }
+        if (got != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 0) return;
+        std::fprintf(stderr, "open link: xdg-open could not open \"%s\" (status %d%s)\n", shown.c_str(),
+                     WEXITSTATUS(status), WEXITSTATUS(status) == 3 ? ": no browser or handler for it" : "");
+        if (failed) OWRunLoop::mainRunLoop()->performOnMainThread(std::move(failed));
     }).detach();
     return true;
 }

@@ -1,7 +1,9 @@
 // The roads of the two lands' maps: the places each road passes, one a level,
 // in the map picture's own pixels (y up from its bottom-left corner). The map
 // art draws its road through them and every level button stands on its place,
-// so the art and the buttons agree on every device.
+// so the art and the buttons agree on every device. The first land's trees
+// stand where this file puts them too, so the score cards laid over the map
+// can be kept off them.
 // Header only (the bundle's art tool and the game both use it).
 #pragma once
 
@@ -39,6 +41,27 @@ inline constexpr Place kFirstTablet[8] = {{365, 587}, {759, 612}, {631, 406}, {2
 inline constexpr double kFirstPhoneW = 960, kFirstPhoneH = 640;
 inline constexpr Place kFirstPhone[8] = {{367, 476}, {748, 482}, {615, 308}, {286, 336},
                                          {116, 207}, {380, 187}, {406, 38},  {665, 48}};
+
+// The first land's trees: the middle of each crown, in the map picture's
+// pixels (y up). The crown is an ellipse of kTreeCrownRX x kTreeCrownRY and
+// the trunk reaches kTreeFoot below its middle, all shares of the map's
+// height.
+struct Tree {
+    double x, y;
+};
+inline constexpr double kTreeCrownRX = 0.045, kTreeCrownRY = 0.05, kTreeFoot = 0.09;
+// Each stands on the grass clear of the road, of the level buttons and the
+// other buttons, and of the score cards the land lays beside its levels.
+inline constexpr Tree kFirstTabletTrees[] = {{64, 464}, {588, 316}, {776, 340}, {44, 204}, {296, 160}, {800, 104}};
+inline constexpr Tree kFirstPhoneTrees[] = {{38, 298}, {40, 178}, {592, 233}, {152, 120}};
+
+// A tree's box on its map (crown and trunk), y up.
+struct Box {
+    double x0, y0, x1, y1;
+};
+inline Box treeBox(const Tree& t, double mapH) {
+    return {t.x - kTreeCrownRX * mapH, t.y - kTreeFoot * mapH, t.x + kTreeCrownRX * mapH, t.y + kTreeCrownRY * mapH};
+}
 
 // Second land: the places are where its level buttons stand (the tablet map
 // 1024 x 768, the phones' 480 x 320 points).

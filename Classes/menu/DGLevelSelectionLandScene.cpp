@@ -250,12 +250,22 @@ void DGLevelSelectionLandLayer::buildLevelButton(int32_t n) {
     if (!board) return;
     board->setAnchorPoint(CGPointMake(0, 1));
     if (!tablet_) {
-        // The phones' map is tighter than the tablet's: level 3's card stands
-        // at its carrot's top left, leaving the right-hand side to the duck's
-        // walk, and level 8's card above the Endless road, clear of its sign
-        // and left of the arrow that points at the road once the land is done.
+        // The phones' map is tighter than the tablet's (and their cards a
+        // little narrower): level 3's card stands left of its carrot, leaving
+        // the right-hand side to the duck's walk, lifted over the carrot's
+        // number to the height of level 4's card beside it and stopping short
+        // of the arrow over level 3; level 8's card stands above the Endless
+        // road, clear of its sign and left of the arrow that points at the
+        // road once the land is done.
         const CGSize card = board->contentSizeInPixels();
-        if (n == 3) corner.x = at.x - wh.width / 2 + 6 - card.width;
+        if (n == 3) {
+            const OWSprite* arrow = frameSprite("LevelArrow.png");
+            const float arrowHalf = arrow ? arrow->contentSizeInPixels().width * 0.7f / 2 : 21;
+            corner.x = at.x - arrowHalf - 2 - card.width;
+            // Level 4's card stands at its carrot's top (the same picture as this one's).
+            const LevelPlace& four = kLevelPlaces[3];
+            corner.y = layoutPoint(four.tablet, four.phone).y - wh.height / 2 - v + wh.height * 0.85f + 6;
+        }
         if (n == 8) {
             corner.y = std::max(corner.y, endlessRoadCorner().y + 6 + card.height);
             if (OWSprite* arrow = frameSprite("LevelArrow.png")) {
@@ -528,8 +538,10 @@ void DGLevelSelectionLandLayer::openTimeSpotLockedDialog() {
         setLevelMenusEnabled(true);
         return;
     }
+    // Near the screen's middle; on phones high enough to stay off the Zen
+    // lotus below it, which takes taps while the dialog shows.
     const float scale = tablet_ ? 1.0f : 1.2f;
-    const CGPoint at = layoutPoint(CGPointMake(512, 400), CGPointMake(480, 330));
+    const CGPoint at = layoutPoint(CGPointMake(512, 400), CGPointMake(480, 374));
     dialog->setScale(scale);
     dialog->setPositionInPixels(at);
     dialog->setOpacity(0);

@@ -14,6 +14,7 @@
 #include "DGLevelSelectionLandScene.h"
 #include "DGMenuItemScale.h"
 #include "DGMultiplayerScene.h"
+#include "DGOpenLink.h"
 #include "DGUserProfileData.h"
 #include "DGUserProfileDoc.h"
 #include "DGWebService.h"
@@ -642,9 +643,7 @@ void DGMenuLayer::giftAppSelectedCallback(OWObject*) {
                                                                 DGWebService::kProductName, kGiftType, std::nullopt);
     if (url.empty()) std::fprintf(stderr, "menu: no web service host is set, the gift link has nowhere to go\n");
     // A gift page that cannot open says so, rather than a tap doing nothing.
-    if (url.empty() || !OWURLOpener::openURL(url))
-        UIAlertViewHelper::UIAlertViewQuick(OWLocalizedString("GiftPageTitle"), OWLocalizedString("GiftPageUnavailable"),
-                                            "OK");
+    dgOpenLinkOrSay(url, "GiftPageTitle", "GiftPageUnavailable");
 }
 
 void DGMenuLayer::musicButtonSwitchCallback(OWObject*) {
@@ -787,10 +786,7 @@ void DGMenuLayer::openTopBannerCallback(OWObject*) {
     clickOnce();
     OWUserDefaults* defaults = OWUserDefaults::standardUserDefaults();
     // A banner whose page cannot open says so, rather than a tap doing nothing.
-    auto address = defaults->stringForKey("kHugeBannerUrlAdd");
-    if (!address || address->empty() || !OWURLOpener::openURL(*address))
-        UIAlertViewHelper::UIAlertViewQuick(OWLocalizedString("BannerPageTitle"),
-                                            OWLocalizedString("BannerPageUnavailable"), "OK");
+    dgOpenLinkOrSay(defaults->stringForKey("kHugeBannerUrlAdd").value_or(""), "BannerPageTitle", "BannerPageUnavailable");
     char label[64];
     std::snprintf(label, sizeof label, "%lld-", static_cast<long long>(defaults->integerForKey("kHugeBannerVersion")));
     OWAnalytics::sharedAnalytics()->logEventWithLabel("Click Huge Banner", label + firstLanguage());

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "DGMenuScene.h"
+#include "DGOpenLink.h"
 #include "DGWebService.h"
 #include "GameSoundManager.h"
 #include "OWAnalytics.h"
@@ -25,7 +26,6 @@
 #include "OWTransition.h"
 #include "OWURLOpener.h"
 #include "OWUserDefaults.h"
-#include "UIAlertViewQuick.h"
 #include "UIDevice.h"
 
 namespace {
@@ -446,7 +446,8 @@ void AppHubScene::openTopBannerCallback(OWObject*) {
     playClick();
     const auto link = dgAppHubStoredBannerLink(OWUserDefaults::standardUserDefaults());
     if (!link) return;
-    OWURLOpener::openURL(*link);
+    // A banner whose page cannot open says so, as the main menu's banner does.
+    dgOpenLinkOrSay(*link, "BannerPageTitle", "BannerPageUnavailable");
     OWAnalytics::sharedAnalytics()->logEventWithLabel("Click Top Banner", firstLanguage(), kOWAnalyticsEvents);
 }
 
@@ -456,9 +457,7 @@ void AppHubScene::moreMirthcoveGamesCallback(OWObject*) {
                                                                 "MirthcoveGames", getCurrentLanParam());
     // A games page that cannot open says so, rather than a tap doing nothing.
     if (url.empty()) std::fprintf(stderr, "hub: no web service host is set, the more-games link has nowhere to go\n");
-    if (url.empty() || !OWURLOpener::openURL(url))
-        UIAlertViewHelper::UIAlertViewQuick(OWLocalizedString("MoreGamesTitle"),
-                                            OWLocalizedString("MoreGamesUnavailable"), "OK");
+    dgOpenLinkOrSay(url, "MoreGamesTitle", "MoreGamesUnavailable");
 }
 
 void AppHubScene::closeAppHubScene(OWObject*) {

@@ -11,9 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "OWRunLoop.h"
 #include "OWSettings.h"
 #include "OWURLOpener.h"
 #include "ow_test_images.h"
+#include "ow_test_no_browser.h"
 
 namespace {
 
@@ -138,6 +140,51 @@ TEST_F(URLOpenerTest, AMissingOpenerIsLoggedOnce) {
          at = said.find("xdg-open is not installed", at + 1))
         ++lines;
     EXPECT_EQ(lines, 1u) << said;
+}
+
+// A link that does not open tells the caller that asked, once, on the main
+// thread: at once when it is refused, later when the opener ends without
+// opening it (a machine with the opener but no browser). Links opened at once
+// from the main thread, their openers ending on their own threads (run it
+// under ThreadSanitizer too); the ones that open never tell.
+TEST_F(URLOpenerTest, ALinkThatDoesNotOpenTellsTheCallerOnceOnTheMainThread) {
+    int refusedTold = 0;
+    EXPECT_FALSE(OWURLOpener::openURL("ftp://example.org/", [&] { ++refusedTold; }));
+    EXPECT_EQ(refusedTold, 1) << "a refused link tells at once";
+
+    owtest::NoBrowser noBrowser("opens");
+    constexpr int kLinks = 16;
+    struct Told {
+        int times = 0;
+        bool mainThread = true;
+    };
+    std::vector<Told> told(kLinks);
+    for (int i = 0; i < kLinks; ++i) {
+        // The odd ones have a page that opens, started before their neighbours.
+        const std::string url = "https://example.org/" + std::string(i % 2 ? "opens" : "none") + "/" + std::to_string(i);
+        EXPECT_TRUE(OWURLOpener::openURL(url, [&told, i] {
+            ++told[i].times;
+            told[i].mainThread = told[i].mainThread && OWRunLoop::isMainThread();
+        })) << url;
+    }
+    auto toldOnes = [&] {
+        int n = 0;
+        for (int i = 0; i < kLinks; i += 2) n += told[i].times > 0;
+        return n;
+    };
+    // Until every opener has had its link and every one without a page has told.
+    auto given = [&] {
+        const std::string text = owtest::readText(noBrowser.given());
+        return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    };
+    for (int pass = 0; pass < 2000 && (toldOnes() < kLinks / 2 || given() < kLinks); ++pass)
+        OWRunLoop::mainRunLoop()->runOnce(0.01);
+    for (int pass = 0; pass < 20; ++pass) OWRunLoop::mainRunLoop()->runOnce(0.01);
+    EXPECT_EQ(given(), kLinks);
+    for (int i = 0; i < kLinks; ++i) {
+        EXPECT_EQ(told[i].times, i % 2 ? 0 : 1) << "link " << i;
+        EXPECT_TRUE(told[i].mainThread) << "link " << i;
+    }
 }
 
 }  // namespace

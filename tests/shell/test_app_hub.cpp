@@ -40,6 +40,7 @@
 #include "UIDevice.h"
 #include "ow_test_http.h"
 #include "ow_test_images.h"
+#include "ow_test_no_browser.h"
 #include "ow_test_node_rect.h"
 #include "ow_test_screen_checks.h"
 #include "ow_test_screen.h"
@@ -672,6 +673,20 @@ TEST_F(AppHub, TheTopBarButtonsOpenTheirLinksAndCloseLeavesTheHub) {
                                                "&type=MirthcoveGames&lan=en"}));
     const std::string log = owtest::readText(OWAnalytics::logPath());
     EXPECT_NE(log.find("Click Top Banner"), std::string::npos);
+    // On a machine with no browser the banner's page does not open: once the
+    // opener has ended the tap says so, as the main menu's banner does.
+    {
+        owtest::NoBrowser noBrowser;
+        screen.tap(centreOf(hub->bannerItem()));
+        ASSERT_TRUE(pumpUntil([] { return !UIAlertView::visibleAlerts().empty(); }))
+            << "a tap on the banner does nothing visible without a browser";
+        const std::vector<UIAlertView*> alerts = UIAlertView::visibleAlerts();
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0]->title(), OWLocalizedString("BannerPageTitle"));
+        EXPECT_EQ(alerts[0]->message(), OWLocalizedString("BannerPageUnavailable"));
+        EXPECT_EQ(owtest::readText(noBrowser.given()), "http://promo.example/banner\n");
+        alerts[0]->dismissWithClickedButtonIndex(0, false);
+    }
 
     // Close: a fade to the menu scene; the hub's frames leave the cache.
     OWScene* menu = OWScene::node();

@@ -40,6 +40,7 @@
 #include "SNAudioManager.h"
 #include "SNLongAudioSource.h"
 #include "SimpleAudioEngine.h"
+#include "land_map_checks.h"
 #include "launched_menu_fixture.h"
 #include "ow_test_images.h"
 #include "ow_test_node_rect.h"
@@ -648,15 +649,16 @@ protected:
         return k == OWDeviceKind::Tablet ? "tablet" : k == OWDeviceKind::PhoneHD ? "phone-hd" : "phone";
     }
     // Every level open with a best score and stars, the land's modes still
-    // locked: every card stands on the map. The arrow over level 8 (under
-    // way), or over the Endless road (`finished`).
-    // Level 8's saved game stands at `picture` (in its boss stage with `inBoss`).
-    Land* enterPlayedLand(bool finished = false, int32_t picture = 3, bool inBoss = false) {
-        if (!start(GetParam(), [finished, picture, inBoss](DGUserProfileData* p) {
+    // locked: every card stands on the map. The arrow over level `arrow`
+    // (under way), or over the Endless road (-1: the land is finished).
+    // The arrow level's saved game stands at `picture` (in its boss stage
+    // with `inBoss`).
+    Land* enterPlayedLand(int32_t arrow = 8, int32_t picture = 3, bool inBoss = false) {
+        if (!start(GetParam(), [arrow, picture, inBoss](DGUserProfileData* p) {
                 for (int n = 2; n <= 8; ++n) p->setLevelUnlockStatus(n);
                 for (int n = 1; n <= 8; ++n) p->setScoreWith(12000 + 1111 * n, n), p->setStarCountAtLevel(n, n % 4);
-                if (!finished) p->setProgressAtLevel(8, picture, 300, 60, 3, inBoss);
-                p->setArrowIndex(finished ? -1 : 8);
+                if (arrow > 0) p->setProgressAtLevel(arrow, picture, 300, 60, 3, inBoss);
+                p->setArrowIndex(arrow);
             }))
             return nullptr;
         auto* scene = enterLand<DGLevelSelectionLandScene>(false);
@@ -669,60 +671,54 @@ protected:
     }
 };
 
-// The road's band on screen: the curve the map draws through the level
-// places, mapped through the map sprite as it is drawn.
-struct RoadBand {
-    std::vector<CGPoint> points;
-    float halfWidth = 0;
-};
-RoadBand roadOnScreen(OWNode* map, bool tablet) {
-    RoadBand band;
-    const CGRect r = worldRect(map);
-    const auto& places = tablet ? dgLandRoad::kFirstTablet : dgLandRoad::kFirstPhone;
-    const double w = tablet ? dgLandRoad::kFirstTabletW : dgLandRoad::kFirstPhoneW;
-    const double h = tablet ? dgLandRoad::kFirstTabletH : dgLandRoad::kFirstPhoneH;
-    for (int piece = 0; piece < 7; ++piece)
-        for (int i = 0; i <= 40; ++i) {
-            const dgLandRoad::Place p = dgLandRoad::roadPoint(places, piece, i / 40.0);
-            band.points.push_back(CGPointMake(r.origin.x + static_cast<float>(p.x / w) * r.size.width,
-                                              r.origin.y + static_cast<float>(p.y / h) * r.size.height));
-        }
-    band.halfWidth = static_cast<float>(dgLandRoad::kRoadWidthShare / 2) * std::min(r.size.width, r.size.height);
-    return band;
-}
-// How far a rectangle keeps from the road's edge (negative: on the road).
-float clearanceFromRoad(CGRect box, const RoadBand& road) {
-    float best = 1e9f;
-    for (const CGPoint& p : road.points) {
-        const float dx = std::max({box.origin.x - p.x, 0.0f, p.x - (box.origin.x + box.size.width)});
-        const float dy = std::max({box.origin.y - p.y, 0.0f, p.y - (box.origin.y + box.size.height)});
-        best = std::min(best, std::sqrt(dx * dx + dy * dy) - road.halfWidth);
-    }
-    return best;
-}
+using dgtest::clearanceFromRoad;
+using dgtest::RoadBand;
+using dgtest::roadOnScreen;
 
-// The arrow, over level 8 or over the Endless road once the land is done,
-// is never covered by a card.
+// The arrow, over the level under way or over the Endless road once the
+// land is done, is never covered by a card: over level 2 (lower on phones),
+// over level 3 (whose card stands at its left on phones), over level 8 and
+// over the road.
 TEST_P(PlayedLand, TheArrowStandsClearOfTheCards) {
-    for (bool finished : {false, true}) {
-        SCOPED_TRACE(finished ? "finished" : "level 8 under way");
-        Land* land = enterPlayedLand(finished);
+    for (int32_t arrowAt : {2, 3, 8, -1}) {
+        SCOPED_TRACE(arrowAt == -1 ? "finished" : "level " + std::to_string(arrowAt) + " under way");
+        Land* land = enterPlayedLand(arrowAt);
         ASSERT_NE(land, nullptr);
         run(0.5f);
         OWNode* arrow = child(land, Land::kTagArrow);
         ASSERT_NE(arrow, nullptr);
-        for (int n = 1; n <= 8; ++n) {
-            OWNode* card = child(land, n + 39);
-            ASSERT_NE(card, nullptr) << n;
-            // Over the arrow's whole bob.
-            for (int i = 0; i < 8; ++i) {
+        // Over the arrow's whole bob.
+        for (int i = 0; i < 8; ++i) {
+            for (int n = 1; n <= 8; ++n) {
+                OWNode* card = child(land, n + 39);
+                ASSERT_NE(card, nullptr) << n;
                 EXPECT_TRUE(apart(worldRect(card), worldRect(arrow)))
                     << "level " << n << "'s card " << show(worldRect(card)) << " covers the arrow "
                     << show(worldRect(arrow));
-                run(0.1f);
             }
+            run(0.1f);
         }
-        frame(deviceName(GetParam()) + (finished ? "-finished" : "-arrow-at-8"));
+        if (arrowAt == 8 || arrowAt == -1)
+            frame(deviceName(GetParam()) + (arrowAt == -1 ? "-finished" : "-arrow-at-8"));
+    }
+}
+
+// The played levels' cards stand apart from each other and off the map's
+// trees, and the trees stand off the road.
+TEST_P(PlayedLand, TheCardsStandApartAndOffTheTreesAndTheTreesOffTheRoad) {
+    Land* land = enterPlayedLand();
+    ASSERT_NE(land, nullptr);
+    const bool tablet = GetParam() == OWDeviceKind::Tablet;
+    run(0.5f);
+    EXPECT_EQ(dgtest::expectCardsApartAndOffTheTrees(land, tablet, deviceName(GetParam())), 8);
+    OWNode* map = dgtest::firstLandMap(land);
+    ASSERT_NE(map, nullptr);
+    const RoadBand band = roadOnScreen(map, tablet);
+    const std::vector<CGRect> trees = dgtest::treesOnScreen(map, tablet);
+    EXPECT_GE(trees.size(), 4u) << "the map keeps a few trees";
+    for (const CGRect& tree : trees) {
+        EXPECT_GT(clearanceFromRoad(tree, band), 0.0f) << "a tree stands on the road at " << show(tree);
+        EXPECT_TRUE(CGRectContainsRect(worldRect(map), tree)) << "a tree is cut by the map's edge at " << show(tree);
     }
 }
 
@@ -820,7 +816,7 @@ TEST_P(PlayedLand, ScoreCardsTheRatingBubbleTheBossRibbonAndTheEndlessTipKeepCle
 TEST_P(PlayedLand, TheRunningBunnyLeavesItsCardsScoreAndStarsUncovered) {
     for (const auto& [picture, inBoss] : {std::pair{0, false}, std::pair{6, false}, std::pair{0, true}}) {
         SCOPED_TRACE("picture " + std::to_string(picture) + (inBoss ? " of the boss stage" : ""));
-        Land* land = enterPlayedLand(false, picture, inBoss);
+        Land* land = enterPlayedLand(8, picture, inBoss);
         ASSERT_NE(land, nullptr);
         run(0.5f);
         OWNode* card = child(land, 8 + 39);
@@ -863,3 +859,4 @@ INSTANTIATE_TEST_SUITE_P(Devices, PlayedLand,
                              return info.param == OWDeviceKind::Tablet ? "Tablet"
                                     : info.param == OWDeviceKind::PhoneHD ? "PhoneHD" : "Phone";
                          });
+

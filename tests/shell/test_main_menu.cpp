@@ -42,6 +42,7 @@
 #include "SimpleAudioEngine.h"
 #include "launched_menu_fixture.h"
 #include "ow_test_images.h"
+#include "ow_test_no_browser.h"
 #include "ow_test_node_rect.h"
 #include "ow_test_screen_checks.h"
 
@@ -774,6 +775,19 @@ protected:
         s << "(" << r.origin.x << ", " << r.origin.y << ") " << r.size.width << "x" << r.size.height;
         return s.str();
     }
+    // A dialog at `d` keeps clear of the right-hand menus and the banner's
+    // tab, which stand at the top of the screen whatever is open.
+    static void expectClearOfTheCornerMenus(DGMenuLayer* menu, CGRect d) {
+        for (int32_t tag : {DGMenuLayer::kTagMusicSwitch, DGMenuLayer::kTagSoundSwitch, DGMenuLayer::kTagGiftApp}) {
+            OWNode* button = itemOf(menu, tag);
+            ASSERT_NE(button, nullptr) << tag;
+            EXPECT_TRUE(apart(d, owtest::worldRect(button)))
+                << "menu " << tag << " " << show(owtest::worldRect(button)) << " and the dialog " << show(d) << " overlap";
+        }
+        OWNode* tab = menu->topBannerMenuItem() ? itemOf(menu->topBannerMenuItem(), DGMenuLayer::kTagBannerTab) : nullptr;
+        ASSERT_NE(tab, nullptr);
+        EXPECT_TRUE(apart(d, owtest::worldRect(tab))) << "the banner's tab and the dialog overlap";
+    }
 };
 
 // The link board slides its whole way on every device (335 layout pixels on
@@ -843,18 +857,35 @@ TEST_P(MainMenuOnDevices, TheScoreDialogHoldsItsTitleAndButtonsClearOfTheMenusAb
         ASSERT_NE(button, nullptr) << tag;
         EXPECT_TRUE(CGRectContainsRect(d, owtest::worldRect(button))) << tag;
     }
-    for (int32_t tag : {DGMenuLayer::kTagMusicSwitch, DGMenuLayer::kTagSoundSwitch, DGMenuLayer::kTagGiftApp}) {
-        OWNode* button = itemOf(menu, tag);
-        ASSERT_NE(button, nullptr) << tag;
-        EXPECT_TRUE(apart(d, owtest::worldRect(button))) << "menu " << tag << " " << show(owtest::worldRect(button))
-                                                          << " is drawn over the dialog " << show(d);
-    }
-    OWNode* tab = menu->topBannerMenuItem() ? itemOf(menu->topBannerMenuItem(), DGMenuLayer::kTagBannerTab) : nullptr;
-    ASSERT_NE(tab, nullptr);
-    EXPECT_TRUE(apart(d, owtest::worldRect(tab))) << "the banner's tab is drawn over the dialog";
+    expectClearOfTheCornerMenus(menu, d);
     frame(device() + "-score-dialog");
     owtest::expectControlsApartAndInside(dialog, device() + " score dialog");
     owtest::expectReadableText(dialog, device() + " score dialog");
+}
+
+// The about dialog grown to its size (1.3 at (500, 350) of the layout on
+// phones, 1.0 at the window's centre on tablets) stands whole on the screen
+// with its close button on it, clear of the right-hand menus and the
+// banner's tab.
+TEST_P(MainMenuOnDevices, TheAboutDialogStandsWholeOnScreenClearOfTheMenusAtTheTop) {
+    DGMenuLayer* menu = start(GetParam());
+    ASSERT_NE(menu, nullptr);
+    run(5.5f);
+    menu->aboutDialogCallback(nullptr);
+    run(0.3f);
+    OWNode* dialog = menu->getChildByTag(DGMenuLayer::kTagAboutDialog);
+    ASSERT_NE(dialog, nullptr);
+    const bool tablet = GetParam() == OWDeviceKind::Tablet;
+    EXPECT_FLOAT_EQ(dialog->scale(), tablet ? 1.0f : 1.3f);
+    EXPECT_FLOAT_EQ(dialog->positionInPixels().x, tablet ? 512 : 500);
+    EXPECT_FLOAT_EQ(dialog->positionInPixels().y, tablet ? 384 : 350);
+    const CGRect d = owtest::worldRect(dialog);
+    EXPECT_TRUE(insideWindow(d)) << show(d);
+    OWNode* close = itemOf(dialog, DGMenuLayer::kTagAboutClose);
+    ASSERT_NE(close, nullptr);
+    EXPECT_TRUE(CGRectContainsRect(d, owtest::worldRect(close))) << show(owtest::worldRect(close));
+    expectClearOfTheCornerMenus(menu, d);
+    frame(device() + "-about-dialog");
 }
 
 // The banner's tab shows which way a tap moves the banner; a tap on the
@@ -899,6 +930,21 @@ TEST_P(MainMenuOnDevices, TheBannerTabPointsItsWayAndABannerPageThatCannotOpenSa
     menu->openTopBannerCallback(nullptr);
     EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
     EXPECT_NE(links().find("https://news.example/page"), std::string::npos);
+
+    // On a machine with no browser the opener takes the link and ends
+    // without opening it: the tap says so once the opener has ended.
+    {
+        owtest::NoBrowser noBrowser;
+        menu->showTopBanner(nullptr);
+        run(0.4f);
+        menu->openTopBannerCallback(nullptr);
+        for (int i = 0; i < 1000 && UIAlertView::visibleAlerts().empty(); ++i) OWRunLoop::mainRunLoop()->runOnce(0.01);
+        auto alerts = UIAlertView::visibleAlerts();
+        ASSERT_EQ(alerts.size(), 1u) << "a tap on the banner does nothing visible without a browser";
+        EXPECT_EQ(alerts[0]->message(), OWLocalizedString("BannerPageUnavailable"));
+        EXPECT_EQ(owtest::readText(noBrowser.given()), "https://news.example/page\n");
+        alerts[0]->dismissWithClickedButtonIndex(0, false);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, MainMenuOnDevices,

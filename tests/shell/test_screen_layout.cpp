@@ -34,6 +34,7 @@
 #include "OWScrollView.h"
 #include "OWSprite.h"
 #include "UIAlertView.h"
+#include "land_map_checks.h"
 #include "launched_menu_fixture.h"
 #include "ow_test_images.h"
 #include "ow_test_node_rect.h"
@@ -49,6 +50,7 @@ using owtest::screen_checks::Drawn;
 using owtest::screen_checks::inside;
 using owtest::screen_checks::isDescendant;
 using owtest::screen_checks::overlaps;
+using owtest::screen_checks::takesTaps;
 
 // Pictures whose words may read under 10 points on the phones (none now).
 const std::vector<std::string> kWordsAwaitingAFixElsewhere = {};
@@ -163,6 +165,12 @@ protected:
                     continue;
                 if (!dynamic_cast<OWMenuItem*>(n) && !dynamic_cast<OWSprite*>(n)) continue;
                 EXPECT_FALSE(overlaps(worldRect(n), box)) << "drawn over the dialog: " << describe(n);
+            }
+            // Nothing under it still takes taps: a tap on the dialog would reach it.
+            for (size_t k = 0; k < at && k < drawn.size(); ++k) {
+                auto* item = dynamic_cast<OWMenuItem*>(drawn[k].node);
+                if (!item || !item->isEnabled() || !takesTaps(item) || isDescendant(item, dialog)) continue;
+                EXPECT_FALSE(overlaps(worldRect(item), box)) << "the dialog covers a button that still takes taps: " << describe(item);
             }
         }
         for (const CGRect& r : screen.dialogRects) EXPECT_TRUE(inside(r, win)) << name << " view cut by the edge";
@@ -441,6 +449,8 @@ TEST_P(ScreenLayout, APlayersProgressAndTheTwoPlayerMenuAreWholeAndApart) {
     waitUntilBuilt(land->layer());
     step(0.6f);
     look("progress-land-1");
+    // Each played level's card stands apart from the others and off the map's trees.
+    EXPECT_EQ(dgtest::expectCardsApartAndOffTheTrees(land->layer(), GetParam() == OWDeviceKind::Tablet, "progress-land-1"), 8);
     land->layer()->loveThisAppCallback(nullptr);
     step(0.4f);
     look("progress-land-1-love-it");

@@ -4,9 +4,10 @@
 //   art-button   shape=pill|round|square colour= icon= iconsize= label= pressed=1 gray=1
 //                narrow=              (the label's letters squeezed across to that share of their width)
 //   art-title    text= colour= ribbon=RRGGBB|word clear= (plain: the top points left empty)
-//   art-panel    tone=wood|paper|sky|dark|leaf text= note= icon= clear= foot=
+//   art-panel    tone=wood|paper|sky|dark|leaf text= note= icon= clear= foot= notetop=
 //                (clear: points left empty at the top; foot: points at the bottom kept free of
-//                lettering, where the screen lays the panel's buttons)
+//                lettering, where the screen lays the panel's buttons; notetop: the share of the
+//                height where a note under a title starts, 0.36 unless given)
 //   art-tip      text= colour= tail=0     a speech bubble with a message (tail=0: a bubble pointing nowhere;
 //                fill=1 snug=1            fill=1: no tail, the bubble and its words take the whole height;
 //                                         snug=1: no tail, the words filling the whole bubble)
@@ -262,9 +263,10 @@ bool panel(cairo_t* cr, double w, double h, const Entry& e, std::string* error) 
         // Light paper and sky take dark ink; wood and dark panels white letters with a rim.
         // The note ends above the foot, a small gap clear of the buttons there.
         const bool light = tone == "paper" || tone == "sky" || tone == "leaf";
-        const double noteH = std::min(h * 0.5, h - (foot > 0 ? foot + h * 0.03 : 0) - h * 0.36);
-        if (light) lettering(cr, note, w * 0.1, h * 0.36, w * 0.8, noteH, pal::ink, pal::cream, 0.06);
-        else lettering(cr, note, w * 0.1, h * 0.36, w * 0.8, noteH, pal::white, pal::ink, 0.12);
+        const double noteTop = std::clamp(e.num("notetop", 0.36), 0.1, 0.6) * h;
+        const double noteH = std::min(h * 0.5, h - (foot > 0 ? foot + h * 0.03 : 0) - noteTop);
+        if (light) lettering(cr, note, w * 0.1, noteTop, w * 0.8, noteH, pal::ink, pal::cream, 0.06);
+        else lettering(cr, note, w * 0.1, noteTop, w * 0.8, noteH, pal::white, pal::ink, 0.12);
     } else if (!text.empty() && e.num("bandtop", 0) > 0) {
         // `bandtop`: the title's band starts that share of the height down,
         // inside a wide rim.
@@ -750,12 +752,19 @@ bool scene(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
                           RGB{0.93, 0.82, 0.56});
         }
         // Trees on their trunks. A screen's backdrop keeps them to its sides,
-        // clear of the buttons a menu stands in its middle; the map keeps its
-        // trees where they fall.
-        const bool sides = part != "land1";
-        for (int i = 0; i < 10; ++i) {
+        // clear of the buttons a menu stands in its middle; the first land's
+        // map stands them at its own places, clear of the road and the cards.
+        const bool map = part == "land1";
+        const dgLandRoad::Tree* mapTrees = phoneArt ? dgLandRoad::kFirstPhoneTrees : dgLandRoad::kFirstTabletTrees;
+        const double mapW = phoneArt ? dgLandRoad::kFirstPhoneW : dgLandRoad::kFirstTabletW;
+        const double mapH = phoneArt ? dgLandRoad::kFirstPhoneH : dgLandRoad::kFirstTabletH;
+        const int trees = !map ? 10
+                          : phoneArt ? static_cast<int>(std::size(dgLandRoad::kFirstPhoneTrees))
+                                     : static_cast<int>(std::size(dgLandRoad::kFirstTabletTrees));
+        for (int i = 0; i < trees; ++i) {
             double tx = w * rnd(seed, i + 70), ty = h * (0.45 + rnd(seed, i + 80) * 0.15);
-            if (sides) tx = w * (i % 2 ? 0.76 + rnd(seed, i + 70) * 0.2 : 0.04 + rnd(seed, i + 70) * 0.2);
+            if (map) tx = mapTrees[i].x * w / mapW, ty = h - mapTrees[i].y * h / mapH;
+            else tx = w * (i % 2 ? 0.76 + rnd(seed, i + 70) * 0.2 : 0.04 + rnd(seed, i + 70) * 0.2);
             const double trunkW = h * 0.018, trunkTop = ty + h * (valley ? 0.04 : 0.02), trunkFoot = ty + h * 0.09;
             cairo_rectangle(cr, tx - trunkW / 2, trunkTop, trunkW, trunkFoot - trunkTop);
             body(cr, pal::woodDark, trunkTop, trunkFoot, std::max(1.0, h * 0.003));
