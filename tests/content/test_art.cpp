@@ -786,7 +786,7 @@ TEST(Art, AResultBoardNotesItsCaptionsRibbons) {
 // half size, the Boss tip 1.2 of that), the two-player menu's tips (half
 // size) and the Boss stone's "secs" (half size): their letters' font is at
 // least 13 pixels, so their capitals reach about 10; the result boards'
-// captions, measured as drawn, have capitals of 10 pixels or more.
+// captions, measured as drawn, have white capitals of 10 pixels or more.
 TEST(Art, SideModeWordsReadOnTheSmallPhone) {
     struct Case {
         const char* name;
@@ -818,13 +818,32 @@ TEST(Art, SideModeWordsReadOnTheSmallPhone) {
         } else if (drawing == "art-word") {
             size = e->num("size", 0);
         } else if (drawing == "art-side-board") {
-            // A result board's captions on their ribbons, as drawn: their
-            // capitals 10 pixels high or more.
-            const std::vector<dgb::LetteringOnPicture> words = dgb::letteringOf(*e);
-            ASSERT_EQ(words.size(), 2u) << c.name;
-            for (const dgb::LetteringOnPicture& w : words)
-                EXPECT_GE(w.capHeight * c.scale, 10.0) << c.name << ": \"" << w.text << "\" reads at "
-                                                       << w.capHeight * c.scale << " pixels";
+            // A result board's captions on their ribbons, as drawn: the white
+            // of their capitals (inside the letters' dark rim) 10 pixels high
+            // or more.
+            const std::vector<dgb::CaptionBand> bands = dgb::captionBandsOf(*e);
+            ASSERT_EQ(bands.size(), 2u) << c.name;
+            std::string error;
+            cairo_surface_t* s = dgb::drawEntry(*e, 1, &error);
+            ASSERT_NE(s, nullptr) << error;
+            cairo_surface_flush(s);
+            const int stride = cairo_image_surface_get_stride(s);
+            const unsigned char* px = cairo_image_surface_get_data(s);
+            for (const dgb::CaptionBand& b : bands) {
+                int first = -1, last = -1;
+                for (int y = static_cast<int>(b.y); y < static_cast<int>(b.y + b.h); ++y)
+                    for (int x = static_cast<int>(b.x); x < static_cast<int>(b.x + b.w); ++x) {
+                        const uint32_t v = reinterpret_cast<const uint32_t*>(px + static_cast<size_t>(y) * stride)[x];
+                        if (((v >> 16) & 255) >= 240 && ((v >> 8) & 255) >= 240 && (v & 255) >= 240) {
+                            if (first < 0) first = y;
+                            last = y;
+                            break;
+                        }
+                    }
+                const double white = first < 0 ? 0 : (last - first + 1) * c.scale;
+                EXPECT_GE(white, 10.0) << c.name << ": \"" << b.text << "\" reads at " << white << " pixels";
+            }
+            cairo_surface_destroy(s);
             continue;
         }
         EXPECT_GE(size * c.scale, 13.0) << c.name << " reads at " << size * c.scale << " pixels";
