@@ -818,21 +818,24 @@ TEST(Art, SideModeWordsReadOnTheSmallPhone) {
         } else if (drawing == "art-word") {
             size = e->num("size", 0);
         } else if (drawing == "art-side-board") {
-            // A result board's captions on their ribbons, as drawn: the white
-            // of their capitals (inside the letters' dark rim) 10 pixels high
-            // or more.
+            // A result board's captions on their ribbons, drawn at the
+            // phone's size: the white of their capitals (inside the letters'
+            // dark rim) 10 pixels high or more.
             const std::vector<dgb::CaptionBand> bands = dgb::captionBandsOf(*e);
             ASSERT_EQ(bands.size(), 2u) << c.name;
             std::string error;
-            cairo_surface_t* s = dgb::drawEntry(*e, 1, &error);
+            cairo_surface_t* s = dgb::drawEntry(*e, c.scale, &error);
             ASSERT_NE(s, nullptr) << error;
             cairo_surface_flush(s);
             const int stride = cairo_image_surface_get_stride(s);
             const unsigned char* px = cairo_image_surface_get_data(s);
+            const int sw = cairo_image_surface_get_width(s), sh = cairo_image_surface_get_height(s);
             for (const dgb::CaptionBand& b : bands) {
                 int first = -1, last = -1;
-                for (int y = static_cast<int>(b.y); y < static_cast<int>(b.y + b.h); ++y)
-                    for (int x = static_cast<int>(b.x); x < static_cast<int>(b.x + b.w); ++x) {
+                const int x0 = static_cast<int>(b.x * c.scale), x1 = std::min(sw, static_cast<int>((b.x + b.w) * c.scale));
+                const int y0 = static_cast<int>(b.y * c.scale), y1 = std::min(sh, static_cast<int>((b.y + b.h) * c.scale));
+                for (int y = y0; y < y1; ++y)
+                    for (int x = x0; x < x1; ++x) {
                         const uint32_t v = reinterpret_cast<const uint32_t*>(px + static_cast<size_t>(y) * stride)[x];
                         if (((v >> 16) & 255) >= 240 && ((v >> 8) & 255) >= 240 && (v & 255) >= 240) {
                             if (first < 0) first = y;
@@ -840,7 +843,7 @@ TEST(Art, SideModeWordsReadOnTheSmallPhone) {
                             break;
                         }
                     }
-                const double white = first < 0 ? 0 : (last - first + 1) * c.scale;
+                const double white = first < 0 ? 0 : last - first + 1;
                 EXPECT_GE(white, 10.0) << c.name << ": \"" << b.text << "\" reads at " << white << " pixels";
             }
             cairo_surface_destroy(s);
