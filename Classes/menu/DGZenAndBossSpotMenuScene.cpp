@@ -36,6 +36,8 @@ using DGLand::sel;
 constexpr float kFade = 1.0f;
 // The best time's font on both menus' cards.
 constexpr const char* kBestFont = "SweetNumber17Blank.fnt";
+// The Endless menu's best score.
+constexpr const char* kEndlessBestFont = "SweetNumber30.fnt";
 // The Zen card's best-time plate on the card (its top-left corner), and its
 // time on the plate (top-left), further right in Chinese.
 constexpr CGPoint kZenBestFrameAt{92, 383};
@@ -438,9 +440,10 @@ void DGEndlessLayer::loadEndlessResAsync(OWObject*) {
     DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get();
     DGUserProfileData* data = app && app->profileDoc() ? app->profileDoc()->data() : nullptr;
     if (data && data->endlessSpotBestScore() > 0) {
+        // The best in the game's number style (the top bar's orange digits
+        // with their dark rim), on the baseline of "Best" before it.
         if (OWLabelBMFont* label =
-                OWLabelBMFont::labelWithString(std::to_string(data->endlessSpotBestScore()), "SweetNumber35TimeWhite.fnt")) {
-            label->setColor(owColor3B{0x55, 0x19, 0x00});
+                OWLabelBMFont::labelWithString(std::to_string(data->endlessSpotBestScore()), kEndlessBestFont)) {
             label->setAnchorPoint(CGPointMake(0, 1));
             label->setPositionInPixels(CGPointMake(540, 479));
             addChild(label, 1, kTagBestLabel);

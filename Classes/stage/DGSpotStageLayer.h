@@ -686,13 +686,20 @@ public:
         kTagRecordParticles = 134,
     };
     // The HUD's best line (nodes 165 and 166, two coloured sprites): the text
-    // in "SweetAsCandy" on the front node over a blurred, darkened copy of it
-    // on the shadow node; in Boss play "secsTitle.png" follows the number.
+    // in "SweetAsCandy" on the front node over a dark copy of it grown by a
+    // rim on the shadow node, its digits on the baseline of "Best" beside it;
+    // in Boss play "secsTitle.png" follows the number on the same line.
     void setShadowText(const std::string& text);
+    // The text the best line shows now.
+    const std::string& shadowText() const { return _shadowText; }
+    // Where the baseline of "Best" (node 163) lies, in layout pixels; -1
+    // without the word.
+    float bestWordBaseline() const;
     // Zen on a phone: "Misses" and its icons grown to read, the icons after it.
     void layOutZenMissRowOnPhone();
-    // The best line's font size: 25 in Boss play (34 on phones); in Time Spot
-    // and Endless as large as the "Best" beside it, which a phone shows larger.
+    // The best line's font size: 25 in Boss play (34 on phones), 27 in Time
+    // Spot and Endless (33 on phones): about as large as the "Best" beside
+    // it, which a phone shows larger.
     float shadowTextFontSize() const;
     // The Zen or Boss result of a passed or failed level (one-shot).
     void displayZenOrBossSpotOverStuff(owSeconds);
@@ -919,6 +926,7 @@ private:
     float _universalMoveOffset = 1;
     float _retinaScaleSize = 1;
     int32_t _strokeSizeUniversal = 5;
+    std::string _shadowText;  // what the best line shows
 
     // ----- mode and identity
     int32_t _gameType = 0;

@@ -1,9 +1,11 @@
 // The result screens of the side modes: the Zen and Boss screens (this run's
 // time, the stored best, the record rule, the titles and buttons), the
 // record particles every side mode shares, and the HUD's best line drawn as
-// an orange text over a blurred dark copy of itself.
+// an orange text over a dark copy of itself grown by a rim.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <functional>
 
 #include "DGDigitalWithStroke.h"
 #include "DGSpotStageLayer.h"
@@ -16,15 +18,18 @@
 #include "OWSceneGame.h"
 #include "OWSprite.h"
 #include "OWTexture2DMutable.h"
-#include "OWTextureFilter.h"
 #include "SimpleAudioEngine.h"
 #include "SimpleAudioEngineGame.h"
 #include "UIDevice.h"
 
 namespace {
 
+// The numbers of the result boards: a coloured fill with a dark rim, both
+// from their font, and a white outline round the rim. The outline is drawn
+// by adding up twelve copies of the number, so that any colour but white
+// (or black) would grow lighter towards the digits: the best and this run's
+// number take the same white one.
 constexpr owColor3B kWhite{255, 255, 255};
-constexpr owColor3B kBestOutline{0x43, 0x76, 0x00};
 constexpr int32_t kTagCongratulations = 98;
 
 bool tablet() { return UIDevice::currentDevice()->isTablet(); }
@@ -44,37 +49,56 @@ void showWholeTexture(OWSprite* sprite, OWTexture2D* texture) {
     sprite->setTextureRect(CGRectMake(0, 0, size.width, size.height));
 }
 
-// The blurred copy made five times as dense: a dark halo round the orange
-// text that holds it apart from the wooden bar, not a faint glow.
-OWTexture2DMutable* darkened(OWTexture2DMutable* texture) {
-    if (!texture) return nullptr;
-    const CGSize size = texture->contentSizeInPixels();
-    for (int y = 0; y < static_cast<int>(size.height); ++y)
-        for (int x = 0; x < static_cast<int>(size.width); ++x) {
-            const CGPoint at = CGPointMake(static_cast<float>(x), static_cast<float>(y));
-            owColor4B c = texture->pixelAt(at);
-            if (c.a == 0) continue;
-            auto boost = [](GLubyte v) { return static_cast<GLubyte>(std::min(255, v * 5)); };
-            texture->setPixelAt(at, owColor4B{boost(c.r), boost(c.g), boost(c.b), boost(c.a)});
-        }
-    texture->apply();
-    return texture;
-}
-
 }  // namespace
 
 // ================================================================ the HUD's best line
 
 namespace {
-// The Boss best's font size; a phone draws the stage at about 0.42 of its
-// layout, so its digits are larger there to read 10 points high.
+// The best's font size: about as tall as "Best" beside it, which a phone
+// shows larger (it draws the stage at about 0.42 of its layout): there the
+// digits read 10 points high.
 constexpr float kBossBestSize = 25, kBossBestPhoneSize = 34;
+constexpr float kTimedBestSize = 27, kTimedBestPhoneSize = 33;
+// The art draws "Best" (TimeSpotBestTitle.png) with its baseline this far
+// below its frame's middle, and "secs" (secsTitle.png) with its baseline this
+// far below its frame's top (frame pixels, before the frames' scale).
+constexpr float kBestWordBaseline = 14.5f;
+constexpr float kSecsWordBaseline = 23.8f;
+// The dark copy under the number is its letters grown by a rim of about a
+// twelfth of the size, as the top bar's other numbers have, and drawn at
+// this share of the back node's colour: dark enough to hold the orange
+// apart from the wood.
+constexpr float kBestRimShare = 0.08f;
+constexpr float kBestRimShade = 0.55f;
+
+// An RGBA texture of `w` x `h` texels (content), its texels from `texel`.
+OWTexture2DMutable* rgbaTexture(int w, int h, const std::function<owColor4B(int, int)>& texel) {
+    const uint32_t potW = owNextPowerOfTwo(static_cast<uint32_t>(w)), potH = owNextPowerOfTwo(static_cast<uint32_t>(h));
+    OWTexture2DMutable* t = owMake(new OWTexture2DMutable, [&](OWTexture2DMutable* m) {
+        return m->initWithData(nullptr, kOWPixelFormatRGBA8888, potW, potH,
+                               CGSizeMake(static_cast<float>(w), static_cast<float>(h)));
+    });
+    if (!t) return nullptr;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            t->setPixelAt(CGPointMake(static_cast<float>(x), static_cast<float>(y)), texel(x, y));
+    t->apply();
+    return t;
+}
 }  // namespace
 
 float DGSpotStageLayer::shadowTextFontSize() const {
     if (_gameType != kDGPlayTypeTimeSpot && _gameType != kDGPlayTypeEndless)
         return _gameType == kDGPlayTypeBoss && !isTablet() ? kBossBestPhoneSize : kBossBestSize;
-    return isTablet() ? 30 : 40;
+    return isTablet() ? kTimedBestSize : kTimedBestPhoneSize;
+}
+
+float DGSpotStageLayer::bestWordBaseline() const {
+    OWNode* word = getChildByTag(kTagBestTitle);
+    if (!word) return -1;
+    // "Best" is placed by its middle.
+    const float middle = word->positionInPixels().y + (0.5f - word->anchorPoint().y) * word->contentSizeInPixels().height;
+    return middle - kBestWordBaseline * word->scaleY();
 }
 
 void DGSpotStageLayer::setShadowText(const std::string& text) {
@@ -88,14 +112,56 @@ void DGSpotStageLayer::setShadowText(const std::string& text) {
         std::fprintf(stderr, "stage: the best line's text could not be drawn\n");
         return;
     }
+    _shadowText = text;
+    // The text's ink, laid in a texture of its own: clear of its edges by
+    // the rim and a texel, its digits' foot on the baseline of "Best" beside
+    // it (the texture hangs from the node's top at its place).
+    const CGSize px = shape->contentSizeInPixels();
+    const int sw = static_cast<int>(px.width), sh = static_cast<int>(px.height);
+    auto ink = [&](int x, int y) -> int {
+        if (x < 0 || y < 0 || x >= sw || y >= sh) return 0;
+        return shape->pixelAt(CGPointMake(static_cast<float>(x), static_cast<float>(y))).a;
+    };
+    int x0 = sw, x1 = -1, y0 = sh, y1 = -1;
+    for (int y = 0; y < sh; ++y)
+        for (int x = 0; x < sw; ++x)
+            if (ink(x, y) >= 8) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+    if (x1 < 0) x0 = x1 = y0 = y1 = 0;  // nothing drawn: a texel of room
+    const int rim = std::max(2, static_cast<int>(std::lround(size * kBestRimShare)));
+    const int margin = rim + 1, inkH = y1 - y0 + 1;
+    int top = margin;
+    if (const float baseline = bestWordBaseline(); baseline > 0 && front)
+        top = std::max(margin, static_cast<int>(std::lround(front->positionInPixels().y - baseline)) - inkH);
+    const int w = x1 - x0 + 1 + 2 * margin, h = top + inkH + margin;
+    const int dx = x0 - margin, dy = y0 - top;
     if (front) {
-        OWTexture2D* plain = shape->copyMutable(false);
+        OWTexture2DMutable* fill = rgbaTexture(w, h, [&](int x, int y) {
+            return owColor4B{255, 255, 255, static_cast<GLubyte>(ink(x + dx, y + dy))};
+        });
+        OWTexture2D* plain = fill ? fill->copyMutable(false) : nullptr;
         showWholeTexture(front, plain);
         if (plain) plain->release();
     }
-    if (back) showWholeTexture(back, darkened(OWTextureFilter::blur(shape, 8)));
+    if (back) {
+        // The letters grown by the rim: each texel takes the most ink within
+        // the rim's reach.
+        const auto shade = static_cast<GLubyte>(255 * kBestRimShade);
+        const float reach = (static_cast<float>(rim) + 0.5f) * (static_cast<float>(rim) + 0.5f);
+        showWholeTexture(back, rgbaTexture(w, h, [&](int x, int y) {
+            int most = 0;
+            for (int oy = -rim; oy <= rim; ++oy)
+                for (int ox = -rim; ox <= rim; ++ox)
+                    if (static_cast<float>(ox * ox + oy * oy) <= reach) most = std::max(most, ink(x + dx + ox, y + dy + oy));
+            return owColor4B{shade, shade, shade, static_cast<GLubyte>(most)};
+        }));
+    }
     if (_gameType != kDGPlayTypeBoss) return;
-    // "secs" follows the number.
+    // "secs" follows the number, on the line of "Best".
     OWNode* secs = getChildByTag(kTagSecsTitle);
     DGUserProfileData* data = profile();
     if (!secs || !data) return;
@@ -105,6 +171,11 @@ void DGSpotStageLayer::setShadowText(const std::string& text) {
         // by what the phone's larger digits add to its width.
         const float wider = front ? front->contentSizeInPixels().width * (1 - kBossBestSize / kBossBestPhoneSize) : 0;
         at = CGPointMake(at.x - 2 + wider, at.y + 7);
+    } else if (const float baseline = bestWordBaseline(); baseline > 0) {
+        // A tablet shows "Best" and "secs" at one scale but lays them 14
+        // pixels apart in height where a phone lays them 13 at 1.4 times:
+        // "secs" comes down onto the line of "Best".
+        at.y = baseline + kSecsWordBaseline * secs->scaleY();
     }
     secs->setPositionInPixels(at);
 }
@@ -193,12 +264,12 @@ void DGSpotStageLayer::displayBestTimeAtZenOrBossSpot() {
         const float code = data->getZenSpotBestTime(_currentLevelIndex);
         best = DGDigitalWithStroke::initWithTime(code, "SweetNumber35TimeGreen.fnt",
                                                  CGPointMake(DGZenBoss::zenBestTimeX(code), 428),
-                                                 "SweetNumber35TimeWhite.fnt", kBestOutline, outline);
+                                                 "SweetNumber35TimeWhite.fnt", kWhite, outline);
     } else if (_gameType == kDGPlayTypeBoss) {
         const int32_t seconds = data->getBossSpotBestTime(_currentLevelIndex);
         best = DGDigitalWithStroke::initWithNumber(seconds, "SweetNumber35TimeGreen.fnt",
                                                    CGPointMake(DGZenBoss::bossBestTimeX(seconds), 411),
-                                                   "SweetNumber35TimeWhite.fnt", kBestOutline, outline);
+                                                   "SweetNumber35TimeWhite.fnt", kWhite, outline);
     }
     removeChildByTag(kTagResultBestTime, true);
     if (best) addChild(best, 11, kTagResultBestTime);

@@ -399,9 +399,11 @@ void DGSpotStageLayer::displayCurrentScoreAtTimeAndEndlessSpotOver(owSeconds) {
     const int32_t score = _timeAndEndlessSpotCurrentScore;
     const float x = (score < 10 ? 370.0f : 344.0f) - (isTablet ? 0 : 18);
     removeChildByTag(kTagTimedOverScore, true);
+    // Both numbers of the board in one style: a fill with a dark rim (their
+    // fonts) and a white outline round it.
     if (DGDigitalWithStroke* n =
             DGDigitalWithStroke::initWithNumber(score, "SweetNumber70Yellow.fnt", CGPointMake(x, 463),
-                                                "SweetNumber70White.fnt", owColor3B{0x6B, 0x4A, 0x00}, isTablet ? 7 : 3))
+                                                "SweetNumber70White.fnt", owColor3B{255, 255, 255}, isTablet ? 7 : 3))
         addChild(n, 11, kTagTimedOverScore);
     DGUserProfileData* data = profile();
     const bool timeSpot = _gameType == kDGPlayTypeTimeSpot;
@@ -435,7 +437,7 @@ void DGSpotStageLayer::displayBestScore() {
     removeChildByTag(kTagTimedOverBest, true);
     if (DGDigitalWithStroke* n =
             DGDigitalWithStroke::initWithNumber(best, "SweetNumber50Green.fnt", CGPointMake(x, 437),
-                                                "SweetNumber50White.fnt", owColor3B{0x43, 0x76, 0x00},
+                                                "SweetNumber50White.fnt", owColor3B{255, 255, 255},
                                                 _strokeSizeUniversal))
         // Over the new-record stamp, whose corner a phone lays on a two-digit best.
         addChild(n, 12, kTagTimedOverBest);

@@ -744,11 +744,49 @@ TEST(Art, LetteringOfAPictureIsNotedWithItsCapitalsHeight) {
     EXPECT_LT(small[0].capHeight, 25);
 }
 
+// A result board notes the ribbons its captions stand on, where it draws
+// them: each whole on the board, apart from the other, of its caption's
+// colour (red for the run, green for the best) beside the words.
+TEST(Art, AResultBoardNotesItsCaptionsRibbons) {
+    const dgb::Entry* e = manifest().find("TimeSpotScoreBg.png");
+    ASSERT_NE(e, nullptr);
+    const std::vector<dgb::CaptionBand> bands = dgb::captionBandsOf(*e);
+    ASSERT_EQ(bands.size(), 2u);
+    EXPECT_EQ(bands[0].text, "Pictures");
+    EXPECT_EQ(bands[1].text, "Best");
+    EXPECT_LE(bands[0].x + bands[0].w, bands[1].x);
+    std::string error;
+    cairo_surface_t* s = dgb::drawEntry(*e, 1, &error);
+    ASSERT_NE(s, nullptr) << error;
+    cairo_surface_flush(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    const unsigned char* px = cairo_image_surface_get_data(s);
+    for (size_t i = 0; i < bands.size(); ++i) {
+        const dgb::CaptionBand& b = bands[i];
+        SCOPED_TRACE(b.text);
+        EXPECT_GE(b.x, 0);
+        EXPECT_GE(b.y, 0);
+        EXPECT_LE(b.x + b.w, e->width);
+        EXPECT_LE(b.y + b.h, e->height);
+        // Inside the ribbon's left end, before its words: the ribbon's colour.
+        const uint32_t c = reinterpret_cast<const uint32_t*>(
+            px + static_cast<size_t>(b.y + b.h / 2) * stride)[static_cast<int>(b.x + b.h * 0.3)];
+        const int red = (c >> 16) & 255, green = (c >> 8) & 255;
+        if (i == 0) {
+            EXPECT_GT(red, green + 60) << std::hex << c;
+        } else {
+            EXPECT_GT(green, red + 40) << std::hex << c;
+        }
+    }
+    cairo_surface_destroy(s);
+}
+
 // The side modes' drawn words on the small phone (480 x 320), at the scale a
 // screen shows them there: the Zen and Boss menus' tips (the menus' layer at
 // half size, the Boss tip 1.2 of that), the two-player menu's tips (half
-// size) and the Boss stone's "secs" (half size). Their letters' font is at
-// least 13 pixels, so their capitals reach about 10.
+// size) and the Boss stone's "secs" (half size): their letters' font is at
+// least 13 pixels, so their capitals reach about 10; the result boards'
+// captions, measured as drawn, have white capitals of 10 pixels or more.
 TEST(Art, SideModeWordsReadOnTheSmallPhone) {
     struct Case {
         const char* name;
@@ -780,15 +818,36 @@ TEST(Art, SideModeWordsReadOnTheSmallPhone) {
         } else if (drawing == "art-word") {
             size = e->num("size", 0);
         } else if (drawing == "art-side-board") {
-            // A caption on its ribbon: the ribbon runs from the paper's rim to
-            // the band, its words inside its ends.
-            const double band = e->num("band", 0), cw = e->width * e->num("captionw", 0.36);
-            const double rim = std::max(5.0, std::min(e->width, e->height - e->num("clear", 0)) * 0.05);
-            const double h = e->height - e->num("clear", 0);
-            const double bh = e->arg("captions") == "below" ? band - rim * 0.4
-                                                            : band - (std::max(2.0, h * 0.02) + rim - rim * 0.6);
-            size = std::min(dgb::art::letteringSize(e->arg("left"), cw - bh * 0.3, bh * 0.95),
-                            dgb::art::letteringSize(e->arg("right"), cw - bh * 0.3, bh * 0.95));
+            // A result board's captions on their ribbons, drawn at the
+            // phone's size: the white of their capitals (inside the letters'
+            // dark rim) 10 pixels high or more.
+            const std::vector<dgb::CaptionBand> bands = dgb::captionBandsOf(*e);
+            ASSERT_EQ(bands.size(), 2u) << c.name;
+            std::string error;
+            cairo_surface_t* s = dgb::drawEntry(*e, c.scale, &error);
+            ASSERT_NE(s, nullptr) << error;
+            cairo_surface_flush(s);
+            const int stride = cairo_image_surface_get_stride(s);
+            const unsigned char* px = cairo_image_surface_get_data(s);
+            const int sw = cairo_image_surface_get_width(s), sh = cairo_image_surface_get_height(s);
+            for (const dgb::CaptionBand& b : bands) {
+                int first = -1, last = -1;
+                const int x0 = static_cast<int>(b.x * c.scale), x1 = std::min(sw, static_cast<int>((b.x + b.w) * c.scale));
+                const int y0 = static_cast<int>(b.y * c.scale), y1 = std::min(sh, static_cast<int>((b.y + b.h) * c.scale));
+                for (int y = y0; y < y1; ++y)
+                    for (int x = x0; x < x1; ++x) {
+                        const uint32_t v = reinterpret_cast<const uint32_t*>(px + static_cast<size_t>(y) * stride)[x];
+                        if (((v >> 16) & 255) >= 240 && ((v >> 8) & 255) >= 240 && (v & 255) >= 240) {
+                            if (first < 0) first = y;
+                            last = y;
+                            break;
+                        }
+                    }
+                const double white = first < 0 ? 0 : last - first + 1;
+                EXPECT_GE(white, 10.0) << c.name << ": \"" << b.text << "\" reads at " << white << " pixels";
+            }
+            cairo_surface_destroy(s);
+            continue;
         }
         EXPECT_GE(size * c.scale, 13.0) << c.name << " reads at " << size * c.scale << " pixels";
     }

@@ -100,6 +100,16 @@ protected:
         return label ? label->string() : "";
     }
 
+    // The Endless menu's "Best" and its number read as one line, the number
+    // standing out from the hills behind it.
+    static void expectBestReadsAsOneLine(Endless* menu, const std::string& where) {
+        OWNode* word = child(menu, Endless::kTagBestTitle);
+        OWNode* number = child(menu, Endless::kTagBestLabel);
+        ASSERT_TRUE(word && number) << where;
+        owtest::expectOneLineOfInk({{word}, {number}}, 2.0f, 2.0f, where + ": \"Best\" and its number");
+        owtest::expectTextContrast(number, where + ": the Endless best");
+    }
+
     // The scroll layer's page dots stand on their plate, a socket under
     // each: the plate centred under the row and holding every dot, drawn over
     // the wallpaper and before the scroll layer (which draws its dots last).
@@ -335,6 +345,9 @@ TEST_F(ModeMenus, TheEndlessMenuShowsItsBestOnlyAboveZeroAndStartsEndless) {
     EXPECT_NE(child(best, Endless::kTagBestTitle), nullptr);
     EXPECT_EQ(child(best, Endless::kTagEndless)->positionInPixels().x, 547);
     frame("mode-menus", "tablet-endless");
+    expectBestReadsAsOneLine(best, "tablet");
+    // The number in the game's number style: a light fill in a dark rim.
+    owtest::expectOutlinedNumber({label}, "the Endless best");
     OWMenuItem* go = itemOf(best, Endless::kTagEndless);
     ASSERT_NE(go, nullptr);
     go->activate();
@@ -355,6 +368,7 @@ TEST_F(ModeMenus, PhonesScaleTheEndlessLayoutAndCentreIt) {
         EXPECT_NEAR(e->positionInPixels().x, (win.width - 952.32f * x) / 2, 0.01);
         EXPECT_NEAR(e->positionInPixels().y, (win.height - 714.24f * x) / 2, 0.01);
         frame("mode-menus", kind == OWDeviceKind::Phone ? "phone-endless" : "phone-hd-endless");
+        expectBestReadsAsOneLine(e, kind == OWDeviceKind::Phone ? "phone" : "phone-hd");
         ZB* zen = zenOrBoss(1);
         ASSERT_NE(zen, nullptr);
         frame("mode-menus", kind == OWDeviceKind::Phone ? "phone-zen" : "phone-hd-zen");

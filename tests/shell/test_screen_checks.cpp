@@ -203,4 +203,43 @@ TEST_F(ScreenChecks, PaleTextOnAPaleGroundIsReported) {
     owtest::expectTextContrast(layer, "dark");
 }
 
+// A number is held to the contrast words are held to, by its drawn ink:
+// orange digits on orange-brown wood are reported, the same digits in a
+// dark rim are not. A number lower than the word beside it, or a word at the
+// window's top, stands off its line.
+TEST_F(ScreenChecks, NumbersStandOutByTheirInkAndKeepToTheLineOfTheirWord) {
+    OWLayerColor* wood = OWLayerColor::layerWithColor(owColor4B{200, 140, 80, 255}, 480, 320);
+    layer->addChild(wood);
+    auto number = [&](const std::string& font) {
+        OWLabelBMFont* n = OWLabelBMFont::labelWithString("23", font);
+        EXPECT_NE(n, nullptr);
+        n->setColor(owColor3B{246, 152, 2});
+        n->setAnchorPoint(CGPointMake(0, 0));
+        n->setPosition(CGPointMake(250, 150));
+        wood->addChild(n);
+        return n;
+    };
+    OWLabelBMFont* plain = number(bitmapFont("plain", 40, 2));
+    EXPECT_NONFATAL_FAILURE(owtest::expectTextContrast(wood, "plain", 3.0f), "\"23\" stands");
+    EXPECT_NONFATAL_FAILURE(owtest::expectOutlinedNumber({plain}, "plain"), "is drawn in one colour");
+    wood->removeChild(plain, true);
+    OWLabelBMFont* rimmed = number(bitmapFont("rimmed", 40, 2, 3));
+    owtest::expectTextContrast(wood, "rimmed", 3.0f);
+    owtest::expectOutlinedNumber({rimmed}, "rimmed");
+
+    OWLabelTTF* word = OWLabelTTF::labelWithString("Best", "DejaVuSans-Bold", 30);
+    ASSERT_NE(word, nullptr);
+    word->setAnchorPoint(CGPointMake(1, 0));
+    word->setPosition(CGPointMake(240, 150));
+    wood->addChild(word);
+    // The number laid on the word's foot.
+    const float lift = owtest::inkOf({word}).bounds.origin.y - owtest::inkOf({rimmed}).bounds.origin.y;
+    rimmed->setPosition(CGPointMake(250, 150 + lift));
+    owtest::expectOneLineOfInk({{word}, {rimmed}}, 1.0f, 2.0f, "on one line");
+    rimmed->setPosition(CGPointMake(250, 150 + lift - 5));
+    EXPECT_NONFATAL_FAILURE(owtest::expectOneLineOfInk({{word}, {rimmed}}, 1.0f, 2.0f, "lower"), "off the line");
+    word->setPosition(CGPointMake(240, 290));
+    EXPECT_NONFATAL_FAILURE(owtest::expectOneLineOfInk({{word}}, 1.0f, 2.0f, "at the top"), "reaches the window's top");
+}
+
 }  // namespace

@@ -25,9 +25,9 @@
 #include "OWArray.h"
 #include "OWLabelBMFont.h"
 #include "OWSpriteFrame.h"
-#include "OWTexture2DMutable.h"
 #include "stage_autoplayer.h"
 #include "OWLabelTTF.h"
+#include "dg_art_lettering_checks.h"
 #include "ow_test_screen_checks.h"
 #include "stage_layout_checks.h"
 
@@ -176,6 +176,10 @@ protected:
             EXPECT_GE(drawn[0].heightPx, 10.f) << "the best's digits on the phone";
         }
         owtest::expectReadableText(child(layer, Layer::kTagPicturesDone), "the pictures done");
+        // "Best" and its number read as one line, under the window's top, the
+        // orange digits held apart from the wood by their dark rim.
+        owtest::expectOneLineOfInk({{title}, {front}}, 2.0f, 2.0f, "\"Best\" and its number");
+        owtest::expectNumberContrast({front, back}, "the best", 3.0f);
     }
     // The score screen's mascot and board by their top-left corners; a phone
     // shows both 1.2 times as large about their centres, the mascot 27 px
@@ -205,6 +209,38 @@ protected:
         // The numbers on the board read on the phone.
         for (int32_t tag : {Layer::kTagTimedOverScore, Layer::kTagTimedOverBest})
             if (OWNode* n = child(layer, tag)) owtest::expectReadableText(n, "the score screen's numbers");
+    }
+
+    // The score board as a player reads it: each number clear of its
+    // caption's ribbon and above it, the captions at the board's foot (no
+    // empty half under the values), both numbers in one style and standing
+    // out from the paper, the captions 10 points or more on the phones.
+    void expectScoreBoardReads(OWDeviceKind kind, const std::string& where) {
+        SCOPED_TRACE(where);
+        Layer* layer = stageLayer();
+        auto* board = dynamic_cast<OWSprite*>(child(layer, Layer::kTagTimedOverScoreBg));
+        OWNode* score = child(layer, Layer::kTagTimedOverScore);
+        OWNode* best = child(layer, Layer::kTagTimedOverBest);
+        ASSERT_TRUE(board && score && best);
+        const dgb::Manifest& manifest = owtest::bundleManifest(DG_BUNDLE_MANIFEST);
+        owtest::expectValuesOffCaptionBands(layer, manifest, where);
+        const std::vector<owtest::DrawnCaptionBand> bands = owtest::drawnCaptionBands(board, manifest);
+        ASSERT_EQ(bands.size(), 2u) << "the board's two captions";
+        const CGRect box = owtest::worldRect(board);
+        for (const owtest::DrawnCaptionBand& b : bands) {
+            EXPECT_LE(b.windowRect.origin.y, box.origin.y + box.size.height * 0.4f)
+                << "\"" << b.text << "\" stands high on its board, over an empty foot";
+            for (OWNode* n : {score, best}) {
+                auto* digits = dynamic_cast<DGDigitalWithStroke*>(n);
+                ASSERT_TRUE(digits && digits->normalLabel());
+                EXPECT_GE(owtest::glyphsRect(digits->normalLabel()).origin.y, b.windowRect.origin.y + b.windowRect.size.height)
+                    << digits->normalLabel()->string() << " under the band of \"" << b.text << "\"";
+            }
+        }
+        owtest::expectOneNumberStyle({score, best}, where);
+        owtest::expectTextContrast(score, where);
+        owtest::expectTextContrast(best, where);
+        if (kind != OWDeviceKind::Tablet) owtest::expectReadableArtWords(board, manifest, where);
     }
 
     // Waits for the score screen's run score (tag 170).
@@ -343,12 +379,7 @@ TEST_F(TimedModes, TimeSpotsScoreScreenKeepsARecordAboveTheBestOnlyWithItsStamp)
         }
         // The top bar says the best the screen says: drawn again for a record.
         EXPECT_EQ(hudBest->texture() != bestBefore.get(), c.record);
-        OWTexture2DMutable* shown = owMake(new OWTexture2DMutable, [&](OWTexture2DMutable* t) {
-            return t->initWithString(std::to_string(c.record ? c.pictures : c.best), "SweetAsCandy",
-                                     layer->shadowTextFontSize());
-        });
-        ASSERT_NE(shown, nullptr);
-        EXPECT_EQ(hudBest->contentSize().width, shown->contentSize().width);
+        EXPECT_EQ(layer->shadowText(), std::to_string(c.record ? c.pictures : c.best));
         // Twelve pictures or more earn the bronze clock.
         EXPECT_EQ(achievements().count("Dapplegrove_BronzeClock"), 1u);
         // Play starts another run from a new sequence.
@@ -500,6 +531,7 @@ TEST_F(TimedModes, TheHudsAndTheScoreScreenOnEachDevice) {
             steps(2.5f);
             frame("stage-timed", device + "-" + mode + "-score");
             expectScoreScreenPiecesAtTheirPlaces(kind);
+            expectScoreBoardReads(kind, device + " " + mode + " score board, a new best");
             owtest::expectControlsApartAndInside(layer, device + " " + mode + " score screen");
             // The new-record stamp lies on the board; the best reads over it.
             if (auto* stamp = dynamic_cast<OWSprite*>(child(layer, 130))) {
@@ -542,6 +574,34 @@ TEST_F(TimedModes, TheHudsAndTheScoreScreenOnEachDevice) {
                     EXPECT_FALSE(head.meets(dgtest::contentBox(layer, node))) << "the mascot meets " << tag;
                 }
             }
+        }
+    }
+}
+
+// Without a new best the board is as finished: its seal, no stamp; a one-digit
+// run beside a two-digit best.
+TEST_F(TimedModes, TheScoreBoardsReadAsFinishedWithoutANewBest) {
+    for (OWDeviceKind kind : {OWDeviceKind::Tablet, OWDeviceKind::PhoneHD, OWDeviceKind::Phone}) {
+        const std::string device = UIDevice::nameOfDeviceKind(kind);
+        for (int32_t type : {kDGPlayTypeTimeSpot, kDGPlayTypeEndless}) {
+            const std::string mode = type == kDGPlayTypeTimeSpot ? "timespot" : "endless";
+            SCOPED_TRACE(device + " " + mode);
+            Layer* layer = openRun(type, kind, [](DGUserProfileData* p) {
+                p->setTimeSpotBestScore(23);
+                p->setEndlessSpotBestScore(23);
+            });
+            ASSERT_NE(layer, nullptr);
+            OWRef<Layer> hold(layer);
+            ASSERT_TRUE(waitForPlay());
+            layer->setRunScoreForTesting(9);
+            layer->setTimerForTesting(type == kDGPlayTypeTimeSpot ? 59 : 119);
+            ASSERT_TRUE(waitForScoreScreen());
+            steps(2.5f);
+            frame("stage-timed", device + "-" + mode + "-score-no-new-best");
+            EXPECT_EQ(digitsText(Layer::kTagTimedOverScore), "9");
+            EXPECT_EQ(digitsText(Layer::kTagTimedOverBest), "23");
+            EXPECT_EQ(child(layer, 130), nullptr) << "no stamp without a new best";
+            expectScoreBoardReads(kind, device + " " + mode + " score board");
         }
     }
 }

@@ -14,7 +14,6 @@
 #include "DGUserProfileData.h"
 #include "DGUserProfileDoc.h"
 #include "DGZenBossResults.h"
-#include "OWFontRenderer.h"
 #include "OWLabelBMFont.h"
 #include "OWMenu.h"
 #include "OWSprite.h"
@@ -177,7 +176,18 @@ protected:
         auto* best = dynamic_cast<DGDigitalWithStroke*>(child(Layer::kTagResultBestTime));
         dgtest::expectEvenOutline(layer, run, "this run's time");
         dgtest::expectEvenOutline(layer, best, "the best time");
-        if (layer->gameType() != kDGPlayTypeBoss || !run || !best) return;
+        if (!run || !best) return;
+        // The two times in one style, clear of their captions' ribbons and
+        // standing out from the board (read once it has faded in).
+        auto* timeBoard = dynamic_cast<OWSprite*>(
+            child(layer->gameType() == kDGPlayTypeBoss ? Layer::kTagResultBossTimeBg : Layer::kTagResultZenTimeBg));
+        ASSERT_NE(timeBoard, nullptr);
+        ASSERT_TRUE(stepUntil([&] { return timeBoard->opacity() == 255; }, 1));
+        owtest::expectOneNumberStyle({run, best}, "the two times");
+        owtest::expectValuesOffCaptionBands(layer, owtest::bundleManifest(DG_BUNDLE_MANIFEST), "the pass screen");
+        owtest::expectTextContrast(run, "this run's time");
+        owtest::expectTextContrast(best, "the best time");
+        if (layer->gameType() != kDGPlayTypeBoss) return;
         auto* panel = dynamic_cast<OWSprite*>(child(Layer::kTagResultBossTimeBg));
         ASSERT_NE(panel, nullptr);
         const dgtest::LayoutBox board = dgtest::drawnBox(layer, panel);
@@ -544,36 +554,34 @@ protected:
         owtest::expectArtWordStandsOut(min, name + " \"min\"");
     }
 
-    // Boss's best time is a picture of its digits: their height in the window.
+    // Boss's best time is a picture of its digits: their height in the
+    // window, read from what its front node draws.
     void bestLineReads(const std::string& name) {
         Layer* layer = stageLayer();
         if (layer->gameType() != kDGPlayTypeBoss) return;
         auto* best = dynamic_cast<OWSprite*>(child(Layer::kTagBestShadowFront));
+        auto* back = dynamic_cast<OWSprite*>(child(Layer::kTagBestShadowBack));
+        auto* word = dynamic_cast<OWSprite*>(child(Layer::kTagBestTitle));
         OWNode* secs = child(Layer::kTagSecsTitle);
-        ASSERT_TRUE(best && secs);
+        ASSERT_TRUE(best && back && word && secs);
         ASSERT_TRUE(best->visible() && secs->visible());
-        // The picture is one line of the font: its digits' ink is the share
-        // of the line that the same digits drawn by the font take.
-        OWFont* font = OWFont::customFontWithName("SweetAsCandy", 100);
-        ASSERT_NE(font, nullptr);
-        const CGSize line = font->sizeWithString("20");
-        const auto w = static_cast<uint32_t>(std::ceil(line.width)), h = static_cast<uint32_t>(std::ceil(line.height));
-        std::vector<uint8_t> bitmap(static_cast<size_t>(w) * h, 0);
-        font->drawInRect("20", CGRectMake(0, 0, static_cast<float>(w), static_cast<float>(h)), UILineBreakModeClip,
-                         UITextAlignmentLeft, bitmap.data(), w, h);
-        const float share = owtest::screen_checks::inkRows(bitmap.data(), w, h, 0, 0, static_cast<int>(w),
-                                                           static_cast<int>(h)) / static_cast<float>(h);
-        const float onScreen = owtest::screen_checks::windowLength(best, share * best->contentSize().height);
+        const float onScreen = owtest::inkOf({best}).bounds.size.height;
         if (phone()) {
             EXPECT_GE(onScreen, 10.0f) << name << ": the best time's digits read " << onScreen << " points";
         }
+        // "Best", the number and "secs" read as one line under the window's
+        // top, the orange digits held apart from the wood by their dark rim.
+        owtest::expectOneLineOfInk({{word}, {best}, {secs}}, 2.0f, 2.0f, name + ": the best line");
+        owtest::expectNumberContrast({best, back}, name + ": the best time", 3.0f);
         // The number after "Best" at (190, 760); "secs" at the table's place
         // for the number (on phones 2 pixels left and 7 up), moved on by what
-        // the phones' larger digits add.
+        // the phones' larger digits add; a tablet brings it down onto the line.
         EXPECT_FLOAT_EQ(best->positionInPixels().x, 190);
         EXPECT_FLOAT_EQ(best->positionInPixels().y, 760);
         const float tableX = ZB::bossSecsTitleX(20) + (phone() ? -2.0f : 0.0f);
-        EXPECT_FLOAT_EQ(secs->positionInPixels().y, phone() ? 761 : 754);
+        if (phone()) {
+            EXPECT_FLOAT_EQ(secs->positionInPixels().y, 761);
+        }
         if (phone()) {
             EXPECT_NEAR(secs->positionInPixels().x, tableX + best->contentSizeInPixels().width * (1 - 25.0f / 34),
                         0.01f);

@@ -2,8 +2,9 @@
 // of icons) as a screen shows them: every visible sprite whose picture is a
 // drawn entry of the bundle's manifest, with the capitals of the smallest
 // words on it measured in window points (the entry's lettering through the
-// sprite's scale and every scale above it). The companion of
-// ow_test_screen_checks.h, whose labels are text nodes; this one needs the
+// sprite's scale and every scale above it); and the bands captions stand on
+// (the ribbons of a result board), which no number may cover. The companion
+// of ow_test_screen_checks.h, whose labels are text nodes; this one needs the
 // bundle generator (link dg_bundlegen) and the manifest. Also: a word drawn
 // straight onto a bar stands out from the bar behind it.
 // Header only.
@@ -16,12 +17,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "DGMenuItemScale.h"
+#include "OWLabelBMFont.h"
 #include "Drawing.h"
 #include "Manifest.h"
 #include "OWSprite.h"
@@ -80,14 +83,18 @@ inline const dgb::Manifest& bundleManifest(const std::string& path) {
     return loaded.emplace(path, parsed ? *parsed : dgb::Manifest{}).first->second;
 }
 
-// Every visible sprite under root that shows drawn words.
-inline std::vector<DrawnArtWords> drawnArtWords(OWNode* root, const dgb::Manifest& manifest) {
+// Every visible sprite under root that shows a drawn entry of the manifest
+// which `wanted` accepts: `found` gets the sprite, the node that draws it
+// (itself, or the scaling button that draws it in its own place, without the
+// sprite's transform) and the entry.
+inline void forEachDrawnEntry(OWNode* root, const dgb::Manifest& manifest,
+                              const std::function<bool(const dgb::Entry&)>& wanted,
+                              const std::function<void(OWSprite*, OWNode*, const dgb::Entry&)>& found) {
     using namespace screen_checks;
-    std::vector<DrawnArtWords> out;
-    if (!root) return out;
-    // The pictures with words the caches hold now: frames (a sprite shows
-    // one when it shows its rectangle of a texture of that name: the same
-    // sheet loaded again is another texture object), and whole images.
+    if (!root) return;
+    // The pictures the caches hold now: frames (a sprite shows one when it
+    // shows its rectangle of a texture of that name: the same sheet loaded
+    // again is another texture object), and whole images.
     struct Candidate {
         OWSpriteFrame* frame;  // nullptr: the whole texture (an image entry)
         OWTexture2D* image;
@@ -101,24 +108,19 @@ inline std::vector<DrawnArtWords> drawnArtWords(OWNode* root, const dgb::Manifes
         if (e.kind == "frame") {
             OWSpriteFrame* f = frames->spriteFrameByName(e.name);
             if (!f || !art_checks::sizeMatches(e, f->originalSizeInPixels())) continue;
-            if (art_checks::wordsOf(e).capHeight > 0) candidates.push_back({f, nullptr, &e});
+            if (wanted(e)) candidates.push_back({f, nullptr, &e});
         } else if (OWTexture2D* t = textures->textureForKey(e.name)) {
-            if (art_checks::wordsOf(e).capHeight > 0) candidates.push_back({nullptr, t, &e});
+            if (wanted(e)) candidates.push_back({nullptr, t, &e});
         }
     }
     const CGSize win = OWDirector::sharedDirector()->winSize();
-    // A sprite drawn through `frame` (itself, or the scaling button that
-    // draws it in its own place, without the sprite's transform).
-    auto measure = [&](OWSprite* sprite, OWNode* frame) {
-        if (!sprite->texture() || offScreen(worldRect(frame), win)) return;
+    auto match = [&](OWSprite* sprite, OWNode* drawer) {
+        if (!sprite->texture() || offScreen(worldRect(drawer), win)) return;
         for (const Candidate& c : candidates) {
             if (c.frame ? !(c.frame->rect() == sprite->textureRect()) || !sprite->isFrameDisplayed(c.frame)
                         : c.image != sprite->texture())
                 continue;
-            const art_checks::Words& w = art_checks::wordsOf(*c.entry);
-            // Entry points to the sprite's points, then to the window's.
-            const float perPoint = sprite->contentSize().height / static_cast<float>(c.entry->height);
-            out.push_back({sprite, c.entry->name, w.text, windowLength(frame, static_cast<float>(w.capHeight) * perPoint)});
+            found(sprite, drawer, *c.entry);
             return;
         }
     };
@@ -126,13 +128,96 @@ inline std::vector<DrawnArtWords> drawnArtWords(OWNode* root, const dgb::Manifes
         if (auto* item = dynamic_cast<DGMenuItemScale*>(d.node)) {
             for (OWNode* image : {item->normalImage(), item->toggleImage()}) {
                 auto* sprite = dynamic_cast<OWSprite*>(image);
-                if (sprite && sprite->visible() && sprite->opacity() > 0) measure(sprite, item);
+                if (sprite && sprite->visible() && sprite->opacity() > 0) match(sprite, item);
             }
         } else if (auto* sprite = dynamic_cast<OWSprite*>(d.node); sprite && shown(sprite)) {
-            measure(sprite, sprite);
+            match(sprite, sprite);
         }
     }
+}
+
+// Every visible sprite under root that shows drawn words.
+inline std::vector<DrawnArtWords> drawnArtWords(OWNode* root, const dgb::Manifest& manifest) {
+    using namespace screen_checks;
+    std::vector<DrawnArtWords> out;
+    forEachDrawnEntry(
+        root, manifest, [](const dgb::Entry& e) { return art_checks::wordsOf(e).capHeight > 0; },
+        [&](OWSprite* sprite, OWNode* drawer, const dgb::Entry& e) {
+            const art_checks::Words& w = art_checks::wordsOf(e);
+            // Entry points to the sprite's points, then to the window's.
+            const float perPoint = sprite->contentSize().height / static_cast<float>(e.height);
+            out.push_back({sprite, e.name, w.text, windowLength(drawer, static_cast<float>(w.capHeight) * perPoint)});
+        });
     return out;
+}
+
+// The bands that captions drawn into the art stand on (ribbons, plates):
+// every visible sprite under root showing a drawn entry with any, each band
+// in window points.
+struct DrawnCaptionBand {
+    OWSprite* sprite;
+    std::string frame, text;
+    CGRect windowRect;
+};
+namespace art_checks {
+inline const std::vector<dgb::CaptionBand>& bandsOf(const dgb::Entry& e) {
+    static std::map<const dgb::Entry*, std::vector<dgb::CaptionBand>> cache;
+    auto found = cache.find(&e);
+    if (found == cache.end()) found = cache.emplace(&e, e.maker == "draw" ? dgb::captionBandsOf(e)
+                                                                             : std::vector<dgb::CaptionBand>{}).first;
+    return found->second;
+}
+}  // namespace art_checks
+inline std::vector<DrawnCaptionBand> drawnCaptionBands(OWNode* root, const dgb::Manifest& manifest) {
+    std::vector<DrawnCaptionBand> out;
+    forEachDrawnEntry(
+        root, manifest, [](const dgb::Entry& e) { return !art_checks::bandsOf(e).empty(); },
+        [&](OWSprite* sprite, OWNode* drawer, const dgb::Entry& e) {
+            // Entry points (from the top) to the sprite's points (from the bottom).
+            const CGSize size = sprite->contentSize();
+            const float kx = size.width / static_cast<float>(e.width), ky = size.height / static_cast<float>(e.height);
+            OWNode* frame = drawer == sprite ? static_cast<OWNode*>(sprite) : drawer;
+            for (const dgb::CaptionBand& b : art_checks::bandsOf(e)) {
+                const float x0 = static_cast<float>(b.x) * kx, x1 = static_cast<float>(b.x + b.w) * kx;
+                const float y1 = size.height - static_cast<float>(b.y) * ky, y0 = size.height - static_cast<float>(b.y + b.h) * ky;
+                const CGPoint p = frame->convertToWorldSpace(CGPointMake(x0, y0)), q = frame->convertToWorldSpace(CGPointMake(x1, y1));
+                out.push_back({sprite, e.name, b.text,
+                               CGRectMake(std::min(p.x, q.x), std::min(p.y, q.y), std::fabs(q.x - p.x), std::fabs(q.y - p.y))});
+            }
+        });
+    return out;
+}
+
+// The glyphs a bitmap-font label shows, as one rectangle in window points
+// (its rims and outlines drawn into the font included).
+inline CGRect glyphsRect(OWLabelBMFont* label) {
+    CGRect box = CGRectZero;
+    bool first = true;
+    if (OWArray* kids = label->children())
+        for (OWNode* g : owEach<OWNode>(kids)) {
+            if (!g->visible() || g->contentSize().width <= 0) continue;
+            const CGRect r = worldRect(g);
+            box = first ? r : CGRectUnion(box, r);
+            first = false;
+        }
+    return box;
+}
+
+// No number (a bitmap-font text) under root stands over a band that a
+// caption drawn into the art stands on: a value and its caption lie apart.
+inline void expectValuesOffCaptionBands(OWNode* root, const dgb::Manifest& manifest, const std::string& where) {
+    const std::vector<DrawnCaptionBand> bands = drawnCaptionBands(root, manifest);
+    for (const DrawnText& t : drawnTexts(root)) {
+        auto* label = dynamic_cast<OWLabelBMFont*>(t.node);
+        if (!label) continue;
+        const CGRect glyphs = glyphsRect(label);
+        for (const DrawnCaptionBand& b : bands) {
+            EXPECT_FALSE(screen_checks::overlaps(glyphs, b.windowRect))
+                << where << ": \"" << t.text << "\" stands over the band of \"" << b.text << "\" (" << b.frame
+                << "): " << screen_checks::describe(label) << ", the band at (" << b.windowRect.origin.x << ", "
+                << b.windowRect.origin.y << ") " << b.windowRect.size.width << "x" << b.windowRect.size.height;
+        }
+    }
 }
 
 // No words drawn in the art under root have capitals under minPx window

@@ -9,7 +9,13 @@
 //  - expectReadableText: no such text under a size (10 points by default).
 //  - expectControlsApartAndInside: every button lies whole inside the window
 //    and no two buttons that take taps overlap beyond a hair.
-//  - expectTextContrast: font labels against the drawn window behind them.
+//  - expectTextContrast: font labels against the drawn window behind them,
+//    and numbers (bitmap-font texts, an outlined number with its outline) by
+//    their drawn ink against what lies behind it (expectNumberContrast).
+//  - inkOf: what nodes draw, the window drawn with and without them; from it
+//    expectOneNumberStyle (numbers drawn alike), expectOutlinedNumber (a
+//    light fill in a dark rim) and expectOneLineOfInk (words and numbers on
+//    one baseline, under the window's top).
 // (Words drawn into the art are measured by dg_art_lettering_checks.h.)
 // OW_TEST_PRINT_WORDS=1 in the environment lists every measure.
 // Header only; links the engine (rendering, extensions).
@@ -22,11 +28,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -355,11 +364,165 @@ inline std::vector<uint8_t> drawnWindow() {
     return rgba;
 }
 
+// What some nodes draw: the window drawn with them and with them hidden,
+// compared texel by texel inside `box` (window points; the whole window when
+// empty). A texel is ink where a channel changes by 16 or more; `drawn` and
+// `ground` hold its two colours.
+struct Ink {
+    std::vector<std::array<uint8_t, 3>> drawn, ground;
+    std::vector<std::pair<int, int>> at;  // each texel's window pixel (x, y up)
+    CGRect bounds = CGRectZero;           // the ink's rectangle, window points (y up)
+    bool empty() const { return drawn.empty(); }
+};
+inline Ink inkOf(const std::vector<OWNode*>& parts, CGRect box = CGRectZero) {
+    OWDirector* director = OWDirector::sharedDirector();
+    const CGSize px = director->winSizeInPixels(), win = director->winSize();
+    const int w = static_cast<int>(px.width), h = static_cast<int>(px.height);
+    const float k = px.width / win.width;
+    if (box.size.width <= 0 || box.size.height <= 0) box = CGRectMake(0, 0, win.width, win.height);
+    const std::vector<uint8_t> with = drawnWindow();
+    std::vector<bool> shown;
+    for (OWNode* n : parts) {
+        shown.push_back(n->visible());
+        n->setVisible(false);
+    }
+    const std::vector<uint8_t> without = drawnWindow();
+    for (size_t i = 0; i < parts.size(); ++i) parts[i]->setVisible(shown[i]);
+    Ink ink;
+    const int x0 = std::max(0, static_cast<int>(box.origin.x * k)),
+              x1 = std::min(w, static_cast<int>(std::ceil((box.origin.x + box.size.width) * k))),
+              y0 = std::max(0, static_cast<int>(box.origin.y * k)),
+              y1 = std::min(h, static_cast<int>(std::ceil((box.origin.y + box.size.height) * k)));
+    int ix0 = w, ix1 = -1, iy0 = h, iy1 = -1;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const std::size_t i = (static_cast<std::size_t>(y) * w + x) * 4;
+            int most = 0;
+            for (int c = 0; c < 3; ++c) most = std::max(most, std::abs(int(with[i + c]) - int(without[i + c])));
+            if (most < 16) continue;
+            ink.drawn.push_back({with[i], with[i + 1], with[i + 2]});
+            ink.ground.push_back({without[i], without[i + 1], without[i + 2]});
+            ink.at.emplace_back(x, y);
+            ix0 = std::min(ix0, x), ix1 = std::max(ix1, x), iy0 = std::min(iy0, y), iy1 = std::max(iy1, y);
+        }
+    if (ix1 >= 0) ink.bounds = CGRectMake(ix0 / k, iy0 / k, (ix1 - ix0 + 1) / k, (iy1 - iy0 + 1) / k);
+    return ink;
+}
+
+// How a number stands out: the contrast that a quarter of its ink reaches
+// against what lies behind each texel. A number reads by its strongest part:
+// a dark rim round pale digits, or the digits themselves; a faint halo or a
+// fill close to the ground's colour does not carry it. 0 without ink.
+inline float numberContrast(const Ink& ink) {
+    if (ink.empty()) return 0;
+    std::vector<float> ratios;
+    ratios.reserve(ink.drawn.size());
+    for (std::size_t i = 0; i < ink.drawn.size(); ++i) ratios.push_back(contrastRatio(ink.drawn[i].data(), ink.ground[i].data()));
+    auto quarter = ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 4);
+    std::nth_element(ratios.begin(), quarter, ratios.end(), std::greater<float>());
+    return *quarter;
+}
+
+// A number drawn by `parts` (a label, an outlined number, the sprites of a
+// drawn number) stands out from what lies behind it, at least minRatio : 1
+// by numberContrast. Draws two frames.
+inline void expectNumberContrast(const std::vector<OWNode*>& parts, const std::string& what, float minRatio) {
+    const Ink ink = inkOf(parts);
+    ASSERT_FALSE(ink.empty()) << what << " draws nothing";
+    EXPECT_GE(numberContrast(ink), minRatio) << what << " stands " << numberContrast(ink) << " : 1 from what lies behind it";
+}
+
+// The darkest tenth of what a number draws (its rim, or its digits without
+// one), as one colour: the median of those texels.
+inline std::array<uint8_t, 3> darkestInkOf(OWNode* number) {
+    Ink ink = inkOf({number});
+    if (ink.empty()) return {0, 0, 0};
+    auto luma = [](const std::array<uint8_t, 3>& c) { return 0.2126f * c[0] + 0.7152f * c[1] + 0.0722f * c[2]; };
+    std::sort(ink.drawn.begin(), ink.drawn.end(),
+              [&](const std::array<uint8_t, 3>& a, const std::array<uint8_t, 3>& b) { return luma(a) < luma(b); });
+    const std::size_t tenth = std::max<std::size_t>(1, ink.drawn.size() / 10);
+    std::array<uint8_t, 3> out{};
+    for (int c = 0; c < 3; ++c) {
+        std::vector<uint8_t> v;
+        for (std::size_t i = 0; i < tenth; ++i) v.push_back(ink.drawn[i][c]);
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        out[c] = v[v.size() / 2];
+    }
+    return out;
+}
+
+// The numbers of one board drawn in one style: the darkest part of each
+// (the rim its digits stand in) of one colour, within 32 of each channel,
+// whatever colour each one's digits are.
+inline void expectOneNumberStyle(const std::vector<OWNode*>& numbers, const std::string& where) {
+    SCOPED_TRACE(where);
+    ASSERT_GE(numbers.size(), 2u);
+    for (OWNode* n : numbers) ASSERT_NE(n, nullptr);
+    const std::array<uint8_t, 3> first = darkestInkOf(numbers[0]);
+    for (size_t i = 1; i < numbers.size(); ++i) {
+        const std::array<uint8_t, 3> other = darkestInkOf(numbers[i]);
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_LE(std::abs(int(first[c]) - int(other[c])), 32)
+                << "number " << i << "'s rim (" << int(other[0]) << ", " << int(other[1]) << ", " << int(other[2])
+                << ") against number 0's (" << int(first[0]) << ", " << int(first[1]) << ", " << int(first[2]) << ")";
+        }
+    }
+}
+
+// A number drawn outlined, in the game's number style: inside its ink (the
+// texels whose eight neighbours are ink too, past the antialiased edge) a
+// light fill and a dark rim, their colours (the lightest and the darkest
+// tenth) at least minRatio : 1 apart; a plain number is of one colour.
+inline void expectOutlinedNumber(const std::vector<OWNode*>& parts, const std::string& what, float minRatio = 3.0f) {
+    const Ink ink = inkOf(parts);
+    ASSERT_FALSE(ink.empty()) << what << " draws nothing";
+    std::set<std::pair<int, int>> all(ink.at.begin(), ink.at.end());
+    std::vector<std::array<uint8_t, 3>> inner;
+    for (std::size_t i = 0; i < ink.at.size(); ++i) {
+        bool surrounded = true;
+        for (int dy = -1; dy <= 1 && surrounded; ++dy)
+            for (int dx = -1; dx <= 1 && surrounded; ++dx)
+                surrounded = all.count({ink.at[i].first + dx, ink.at[i].second + dy}) > 0;
+        if (surrounded) inner.push_back(ink.drawn[i]);
+    }
+    ASSERT_GE(inner.size(), 20u) << what << " is too thin to hold a fill and a rim";
+    auto luma = [](const std::array<uint8_t, 3>& c) { return 0.2126f * c[0] + 0.7152f * c[1] + 0.0722f * c[2]; };
+    std::sort(inner.begin(), inner.end(),
+              [&](const std::array<uint8_t, 3>& a, const std::array<uint8_t, 3>& b) { return luma(a) < luma(b); });
+    const std::size_t tenth = std::max<std::size_t>(1, inner.size() / 10);
+    const std::array<uint8_t, 3> dark = inner[tenth / 2], light = inner[inner.size() - 1 - tenth / 2];
+    EXPECT_GE(contrastRatio(light.data(), dark.data()), minRatio)
+        << what << " is drawn in one colour: (" << int(light[0]) << ", " << int(light[1]) << ", " << int(light[2])
+        << ") to (" << int(dark[0]) << ", " << int(dark[1]) << ", " << int(dark[2]) << ")";
+}
+
+// Pieces of one line of words and numbers (each given as the nodes that
+// draw it), read from the drawn window: the foot of each piece's ink within
+// `tolerance` window points of the first's (letters and digits stand on one
+// baseline; a rim under the first piece's foot is what the tolerance allows)
+// and every piece at least `margin` points under the window's top.
+inline void expectOneLineOfInk(const std::vector<std::vector<OWNode*>>& pieces, float tolerance, float margin,
+                               const std::string& what) {
+    SCOPED_TRACE(what);
+    const float top = OWDirector::sharedDirector()->winSize().height;
+    float foot = 0;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const Ink ink = inkOf(pieces[i]);
+        ASSERT_FALSE(ink.empty()) << "piece " << i << " draws nothing";
+        const CGRect r = ink.bounds;
+        if (i == 0) foot = r.origin.y;
+        EXPECT_NEAR(r.origin.y, foot, tolerance) << "piece " << i << " stands off the line of piece 0";
+        EXPECT_LE(r.origin.y + r.size.height, top - margin) << "piece " << i << " reaches the window's top";
+    }
+}
+
 // Every font label under root stands out from what lies behind it: its
 // colour (its letters are white, tinted) against the median colour of the
 // drawn window inside its rectangle (the letters cover the lesser part of
 // it), at least minRatio : 1 (4.5 for small text); but the texts named in
-// `excusedTexts`. Draws a frame to read.
+// `excusedTexts`. Numbers (bitmap-font texts) are held to the same ratio by
+// their drawn ink (expectNumberContrast), an outlined number with its
+// outline. Draws a frame to read, and two more for each number.
 inline void expectTextContrast(OWNode* root, const std::string& where, float minRatio = 4.5f,
                                const std::vector<std::string>& excusedTexts = {}) {
     OWDirector* director = OWDirector::sharedDirector();
@@ -368,8 +531,16 @@ inline void expectTextContrast(OWNode* root, const std::string& where, float min
     const float k = px.width / win.width;
     const std::vector<uint8_t> frame = drawnWindow();
     for (const DrawnText& t : drawnTexts(root)) {
+        if (std::find(excusedTexts.begin(), excusedTexts.end(), t.text) != excusedTexts.end()) continue;
+        if (dynamic_cast<OWLabelBMFont*>(t.node)) {
+            // An outlined number is its label and the outline beside it.
+            OWNode* parent = t.node->parent();
+            OWNode* number = parent && parent->className() == "DGDigitalWithStroke" ? parent : t.node;
+            expectNumberContrast({number}, where + ": \"" + t.text + "\"", minRatio);
+            continue;
+        }
         auto* label = dynamic_cast<OWLabelTTF*>(t.node);
-        if (!label || std::find(excusedTexts.begin(), excusedTexts.end(), t.text) != excusedTexts.end()) continue;
+        if (!label) continue;
         std::vector<uint8_t> channel[3];
         const int x0 = std::max(0, static_cast<int>(t.windowRect.origin.x * k)),
                   x1 = std::min(w, static_cast<int>((t.windowRect.origin.x + t.windowRect.size.width) * k)),

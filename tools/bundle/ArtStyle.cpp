@@ -147,6 +147,15 @@ void LetteringNotes::note(cairo_t* cr, const std::string& text, double capHeight
     currentNotes->notes_.push_back({text, std::hypot(dx, dy)});
 }
 
+void LetteringNotes::noteBand(cairo_t* cr, const std::string& text, double x, double y, double w, double h) {
+    if (!currentNotes) return;
+    double x0 = x, y0 = y, x1 = x + w, y1 = y + h;
+    cairo_user_to_device(cr, &x0, &y0);
+    cairo_user_to_device(cr, &x1, &y1);
+    currentNotes->bands_.push_back(
+        {text, std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0)});
+}
+
 void lettering(cairo_t* cr, const std::string& text, double x, double y, double w, double h, RGB fill, RGB rim, double rimFraction) {
     if (text.empty() || w <= 0 || h <= 0) return;
     cairo_save(cr);

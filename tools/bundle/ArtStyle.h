@@ -79,9 +79,19 @@ public:
     LetteringNotes& operator=(const LetteringNotes&) = delete;
     const std::vector<Note>& notes() const { return notes_; }
     static void note(cairo_t* cr, const std::string& text, double capHeight);
+    // A caption's band (the ribbon or plate its words stand on), noted by
+    // the drawings that lay one: its words and its box on the surface
+    // (device pixels from the top-left corner, every transform applied).
+    struct Band {
+        std::string text;
+        double x, y, w, h;
+    };
+    const std::vector<Band>& bands() const { return bands_; }
+    static void noteBand(cairo_t* cr, const std::string& text, double x, double y, double w, double h);
 
 private:
     std::vector<Note> notes_;
+    std::vector<Band> bands_;
     LetteringNotes* previous_;
 };
 

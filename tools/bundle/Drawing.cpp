@@ -179,19 +179,34 @@ cairo_surface_t* drawEntry(const Entry& e, double scale, std::string* error) {
     return s;
 }
 
+namespace {
+// Outside the generator the art's drawings may not be registered yet.
+void registerDrawingsFor(const Entry& e) {
+    if (findDrawing(e.arg("drawing"))) return;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        registerArtDrawings();
+        registerStageArtDrawings();
+        registerSideModeArtDrawings();
+    });
+}
+}  // namespace
+
 std::vector<LetteringOnPicture> letteringOf(const Entry& e) {
     std::vector<LetteringOnPicture> out;
-    // Outside the generator the art's drawings may not be registered yet.
-    if (!findDrawing(e.arg("drawing"))) {
-        static std::once_flag once;
-        std::call_once(once, [] {
-            registerArtDrawings();
-            registerStageArtDrawings();
-        });
-    }
+    registerDrawingsFor(e);
     art::LetteringNotes notes;
     if (cairo_surface_t* s = drawEntry(e, 1.0, nullptr)) cairo_surface_destroy(s);
     for (const auto& n : notes.notes()) out.push_back({n.text, n.capHeight});
+    return out;
+}
+
+std::vector<CaptionBand> captionBandsOf(const Entry& e) {
+    std::vector<CaptionBand> out;
+    registerDrawingsFor(e);
+    art::LetteringNotes notes;
+    if (cairo_surface_t* s = drawEntry(e, 1.0, nullptr)) cairo_surface_destroy(s);
+    for (const auto& b : notes.bands()) out.push_back({b.text, b.x, b.y, b.w, b.h});
     return out;
 }
 

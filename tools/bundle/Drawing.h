@@ -59,6 +59,13 @@ struct LetteringOnPicture {
     double capHeight;
 };
 std::vector<LetteringOnPicture> letteringOf(const Entry& e);
+// The bands an entry's captions stand on (ribbons, plates), in the entry's
+// points from its top-left corner (empty for a picture without any).
+struct CaptionBand {
+    std::string text;
+    double x, y, w, h;
+};
+std::vector<CaptionBand> captionBandsOf(const Entry& e);
 
 // The manifest of the bundle being made, for drawing steps that draw other
 // entries (an image composed of a sheet's frames); nullptr elsewhere.

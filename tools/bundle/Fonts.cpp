@@ -2,8 +2,10 @@
 
 #include <png.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 #include "Drawing.h"
 #include "OWBMFontMaker.h"
@@ -27,6 +29,36 @@ bool parseColour(const std::string& s, owColor4B& c) {
     unsigned long v = std::strtoul(s.c_str(), nullptr, 16);
     c = {uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v), 255};
     return true;
+}
+
+// A font whose rim lies over the room round its glyphs: its lines, baseline,
+// offsets and advances are those of the same font without a rim, so a label
+// of it laid on the point of a label of the plain font covers that label's
+// glyphs exactly, its rim spilling `rim` pixels round them. The rimmed
+// glyph's picture starts `rim` pixels up and left of the plain one's.
+std::string keepPlainMetrics(const std::string& fnt, int rim) {
+    std::istringstream in(fnt);
+    std::string line, out;
+    while (std::getline(in, line)) {
+        int a = 0, b = 0;
+        unsigned id = 0, x = 0, y = 0, w = 0, h = 0;
+        int xo = 0, yo = 0, adv = 0;
+        char rest[256] = {0};
+        if (std::sscanf(line.c_str(), "common lineHeight=%d base=%d %255[^\n]", &a, &b, rest) == 3) {
+            line = "common lineHeight=" + std::to_string(a - 2 * rim) + " base=" + std::to_string(b - rim) + " " + rest;
+        } else if (std::sscanf(line.c_str(),
+                               "char id=%u x=%u y=%u width=%u height=%u xoffset=%d yoffset=%d xadvance=%d %255[^\n]",
+                               &id, &x, &y, &w, &h, &xo, &yo, &adv, rest) == 9) {
+            char buf[512];
+            // A blank (the space) has no picture: only its advance changes.
+            std::snprintf(buf, sizeof buf,
+                          "char id=%u x=%u y=%u width=%u height=%u xoffset=%d yoffset=%d xadvance=%d %s", id, x, y, w, h,
+                          w ? xo - rim : xo, h ? yo - rim : yo, adv - 2 * rim, rest);
+            line = buf;
+        }
+        out += line + "\n";
+    }
+    return out;
 }
 
 }  // namespace
@@ -77,6 +109,9 @@ bool makeBitmapFont(const Entry& e, const GenOptions& o, Made& out, std::string*
     if (!parseColour(e.arg("rimcolour", "000000"), opt.outlineColor)) return fail(error, "bad rim colour");
     std::string chars = e.arg("chars", "0123456789");
     if (!owDecodeUTF8(chars, opt.characters)) return fail(error, "chars are not UTF-8");
+    // rimover=1: the rim spills over the glyphs' room (keepPlainMetrics).
+    const bool rimOver = e.arg("rimover") == "1";
+    if (rimOver && !(rim > 0)) return fail(error, "rimover needs a rim");
     bool hd = e.arg("hd", "1") != "0";
     int hdScale = hdScaleOf(e, error);
     if (!hdScale) return false;
@@ -91,6 +126,7 @@ bool makeBitmapFont(const Entry& e, const GenOptions& o, Made& out, std::string*
         std::u32string missing;
         if (!owMakeBitmapFont(opt, fnt, page, err, &missing)) return fail(error, err);
         if (!missing.empty()) return fail(error, "the font lacks " + std::to_string(missing.size()) + " of the characters");
+        if (rimOver) fnt = keepPlainMetrics(fnt, opt.outlineWidth);
         Bytes png = encodeRGBA(page.rgba.data(), page.width, page.height);
         if (png.empty()) return fail(error, "cannot encode the page");
         if (pass == 1) {

@@ -1,22 +1,30 @@
 // The side modes' own drawing steps (Zen, Boss, Time Spot, Endless), in the
 // shared style (ArtStyle.h):
 //
-//   art-word          text= size= base= colour= pad=   a word in the numbers' round bold
-//                                       face, no rim, at that font size with its baseline
-//                                       `base` points below the frame's top: laid beside a
-//                                       bitmap-font number of that size at the same top, the
-//                                       two stand on one baseline
+//   art-word          text= size= base= colour= pad= rim= narrow= align=right
+//                                       a word in the numbers' round bold face at that font
+//                                       size with its baseline `base` points below the
+//                                       frame's top: laid beside a bitmap-font number of
+//                                       that size at the same top, the two stand on one
+//                                       baseline; rim: a dark rim of that share of the size
+//                                       and letters lighter at the top (the lettering's
+//                                       look); narrow: squeezed across; align=right: the
+//                                       word ends `pad` points before the frame's right
 //   art-best-plate    tone= icon= iconw= iconcolour=   a small plate for a best time: the
 //                                       sign in the left `iconw` points, the time laid over
 //                                       the rest at run time
-//   art-side-board    clear= band= left= right= leftx= rightx= captionw= seal= sealy= captions=below
+//   art-side-board    clear= band= left= right= leftx= rightx= captionw= rightw= seal= sealy=
+//                     sealr= plaque= captions=below
 //                                       a side mode's result board: a wooden frame round
 //                                       cream paper, each caption on a ribbon over its
-//                                       column (at those shares of the width), or under it
-//                                       with captions=below; clear:
-//                                       points left empty at the top; seal: the share of
-//                                       the width (sealy: of the height) where a round seal
-//                                       marks the spot a record's stamp is pressed on
+//                                       column (at those shares of the width, captionw
+//                                       wide, the right one rightw), or under it with
+//                                       captions=below; clear: points left empty at the
+//                                       top; plaque: the board's height, the frame's rest
+//                                       below it left to the seal; seal: the share of the
+//                                       width (sealy: of the height) where a gold rosette
+//                                       of radius sealr, a trophy on its face, hangs over
+//                                       the board, where a record's stamp is pressed on
 //   art-dots-plate    count= gap= socket= tone=   the plate under a paged menu's dots: a socket
 //                                       `gap` points apart for each dot
 //   art-carrot-head   top=              Endless's mascot: a big smiling carrot with its
@@ -38,17 +46,51 @@ bool word(cairo_t* cr, double w, double h, const Entry& e, std::string* error) {
     const double size = e.num("size", 0), base = e.num("base", 0);
     if (!(size > 0) || !(base > 0 && base <= h)) return fail(error, "art-word: size and base (inside the frame) are needed");
     const RGB c = named(e.arg("colour"), pal::ink);
+    // narrow: the letters squeezed across to that share of their width.
+    const double narrow = e.num("narrow", 1);
+    if (!(narrow >= 0.5 && narrow <= 1)) return fail(error, "art-word: narrow must lie between 0.5 and 1");
+    const double rim = e.num("rim", 0);
+    if (!(rim >= 0 && rim <= 0.3)) return fail(error, "art-word: rim must lie between 0 and 0.3");
     cairo_select_font_face(cr, "Comfortaa", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
     cairo_set_font_size(cr, size);
     cairo_text_extents_t te;
     const std::string text = e.arg("text");
     cairo_text_extents(cr, text.c_str(), &te);
-    // pad: points kept free at the left, a gap after what the word follows.
-    const double pad = std::max(0.0, e.num("pad", 0));
-    if (pad + te.width > w) return fail(error, "art-word: \"" + text + "\" is wider than its frame");
-    cairo_move_to(cr, pad - te.x_bearing, base);
-    set(cr, c);
-    cairo_show_text(cr, text.c_str());
+    {
+        cairo_text_extents_t cap;
+        cairo_text_extents(cr, "H", &cap);
+        LetteringNotes::note(cr, text, cap.height);
+    }
+    // pad: points kept free at the left (at the right with align=right), a
+    // gap after what the word follows or before what follows it; a rim
+    // takes half its width of the room outside the letters.
+    const double pad = std::max(0.0, e.num("pad", 0)), spill = size * rim / 2;
+    const double inkW = te.width * narrow + 2 * spill;
+    if (pad + inkW > w) return fail(error, "art-word: \"" + text + "\" is wider than its frame");
+    const double left = e.arg("align") == "right" ? w - pad - inkW : pad;
+    cairo_save(cr);
+    cairo_translate(cr, left + spill, base);
+    cairo_scale(cr, narrow, 1);
+    cairo_move_to(cr, -te.x_bearing, 0);
+    if (rim > 0) {
+        // The lettering's look: a dark rim, the letters lighter at the top.
+        cairo_text_path(cr, text.c_str());
+        set(cr, pal::ink);
+        cairo_set_line_width(cr, size * rim);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_stroke_preserve(cr);
+        cairo_pattern_t* p = cairo_pattern_create_linear(0, te.y_bearing, 0, 0);
+        const RGB a = lighter(c, 0.3);
+        cairo_pattern_add_color_stop_rgb(p, 0, a.r, a.g, a.b);
+        cairo_pattern_add_color_stop_rgb(p, 1, c.r, c.g, c.b);
+        cairo_set_source(cr, p);
+        cairo_fill(cr);
+        cairo_pattern_destroy(p);
+    } else {
+        set(cr, c);
+        cairo_show_text(cr, text.c_str());
+    }
+    cairo_restore(cr);
     return true;
 }
 
@@ -76,11 +118,48 @@ bool bestPlate(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
     return true;
 }
 
+// The seal of a score board: a gold rosette with two ribbon tails, a trophy
+// on its face, centred at (cx, cy) with radius r.
+void rosette(cairo_t* cr, double cx, double cy, double r) {
+    const double lw = std::max(1.0, r * 0.05);
+    // The tails, hanging apart below the rosette, each cut in a V.
+    for (int side : {-1, 1}) {
+        cairo_save(cr);
+        cairo_translate(cr, cx + side * r * 0.25, cy + r * 0.2);
+        cairo_rotate(cr, side * -0.35);
+        const double tw = r * 0.5, tl = r * 1.25;
+        cairo_move_to(cr, -tw / 2, 0);
+        cairo_line_to(cr, tw / 2, 0);
+        cairo_line_to(cr, tw / 2, tl);
+        cairo_line_to(cr, 0, tl - tw * 0.45);
+        cairo_line_to(cr, -tw / 2, tl);
+        cairo_close_path(cr);
+        body(cr, side < 0 ? pal::red : pal::grass, 0, tl, lw);
+        cairo_restore(cr);
+    }
+    // A pleated ring round a gold face.
+    starPath(cr, cx, cy, r, r * 0.86, 22);
+    body(cr, darker(pal::sun, 0.08), cy - r, cy + r, lw);
+    ellipse(cr, cx, cy, r * 0.72, r * 0.72);
+    body(cr, lighter(pal::sun, 0.2), cy - r * 0.72, cy + r * 0.72, lw);
+    ellipse(cr, cx, cy, r * 0.6, r * 0.6);
+    set(cr, darker(pal::sun, 0.35));
+    cairo_set_line_width(cr, lw * 0.6);
+    cairo_stroke(cr);
+    icon(cr, "trophy", cx - r * 0.5, cy - r * 0.5, r, r, darker(pal::carrot, 0.05));
+}
+
 bool sideBoard(cairo_t* cr, double w, double h, const Entry& e, std::string* error) {
     const double clear = e.num("clear", 0);
     if (!(clear >= 0 && clear < h * 0.9)) return fail(error, "art-side-board: clear must leave part of the height");
     cairo_translate(cr, 0, clear);
     h -= clear;
+    // plaque: the board's own height; the frame's rest below it holds the
+    // seal hanging over the board's lower edge.
+    const double frameH = h;
+    const double plaque = e.num("plaque", h);
+    if (!(plaque > h * 0.2 && plaque <= h)) return fail(error, "art-side-board: plaque must lie inside the frame");
+    h = plaque;
     // A soft shadow, the wooden frame, the paper inside it.
     const double sh = std::max(2.0, h * 0.02), r = std::min(w, h) * 0.14;
     roundRect(cr, sh, sh * 2, w - sh * 2, h - sh * 2, r);
@@ -97,44 +176,39 @@ bool sideBoard(cairo_t* cr, double w, double h, const Entry& e, std::string* err
     cairo_fill_preserve(cr);
     cairo_pattern_destroy(paper);
     outline(cr, std::max(1.0, rim * 0.2));
-    // The seal: where a record's stamp lands, a ring of leaves round a star.
-    if (const double seal = e.num("seal", 0); seal > 0) {
-        const double cx = w * seal, sr = std::min(ph * 0.36, pw * 0.12);
-        const double cy = std::clamp(h * e.num("sealy", 0.55), py + sr, py + ph - sr);
-        ellipse(cr, cx, cy, sr, sr);
-        set(cr, pal::sun, 0.25);
-        cairo_fill_preserve(cr);
-        set(cr, darker(pal::wood, 0.1), 0.55);
-        cairo_set_line_width(cr, std::max(1.0, sr * 0.06));
-        const double dash[] = {sr * 0.18, sr * 0.12};
-        cairo_set_dash(cr, dash, 2, 0);
-        cairo_stroke(cr);
-        cairo_set_dash(cr, nullptr, 0, 0);
-        starPath(cr, cx, cy, sr * 0.55, sr * 0.24);
-        set(cr, darker(pal::sun, 0.15), 0.5);
-        cairo_fill(cr);
-    }
-    // The captions, each on a ribbon along the paper's top edge over its column.
+    // The captions, each on a ribbon along the paper's top edge over its
+    // column, or along its lower edge under it (captions=below).
     const double band = std::clamp(e.num("band", h * 0.25), 8.0, h * 0.5);
-    const double cw = w * std::clamp(e.num("captionw", 0.36), 0.1, 0.5);
+    const double lw = w * std::clamp(e.num("captionw", 0.36), 0.1, 0.5);
+    const double rw = w * std::clamp(e.num("rightw", e.num("captionw", 0.36)), 0.1, 0.5);
     const bool below = e.arg("captions") == "below";
     // Above: from the frame's rim down to the band's foot; below: the band's
     // height resting on the paper's lower edge.
     const double cy = below ? py + ph - band : py - rim * 0.6, bh = below ? band - rim * 0.4 : band - cy;
     // Both captions in one size: the larger that each fits its ribbon.
-    const double size = std::min(letteringSize(e.arg("left"), cw - bh * 0.3, bh * 0.95),
-                                 letteringSize(e.arg("right"), cw - bh * 0.3, bh * 0.95));
-    auto caption = [&](const std::string& text, double centre, RGB c) {
+    const double size = std::min(letteringSize(e.arg("left"), lw - bh * 0.3, bh * 0.95),
+                                 letteringSize(e.arg("right"), rw - bh * 0.3, bh * 0.95));
+    auto caption = [&](const std::string& text, double centre, double cw, RGB c) {
         if (text.empty()) return;
         const double x = std::clamp(w * centre - cw / 2, px, px + pw - cw);
         roundRect(cr, x, cy, cw, bh, bh * 0.4);
         body(cr, c, cy, cy + bh, std::max(1.0, bh * 0.06));
+        LetteringNotes::noteBand(cr, text, x, cy, cw, bh);
         // A one-line box this high letters at `size`.
         const double lh = size / 0.9;
         lettering(cr, text, x + bh * 0.15, cy + (bh - lh) / 2, cw - bh * 0.3, lh, pal::white, pal::ink, 0.12);
     };
-    caption(e.arg("left"), e.num("leftx", 0.28), pal::red);
-    caption(e.arg("right"), e.num("rightx", 0.76), pal::grass);
+    caption(e.arg("left"), e.num("leftx", 0.28), lw, pal::red);
+    caption(e.arg("right"), e.num("rightx", 0.76), rw, pal::grass);
+    // The seal: a gold rosette at those shares of the width and the frame's
+    // height, where a record's stamp is pressed on.
+    if (const double seal = e.num("seal", 0); seal > 0) {
+        const double sr = e.num("sealr", std::min(frameH, w) * 0.24);
+        const double sx = w * seal, sy = frameH * e.num("sealy", 0.55);
+        if (!(sx - sr >= 0 && sx + sr <= w && sy - sr >= 0 && sy + sr * 1.4 <= frameH))
+            return fail(error, "art-side-board: the seal and its tails must lie inside the frame");
+        rosette(cr, sx, sy, sr);
+    }
     return true;
 }
 
