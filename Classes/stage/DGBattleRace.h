@@ -171,7 +171,8 @@ public:
     // came before this stage existed), so it reaches a stage that exists.
     void pause();
     // This side plays on (Continue, the posting panel closed, the
-    // application active again while not in play): the opponent is told.
+    // application active again while not in play): the opponent is told
+    // (unless its request to wait never went).
     // Answers whether play may open: false while the opponent is paused
     // itself (both pressed pause before either heard of the other's), when
     // the stage stays held behind the counting dialog until the opponent's

@@ -591,15 +591,17 @@ TEST_F(StageBattlePause, FocusLostRightAfterAFindEndsInPlayOrInThePauseMenu) {
 // while its fade is still bringing it in: the opponent is asked to wait as
 // soon as its stage is known, however long the window stays away this side
 // sends nothing else (its frames stand still), and back it tells the
-// opponent to go on and plays.
+// opponent to go on and plays; also when it is back before the frame that
+// starts its fade.
 TEST_F(StageBattlePause, ARaceBegunWhileTheWindowIsAwayAsksTheOpponentToWaitAndGoesOnWhenItIsBack) {
-    for (bool madeAway : {true, false}) {
-        SCOPED_TRACE(madeAway ? "made while away" : "away during its fade");
+    enum Case { MadeAway, BackAtOnce, AwayInFade };
+    for (Case c : {MadeAway, BackAtOnce, AwayInFade}) {
+        SCOPED_TRACE(c == MadeAway ? "made while away" : c == BackAtOnce ? "back at once" : "away during its fade");
         ASSERT_TRUE(prepareBattle(OWDeviceKind::Tablet));
-        if (madeAway) {
+        if (c != AwayInFade) {
             app()->resignActive();
             service->startMatch();
-            steps(1.0f);
+            if (c == MadeAway) steps(1.0f);
             EXPECT_EQ(service->sentTypes(), std::vector<int32_t>{12});
             // The opponent's stage has started: its message is read from the run loop.
             service->deliverNow(le({12}));
@@ -616,11 +618,13 @@ TEST_F(StageBattlePause, ARaceBegunWhileTheWindowIsAwayAsksTheOpponentToWaitAndG
         auto* battle = dynamic_cast<DGSpotStageScene*>(DGDapplegroveAppDelegate::get()->spotStageScene());
         ASSERT_NE(battle, nullptr);
         EXPECT_TRUE(battle->layer()->battleRace()->pausedHere());
-        // Away well past the race's 30 s silence limit.
-        const size_t sends = service->sent().size();
-        steps(40.0f);
-        EXPECT_EQ(service->sent().size(), sends);
-        EXPECT_TRUE(lostAlert().empty());
+        if (c != BackAtOnce) {
+            // Away well past the race's 30 s silence limit.
+            const size_t sends = service->sent().size();
+            steps(40.0f);
+            EXPECT_EQ(service->sent().size(), sends);
+            EXPECT_TRUE(lostAlert().empty());
+        }
         app()->becomeActive();
         EXPECT_EQ(service->sentTypes().back(), 6);
         ASSERT_TRUE(runUntil([&] { return pictureInPlay(); }, 15)) << where();
