@@ -587,12 +587,11 @@ void DGBattleRace::close(const std::string& reason) {
 // ================================================================ pauses
 
 void DGBattleRace::pause() {
-    // Once paused the opponent was asked already. The opponent may be
-    // paused too: both then wait for the other. A pause during the
-    // handshake holds nothing of it (it goes on while either side is
-    // paused), only the start of play; but without it an opponent whose
-    // counterpart's frames stand still (a window away as the race began)
-    // would wait in silence until its silence limit closed the battle.
+    // Once paused the opponent was asked already; it may be paused too
+    // (both then wait for the other). A pause holds only the start of play,
+    // not the handshake beneath it. It is taken during the handshake too, so
+    // that an opponent whose counterpart's frames stand still (its window
+    // away as the race began) is told to wait rather than left in silence.
     if (!started_ || lostOpponent_ || pausedHere_ || isOver()) return;
     pausedHere_ = true;
     if (!opponentStageSeen_ && otherPlayerID_.empty()) {
