@@ -99,6 +99,12 @@ void DGScriptedGameService::arriveDuring(int64_t frame, std::vector<uint8_t> byt
     script_.push_back({frame, std::move(bytes), std::move(from), false, true});
 }
 
+void DGScriptedGameService::deliverNow(const std::vector<uint8_t>& bytes, const std::string& from) {
+    if (!match_ || match_->disconnected_) return;
+    OWRef<DGScriptedMatch> keep = match_;
+    if (GKMatchDelegate* to = keep->delegate()) to->matchDidReceiveData(keep.get(), bytes, from);
+}
+
 void DGScriptedGameService::disconnectAt(int64_t frame) { script_.push_back({frame, {}, kOpponentID, true}); }
 
 void DGScriptedGameService::startMatch() {

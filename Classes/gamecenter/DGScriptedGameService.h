@@ -45,6 +45,10 @@ public:
     // step of it (as bytes reach a socket during a long frame): the match
     // reports it waiting unread in that frame and hands it over in the next.
     void arriveDuring(int64_t frame, std::vector<uint8_t> bytes, std::string from = kOpponentID);
+    // A message that arrives at once, outside the frames: as a socket's
+    // bytes are read from the run loop while the director stands still (the
+    // window away). Nothing when no match is running.
+    void deliverNow(const std::vector<uint8_t>& bytes, const std::string& from = kOpponentID);
     // Each message the game sends, as it is sent (it may add deliveries).
     std::function<void(const std::vector<uint8_t>& bytes)> onSend;
     // Starts a match with the scripted opponent and hands it to the wrapper

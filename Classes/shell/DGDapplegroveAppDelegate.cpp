@@ -34,6 +34,7 @@
 #include "OWRemoteNotifications.h"
 #include "OWRunLoop.h"
 #include "OWTexture2D.h"
+#include "OWTransition.h"
 #include "OWUserDefaults.h"
 #include "Quillhaven.h"
 #include "RootViewController.h"
@@ -401,18 +402,30 @@ bool DGDapplegroveAppDelegate::runningSceneIsStage() const {
     return director && dynamic_cast<DGStageSceneLifecycle*>(director->runningScene()) != nullptr;
 }
 
-void DGDapplegroveAppDelegate::checkBackgroundWorks() {
+std::vector<OWRef<OWScene>> DGDapplegroveAppDelegate::lifecycleStages() const {
+    std::vector<OWRef<OWScene>> out;
     OWDirector* director = OWDirector::currentDirector();
-    if (!director) return;
-    if (auto* stage = dynamic_cast<DGStageSceneLifecycle*>(director->runningScene()))
-        stage->saveGameProgressWhenEnterForeground();
+    if (!director) return out;
+    // The running stage, or the one a fade is bringing in (the fade stands
+    // still while the window is away).
+    OWScene* running = director->runningScene();
+    if (auto* fade = dynamic_cast<OWTransitionScene*>(running)) running = fade->inScene();
+    if (dynamic_cast<DGStageSceneLifecycle*>(running)) out.emplace_back(running);
+    // The registered race also before its fade has begun (made as the match
+    // started while the director stood still, its first frame still to come).
+    if (spotStageScene_ && spotStageScene_ != running && dynamic_cast<DGStageSceneLifecycle*>(spotStageScene_))
+        out.emplace_back(spotStageScene_);
+    return out;
+}
+
+void DGDapplegroveAppDelegate::checkBackgroundWorks() {
+    for (const OWRef<OWScene>& scene : lifecycleStages())
+        dynamic_cast<DGStageSceneLifecycle*>(scene.get())->saveGameProgressWhenEnterForeground();
 }
 
 void DGDapplegroveAppDelegate::pauseSceneIfNeed() {
-    OWDirector* director = OWDirector::currentDirector();
-    if (!director) return;
-    if (auto* stage = dynamic_cast<DGStageSceneLifecycle*>(director->runningScene()))
-        stage->pauseSceneWhenEnterForeground();
+    for (const OWRef<OWScene>& scene : lifecycleStages())
+        dynamic_cast<DGStageSceneLifecycle*>(scene.get())->pauseSceneWhenEnterForeground();
 }
 
 void DGDapplegroveAppDelegate::applicationWillResignActive(OWApplication*) {

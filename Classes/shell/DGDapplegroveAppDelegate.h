@@ -94,9 +94,11 @@ public:
     void applicationWillTerminate(OWApplication* application) override;
     void applicationSignificantTimeChange(OWApplication* application) override;
 
-    // A running stage saves its progress.
+    // A running stage saves its progress (a race asks its opponent to wait).
     void checkBackgroundWorks();
-    // A running stage opens its pause menu.
+    // A running stage opens its pause menu (a race not in play goes on).
+    // Both reach a stage still fading in, and the registered race before
+    // its fade has begun.
     void pauseSceneIfNeed();
     // Flip a switch, copy it into the profile and save the profile.
     void musicButtonSwitch();
@@ -326,6 +328,8 @@ private:
     void grantBadgeHint();
     void scheduleWeeklyReminder();
     bool runningSceneIsStage() const;
+    // The stages the application's lifecycle reaches (see pauseSceneIfNeed).
+    std::vector<OWRef<OWScene>> lifecycleStages() const;
     void tellPlayer(const std::string& title, const std::string& message);
 
     OWRef<UIWindow> window_;

@@ -83,6 +83,11 @@ void DGDapplegroveAppDelegate::transitionToSpotStageScene() {
     }
     DGSpotStageScene* battle = DGSpotStageScene::initWithLevelIndex(0, 4);
     spotStageScene_ = battle;
+    // A race that begins while the window is away (the join accepted from
+    // the run loop as the director stands still) starts as a race whose
+    // window has just gone away: the opponent is asked to wait, and coming
+    // back tells it to go on. Its frames, and so its handshake, wait.
+    if (battle && !OWApplication::sharedApplication()->isActive()) battle->saveGameProgressWhenEnterForeground();
     fadeTo(battle);
 }
 

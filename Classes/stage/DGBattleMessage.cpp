@@ -157,7 +157,8 @@ DGBattleVerdict dgJudgeBattleMessage(const DGBattleMessage& message, const DGBat
     reason.clear();
     switch (message.type) {
     case DGBattleMessageType::RandomNumber:
-        if (facts.rolesKnown || !stateIn(s, {kDGBattleStateCreated, kDGBattleStateHandshake})) return notNow("random");
+        if (facts.rolesKnown || !stateIn(facts.playState, {kDGBattleStateCreated, kDGBattleStateHandshake}))
+            return notNow("random");
         if (message.random == facts.ownRandom && facts.tiesSoFar >= kDGBattleMaxTies) {
             reason = "the opponent's random ties ours " + std::to_string(facts.tiesSoFar + 1) + " times";
             return DGBattleVerdict::Close;
@@ -165,7 +166,7 @@ DGBattleVerdict dgJudgeBattleMessage(const DGBattleMessage& message, const DGBat
         return DGBattleVerdict::Accept;
     case DGBattleMessageType::StageSequence:
         if (!facts.rolesKnown || facts.isPlayer1 || facts.sequenceReceived) return notNow("sequence");
-        if (stateIn(s, {kDGBattleStateHandshake, kDGBattleStateRolesKnown, kDGBattleStateLoading}) ||
+        if (stateIn(facts.playState, {kDGBattleStateHandshake, kDGBattleStateRolesKnown, kDGBattleStateLoading}) ||
             (s == kDGBattleStateOver && facts.replayPressed))
             return DGBattleVerdict::Accept;
         return notNow("sequence");
@@ -190,10 +191,11 @@ DGBattleVerdict dgJudgeBattleMessage(const DGBattleMessage& message, const DGBat
         return DGBattleVerdict::Accept;
     case DGBattleMessageType::WaitForPlayer:
         // Also while this side is paused itself: both pressed pause before
-        // either heard of the other's (crossing pauses).
+        // either heard of the other's (crossing pauses). Also during the
+        // handshake: a copy whose window is away as the race begins asks
+        // to be waited for before its frames can answer.
         if (facts.opponentPaused) return notNow("wait");
-        return stateIn(s, {kDGBattleStateLoading, kDGBattleStatePlaying, kDGBattleStatePaused}) ? DGBattleVerdict::Accept
-                                                                                                : notNow("wait");
+        return s != kDGBattleStateOver ? DGBattleVerdict::Accept : notNow("wait");
     case DGBattleMessageType::ContinueToPlayer:
         return facts.opponentPaused && s != kDGBattleStateOver ? DGBattleVerdict::Accept : notNow("continue");
     case DGBattleMessageType::FoundSpot:

@@ -82,6 +82,9 @@ enum : int32_t {
 // What the receiving stage knows when a message arrives.
 struct DGBattleFacts {
     int32_t state = kDGBattleStateCreated;
+    // The state of play beneath a pause (0 to 4, or 11): the handshake goes
+    // on while either side is paused.
+    int32_t playState = kDGBattleStateCreated;
     bool rolesKnown = false;        // the opponent's different random has arrived
     bool isPlayer1 = false;
     bool sequenceReceived = false;  // this battle's sequence is known

@@ -188,6 +188,7 @@ void DGBattleRace::endBattle(bool won) {
 DGBattleFacts DGBattleRace::facts() const {
     DGBattleFacts f;
     f.state = state();
+    f.playState = state_;
     f.pausedHere = pausedHere_;
     f.opponentPaused = opponentPaused_;
     f.lead = ownCount_ - opponentCount_;
@@ -214,6 +215,8 @@ void DGBattleRace::receive(const uint8_t* data, std::size_t size, const std::str
         drop(kDropStranger, "a message from " + playerID.substr(0, 64) + ", who is not the opponent");
         return;
     }
+    // The opponent's stage exists: a pause not yet told goes now.
+    if (std::exchange(waitOwed_, false)) send(DGBattleMessage::plain(DGBattleMessageType::WaitForPlayer));
     // A type no copy sends is dropped whatever its length, logged once a
     // battle for each of 2, 9 and those above 14.
     if (data && size >= 4) {
@@ -417,6 +420,7 @@ void DGBattleRace::tick(float dt) {
     if (!opponentStageSeen_ && host_.raceTakeOpponentStarted()) {
         opponentStageSeen_ = true;
         waited();
+        if (std::exchange(waitOwed_, false)) send(DGBattleMessage::plain(DGBattleMessageType::WaitForPlayer));
         matchStarted();
         if (rolesKnown_ && !isPlayer1_ && !sequenceReceived_) waitFor("picture sequence");
     }
@@ -583,18 +587,25 @@ void DGBattleRace::close(const std::string& reason) {
 // ================================================================ pauses
 
 void DGBattleRace::pause() {
-    // Before the pictures are known there is no play to hold (and the
-    // handshake must go on); once paused the opponent was asked already.
-    // The opponent may be paused too: both then wait for the other.
-    if (lostOpponent_ || pausedHere_ || (state_ != kDGBattleStateLoading && state_ != kDGBattleStatePlaying)) return;
+    // Once paused the opponent was asked already; it may be paused too
+    // (both then wait for the other). A pause holds only the start of play,
+    // not the handshake beneath it. It is taken during the handshake too, so
+    // that an opponent whose counterpart's frames stand still (its window
+    // away as the race began) is told to wait rather than left in silence.
+    if (!started_ || lostOpponent_ || pausedHere_ || isOver()) return;
     pausedHere_ = true;
+    if (!opponentStageSeen_ && otherPlayerID_.empty()) {
+        waitOwed_ = true;
+        return;
+    }
     send(DGBattleMessage::plain(DGBattleMessageType::WaitForPlayer));
 }
 
 bool DGBattleRace::resume() {
     if (lostOpponent_ || isOver() || !pausedHere_) return !heldByPause() && !isOver();
     pausedHere_ = false;
-    send(DGBattleMessage::plain(DGBattleMessageType::ContinueToPlayer));
+    // A request never sent needs no continue.
+    if (!std::exchange(waitOwed_, false)) send(DGBattleMessage::plain(DGBattleMessageType::ContinueToPlayer));
     return !opponentPaused_ && !lostOpponent_;
 }
 

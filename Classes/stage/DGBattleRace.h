@@ -164,10 +164,15 @@ public:
 
     // ---- pauses (either side)
     // This side paused (its pause or camera button, or the application
-    // resigning in play): state 5 and the opponent is asked to wait, once.
+    // resigning, also before play and before the race's handshake has
+    // begun): state 5 and the opponent is asked to wait, once. Before
+    // anything of the opponent's stage is known here the request waits for
+    // its first message (its stage-started message, or its random when that
+    // came before this stage existed), so it reaches a stage that exists.
     void pause();
     // This side plays on (Continue, the posting panel closed, the
-    // application active again while not in play): the opponent is told.
+    // application active again while not in play): the opponent is told
+    // (unless its request to wait never went).
     // Answers whether play may open: false while the opponent is paused
     // itself (both pressed pause before either heard of the other's), when
     // the stage stays held behind the counting dialog until the opponent's
@@ -239,7 +244,7 @@ private:
     // so a picture loaded during a pause is in play once both play on.
     void setState(int32_t s) {
         state_ = s;
-        if (s == kDGBattleStateOver) pausedHere_ = opponentPaused_ = false;
+        if (s == kDGBattleStateOver) pausedHere_ = opponentPaused_ = waitOwed_ = false;
     }
     // Drops a message with `reason`: the first of its kind in a period is
     // logged, the rest counted for the period's line.
@@ -314,7 +319,8 @@ private:
     int rematches_ = 0;
     bool disruptUsed_ = false;           // an item was sent on this picture
     bool disruptTaken_ = false;          // an item from the opponent was taken on this picture
-    bool pausedHere_ = false;            // this side paused (message 5 sent)
+    bool pausedHere_ = false;            // this side paused (message 5 sent, or owed)
+    bool waitOwed_ = false;              // message 5 goes with the opponent's first message
     bool opponentPaused_ = false;        // the opponent paused (its message 5 taken)
     float clock_ = 0;                    // seconds stepped since the race started
     // When the opponent's last pauses came (a ring of the burst's size).

@@ -97,14 +97,18 @@ void DGSpotStageLayer::battleBecameActive() {
         if (_stageStatus != kDGStageStatusPassed && _stageStatus != kDGStageStatusFailed) backToMultiplayerMenu();
         return;
     }
-    if (_battleRace->opponentPaused()) {
-        // The opponent's pause ran on while this side was away.
+    if (_battleRace->opponentPaused() && !_battleRace->pausedHere()) {
+        // The opponent's pause held this side when it went away.
         handlePlayerDisconnected();
     } else if (_battleRace->pausedHere() && !_hasBeenHandledPause && !_battleRace->isOver()) {
         // No pause menu here (before play, or between pictures before the
         // next one has loaded): play goes on, and the opponent is told, so
-        // that neither side stays held.
-        _battleRace->resume();
+        // that neither side stays held. When the opponent went away too
+        // while this side was away (both windows lost focus together), its
+        // pause came in under this side's own and was put by: now this side
+        // waits behind the counting dialog for its continue, as after the
+        // pause menu's Continue in play.
+        if (!_battleRace->resume() && _battleRace->opponentPaused()) displayWaitForPlayerLayer();
     }
     _battleOnlineGameState = _battleRace->state();
 }

@@ -3,12 +3,13 @@
 // plays the match the embedded game service finds over the match transport
 // (its port and time-out from DG_MATCH_PORT and DG_MATCH_TIMEOUT).
 //
-// Usage: battle_peer RESULT_FILE SEED DEVICE TAKES [MATCHES] [SHOTS] [RACES] [PAUSE]
+// Usage: battle_peer RESULT_FILE SEED DEVICE TAKES [MATCHES] [SHOTS] [RACES] [PAUSE] [AWAY]
 //   DEVICE   tablet | phone-hd
 //   TAKES    even | odd: the pictures (counted from 0 in play order) this
 //            copy's player finds at once (0.15 s); on the others it taps only
 //            after 3 s, so the copy that takes the even pictures wins (15 to 14
-//            when both keep pace)
+//            when both keep pace); all | none: every picture at once, or
+//            none (a short race: "all" wins 15 to 0 against "none")
 //   MATCHES  matches to play one after the other (default 1): after each the
 //            copy goes back to the two-player menu and looks for a new match
 //   SHOTS    "shots" writes the preparing screen, the track and the result
@@ -20,6 +21,18 @@
 //            presses pause, waits 4.5 s on the pause menu and presses
 //            Continue; on the race's fifth picture (stage index 4) it waits
 //            (up to 8 s) for the opponent's pause before tapping
+//   AWAY     the window goes away (the application resigns active) and
+//            comes back S seconds later, in the first match:
+//            "join:S"      as soon as the copy looks for a match (it writes
+//                          RESULT_FILE.away then), back S seconds after the
+//                          race has been made
+//            "preparing:S" on the preparing screen once the pictures are
+//                          known, before play: the copy writes
+//                          RESULT_FILE.ready and goes away as soon as
+//                          RESULT_FILE.go exists (checked at the start of a
+//                          frame, before anything of the frame is read), so
+//                          two copies told at once go away before either
+//                          reads the other's pause
 //
 // Frames step the game by exactly 1/60 s, paced to the wall clock, and the
 // run loop's clock is the wall clock: the keep-alives and time-outs of the
@@ -34,7 +47,9 @@
 // spot's package group it shows, "-" when hidden), "heldbyopponent=" what
 // the opponent's first pause did here ("dialog:1,leaves:1,find:0": the
 // counting dialog up, the leaves closed, a tap on the difference not
-// counted; "none" without one), "ownpauseopponentfinds=" the opponent's
+// counted; "none" without one), "heldbeforeplay=1|0" whether the counting
+// dialog held this side before play while the opponent was paused,
+// "ownpauseopponentfinds=" the opponent's
 // finds during this side's own pause ("none" without one), written when the
 // race ends, and
 // "rematch=unavailable" when the result offers no Play;
@@ -45,11 +60,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 
 #include "DGDapplegroveAppDelegate.h"
+#include "OWApplication.h"
 #include "DGLevelPackage.h"
 #include "DGMultiplayerScene.h"
 #include "DGStageTables.h"
@@ -66,11 +83,13 @@ struct PeerArgs {
     uint64_t seed = 1;
     OWDeviceKind device = OWDeviceKind::Tablet;
     std::string deviceName = "tablet";
-    int takes = 0;  // parity of the pictures found at once
+    int takes = 0;  // parity of the pictures found at once (2: all, 3: none)
     int matches = 1;
     bool shots = false;
     int races = 1;
     bool pause = false;
+    std::string awayWhen;  // "join", "preparing" or empty
+    float awaySeconds = 0;
 } gArgs;
 
 const auto gStart = std::chrono::steady_clock::now();
@@ -145,6 +164,12 @@ protected:
         }
         nextFrame_ += std::chrono::microseconds(16667);
         std::this_thread::sleep_until(nextFrame_);
+        if (awayOnGo_ && std::filesystem::exists(gArgs.result + ".go")) {
+            awayOnGo_ = false;
+            OWApplication::sharedApplication()->resignActive();
+            say("window away on the preparing screen");
+            awayFrames_ = static_cast<int>(gArgs.awaySeconds * 60);
+        }
         const auto wall = Clock::now();
         if (wall - nextFrame_ > std::chrono::milliseconds(250)) nextFrame_ = wall;  // a slow machine: no catching up
         const double real = loopBase_ + std::chrono::duration<double>(wall - steadyBase_).count();
@@ -208,6 +233,20 @@ protected:
             ADD_FAILURE() << "the two-player menu did not come up";
             return "none";
         }
+        if (match == 1 && gArgs.awayWhen == "join") {
+            // The window goes away while the copy looks: the race is made
+            // while the director stands still.
+            OWApplication::sharedApplication()->resignActive();
+            say("window away while looking");
+            std::ofstream(gArgs.result + ".away") << "away\n";
+            DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get();
+            if (!pacedUntil([&] { return app && app->spotStageScene() != nullptr; }, 120))
+                ADD_FAILURE() << "no race was made while the window was away";
+            say("the race is made while away");
+            pacedFor(gArgs.awaySeconds);
+            OWApplication::sharedApplication()->becomeActive();
+            say("window back");
+        }
         DGSpotStageLayer* stage = nullptr;
         if (!pacedUntil([&] { return (stage = stageLayer()) && stage->battleRace(); }, 60)) {
             ADD_FAILURE() << "no match found";
@@ -236,8 +275,9 @@ protected:
     std::string playRace(DGSpotStageLayer* stage, int match, int raceNumber, bool rematch) {
         const DGBattleRace* race = stage->battleRace();
         // The rematch's race: its player takes the other half of the pictures.
-        const int takes = (gArgs.takes + raceNumber - 1) % 2;
+        const int takes = gArgs.takes >= 2 ? gArgs.takes : (gArgs.takes + raceNumber - 1) % 2;
         bool preparingShot = raceNumber > 1, trackShot = raceNumber > 1, lastTaken = true, paused = false;
+        bool heldBeforePlay = false, awayDone = match > 1 || raceNumber > 1 || gArgs.awayWhen != "preparing";
         // The opponent's pause as this side saw it, and what its own did to the opponent.
         int heldFrames = 0;
         std::string heldByOpponent = "none", ownPauseOpponentFinds = "none";
@@ -254,6 +294,22 @@ protected:
             if (!preparingShot && stage->getChildByTag(DGSpotStageLayer::kTagTinyBunny2)) {
                 preparingShot = true;
                 shot("preparing");
+            }
+            // Before play: the counting dialog holds this side for the opponent.
+            if (!race->inPlay() && race->opponentPaused() && stage->hasBeenDisplayWarningDialog()) {
+                OWNode* dialog = stage->getChildByTag(DGSpotStageLayer::kTagWaitingDialog);
+                if (dialog && dialog->visible() && !heldBeforePlay) say("held before play by the opponent's pause");
+                heldBeforePlay = heldBeforePlay || (dialog && dialog->visible());
+            }
+            if (!awayDone && race->sequenceKnown() && !race->inPlay() &&
+                stage->getChildByTag(DGSpotStageLayer::kTagBigBunny)) {
+                awayDone = awayOnGo_ = true;
+                std::ofstream(gArgs.result + ".ready") << "ready\n";
+                say("ready to go away");
+            }
+            if (awayFrames_ > 0 && --awayFrames_ == 0) {
+                OWApplication::sharedApplication()->becomeActive();
+                say("window back");
             }
             // A picture opens when its find is still to make.
             const bool taken = race->pictureTaken();
@@ -303,7 +359,7 @@ protected:
             if (gArgs.pause && raceNumber == 1 && race->currentStageIndex() == 4 && heldByOpponent == "none" &&
                 since < 8.0f)
                 continue;
-            if (since >= (picture % 2 == takes ? kQuickFind : kLateFind)) {
+            if (since >= (takes == 2 || picture % 2 == takes ? kQuickFind : kLateFind)) {
                 tapSpot(stage->spotIndexArray().front());
                 say("picture %d tapped at frame %d (%d to %d)", picture, tick, race->ownCount(), race->opponentCount());
                 since = -10;  // one tap a picture
@@ -328,7 +384,8 @@ protected:
             << "\nwins=" << stage->battleWins() << "\nlosses=" << stage->battleLosses() << "\nsequence=";
         for (int i = 0; i < kDGBattleSequenceLength; ++i) out << (i ? "," : "") << race->sequence()[static_cast<size_t>(i)];
         out << "\nrssopenkb=" << rssOpen << "\nrssmaxkb=" << rssMax << "\nlooks=" << looks
-            << "\nheldbyopponent=" << heldByOpponent << "\nownpauseopponentfinds=" << ownPauseOpponentFinds << "\n";
+            << "\nheldbyopponent=" << heldByOpponent << "\nheldbeforeplay=" << heldBeforePlay
+            << "\nownpauseopponentfinds=" << ownPauseOpponentFinds << "\n";
         if (rematch && (end == "won" || end == "lost") && !offered) out << "rematch=unavailable\n";
         out.close();
         if (!rematch || !offered || !(end == "won" || end == "lost")) return end;
@@ -362,6 +419,8 @@ protected:
 
 private:
     bool paced_ = false;
+    bool awayOnGo_ = false;  // the window goes away once told
+    int awayFrames_ = 0;     // frames left until the window is back
     std::chrono::steady_clock::time_point steadyBase_, nextFrame_;
     double loopBase_ = 0;
 };
@@ -378,18 +437,28 @@ TEST_F(BattlePeer, PlaysItsMatches) {
 
 int main(int argc, char** argv) {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: battle_peer RESULT_FILE SEED tablet|phone-hd even|odd [MATCHES] [shots|-] [RACES]\n");
+        std::fprintf(stderr, "usage: battle_peer RESULT_FILE SEED tablet|phone-hd even|odd|all|none [MATCHES] "
+                             "[shots|-] [RACES] [pause|-] [join:S|preparing:S|-]\n");
         return 2;
     }
     gArgs.result = argv[1];
     gArgs.seed = std::strtoull(argv[2], nullptr, 10);
     gArgs.deviceName = argv[3];
     gArgs.device = gArgs.deviceName == "phone-hd" ? OWDeviceKind::PhoneHD : OWDeviceKind::Tablet;
-    gArgs.takes = std::string(argv[4]) == "odd" ? 1 : 0;
+    const std::string takes = argv[4];
+    gArgs.takes = takes == "odd" ? 1 : takes == "all" ? 2 : takes == "none" ? 3 : 0;
     if (argc > 5) gArgs.matches = std::max(1, std::atoi(argv[5]));
     gArgs.shots = argc > 6 && std::string(argv[6]) == "shots";
     if (argc > 7) gArgs.races = std::max(1, std::atoi(argv[7]));
     gArgs.pause = argc > 8 && std::string(argv[8]) == "pause";
+    if (argc > 9) {
+        const std::string away = argv[9];
+        const size_t colon = away.find(':');
+        if (colon != std::string::npos) {
+            gArgs.awayWhen = away.substr(0, colon);
+            gArgs.awaySeconds = std::strtof(away.c_str() + colon + 1, nullptr);
+        }
+    }
     int gtestArgc = 1;
     ::testing::InitGoogleTest(&gtestArgc, argv);
     return RUN_ALL_TESTS();

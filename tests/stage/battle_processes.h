@@ -126,12 +126,23 @@ class GamePeer : public Process {
 public:
     using Process::Process;
     void start(uint64_t seed, const char* device, const char* takes, const std::vector<std::string>& env,
-               int matches = 1, bool shots = false, int races = 1, bool pause = false) {
+               int matches = 1, bool shots = false, int races = 1, bool pause = false, const std::string& away = "-") {
         Process::start(DG_BATTLE_PEER, {file("result.txt"), std::to_string(seed), device, takes,
                                         std::to_string(matches), shots ? "shots" : "-", std::to_string(races),
-                                        pause ? "pause" : "-"},
+                                        pause ? "pause" : "-", away},
                        env);
     }
+    // Waits (bounded) until the copy has written RESULT_FILE.<mark> (its
+    // window away while it looks for a match: "away"; ready to go away on
+    // the preparing screen: "ready").
+    bool waitForMark(const std::string& mark) {
+        const std::string path = file("result.txt." + mark);
+        for (int i = 0; i < 120 * 20 && !std::filesystem::exists(path); ++i)
+            if (exitCode(0) != -2) break;
+        return std::filesystem::exists(path);
+    }
+    // Tells the copy to go away (see battle_peer's AWAY).
+    void go() { std::ofstream(file("result.txt.go")) << "go\n"; }
     // Finds made so far on both sides of the running match (own + opponent's).
     int findsSoFar() const {
         std::istringstream in(readFile(file("result.txt.progress")));

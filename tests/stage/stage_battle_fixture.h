@@ -53,6 +53,14 @@ protected:
     // match with a scripted opponent that leads (player 1) and answers the
     // handshake; `misbehave` may change what it answers.
     bool startBattle(OWDeviceKind kind, int pictures = 3, float settle = 1.5f) {
+        if (!prepareBattle(kind, pictures)) return false;
+        service->startMatch();
+        if (settle <= 0) return runUntil([&] { return stage() != nullptr; }, 5);
+        steps(settle);
+        return stage() != nullptr;
+    }
+    // All of startBattle up to the match's start.
+    bool prepareBattle(OWDeviceKind kind, int pictures = 3) {
         if (!launchForStage(kind)) return false;
         // Picture n of the sequence is package n + 1: two differences of
         // difficulty 1 (ids 1 and 2) and one of difficulty 2 (id 3).
@@ -78,10 +86,7 @@ protected:
             if (m[0] == 7) service->deliverAt(next, le({14}));
         };
         seedRandom();
-        service->startMatch();
-        if (settle <= 0) return runUntil([&] { return stage() != nullptr; }, 5);
-        steps(settle);
-        return stage() != nullptr;
+        return true;
     }
     DGSpotStageLayer* stage() const {
         auto* scene = dynamic_cast<DGSpotStageScene*>(director->runningScene());

@@ -122,7 +122,15 @@ TEST(BattleMessage, EachMessageIsTakenOnlyInTheStatesThatExpectIt) {
         f.ownRandom = 5;
         f.pausedHere = state == kDGBattleStatePaused;
         f.opponentPaused = state == kDGBattleStateOpponentPaused;
+        f.playState = f.pausedHere || f.opponentPaused ? kDGBattleStatePlaying : state;
         f.lead = kDGBattleDisruptLead;
+        return f;
+    };
+    // A pause on either side during the handshake (a window away as the
+    // race began): the state of play beneath it goes on.
+    auto pausedIn = [&](int32_t pause, int32_t play, bool roles, bool p1, bool seq) {
+        DGBattleFacts f = facts(pause, roles, p1, seq);
+        f.playState = play;
         return f;
     };
     // Both sides paused before either heard of the other's pause.
@@ -153,11 +161,19 @@ TEST(BattleMessage, EachMessageIsTakenOnlyInTheStatesThatExpectIt) {
         {"random before our own handshake", DGBattleMessage::randomNumber(9), facts(0, false, false, false), V::Accept},
         {"random once the roles are known", DGBattleMessage::randomNumber(9), facts(2, true, true, false), V::Ignore},
         {"random in play", DGBattleMessage::randomNumber(9), facts(4, true, false, true), V::Ignore},
+        {"random while this side is paused in the handshake", DGBattleMessage::randomNumber(9),
+         pausedIn(kDGBattleStatePaused, kDGBattleStateCreated, false, false, false), V::Accept},
+        {"random while the opponent is paused in the handshake", DGBattleMessage::randomNumber(9),
+         pausedIn(kDGBattleStateOpponentPaused, kDGBattleStateHandshake, false, false, false), V::Accept},
+        {"random during a pause in play", DGBattleMessage::randomNumber(9),
+         pausedIn(kDGBattleStatePaused, kDGBattleStatePlaying, true, false, true), V::Ignore},
         {"sequence to player 2", DGBattleMessage::stageSequence(firstThirty()), facts(2, true, false, false), V::Accept},
         {"sequence to player 1", DGBattleMessage::stageSequence(firstThirty()), facts(2, true, true, true), V::Ignore},
         {"sequence before the roles", DGBattleMessage::stageSequence(firstThirty()), facts(1, false, false, false), V::Ignore},
         {"second sequence", DGBattleMessage::stageSequence(firstThirty()), facts(3, true, false, true), V::Ignore},
         {"sequence in the race", DGBattleMessage::stageSequence(firstThirty()), facts(4, true, false, false), V::Ignore},
+        {"sequence to player 2 while the opponent is paused", DGBattleMessage::stageSequence(firstThirty()),
+         pausedIn(kDGBattleStateOpponentPaused, kDGBattleStateRolesKnown, true, false, false), V::Accept},
         {"sequence after an agreed rematch", DGBattleMessage::stageSequence(firstThirty()), replayed, V::Accept},
         {"sequence after the battle", DGBattleMessage::stageSequence(firstThirty()), facts(11, true, false, false), V::Ignore},
         {"ready while loading", DGBattleMessage::plain(T::GameActive), facts(3, true, true, true), V::Accept},
@@ -170,7 +186,9 @@ TEST(BattleMessage, EachMessageIsTakenOnlyInTheStatesThatExpectIt) {
         {"spot before the sequence", DGBattleMessage::spotIndex(3, 0), facts(2, true, false, false), V::Ignore},
         {"wait in play", DGBattleMessage::plain(T::WaitForPlayer), facts(4, true, true, true), V::Accept},
         {"wait after the battle", DGBattleMessage::plain(T::WaitForPlayer), facts(11, true, true, true), V::Ignore},
-        {"wait before the race", DGBattleMessage::plain(T::WaitForPlayer), facts(1, false, false, false), V::Ignore},
+        {"wait during the handshake", DGBattleMessage::plain(T::WaitForPlayer), facts(1, false, false, false), V::Accept},
+        {"wait before our own handshake", DGBattleMessage::plain(T::WaitForPlayer), facts(0, false, false, false), V::Accept},
+        {"wait once the roles are known", DGBattleMessage::plain(T::WaitForPlayer), facts(2, true, true, false), V::Accept},
         {"wait during our own pause (crossing pauses)", DGBattleMessage::plain(T::WaitForPlayer), facts(5, true, true, true), V::Accept},
         {"a second wait", DGBattleMessage::plain(T::WaitForPlayer), facts(6, true, true, true), V::Ignore},
         {"a second wait while both are paused", DGBattleMessage::plain(T::WaitForPlayer), bothPaused, V::Ignore},
@@ -224,7 +242,7 @@ TEST(BattleMessage, TypesNoCopySendsAreUnusedNotMalformed) {
 
 TEST(BattleMessage, ATieKeptUpForEverClosesTheBattle) {
     DGBattleFacts f;
-    f.state = kDGBattleStateHandshake;
+    f.state = f.playState = kDGBattleStateHandshake;
     f.ownRandom = 42;
     std::string reason;
     for (int ties = 0; ties < kDGBattleMaxTies; ++ties) {

@@ -14,6 +14,7 @@
 #include "OWLabelTTF.h"
 #include "OWMenu.h"
 #include "OWTexture2D.h"
+#include "OWTransition.h"
 #include "stage_battle_fixture.h"
 
 namespace {
@@ -580,6 +581,112 @@ TEST_F(StageBattlePause, FocusLostRightAfterAFindEndsInPlayOrInThePauseMenu) {
         steps(15.0f);
         EXPECT_TRUE(lostAlert().empty());
         EXPECT_TRUE(ownTakes()) << where();
+        TearDown();
+        quickAlerts.clear();
+    }
+}
+
+// A race that begins while the window is away (the join accepted from the
+// run loop while the director stands still), or whose window goes away
+// while its fade is still bringing it in: the opponent is asked to wait as
+// soon as its stage is known, however long the window stays away this side
+// sends nothing else (its frames stand still), and back it tells the
+// opponent to go on and plays; also when it is back before the frame that
+// starts its fade.
+TEST_F(StageBattlePause, ARaceBegunWhileTheWindowIsAwayAsksTheOpponentToWaitAndGoesOnWhenItIsBack) {
+    enum Case { MadeAway, BackAtOnce, AwayInFade };
+    for (Case c : {MadeAway, BackAtOnce, AwayInFade}) {
+        SCOPED_TRACE(c == MadeAway ? "made while away" : c == BackAtOnce ? "back at once" : "away during its fade");
+        ASSERT_TRUE(prepareBattle(OWDeviceKind::Tablet));
+        if (c != AwayInFade) {
+            app()->resignActive();
+            service->startMatch();
+            if (c == MadeAway) steps(1.0f);
+            EXPECT_EQ(service->sentTypes(), std::vector<int32_t>{12});
+            // The opponent's stage has started: its message is read from the run loop.
+            service->deliverNow(le({12}));
+            EXPECT_EQ(service->sentTypes(), (std::vector<int32_t>{12, 5}));
+        } else {
+            service->startMatch();
+            steps(0.3f);
+            ASSERT_NE(dynamic_cast<OWTransitionScene*>(director->runningScene()), nullptr);
+            const size_t sends = service->sent().size();
+            app()->resignActive();
+            ASSERT_EQ(service->sent().size(), sends + 1);
+            EXPECT_EQ(service->sentTypes().back(), 5);
+        }
+        auto* battle = dynamic_cast<DGSpotStageScene*>(DGDapplegroveAppDelegate::get()->spotStageScene());
+        ASSERT_NE(battle, nullptr);
+        EXPECT_TRUE(battle->layer()->battleRace()->pausedHere());
+        if (c != BackAtOnce) {
+            // Away well past the race's 30 s silence limit.
+            const size_t sends = service->sent().size();
+            steps(40.0f);
+            EXPECT_EQ(service->sent().size(), sends);
+            EXPECT_TRUE(lostAlert().empty());
+        }
+        app()->becomeActive();
+        EXPECT_EQ(service->sentTypes().back(), 6);
+        ASSERT_TRUE(runUntil([&] { return pictureInPlay(); }, 15)) << where();
+        EXPECT_EQ(sentCount(5), 1);
+        EXPECT_EQ(sentCount(6), 1);
+        EXPECT_EQ(sentCount(11), 0);
+        EXPECT_TRUE(ownTakes()) << where();
+        EXPECT_TRUE(lostAlert().empty());
+        EXPECT_TRUE(quickAlerts.empty());
+        TearDown();
+        quickAlerts.clear();
+    }
+}
+
+// Both windows losing focus together, before play or right after a find:
+// the opponent's pause comes in while this side is away. The first back
+// tells the other it plays on and waits for it behind the counting dialog
+// (no lost opponent, no message 11); the other's continue opens play.
+TEST_F(StageBattlePause, BothWindowsAwayTogetherWaitBehindTheCountingDialogForTheOther) {
+    for (bool afterFind : {false, true}) {
+        SCOPED_TRACE(afterFind ? "right after a find" : "on the preparing screen");
+        ASSERT_TRUE(startBattle(OWDeviceKind::Tablet, 3, 0));
+        if (afterFind) {
+            ASSERT_TRUE(runUntil([&] { return pictureInPlay(); })) << where();
+            ASSERT_TRUE(tapFirstDifference());
+            step();
+            ASSERT_EQ(race()->ownCount(), 1);
+            ASSERT_EQ(stage()->stageStatus(), kDGStageStatusLoading);
+        } else {
+            ASSERT_TRUE(runUntil([&] {
+                auto* left = dynamic_cast<DGStageBaseLayer*>(stage()->getChildByTag(stage()->currentLeftSpotLayerTag()));
+                return race()->sequenceKnown() && left && left->spotCount() > 0 &&
+                       stage()->getChildByTag(DGSpotStageLayer::kTagBigBunny) != nullptr;
+            }, 5)) << where();
+            ASSERT_FALSE(race()->inPlay());
+        }
+        app()->resignActive();
+        EXPECT_EQ(service->sentTypes().back(), 5);
+        service->deliverNow(le({5}));
+        steps(2.0f);
+        app()->becomeActive();
+        EXPECT_EQ(service->sentTypes().back(), 6);
+        EXPECT_EQ(sentCount(11), 0);
+        EXPECT_FALSE(race()->lostOpponent());
+        ASSERT_TRUE(runUntil([&] { return waitingDialogUp(); }, 2)) << where();
+        EXPECT_EQ(dialogText(), waitingText("WaitingForPlayer", 10));
+        steps(3.0f);
+        EXPECT_TRUE(stage()->isLeavesClosed());
+        EXPECT_FALSE(pictureTakesTouches());
+        EXPECT_EQ(stage()->getChildByTag(DGSpotStageLayer::kTagPausedTitle), nullptr);
+        EXPECT_TRUE(lostAlert().empty());
+        // The other is back: the dialog goes and play opens (on the next picture after a find).
+        service->deliverAt(service->frame() + 1, le({6}));
+        if (afterFind) service->deliverAt(service->frame() + 2, le({4, 1, 1}));
+        ASSERT_TRUE(runUntil([&] { return !waitingDialogUp(); }, 2));
+        ASSERT_TRUE(runUntil([&] { return race()->currentStageIndex() == (afterFind ? 1 : 0) && pictureInPlay(); }, 10))
+            << where();
+        EXPECT_TRUE(ownTakes()) << where();
+        EXPECT_EQ(sentCount(5), 1);
+        EXPECT_EQ(sentCount(6), 1);
+        EXPECT_EQ(sentCount(11), 0);
+        EXPECT_TRUE(lostAlert().empty());
         TearDown();
         quickAlerts.clear();
     }

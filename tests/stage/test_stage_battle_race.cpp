@@ -108,6 +108,8 @@ struct Pair {
     RecordingHost hostA, hostB;
     std::deque<std::vector<uint8_t>> toA, toB;
     DGBattleRace a, b;
+    // A's window is away: its frames stand still (messages still arrive).
+    bool aAway = false;
     Pair(uint32_t randomA, uint32_t randomB) : a(hostA, randomA), b(hostB, randomB) {
         hostA.race = &a;
         hostB.race = &b;
@@ -128,9 +130,9 @@ struct Pair {
         };
         deliver(toA, a, "B");
         deliver(toB, b, "A");
-        hostA.answerLoad();
+        if (!aAway) hostA.answerLoad();
         hostB.answerLoad();
-        a.tick(kFrame);
+        if (!aAway) a.tick(kFrame);
         b.tick(kFrame);
     }
     void frames(int n) {
@@ -922,6 +924,60 @@ TEST(BattleRace, CrossingPausesHoldBothSidesUntilBothPlayOn) {
     EXPECT_EQ(p.a.opponentCount(), 1);
     EXPECT_TRUE(p.hostA.log.empty()) << p.hostA.log.front();
     EXPECT_TRUE(p.hostB.log.empty()) << p.hostB.log.front();
+}
+
+// A race that begins while this side's window is away (its frames stand
+// still, so its handshake cannot answer): the opponent is asked to wait as
+// soon as its stage is known here, whichever stage came first, takes the
+// handshake on meanwhile and holds behind its counting dialog instead of
+// its 30 s silence; back in time, this side tells it to go on and both
+// play. Away past the dialog's count the opponent gives up as on any pause.
+TEST(BattleRace, ARaceBegunWhileThisSideIsAwayHoldsTheOpponentUntilItIsBack) {
+    for (bool awayFirst : {true, false}) {
+        SCOPED_TRACE(awayFirst ? "this stage first" : "the opponent's stage first");
+        DGRandom::seed(9);
+        Pair p(9, 4);
+        p.aAway = true;
+        if (!awayFirst) {
+            // Before this stage exists only the delegate's mark of it stays.
+            p.b.start();
+            p.toA.clear();
+        }
+        p.a.start();
+        p.a.pause();
+        // Nothing of the opponent's stage is known here yet: the request waits for its first message.
+        EXPECT_EQ(p.hostA.sent, std::vector<int32_t>{12});
+        if (awayFirst) p.b.start();
+        ASSERT_TRUE(p.runUntil([&] { return p.hostA.count(5) == 1; }, 10)) << p.hostA.sent.size();
+        EXPECT_EQ(p.hostA.sent, (std::vector<int32_t>{12, 5}));
+        // Away for 10 s (the silence limit would have gone by the dialog's count at 30 s).
+        p.frames(10 * 60);
+        EXPECT_TRUE(p.b.opponentPaused());
+        EXPECT_TRUE(p.hostB.has("dialog:10:WaitingForPlayer"));
+        EXPECT_FALSE(p.b.lostOpponent());
+        EXPECT_FALSE(p.b.inPlay());
+        // The opponent's random came in meanwhile.
+        EXPECT_TRUE(p.a.rolesKnown());
+        p.aAway = false;
+        EXPECT_TRUE(p.a.resume());
+        EXPECT_EQ(p.hostA.sent.back(), 6);
+        ASSERT_TRUE(p.runUntil([&] { return p.a.inPlay() && p.b.inPlay(); }, 10 * 60));
+        EXPECT_TRUE(p.hostB.has("dialogGone"));
+        EXPECT_TRUE(p.a.isPlayer1());
+        EXPECT_EQ(p.a.sequence(), p.b.sequence());
+        EXPECT_TRUE(p.hostA.log.empty()) << p.hostA.log.front();
+        EXPECT_TRUE(p.hostB.log.empty()) << p.hostB.log.front();
+    }
+    // Away past the count.
+    DGRandom::seed(9);
+    Pair p(9, 4);
+    p.aAway = true;
+    p.a.start();
+    p.a.pause();
+    p.b.start();
+    ASSERT_TRUE(p.runUntil([&] { return p.b.lostOpponent(); }, static_cast<int>(11 * kDGBattleCountStep * 60)));
+    EXPECT_TRUE(p.hostB.has("lostOpponent"));
+    EXPECT_FALSE(p.hostB.logged("battle: no "));
 }
 
 // A crossing pause held past the count loses the opponent as any pause does.

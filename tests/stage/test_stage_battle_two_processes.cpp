@@ -103,6 +103,61 @@ TEST_F(BattleTwoProcesses, BothCopiesPressPlayAndRaceAgainWithTheTallyKept) {
     }
 }
 
+// A window away as the race begins or before play, the other copy's too:
+// both copies still decide the race between them, with one winner at 15,
+// and neither closes it before then.
+void expectDecidedAlike(const GamePeer& x, const GamePeer& y) {
+    const auto a = x.results(), b = y.results();
+    ASSERT_EQ(a.size(), 1u) << x.log() << y.log();
+    ASSERT_EQ(b.size(), 1u) << y.log() << x.log();
+    ASSERT_TRUE((a[0].at("end") == "won" && b[0].at("end") == "lost") ||
+                (a[0].at("end") == "lost" && b[0].at("end") == "won"))
+        << a[0].at("end") << " / " << b[0].at("end") << "\n" << x.log() << y.log();
+    EXPECT_EQ(a[0].at("own"), b[0].at("opponent"));
+    EXPECT_EQ(a[0].at("opponent"), b[0].at("own"));
+    EXPECT_EQ((a[0].at("end") == "won" ? a[0] : b[0]).at("own"), "15");
+    for (const GamePeer* p : {&x, &y}) {
+        const std::string log = p->log();
+        EXPECT_EQ(log.substr(0, log.find("match 1 race 1 decided")).find("battle: "), std::string::npos) << log;
+    }
+}
+
+// The host's window goes away while it looks for a match, and the other
+// copy joins: the race is made while the host's director stands still. The
+// joining copy is told to wait (its counting dialog holds it before play,
+// rather than a silence it can only take for a lost opponent), and once the
+// host's window is back the race goes on.
+TEST_F(BattleTwoProcesses, ARaceJoinedWhileTheHostsWindowIsAwayGoesOnWhenItIsBack) {
+    GamePeer ann(dir_, "ann"), bob(dir_, "bob");
+    ann.start(17, "phone-hd", "all", env("local:ann", "Ann"), 1, false, 1, false, "join:5");
+    ASSERT_TRUE(ann.waitForMark("away")) << ann.log();
+    bob.start(28, "tablet", "none", env("local:bob", "Bob"));
+    EXPECT_EQ(ann.exitCode(240), 0) << ann.log();
+    EXPECT_EQ(bob.exitCode(60), 0) << bob.log();
+    expectDecidedAlike(ann, bob);
+    ASSERT_EQ(bob.results().size(), 1u);
+    EXPECT_EQ(bob.results()[0].at("heldbeforeplay"), "1") << bob.log();
+}
+
+// Both windows go away together on the preparing screen, each before it
+// reads the other's pause: the first back tells the other it plays on and
+// waits behind the counting dialog until the other is back too; then they
+// race.
+TEST_F(BattleTwoProcesses, BothWindowsAwayBeforePlayRaceOnOnceBothAreBack) {
+    GamePeer ann(dir_, "ann"), bob(dir_, "bob");
+    ann.start(19, "tablet", "all", env("local:ann", "Ann"), 1, false, 1, false, "preparing:3");
+    bob.start(29, "tablet", "none", env("local:bob", "Bob"), 1, false, 1, false, "preparing:8");
+    ASSERT_TRUE(ann.waitForMark("ready")) << ann.log();
+    ASSERT_TRUE(bob.waitForMark("ready")) << bob.log();
+    ann.go();
+    bob.go();
+    EXPECT_EQ(ann.exitCode(240), 0) << ann.log();
+    EXPECT_EQ(bob.exitCode(60), 0) << bob.log();
+    expectDecidedAlike(ann, bob);
+    ASSERT_EQ(ann.results().size(), 1u);
+    EXPECT_EQ(ann.results()[0].at("heldbeforeplay"), "1") << ann.log() << bob.log();
+}
+
 TEST_F(BattleTwoProcesses, ACopyKilledInTheRaceLeavesTheOtherOnTheLostOpponentAlert) { raceAndLoseTheOther(SIGKILL); }
 
 // A stopped copy says nothing more, keep-alives included: the match gives it up after its time-out.
