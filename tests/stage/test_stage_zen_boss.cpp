@@ -187,6 +187,7 @@ protected:
         owtest::expectValuesOffCaptionBands(layer, owtest::bundleManifest(DG_BUNDLE_MANIFEST), "the pass screen");
         owtest::expectTextContrast(run, "this run's time");
         owtest::expectTextContrast(best, "the best time");
+        expectBoardReadsAsTwoColumns(timeBoard, run, best);
         if (layer->gameType() != kDGPlayTypeBoss) return;
         auto* panel = dynamic_cast<OWSprite*>(child(Layer::kTagResultBossTimeBg));
         ASSERT_NE(panel, nullptr);
@@ -199,6 +200,48 @@ protected:
         EXPECT_LE(board.y1 - numbers.y1, numbers.height()) << "empty board above the times";
         // Below the times the board holds their captions, a band of 52 px.
         EXPECT_LE(numbers.y0 - board.y0, numbers.height() + 52) << "empty board below the times";
+    }
+
+    // The time board as two columns: the red ribbon of "Your time" and the
+    // green one of "Best" held apart by a clear gap (not one two-coloured
+    // bar), and each time's coloured digits at least as tall as the captions'
+    // capitals, over 12 points on a phone's 480x320 window.
+    void expectBoardReadsAsTwoColumns(OWSprite* board, DGDigitalWithStroke* run, DGDigitalWithStroke* best) {
+        Layer* layer = stageLayer();
+        const dgb::Manifest& manifest = owtest::bundleManifest(DG_BUNDLE_MANIFEST);
+        std::vector<CGRect> ribbons;
+        for (const owtest::DrawnCaptionBand& b : owtest::drawnCaptionBands(layer, manifest))
+            if (b.sprite == board) ribbons.push_back(b.windowRect);
+        ASSERT_EQ(ribbons.size(), 2u);
+        std::sort(ribbons.begin(), ribbons.end(), [](CGRect a, CGRect b) { return a.origin.x < b.origin.x; });
+        const float boardW = owtest::worldRect(board).size.width;
+        const float gap = ribbons[1].origin.x - (ribbons[0].origin.x + ribbons[0].size.width);
+        EXPECT_GE(gap, boardW * 0.03f) << "the two ribbons " << gap << " points apart on a board " << boardW << " wide";
+        float captions = 0;
+        for (const owtest::DrawnArtWords& w : owtest::drawnArtWords(layer, manifest))
+            if (w.sprite == board) captions = w.heightPx;
+        ASSERT_GT(captions, 0);
+        const bool phone = director->winSize().width < 500;
+        for (DGDigitalWithStroke* time : {run, best}) {
+            // The digits' fill: the strongly coloured texels, inside the dark
+            // rim and the white outline.
+            const owtest::Ink ink = owtest::inkOf({time});
+            const float k = director->winSizeInPixels().width / director->winSize().width;
+            int y0 = std::numeric_limits<int>::max(), y1 = std::numeric_limits<int>::min();
+            for (std::size_t i = 0; i < ink.drawn.size(); ++i) {
+                const auto& c = ink.drawn[i];
+                if (std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]}) < 100) continue;
+                y0 = std::min(y0, ink.at[i].second);
+                y1 = std::max(y1, ink.at[i].second);
+            }
+            ASSERT_LE(y0, y1) << text(time);
+            const float digits = static_cast<float>(y1 - y0 + 1) / k;
+            EXPECT_GE(digits, captions) << "\"" << text(time) << "\" reads " << digits << " points, its captions "
+                                        << captions;
+            if (phone) {
+                EXPECT_GE(digits, 12.5f) << "\"" << text(time) << "\" reads " << digits << " points on a phone";
+            }
+        }
     }
 
     // Presses a result screen's button once it has popped in.
