@@ -56,6 +56,9 @@ struct StageGame {
         app->setDelegate(delegate.get());
         if (!delegate->applicationDidFinishLaunchingWithOptions(app, OWPlistValue()) || delegate->launchFailed())
             return false;
+        // Active, as the run loop makes it once launched: a race begun in
+        // an inactive application waits for it to come back.
+        app->becomeActive();
         OWDirector* director = OWDirector::currentDirector();
         if (!director) return false;
         // Frames are drawn here, each 1/60 s after the last.
