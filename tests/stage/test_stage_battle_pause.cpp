@@ -64,6 +64,13 @@ protected:
         auto* left = dynamic_cast<DGStageBaseLayer*>(stage()->getChildByTag(stage()->currentLeftSpotLayerTag()));
         return left && left->isTouchEnabled();
     }
+    // The first picture is built, its differences known, under the
+    // preparing screen (its big bunny up).
+    bool firstPictureBuiltUnderThePreparingScreen() const {
+        auto* left = dynamic_cast<DGStageBaseLayer*>(stage()->getChildByTag(stage()->currentLeftSpotLayerTag()));
+        return race()->sequenceKnown() && left && left->spotCount() > 0 &&
+               stage()->getChildByTag(DGSpotStageLayer::kTagBigBunny) != nullptr;
+    }
     bool pauseButtonEnabled() const {
         auto* menu = dynamic_cast<OWMenu*>(stage()->getChildByTag(DGSpotStageLayer::kTagPause));
         return menu && menu->isTouchEnabled();
@@ -490,11 +497,7 @@ TEST_F(StageBattlePause, AnOpponentsPauseBeforePlayOnlyHoldsTheStart) {
             ASSERT_TRUE(runUntil(go, 8)) << where();
         } else {
             // The first picture is built under the preparing screen.
-            ASSERT_TRUE(runUntil([&] {
-                auto* left = dynamic_cast<DGStageBaseLayer*>(stage()->getChildByTag(stage()->currentLeftSpotLayerTag()));
-                return race()->sequenceKnown() && left && left->spotCount() > 0 &&
-                       stage()->getChildByTag(DGSpotStageLayer::kTagBigBunny) != nullptr;
-            }, 5)) << where();
+            ASSERT_TRUE(runUntil([&] { return firstPictureBuiltUnderThePreparingScreen(); }, 5)) << where();
             ASSERT_FALSE(race()->inPlay());
         }
         service->deliverAt(service->frame() + 1, le({5}));
@@ -654,11 +657,7 @@ TEST_F(StageBattlePause, BothWindowsAwayTogetherWaitBehindTheCountingDialogForTh
             ASSERT_EQ(race()->ownCount(), 1);
             ASSERT_EQ(stage()->stageStatus(), kDGStageStatusLoading);
         } else {
-            ASSERT_TRUE(runUntil([&] {
-                auto* left = dynamic_cast<DGStageBaseLayer*>(stage()->getChildByTag(stage()->currentLeftSpotLayerTag()));
-                return race()->sequenceKnown() && left && left->spotCount() > 0 &&
-                       stage()->getChildByTag(DGSpotStageLayer::kTagBigBunny) != nullptr;
-            }, 5)) << where();
+            ASSERT_TRUE(runUntil([&] { return firstPictureBuiltUnderThePreparingScreen(); }, 5)) << where();
             ASSERT_FALSE(race()->inPlay());
         }
         app()->resignActive();
