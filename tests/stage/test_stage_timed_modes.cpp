@@ -71,6 +71,14 @@ protected:
         if (!openStage(type == kDGPlayTypeTimeSpot ? 0 : 1, type)) return nullptr;
         return stageLayer();
     }
+    static constexpr OWDeviceKind kEveryDevice[] = {OWDeviceKind::Tablet, OWDeviceKind::PhoneHD, OWDeviceKind::Phone};
+    // openRun on a profile whose Time Spot and Endless bests are given.
+    Layer* openRunWithBests(int32_t type, OWDeviceKind kind, int32_t timeSpotBest, int32_t endlessBest) {
+        return openRun(type, kind, [=](DGUserProfileData* p) {
+            p->setTimeSpotBestScore(timeSpotBest);
+            p->setEndlessSpotBestScore(endlessBest);
+        });
+    }
     std::string bundle() {
         useTestBundle();
         return bundle_;
@@ -492,15 +500,12 @@ TEST_F(TimedModes, AnEndlessRunThatRunsOutShowsItsScoreAndTheEndlessMenuShowsThe
 // ---------------------------------------------------------------- the HUDs and the score screen as seen
 
 TEST_F(TimedModes, TheHudsAndTheScoreScreenOnEachDevice) {
-    for (OWDeviceKind kind : {OWDeviceKind::Tablet, OWDeviceKind::PhoneHD, OWDeviceKind::Phone}) {
+    for (OWDeviceKind kind : kEveryDevice) {
         const std::string device = UIDevice::nameOfDeviceKind(kind);
         for (int32_t type : {kDGPlayTypeTimeSpot, kDGPlayTypeEndless}) {
             const std::string mode = type == kDGPlayTypeTimeSpot ? "timespot" : "endless";
             SCOPED_TRACE(device + " " + mode);
-            Layer* layer = openRun(type, kind, [](DGUserProfileData* p) {
-                p->setTimeSpotBestScore(7);
-                p->setEndlessSpotBestScore(4);
-            });
+            Layer* layer = openRunWithBests(type, kind, 7, 4);
             ASSERT_NE(layer, nullptr);
             OWRef<Layer> hold(layer);
             if (type == kDGPlayTypeTimeSpot) {
@@ -581,15 +586,12 @@ TEST_F(TimedModes, TheHudsAndTheScoreScreenOnEachDevice) {
 // Without a new best the board is as finished: its seal, no stamp; a one-digit
 // run beside a two-digit best.
 TEST_F(TimedModes, TheScoreBoardsReadAsFinishedWithoutANewBest) {
-    for (OWDeviceKind kind : {OWDeviceKind::Tablet, OWDeviceKind::PhoneHD, OWDeviceKind::Phone}) {
+    for (OWDeviceKind kind : kEveryDevice) {
         const std::string device = UIDevice::nameOfDeviceKind(kind);
         for (int32_t type : {kDGPlayTypeTimeSpot, kDGPlayTypeEndless}) {
             const std::string mode = type == kDGPlayTypeTimeSpot ? "timespot" : "endless";
             SCOPED_TRACE(device + " " + mode);
-            Layer* layer = openRun(type, kind, [](DGUserProfileData* p) {
-                p->setTimeSpotBestScore(23);
-                p->setEndlessSpotBestScore(23);
-            });
+            Layer* layer = openRunWithBests(type, kind, 23, 23);
             ASSERT_NE(layer, nullptr);
             OWRef<Layer> hold(layer);
             ASSERT_TRUE(waitForPlay());
