@@ -245,24 +245,28 @@ TEST_F(DirectorTest, TransitionScenesTakeOverEnterAndExit) {
 // director may be paused under the fade (the window lost focus) when it is
 // asked for.
 TEST_F(DirectorTest, AChangeAskedForDuringAFadeIsMadeWhenTheFadeEnds) {
-    enum Ask { FadeToC, PlainC, FadeToCThenD, PushFadeToC, Pop };
+    enum Ask { FadeToC, PlainC, FadeToCThenD, FadeToCThenPlainD, PushFadeToC, Pop };
     struct Case {
         const char* name;
-        double askAt;  // seconds into A's 1 s fade to B
+        double askAt;  // seconds into A's 1 s fade to B (past 1: B is on its own)
         bool paused;   // the director paused while it is asked (and a while after)
         Ask ask;
         const char* last;  // the running scene at the end
         std::size_t depth;
         int bCleanups;  // B, the first fade's scene: entered and left once, cleaned up when replaced
+        bool secondFade;  // the change asked for runs as a fade of its own after the first
     };
     const Case cases[] = {
-        {"paused under the first fade", 0.25, true, FadeToC, "C", 2, 1},
-        {"asked at 0.25 s", 0.25, false, FadeToC, "C", 2, 1},
-        {"asked at 0.75 s", 0.75, false, FadeToC, "C", 2, 1},
-        {"a scene without a fade", 0.5, false, PlainC, "C", 2, 1},
-        {"two asked: the last wins", 0.25, false, FadeToCThenD, "D", 2, 1},
-        {"a fade pushed", 0.25, false, PushFadeToC, "C", 3, 0},
-        {"a pop", 0.75, false, Pop, "Z", 1, 1},
+        {"paused under the first fade", 0.25, true, FadeToC, "C", 2, 1, true},
+        {"asked at 0.25 s", 0.25, false, FadeToC, "C", 2, 1, true},
+        {"asked at 0.75 s", 0.75, false, FadeToC, "C", 2, 1, true},
+        {"a scene without a fade", 0.5, false, PlainC, "C", 2, 1, false},
+        {"two asked: the last wins", 0.25, false, FadeToCThenD, "D", 2, 1, true},
+        {"a fade then a scene without one, held together", 0.5, false, FadeToCThenPlainD, "D", 2, 1, false},
+        {"a fade then a scene without one in one frame, after the fade", 1.5, false, FadeToCThenPlainD, "D", 2, 1,
+         false},
+        {"a fade pushed", 0.25, false, PushFadeToC, "C", 3, 0, true},
+        {"a pop", 0.75, false, Pop, "Z", 1, 1, false},
     };
     OWDirectorIOS* d = makeDirector();
     OWRef<EAGLView> view = makeView(CGSizeMake(32, 32));
@@ -288,7 +292,8 @@ TEST_F(DirectorTest, AChangeAskedForDuringAFadeIsMadeWhenTheFadeEnds) {
         gLog.clear();
         d->replaceScene(OWTransitionFade::transitionWithDuration(1, b, owColor3B{32, 32, 32}));
         frame();
-        ASSERT_NE(dynamic_cast<OWTransitionFade*>(d->runningScene()), nullptr);
+        const OWRef<OWScene> firstFade = d->runningScene();
+        ASSERT_NE(dynamic_cast<OWTransitionFade*>(firstFade.get()), nullptr);
         for (int i = 0; i < int(c.askAt * 60); ++i) frame();
         if (c.paused) d->pause();
         switch (c.ask) {
@@ -298,6 +303,10 @@ TEST_F(DirectorTest, AChangeAskedForDuringAFadeIsMadeWhenTheFadeEnds) {
                 d->replaceScene(OWTransitionFade::transitionWithDuration(1, cScene, owColor3B{32, 32, 32}));
                 frame();
                 d->replaceScene(OWTransitionFade::transitionWithDuration(1, dScene, owColor3B{32, 32, 32}));
+                break;
+            case FadeToCThenPlainD:
+                d->replaceScene(OWTransitionFade::transitionWithDuration(1, cScene, owColor3B{32, 32, 32}));
+                d->replaceScene(dScene);
                 break;
             case PushFadeToC: d->pushScene(OWTransitionFade::transitionWithDuration(1, cScene, owColor3B{32, 32, 32})); break;
             case Pop: d->popScene(); break;
@@ -309,7 +318,17 @@ TEST_F(DirectorTest, AChangeAskedForDuringAFadeIsMadeWhenTheFadeEnds) {
             EXPECT_NE(dynamic_cast<OWTransitionFade*>(d->runningScene()), nullptr) << "paused: the fade waits";
             d->resume();
         }
-        for (int i = 0; i < 240 && dynamic_cast<OWTransitionScene*>(d->runningScene()); ++i) frame();
+        // A fade that follows the first keeps touches off while it runs.
+        int secondFadeFrames = 0, secondFadeFramesWithTouches = 0;
+        for (int i = 0; i < 240 && dynamic_cast<OWTransitionScene*>(d->runningScene()); ++i) {
+            if (d->runningScene() != firstFade.get()) {
+                ++secondFadeFrames;
+                if (touches->dispatchEvents()) ++secondFadeFramesWithTouches;
+            }
+            frame();
+        }
+        EXPECT_EQ(secondFadeFrames > 0, c.secondFade);
+        EXPECT_EQ(secondFadeFramesWithTouches, 0) << "of " << secondFadeFrames << " frames of the second fade";
         frame();
         ASSERT_NE(d->runningScene(), nullptr);
         EXPECT_EQ(static_cast<LoggingScene*>(d->runningScene())->name_, c.last);
@@ -326,7 +345,7 @@ TEST_F(DirectorTest, AChangeAskedForDuringAFadeIsMadeWhenTheFadeEnds) {
         EXPECT_EQ(count("B.didFinish"), 1);
         EXPECT_EQ(count("B.exit"), 1) << "the first fade's scene is left for the last one";
         EXPECT_EQ(count("B.cleanup"), c.bCleanups);
-        if (c.ask == FadeToCThenD) {
+        if (c.ask == FadeToCThenD || c.ask == FadeToCThenPlainD) {
             EXPECT_EQ(count("C.enter") + count("C.exit") + count("C.cleanup"), 0) << "the one overtaken never runs";
         }
         EXPECT_GT(count(last + ".visit"), 0) << "drawn";
