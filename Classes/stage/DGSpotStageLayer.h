@@ -36,6 +36,7 @@ class OWArray;
 class OWLabelBMFont;
 class OWLabelTTF;
 class OWNode;
+class OWScene;
 class OWSprite;
 class OWSpriteBatchNode;
 class OWTexture2D;
@@ -1118,6 +1119,11 @@ private:
     void pauseBackSelected(OWObject* sender);
     // Leaves the stage for a scene through the grey fade, the music stopped.
     void leaveStageTo(const char* scene, int32_t level);
+    // Every way out of the stage: marks it leaving (a load or a failure that
+    // answers during the fade then changes nothing) and fades to `next`
+    // (grey and 1 s unless given). False, nothing done, when the stage is
+    // leaving already or there is no scene.
+    bool leaveStageFor(OWScene* next, float fade = 1.0f, const owColor3B* colour = nullptr);
     void setBanner(bool shown);
 
     // two players
@@ -1182,7 +1188,7 @@ private:
     // ----- package loads (each load its own record; see PendingLoad)
     std::deque<PendingLoad> _pendingLoads;
     uint64_t _loadGeneration = 0;
-    // The stage is leaving after a failure (it leaves once).
+    // The stage is leaving (the player's way out or a failure; it leaves once).
     bool _leaving = false;
     bool _tornDown = false;
     bool _counted = false;  // counted among the live stages

@@ -614,13 +614,7 @@ void DGSpotStageLayer::battleLostOpponentAnswered() {
 
 void DGSpotStageLayer::backToMultiplayerMenu() {
     if (SimpleAudioEngine* audio = SimpleAudioEngine::sharedEngine()) audio->stopBackgroundMusic();
-    OWScene* back = DGSceneRegistry::makeScene(kDGSceneMultiplayer);
-    if (!back) return;
-    OWDirector* director = OWDirector::sharedDirector();
-    if (OWTransitionFade* fade = OWTransitionFade::transitionWithDuration(1.0f, back, owColor3B{32, 32, 32}))
-        director->replaceScene(fade);
-    else
-        director->replaceScene(back);
+    leaveStageFor(DGSceneRegistry::makeScene(kDGSceneMultiplayer));
 }
 
 void DGSpotStageLayer::backToMenuAtBattleOverSelectedCallback(OWObject* sender) {

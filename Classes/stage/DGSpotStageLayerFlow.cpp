@@ -650,16 +650,8 @@ void DGSpotStageLayer::backToMapSelectedCallback(OWObject* sender) {
     if (SimpleAudioEngine* audio = SimpleAudioEngine::sharedEngine()) audio->stopBackgroundMusic();
     cancelPictureSwitch();
     const char* where = m_gameWorldType == 2 ? kDGSceneSecondLand : kDGSceneFirstLand;
-    OWScene* land = DGSceneRegistry::makeScene(where, DGSceneArgs{_currentLevelIndex, 1});
-    if (land) {
-        OWDirector* director = OWDirector::sharedDirector();
-        if (OWTransitionFade* fade = OWTransitionFade::transitionWithDuration(1.0f, land, owColor3B{32, 32, 32}))
-            director->replaceScene(fade);
-        else
-            director->replaceScene(land);
-    } else {
+    if (!leaveStageFor(DGSceneRegistry::makeScene(where, DGSceneArgs{_currentLevelIndex, 1})) && !_leaving)
         std::fprintf(stderr, "stage: no scene %s to go back to\n", where);
-    }
     // The race's way back comes with the race.
     DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get();
     if (m_isNeedDisplayAds && app) app->hiddeniAd();

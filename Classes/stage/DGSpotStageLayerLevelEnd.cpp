@@ -701,14 +701,8 @@ void DGSpotStageLayer::enterEndlessMode(OWObject* sender) {
     if (m_isNeedDisplayAds && app) app->hiddeniAd();
     if (_countScoreSoundSource) _countScoreSoundSource->stop();
     stopMusic();
-    OWScene* next = DGSceneRegistry::makeScene(where, DGSceneArgs{_currentLevelIndex, kDGPlayTypeEndless});
-    if (!next) return;
     // Either way through a second's fade via dark grey, as every scene change of the game.
-    OWDirector* director = OWDirector::sharedDirector();
-    if (OWTransitionFade* fade = OWTransitionFade::transitionWithDuration(1.0f, next, owColor3B{32, 32, 32}))
-        director->replaceScene(fade);
-    else
-        director->replaceScene(next);
+    leaveStageFor(DGSceneRegistry::makeScene(where, DGSceneArgs{_currentLevelIndex, kDGPlayTypeEndless}));
 }
 
 // ================================================================ the rating alerts

@@ -200,14 +200,19 @@ void DGSpotStageLayer::backToZenOrBossSpotMenuSelectedCallback(OWObject* sender)
 void DGSpotStageLayer::leaveStageTo(const char* scene, int32_t level) {
     if (_leaving) return;
     if (SimpleAudioEngine* audio = SimpleAudioEngine::sharedEngine()) audio->stopBackgroundMusic();
-    OWScene* next = DGSceneRegistry::makeScene(scene, DGSceneArgs{level, _gameType});
-    if (!next) return;  // logged by the registry; the pause menu stays
+    // Without a scene (logged by the registry) the pause menu stays.
+    leaveStageFor(DGSceneRegistry::makeScene(scene, DGSceneArgs{level, _gameType}));
+}
+
+bool DGSpotStageLayer::leaveStageFor(OWScene* next, float fade, const owColor3B* colour) {
+    if (_leaving || !next) return false;
     _leaving = true;
     OWDirector* director = OWDirector::sharedDirector();
-    if (OWTransitionFade* fade = OWTransitionFade::transitionWithDuration(1.0f, next, kLeaveColour))
-        director->replaceScene(fade);
+    if (OWTransitionFade* t = OWTransitionFade::transitionWithDuration(fade, next, colour ? *colour : kLeaveColour))
+        director->replaceScene(t);
     else
         director->replaceScene(next);
+    return true;
 }
 
 // ================================================================ help

@@ -261,8 +261,7 @@ void DGSpotStageLayer::fadeoutThenCallbackWith(OWSelectorCallFuncN selector, int
 
 void DGSpotStageLayer::leaveAfterFailure(const std::string& why, bool alert) {
     std::fprintf(stderr, "stage: %s; leaving the stage\n", why.c_str());
-    if (_leaving) return;
-    _leaving = true;
+    if (_leaving) return;  // the player's way out, or an earlier failure, is under way
     if (alert) dgShowQuickAlert("Game Error", "Cannot find spot game data", "OK");
     // Back to where the player came from.
     const char* where = kDGSceneFirstLand;
@@ -278,12 +277,8 @@ void DGSpotStageLayer::leaveAfterFailure(const std::string& why, bool alert) {
     OWScene* back = DGSceneRegistry::hasScene(where) ? DGSceneRegistry::makeScene(where, args)
                                                      : DGSceneRegistry::makeScene(kDGSceneFirstLand, args);
     if (!back) back = DGSceneRegistry::makeScene(kDGSceneMenu);
-    if (!back) return;
-    OWDirector* director = OWDirector::sharedDirector();
-    if (OWTransitionFade* fade = OWTransitionFade::transitionWithDuration(1.0f, back, owColor3B{32, 32, 32}))
-        director->replaceScene(fade);
-    else
-        director->replaceScene(back);
+    // With nowhere to go the stage stays, loading nothing more.
+    if (!leaveStageFor(back)) _leaving = true;
 }
 
 // ================================================================ the frame

@@ -141,10 +141,6 @@ void DGSpotStageLayer::displayExplodeBunny(owSeconds) {
         std::fprintf(stderr, "time bomb: the lost screen could not be made\n");
         return;
     }
-    _leaving = true;
-    OWDirector* director = OWDirector::sharedDirector();
-    if (OWTransitionFade* fade = OWTransitionFade::transitionWithDuration(kLostScreenFade, lost, owColor3B{255, 255, 255}))
-        director->replaceScene(fade);
-    else
-        director->replaceScene(lost);
+    const owColor3B white{255, 255, 255};
+    leaveStageFor(lost, kLostScreenFade, &white);
 }

@@ -411,13 +411,7 @@ void DGSpotStageLayer::backArrowSelectedCallback(OWObject* sender) {
     if (m_isNeedDisplayAds && app) app->hiddeniAd();
     stopMusic();
     // Back leads to the first land's level selection, whatever the level.
-    OWScene* land = DGSceneRegistry::makeScene(kDGSceneFirstLand, DGSceneArgs{_currentLevelIndex, 1});
-    if (!land) return;
-    OWDirector* director = OWDirector::sharedDirector();
-    if (OWTransitionFade* fade = OWTransitionFade::transitionWithDuration(1.0f, land, owColor3B{32, 32, 32}))
-        director->replaceScene(fade);
-    else
-        director->replaceScene(land);
+    leaveStageFor(DGSceneRegistry::makeScene(kDGSceneFirstLand, DGSceneArgs{_currentLevelIndex, 1}));
 }
 
 void DGSpotStageLayer::fadeoutGameProgressResouce(OWSelectorCallFunc selector) {

@@ -487,6 +487,49 @@ protected:
         return rel;
     }
 
+    // A package spoilt on disk, as a copy of the game may find it: empty,
+    // cut short, or its bytes overwritten with noise (the picture name's
+    // length byte large and the name full of bytes that are not text,
+    // carriage returns among them).
+    enum class Damage { Empty, Truncated, Noise };
+    static const char* damageName(Damage d) {
+        return d == Damage::Empty ? "empty" : d == Damage::Truncated ? "truncated" : "noise";
+    }
+    static DGBytes damaged(const DGBytes& good, Damage d) {
+        if (d == Damage::Empty) return {};
+        if (d == Damage::Truncated) return DGBytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2));
+        DGBytes noise(good.size());
+        for (size_t i = 0; i < noise.size(); ++i)
+            noise[i] = i % 7 == 3 ? '\r' : static_cast<uint8_t>((i * i * 131 + i * 71 + 29) ^ 0xA5);
+        if (noise.size() > 4) noise[4] = 200;
+        return noise;
+    }
+    // Writes package `number` with the package writer, then spoils it on
+    // disk; answers its bundle path.
+    std::string writeDamagedPackage(int number, Damage d, bool zen = false) {
+        const std::string rel = writePackage(number, {SyntheticSpot{60, 80, 70, 60, 1, 1}, SyntheticSpot{250, 400, 80, 70, 1, 1},
+                                                      SyntheticSpot{300, 200, 50, 50, 0, 2}},
+                                             zen);
+        DGBytes good;
+        EXPECT_TRUE(dgReadFileBytes(bundle_ + rel, good));
+        EXPECT_TRUE(owtest::writeBytes(bundle_ + rel, damaged(good, d)));
+        return rel;
+    }
+    // Every level package of the test bundle becomes the same spoilt package.
+    void damageEveryPackage(Damage d) {
+        namespace fs = std::filesystem;
+        const std::string rel = writeDamagedPackage(1, d);
+        DGBytes bytes;
+        ASSERT_TRUE(dgReadFileBytes(bundle_ + rel, bytes));
+        std::vector<fs::path> files;
+        for (const auto& e : fs::recursive_directory_iterator(fs::path(bundle_) / "LevelPackage"))
+            if (e.path().extension() == ".dat" && !e.is_directory()) files.push_back(e.path());
+        for (const fs::path& f : files) {
+            fs::remove(f);
+            ASSERT_TRUE(owtest::writeBytes(f.string(), bytes)) << f;
+        }
+    }
+
     // Points the bundle at a test folder that shows every file of the real
     // bundle (links) and takes packages of its own.
     void useTestBundle() {

@@ -14,8 +14,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <optional>
 
+#include "DGQuickAlert.h"
 #include "DGRandom.h"
 #include "DGSceneRegistry.h"
 #include "OWRandom.h"
@@ -220,6 +223,50 @@ TEST_F(WayBack, BackOnTheResumeDialogLeadsToTheFirstLandWhateverTheLevel) {
     steps(2);
     ASSERT_NE(director->runningScene(), nullptr);
     EXPECT_EQ(director->runningScene()->className(), "DGLevelSelectionLandScene");
+}
+
+// The player's way out while a spoilt package loads: the load's failure
+// answers during the fade and changes nothing. The player lands where the
+// way out leads (not where the failure would go: the land of the level's
+// own world), and no error alert comes over the choice.
+TEST_F(WayBack, AWayOutTakenWhileADamagedPackageLoadsLandsWhereItLeads) {
+    struct Case {
+        const char* what;
+        int32_t level;
+        std::function<void(Layer*)> leave;
+        const char* lands;
+    };
+    const Case cases[] = {
+        {"the back arrow", 10, [this](Layer*) { tapNode(button(Layer::kTagResumeBack)); }, kDGSceneFirstLand},
+        {"back to the map", 10, [](Layer* l) { l->backToMapSelectedCallback(nullptr); }, kDGSceneSecondLand},
+        {"Endless", 3, [](Layer* l) { l->enterEndlessMode(nullptr); }, kDGSceneEndlessMenu},
+    };
+    auto alerts = std::make_shared<std::vector<std::string>>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(launchForStage(OWDeviceKind::Tablet));
+        dgSetQuickAlertPresenter([alerts](const std::string& t, const std::string& m, const std::string&) {
+            alerts->push_back(t + "|" + m);
+        });
+        alerts->clear();
+        DGUserProfileDoc* doc = DGDapplegroveAppDelegate::get()->profileDoc();
+        doc->data()->setLevelUnlockStatus(c.level);
+        doc->data()->setProgressAtLevel(c.level, 1, 300, 60, 0, false);
+        ASSERT_TRUE(doc->saveData());
+        runScene(DGSpotStageScene::initWithLevelIndex(c.level, kDGPlayTypeClassic));
+        ASSERT_NE(waitFor(Layer::kTagResumeBack, 3), nullptr);
+        steps(1.5f);
+        const std::string spoilt = writeDamagedPackage(7, Damage::Noise);
+        // The load answers on the next frame, under the way out's fade.
+        stage()->loadStageRes(spoilt, static_cast<OWSelectorCallFunc>(&Layer::loadLevelResAsyncCallback));
+        c.leave(stage());
+        for (int i = 0; i < 240 && director->runningScene()->className() != c.lands; ++i) step();
+        steps(1.5f);
+        ASSERT_NE(director->runningScene(), nullptr);
+        EXPECT_EQ(director->runningScene()->className(), c.lands);
+        EXPECT_EQ(*alerts, std::vector<std::string>{});
+    }
+    dgSetQuickAlertPresenter(nullptr);
 }
 
 TEST_F(WayBack, AGameKilledDuringALevelOffersItsPictureWhenLaunchedAgain) {
