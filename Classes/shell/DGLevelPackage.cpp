@@ -120,13 +120,35 @@ std::string DGPackageError::describe(const std::string& file) const {
     return file + ": " + reason + " at offset " + std::to_string(offset);
 }
 
+std::string dgPrintableExcerpt(std::string_view bytes, size_t limit) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out = "\"";
+    const size_t shown = bytes.size() < limit ? bytes.size() : limit;
+    for (size_t i = 0; i < shown; ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c > 0x7e) {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    out += '"';
+    if (shown < bytes.size()) out += "... (" + std::to_string(bytes.size()) + " bytes)";
+    return out;
+}
+
 std::string dgPackageNameProblem(std::string_view name, size_t maxLength) {
     if (name.size() > maxLength)
-        return "\"" + std::string(name) + "\" is longer than " + std::to_string(maxLength) + " characters";
+        return dgPrintableExcerpt(name) + " is longer than " + std::to_string(maxLength) + " characters";
     for (unsigned char c : name)
-        if (c < 0x20 || c > 0x7e) return "holds a byte that is not printable 7-bit ASCII";
+        if (c < 0x20 || c > 0x7e) return dgPrintableExcerpt(name) + " holds a byte that is not printable 7-bit ASCII";
     if (name.find("-hd") != std::string_view::npos)
-        return "\"" + std::string(name) + "\" contains \"-hd\", which double-density lookups drop";
+        return dgPrintableExcerpt(name) + " contains \"-hd\", which double-density lookups drop";
     return {};
 }
 
@@ -154,7 +176,7 @@ bool dgParsePackage(std::span<uint8_t> bytes, DGPackage& out, DGPackageError* er
             at = r.offset();
             if (!r.u8(image.spareByte1) || !r.u8(image.spareByte2) || !r.f32(image.x) || !r.f32(image.y) ||
                 !r.f32(image.spareFloat1) || !r.f32(image.spareFloat2))
-                return fail(at, "file ends in the position of image \"" + image.name + "\"");
+                return fail(at, "file ends in the position of image " + dgPrintableExcerpt(image.name));
         }
     }
     if (r.left() != 0) return fail(r.offset(), std::to_string(r.left()) + " bytes follow the last group");

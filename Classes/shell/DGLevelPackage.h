@@ -66,9 +66,12 @@ struct dgStageData {
 
 // One package in memory. The stage makes the record and owns it; the loader
 // fills it. A record the loader could not fill (missing or invalid package)
-// keeps `filled` false and every other field at its default.
+// keeps `filled` false and every other field at its default, but for
+// `alertShown`: set when the loader has told the player already (a file it
+// could not read); an invalid package is the caller's to tell.
 struct dgSpotLevelData {
     bool filled = false;
+    bool alertShown = false;
     uint16_t headerValue1 = 0, headerValue2 = 0;
     uint8_t nameLength = 0;
     char textureKey[kDGPictureKeyField] = {};
@@ -115,8 +118,14 @@ struct DGPackageError {
 // when it cannot be read.
 bool dgReadFileBytes(const std::string& path, DGBytes& out);
 
-// Why a name cannot be a texture-key name ("" when it can).
+// Why a name cannot be a texture-key name ("" when it can). The name is
+// quoted as dgPrintableExcerpt gives it.
 std::string dgPackageNameProblem(std::string_view name, size_t maxLength);
+
+// Bytes from a file as a log may show them: at most `limit` of them, quoted,
+// each byte that is not printable 7-bit ASCII (and the quote and backslash)
+// escaped as \xNN, \" or \\, and "... (<n> bytes)" after a cut.
+std::string dgPrintableExcerpt(std::string_view bytes, size_t limit = 40);
 
 // Reads a whole package. `bytes` must stay alive (and is where the image
 // spans point). False, with `error` set, when anything is out of bounds, a

@@ -186,12 +186,14 @@ bool OWEncryptedTextureCache::loadSpotImageAsync(const std::string& path, dgSpot
     if (size < 0) {
         std::fprintf(stderr, "OWEncryptedTextureCache: cannot read the package %s\n", path.c_str());
         dgShowQuickAlert("Game Error", "Cannot find spot game data", "OK");
+        record->alertShown = true;
         return false;
     }
 
     DGPackage package;
     DGPackageError error;
     if (!dgParsePackage(std::span<uint8_t>(buffer.bytes, static_cast<std::size_t>(size)), package, &error)) {
+        // Told to the player by the caller, which knows whether it still wants the package.
         std::fprintf(stderr, "OWEncryptedTextureCache: invalid package %s\n", error.describe(path).c_str());
         return false;
     }

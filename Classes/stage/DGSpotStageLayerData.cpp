@@ -86,8 +86,11 @@ void DGSpotStageLayer::packageLoaded() {
     if (load.generation != _loadGeneration) return;  // a newer load replaced it
     if (!isRunning() || _tornDown || _leaving) return;  // the stage has gone
     if (!load.record->filled) {
-        // The loader has shown its alert already.
-        leaveAfterFailure("the picture's package could not be read", false);
+        // A file the loader could not read it has told the player about; a
+        // damaged one is told here, in the same words.
+        const bool told = load.record->alertShown;
+        leaveAfterFailure(told ? "the picture's package could not be read" : "the picture's package is damaged",
+                          !told);
         return;
     }
     _spotStageData = load.record.get();

@@ -2,6 +2,8 @@
 // can be cut or overrun, the name rules, and the texture keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <string>
 
@@ -119,13 +121,18 @@ TEST(LevelPackage, MalformedFilesAreRejectedAtTheRightOffset) {
         const char* reasonPart;
     };
     const std::string n31(31, 'p'), n32(32, 'p'), n34(34, 'i'), n35(35, 'i');
+    // 200 bytes of noise where a name should be: carriage returns, bytes above 7 bits, quotes.
+    std::string noise(200, '\r');
+    for (size_t i = 0; i < noise.size(); ++i)
+        if (i % 3) noise[i] = static_cast<char>(i % 2 ? 0x80 + i % 100 : '"');
     // head(): 2 + 2 + 1 + 5 ("p.png") + 4 + 16 = 30 bytes; the group count follows at 30.
     Case cases[] = {
         {"picture length beyond the file", [] { Raw r; r.u16(1).u16(2).name("p.png").u32(1000); r.b.insert(r.b.end(), 20, 0); return r.b; }(), 10, "runs past the end"},
         {"image length beyond the file", [] { Raw r = Raw::head(); r.u8(1).u8(1).u8(0).u16(5).u8(0).u8(1).name("a.png").u32(0xFFFFFFFFu); return r.b; }(), 43, "runs past the end"},
         {"picture name of 32 characters", Raw::head(n32).u8(0).b, 5, "longer than 31"},
         {"image name of 35 characters", [&] { Raw r = Raw::head(); r.u8(1).u8(1).u8(0).u16(5).u8(0).u8(1).name(n35).data(16).imageTail(); return r.b; }(), 38, "longer than 34"},
-        {"picture name with a byte above 7 bits", Raw::head("caf\xC3\xA9.png").u8(0).b, 5, "7-bit ASCII"},
+        {"picture name with a byte above 7 bits", Raw::head("caf\xC3\xA9.png").u8(0).b, 5, "\"caf\\xC3\\xA9.png\" holds"},
+        {"picture name of 200 bytes of noise", Raw::head(noise).u8(0).b, 5, "\"\\x0D\\x81\\\"\\x0D"},
         {"image name with a NUL", [] { Raw r = Raw::head(); r.u8(1).u8(1).u8(0).u16(5).u8(0).u8(1).name(std::string("a\0b", 3)).data(16).imageTail(); return r.b; }(), 38, "7-bit ASCII"},
         {"picture name ending in -hd", Raw::head("pic-hd.png").u8(0).b, 5, "-hd"},
         {"image name ending in -hd", [] { Raw r = Raw::head(); r.u8(1).u8(1).u8(0).u16(5).u8(0).u8(1).name("spot-hd").data(16).imageTail(); return r.b; }(), 38, "-hd"},
@@ -139,6 +146,12 @@ TEST(LevelPackage, MalformedFilesAreRejectedAtTheRightOffset) {
         ASSERT_FALSE(dgParsePackage(c.bytes, out, &err));
         EXPECT_EQ(err.offset, c.offset) << err.reason;
         EXPECT_NE(err.reason.find(c.reasonPart), std::string::npos) << err.reason;
+        // A reason quotes no raw bytes of the file, and only a bounded part of a name.
+        EXPECT_LT(err.reason.size(), 240u) << err.reason;
+        EXPECT_EQ(std::count_if(err.reason.begin(), err.reason.end(),
+                                [](unsigned char ch) { return ch < 0x20 || ch > 0x7e; }),
+                  0)
+            << err.reason;
         EXPECT_EQ(err.describe("/LevelPackage/Level/DG9.dat"),
                   "/LevelPackage/Level/DG9.dat: " + err.reason + " at offset " + std::to_string(c.offset));
     }
