@@ -1,9 +1,9 @@
 // The roads of the two lands' maps: the places each road passes, one a level,
 // in the map picture's own pixels (y up from its bottom-left corner). The map
 // art draws its road through them and every level button stands on its place,
-// so the art and the buttons agree on every device. The first land's trees
-// stand where this file puts them too, so the score cards laid over the map
-// can be kept off them.
+// so the art and the buttons agree on every device. Both lands' trees stand
+// where this file puts them too, so they keep off the road and everything
+// the lands lay over their maps (buttons, locks, score cards).
 // Header only (the bundle's art tool and the game both use it).
 #pragma once
 
@@ -71,5 +71,26 @@ inline constexpr Place kSecondTablet[8] = {{179, 280}, {84, 479},  {394, 540}, {
 inline constexpr double kSecondPhoneW = 480, kSecondPhoneH = 320;
 inline constexpr Place kSecondPhone[8] = {{82, 122},    {39, 208},  {187, 233}, {351, 214},
                                           {227.5, 187}, {438, 159}, {153, 83},  {407, 48}};
+
+// The second land's crystal trees and mushrooms: the middle of each foot, in
+// the map's units (y up). A crystal is kValleyGrowth x 1.6 kValleyGrowth
+// (shares of the map's height), a mushroom 1.1 kValleyGrowth each way.
+struct ValleyTree {
+    double x, y;
+    bool crystal;
+};
+inline constexpr double kValleyGrowth = 0.05;
+// Each stands on the ground clear of the road, of the level badges with
+// their locks and stars, and of the back button.
+inline constexpr ValleyTree kSecondTabletTrees[] = {{64, 212, true},  {213, 90, false},  {500, 36, true},
+                                                    {680, 196, false}, {972, 200, true}, {470, 300, false},
+                                                    {340, 22, false}};
+inline constexpr ValleyTree kSecondPhoneTrees[] = {{30, 92, true},   {100, 40, false}, {236, 16, true},
+                                                   {306, 78, false}, {456, 84, true},  {214, 126, false},
+                                                   {150, 8, false}};
+inline Box valleyTreeBox(const ValleyTree& t, double mapH) {
+    const double s = kValleyGrowth * mapH, half = (t.crystal ? 0.5 : 0.55) * s;
+    return {t.x - half, t.y, t.x + half, t.y + (t.crystal ? 1.6 : 1.1) * s};
+}
 
 }  // namespace dgLandRoad

@@ -1,7 +1,9 @@
-// Checks of the first land's map as drawn, for any test that shows it: the
+// Checks of the two lands' maps as drawn, for any test that shows them: the
 // road's band and the trees on screen (the map's own places mapped through
-// the map sprite as it is drawn), and the score cards laid over the map:
-// apart from each other and off the trees.
+// the map sprite as it is drawn); on the first land the score cards laid
+// over the map, apart from each other and off the trees; on the second the
+// trees clear of the road, the level badges with their locks and stars, and
+// the back button.
 // Header only; links the game's menus.
 #pragma once
 
@@ -13,8 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "DGGreenValleyScene.h"
 #include "DGLandRoad.h"
 #include "DGLevelSelectionLandScene.h"
+#include "DGMenuItemScale.h"
+#include "OWArray.h"
 #include "OWSprite.h"
 #include "OWSpriteFrame.h"
 #include "ow_test_node_rect.h"
@@ -34,13 +39,11 @@ struct RoadBand {
     std::vector<CGPoint> points;
     float halfWidth = 0;
 };
-inline RoadBand roadOnScreen(OWNode* map, bool tablet) {
+template <std::size_t N>
+inline RoadBand roadOnScreen(OWNode* map, const dgLandRoad::Place (&places)[N], double w, double h) {
     RoadBand band;
     const CGRect r = owtest::worldRect(map);
-    const auto& places = tablet ? dgLandRoad::kFirstTablet : dgLandRoad::kFirstPhone;
-    const double w = tablet ? dgLandRoad::kFirstTabletW : dgLandRoad::kFirstPhoneW;
-    const double h = tablet ? dgLandRoad::kFirstTabletH : dgLandRoad::kFirstPhoneH;
-    for (int piece = 0; piece < 7; ++piece)
+    for (int piece = 0; piece + 1 < static_cast<int>(N); ++piece)
         for (int i = 0; i <= 40; ++i) {
             const dgLandRoad::Place p = dgLandRoad::roadPoint(places, piece, i / 40.0);
             band.points.push_back(CGPointMake(r.origin.x + static_cast<float>(p.x / w) * r.size.width,
@@ -48,6 +51,10 @@ inline RoadBand roadOnScreen(OWNode* map, bool tablet) {
         }
     band.halfWidth = static_cast<float>(dgLandRoad::kRoadWidthShare / 2) * std::min(r.size.width, r.size.height);
     return band;
+}
+inline RoadBand roadOnScreen(OWNode* map, bool tablet) {
+    return tablet ? roadOnScreen(map, dgLandRoad::kFirstTablet, dgLandRoad::kFirstTabletW, dgLandRoad::kFirstTabletH)
+                  : roadOnScreen(map, dgLandRoad::kFirstPhone, dgLandRoad::kFirstPhoneW, dgLandRoad::kFirstPhoneH);
 }
 // How far a rectangle keeps from the road's edge (negative: on the road).
 inline float clearanceFromRoad(CGRect box, const RoadBand& road) {
@@ -60,19 +67,21 @@ inline float clearanceFromRoad(CGRect box, const RoadBand& road) {
     return best;
 }
 
-// The trees the map draws (crown and trunk), on screen.
+// A box in a map's own units (y up) on screen, through the map sprite as drawn.
+inline CGRect mapBoxOnScreen(OWNode* map, const dgLandRoad::Box& b, double w, double h) {
+    const CGRect r = owtest::worldRect(map);
+    const float kx = r.size.width / static_cast<float>(w), ky = r.size.height / static_cast<float>(h);
+    return CGRectMake(r.origin.x + static_cast<float>(b.x0) * kx, r.origin.y + static_cast<float>(b.y0) * ky,
+                      static_cast<float>(b.x1 - b.x0) * kx, static_cast<float>(b.y1 - b.y0) * ky);
+}
+
+// The trees the first land's map draws (crown and trunk), on screen.
 inline std::vector<CGRect> treesOnScreen(OWNode* map, bool tablet) {
     std::vector<CGRect> out;
-    const CGRect r = owtest::worldRect(map);
     const double w = tablet ? dgLandRoad::kFirstTabletW : dgLandRoad::kFirstPhoneW;
     const double h = tablet ? dgLandRoad::kFirstTabletH : dgLandRoad::kFirstPhoneH;
     auto add = [&](const auto& trees) {
-        for (const dgLandRoad::Tree& t : trees) {
-            const dgLandRoad::Box b = dgLandRoad::treeBox(t, h);
-            const float kx = r.size.width / static_cast<float>(w), ky = r.size.height / static_cast<float>(h);
-            out.push_back(CGRectMake(r.origin.x + static_cast<float>(b.x0) * kx, r.origin.y + static_cast<float>(b.y0) * ky,
-                                     static_cast<float>(b.x1 - b.x0) * kx, static_cast<float>(b.y1 - b.y0) * ky));
-        }
+        for (const dgLandRoad::Tree& t : trees) out.push_back(mapBoxOnScreen(map, dgLandRoad::treeBox(t, h), w, h));
     };
     if (tablet) add(dgLandRoad::kFirstTabletTrees);
     else add(dgLandRoad::kFirstPhoneTrees);
@@ -110,6 +119,71 @@ inline int expectCardsApartAndOffTheTrees(DGLevelSelectionLandLayer* land, bool 
             EXPECT_FALSE(overlaps(card, tree))
                 << where << ": level " << n << "'s card " << showRect(card) << " stands on the tree " << showRect(tree);
     return static_cast<int>(cards.size());
+}
+
+// ---------------------------------------------------------------- the second land
+
+// The second land's map sprite, or nullptr before the land is built.
+inline OWNode* secondLandMap(DGGreenValleyLayer* land) {
+    OWNode* batch = land ? land->getChildByTag(DGGreenValleyLayer::kTagBatch) : nullptr;
+    return batch ? batch->getChildByTag(DGGreenValleyLayer::kTagMap) : nullptr;
+}
+
+// Its crystal trees and mushrooms, on screen.
+inline std::vector<CGRect> valleyTreesOnScreen(OWNode* map, bool tablet) {
+    std::vector<CGRect> out;
+    const double w = tablet ? dgLandRoad::kSecondTabletW : dgLandRoad::kSecondPhoneW;
+    const double h = tablet ? dgLandRoad::kSecondTabletH : dgLandRoad::kSecondPhoneH;
+    auto add = [&](const auto& trees) {
+        for (const dgLandRoad::ValleyTree& t : trees)
+            out.push_back(mapBoxOnScreen(map, dgLandRoad::valleyTreeBox(t, h), w, h));
+    };
+    if (tablet) add(dgLandRoad::kSecondTabletTrees);
+    else add(dgLandRoad::kSecondPhoneTrees);
+    return out;
+}
+
+// A node's box with its children's (a badge with its lock or stars).
+inline CGRect withChildren(OWNode* n) {
+    CGRect r = owtest::worldRect(n);
+    if (OWArray* kids = n->children())
+        for (OWNode* k : owEach<OWNode>(kids)) r = CGRectUnion(r, owtest::worldRect(k));
+    return r;
+}
+
+// Every crystal tree and mushroom of the second land stands whole on its
+// map, with `air` points or more between it and the road's edge, each level
+// badge (its lock and stars with it) and the back button. Answers how many
+// trees it checked.
+inline int expectValleyTreesClear(DGGreenValleyLayer* land, bool tablet, const std::string& where, float air = 2) {
+    OWNode* map = secondLandMap(land);
+    EXPECT_NE(map, nullptr) << where;
+    if (!map) return 0;
+    const RoadBand road =
+        tablet ? roadOnScreen(map, dgLandRoad::kSecondTablet, dgLandRoad::kSecondTabletW, dgLandRoad::kSecondTabletH)
+               : roadOnScreen(map, dgLandRoad::kSecondPhone, dgLandRoad::kSecondPhoneW, dgLandRoad::kSecondPhoneH);
+    std::vector<std::pair<std::string, CGRect>> laid;
+    for (int n = 9; n <= 16; ++n) {
+        DGMenuItemScale* badge = land->levelItem(n);
+        EXPECT_NE(badge, nullptr) << where << ": level " << n;
+        if (badge) laid.emplace_back("level " + std::to_string(n) + "'s badge", withChildren(badge));
+    }
+    OWNode* back = land->getChildByTag(DGGreenValleyLayer::kTagBack);
+    OWNode* backItem = back && back->children() && back->children()->count()
+                           ? dynamic_cast<OWNode*>(back->children()->objectAtIndex(0))
+                           : nullptr;
+    EXPECT_NE(backItem, nullptr) << where << ": the back button";
+    if (backItem) laid.emplace_back("the back button", owtest::worldRect(backItem));
+    const std::vector<CGRect> trees = valleyTreesOnScreen(map, tablet);
+    for (const CGRect& tree : trees) {
+        EXPECT_TRUE(CGRectContainsRect(owtest::worldRect(map), tree)) << where << ": a tree is cut by the map's edge at "
+                                                                      << showRect(tree);
+        EXPECT_GE(clearanceFromRoad(tree, road), air) << where << ": a tree stands on the road at " << showRect(tree);
+        for (const auto& [what, box] : laid)
+            EXPECT_GE(owtest::screen_checks::airBetween(tree, box), air)
+                << where << ": the tree at " << showRect(tree) << " touches " << what << " " << showRect(box);
+    }
+    return static_cast<int>(trees.size());
 }
 
 }  // namespace dgtest

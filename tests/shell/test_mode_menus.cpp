@@ -5,6 +5,8 @@
 // are written as PNG files for a look.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "DGLevelSelectionLandScene.h"
 #include "DGSceneRegistry.h"
 #include "DGZenAndBossSpotMenuScene.h"
@@ -126,12 +128,22 @@ protected:
             EXPECT_NEAR(w.x, CGRectGetMidX(box) + (float(i) - 3.5f) * socketGap, 0.75f) << where << " dot " << i;
             EXPECT_NEAR(w.y, CGRectGetMidY(box), 0.75f) << where << " dot " << i;
         }
-        // The plate stays under the Zen card shown, off its border.
+        // The plate stays under the Zen card shown (as drawn: its frame keeps
+        // a clear foot), with air between them.
         if (menu->sceneType() == 1) {
-            const CGRect card = owtest::worldRect(child(menu->page(menu->scrollLayer()->currentScreen()),
-                                                        ZB::kPageTagBackground));
-            EXPECT_LE(CGRectGetMaxY(box), CGRectGetMinY(card) + 1) << where << ": the dots' plate meets the card";
+            OWNode* shown = child(menu->page(menu->scrollLayer()->currentScreen()), ZB::kPageTagBackground);
+            EXPECT_GE(owtest::inkAir(owtest::inkOf({shown}), owtest::inkOf({plate})), 4.0f)
+                << where << ": the dots' plate stands too close under the card";
         }
+        // Each dot (6 points across) keeps 4 points of its plate around it,
+        // so the wallpaper's lotuses drifting behind never reach a dot.
+        float margin = 1e9f;
+        for (const CGPoint& d : dots) {
+            const CGPoint w = menu->convertToWorldSpace(d);
+            margin = std::min({margin, w.y - CGRectGetMinY(box), CGRectGetMaxY(box) - w.y, w.x - CGRectGetMinX(box),
+                               CGRectGetMaxX(box) - w.x});
+        }
+        EXPECT_GE(margin - 3.0f, 4.0f) << where << ": a dot stands near the plate's edge";
         EXPECT_GT(plate->zOrder(), child(menu, ZB::kTagBatch)->zOrder());
         EXPECT_LE(plate->zOrder(), menu->scrollLayer()->zOrder());
         EXPECT_LT(menu->children()->indexOfObject(plate), menu->children()->indexOfObject(menu->scrollLayer()));

@@ -291,6 +291,20 @@ TEST_P(ScreenLayout, EveryScreenIsWholeOnScreenWithoutOverlapsOrAnythingOverItsD
     m->openPlaySceneSelection();
     step(0.5f);
     look("menu-lands");
+    {
+        // The land board's back arrow keeps air to the dimmed "2 Players" beside it.
+        auto firstItem = [&](int32_t tag) -> OWNode* {
+            OWNode* menu = m->getChildByTag(tag);
+            return menu && menu->children() && menu->children()->count()
+                       ? dynamic_cast<OWNode*>(menu->children()->objectAtIndex(0))
+                       : nullptr;
+        };
+        OWNode* back = firstItem(DGMenuLayer::kTagLandBack);
+        OWNode* two = firstItem(DGMenuLayer::kTagMultiplayer);
+        ASSERT_TRUE(back && two);
+        EXPECT_GE(owtest::inkAir(owtest::inkOf({back}), owtest::inkOf({two})), 3.0f)
+            << "the land board's back arrow " << describe(back) << " touches \"2 Players\" " << describe(two);
+    }
     m->back2MainScene(nullptr);
     step(0.2f);
 
@@ -398,6 +412,7 @@ TEST_P(ScreenLayout, EveryScreenIsWholeOnScreenWithoutOverlapsOrAnythingOverItsD
                         tablet ? dgLandRoad::kSecondTabletW : dgLandRoad::kSecondPhoneW,
                         tablet ? dgLandRoad::kSecondTabletH : dgLandRoad::kSecondPhoneH,
                         [&](int i) { return l->getChildByTag(DGGreenValleyLayer::kTagLevelFirst + i); });
+        EXPECT_GE(dgtest::expectValleyTreesClear(l, tablet, "land-2"), 5);
         // A locked level tapped: the tip that says how to open it.
         OWNode* level = l->getChildByTag(DGGreenValleyLayer::kTagLevelFirst + 1);
         ASSERT_TRUE(level && level->children() && level->children()->count() > 0);
@@ -459,6 +474,7 @@ TEST_P(ScreenLayout, APlayersProgressAndTheTwoPlayerMenuAreWholeAndApart) {
     auto* valley = fromFirstLandToSecond(land);
     ASSERT_NE(valley, nullptr);
     look("progress-land-2");
+    EXPECT_GE(dgtest::expectValleyTreesClear(valley->layer(), GetParam() == OWDeviceKind::Tablet, "progress-land-2"), 5);
     valley->layer()->menuBackToMenuSceneCallback(nullptr);
     ASSERT_NE(waitFor<DGMenuScene>(), nullptr);
     step(0.5f);

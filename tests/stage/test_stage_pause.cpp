@@ -196,6 +196,12 @@ TEST_F(StagePause, ThePauseMenuIsWholeAndApartOnEveryDevice) {
             EXPECT_LE(box.origin.y + box.size.height, w.height - 4.0f);
         }
         owtest::expectControlsApartAndInside(director->runningScene(), "help " + name);
+        // The help page's Back keeps air to the clock's digits under it (the
+        // layer's tag 53), where the page leaves them showing.
+        if (OWNode* digits = child(layer, 53); digits && digits->visible()) {
+            EXPECT_GE(owtest::inkAir(owtest::inkOf({back}), owtest::inkOf({digits})), 4.0f)
+                << "the help page's Back butts against the clock's digits";
+        }
         if (phone) owtest::expectReadableArtWords(director->runningScene(), owtest::bundleManifest(DG_BUNDLE_MANIFEST), "help " + name);
         frame("stage_pause", "help_classic_" + name);
     }

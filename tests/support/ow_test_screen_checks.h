@@ -248,6 +248,14 @@ inline std::string describe(OWNode* n) {
     return s.str();
 }
 
+// The air between two rectangles: how far apart they stand along the axis
+// that parts them (negative: they overlap).
+inline float airBetween(CGRect a, CGRect b) {
+    const float dx = std::max(a.origin.x - (b.origin.x + b.size.width), b.origin.x - (a.origin.x + a.size.width));
+    const float dy = std::max(a.origin.y - (b.origin.y + b.size.height), b.origin.y - (a.origin.y + a.size.height));
+    return std::max(dx, dy);
+}
+
 inline bool isDescendant(OWNode* n, OWNode* of) {
     for (OWNode* p = n; p; p = p->parent())
         if (p == of) return true;
@@ -407,6 +415,23 @@ inline Ink inkOf(const std::vector<OWNode*>& parts, CGRect box = CGRectZero) {
         }
     if (ix1 >= 0) ink.bounds = CGRectMake(ix0 / k, iy0 / k, (ix1 - ix0 + 1) / k, (iy1 - iy0 + 1) / k);
     return ink;
+}
+
+// The air between two drawings: the shortest distance from a texel of one's
+// ink to a texel of the other's, in window points (0: they touch or overlap;
+// a large number when either drew nothing).
+inline float inkAir(const Ink& a, const Ink& b) {
+    if (a.empty() || b.empty()) return 1e9f;
+    OWDirector* director = OWDirector::sharedDirector();
+    const float k = director->winSizeInPixels().width / director->winSize().width;
+    long best = -1;
+    for (const auto& [ax, ay] : a.at)
+        for (const auto& [bx, by] : b.at) {
+            const long dx = ax - bx, dy = ay - by, d = dx * dx + dy * dy;
+            if (best < 0 || d < best) best = d;
+        }
+    // Neighbouring texels stand one apart with no air between them.
+    return std::max(0.0f, (std::sqrt(static_cast<float>(best)) - 1) / k);
 }
 
 // How a number stands out: the contrast that a quarter of its ink reaches

@@ -4,8 +4,8 @@
 //   art-button   shape=pill|round|square colour= icon= iconsize= label= pressed=1 gray=1
 //                narrow=              (the label's letters squeezed across to that share of their width)
 //   art-title    text= colour= ribbon=RRGGBB|word clear= (plain: the top points left empty)
-//   art-panel    tone=wood|paper|sky|dark|leaf text= note= icon= clear= foot= notetop=
-//                (clear: points left empty at the top; foot: points at the bottom kept free of
+//   art-panel    tone=wood|paper|sky|dark|leaf text= note= icon= clear= under= foot= notetop=
+//                (clear: points left empty at the top, under: at the bottom; foot: points at the bottom kept free of
 //                lettering, where the screen lays the panel's buttons; notetop: the share of the
 //                height where a note under a title starts, 0.36 unless given)
 //   art-tip      text= colour= tail=0     a speech bubble with a message (tail=0: a bubble pointing nowhere;
@@ -215,6 +215,10 @@ bool panel(cairo_t* cr, double w, double h, const Entry& e, std::string* error) 
     if (!(foot >= 0 && foot < (h - clear) * 0.6)) return fail(error, "art-panel: foot must leave the upper part free");
     cairo_translate(cr, 0, clear);
     h -= clear;
+    // `under`: points left empty at the bottom, likewise.
+    const double under = e.num("under", 0);
+    if (!(under >= 0 && under < h * 0.5)) return fail(error, "art-panel: under must leave most of the height");
+    h -= under;
     double r = std::min(w, h) * 0.1, lw = std::max(1.0, std::min(w, h) * 0.02);
     if (tone == "wood") {
         woodBoard(cr, 0, 0, w, h, r);
@@ -705,10 +709,19 @@ bool scene(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
         else
             levelRoad(dgLandRoad::kSecondTablet, dgLandRoad::kSecondTabletW, dgLandRoad::kSecondTabletH,
                       RGB{0.35, 0.22, 0.5}, RGB{0.98, 0.88, 1.0});
-        // Crystal trees and mushrooms.
-        for (int i = 0; i < 10; ++i) {
-            const double tx = w * rnd(seed, i + 170), ty = h * (0.55 + rnd(seed, i + 180) * 0.4), s = h * 0.05;
-            if (i % 2) {
+        // Flowers in the grass, under the trees.
+        for (int i = 0; i < 24; ++i)
+            flower(cr, w * rnd(seed, i + 100), h * (0.72 + rnd(seed, i + 130) * 0.25), std::min(w, h) * 0.012,
+                   i % 2 ? pal::pink : RGB{0.75, 0.6, 1.0});
+        // Crystal trees and mushrooms at the map's own places, clear of the
+        // road and of what the land lays over it.
+        const double mapW = phoneArt ? dgLandRoad::kSecondPhoneW : dgLandRoad::kSecondTabletW;
+        const double mapH = phoneArt ? dgLandRoad::kSecondPhoneH : dgLandRoad::kSecondTabletH;
+        auto growths = [&](const auto& trees) { return std::vector<dgLandRoad::ValleyTree>(std::begin(trees), std::end(trees)); };
+        for (const dgLandRoad::ValleyTree& t :
+             phoneArt ? growths(dgLandRoad::kSecondPhoneTrees) : growths(dgLandRoad::kSecondTabletTrees)) {
+            const double tx = t.x * w / mapW, ty = h - t.y * h / mapH, s = h * dgLandRoad::kValleyGrowth;
+            if (t.crystal) {
                 cairo_move_to(cr, tx, ty - s * 1.6);
                 cairo_line_to(cr, tx + s * 0.5, ty);
                 cairo_line_to(cr, tx - s * 0.5, ty);
@@ -725,9 +738,6 @@ bool scene(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
                 outline(cr, std::max(1.0, h * 0.002));
             }
         }
-        for (int i = 0; i < 24; ++i)
-            flower(cr, w * rnd(seed, i + 100), h * (0.72 + rnd(seed, i + 130) * 0.25), std::min(w, h) * 0.012,
-                   i % 2 ? pal::pink : RGB{0.75, 0.6, 1.0});
         return true;
     }
     if (part == "garden" || part == "valley" || part == "land1") {
