@@ -626,6 +626,7 @@ public:
         kTagTimedOverBest = 171,
         kTagTimedOverPlay = 172,
         kTagTimedOverBack = 173,
+        kTagTimedOverSeal = 197,  // a new best's seal, under its stamp
     };
     void startTimeSpotWorks();
     void timeAndEndlessSpotBaseWorks();
@@ -655,8 +656,10 @@ public:
     void displayTimeAndEndlessSpotOverStuff();
     void displayCurrentScoreAtTimeAndEndlessSpotOver(owSeconds);
     void displayBestScore();
-    // A new best: the best shown, the new-record stamp 0.4 s later.
+    // A new best: the best shown, the new-record stamp 0.4 s later, pressed
+    // on the seal that comes with it (timedModesSealUnderStamp).
     void timedModesRecordShown(owSeconds);
+    void timedModesSealUnderStamp();
     bool isTimedMode() const { return _gameType == kDGPlayTypeTimeSpot || _gameType == kDGPlayTypeEndless; }
     int32_t timeSpotCheckDifficultImage() const { return _timeSpotCheckDifficultImage; }
     int32_t timeAndEndlessSpotCurrentScore() const { return _timeAndEndlessSpotCurrentScore; }

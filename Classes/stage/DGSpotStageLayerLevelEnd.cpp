@@ -592,6 +592,7 @@ void DGSpotStageLayer::drawNewRecord(owSeconds) {
     const bool side = _gameType == kDGPlayTypeTimeSpot || _gameType == kDGPlayTypeEndless;
     const CGPoint at = side ? kStampNewRecordTimed : kStampNewRecord;
     drawStamp(frameSprite("NewRecord.png", kFrameSheet), kTagStampNewRecord, at.x, at.y);
+    if (side) timedModesSealUnderStamp();
 }
 
 void DGSpotStageLayer::drawZenSpotUnlock(owSeconds) {

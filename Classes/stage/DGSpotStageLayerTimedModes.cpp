@@ -429,6 +429,27 @@ void DGSpotStageLayer::timedModesRecordShown(owSeconds) {
     schedule(owSelector(DGSpotStageLayer::drawNewRecord), 0.4f);
 }
 
+void DGSpotStageLayer::timedModesSealUnderStamp() {
+    // The award a new best earns: a gold seal drawn apart from the board
+    // (which reads as finished without it), its rosette's middle where the
+    // stamp's is on every device, fading in as the stamp is pressed on it.
+    // Its art lays the rosette's centre half the frame's width below its top.
+    OWNode* stamp = getChildByTag(kTagStampNewRecord);
+    const bool timeSpot = _gameType == kDGPlayTypeTimeSpot;
+    OWSprite* seal = stamp ? frameSprite(timeSpot ? "TimeSpotSeal.png" : "EndlessSpotSeal.png",
+                                         timeSpot ? kTimeSpotSheet : kEndlessSheet)
+                           : nullptr;
+    if (!seal) return;
+    removeChildByTag(kTagTimedOverSeal, true);
+    const CGSize size = seal->contentSizeInPixels();
+    seal->setAnchorPoint(CGPointMake(0.5f, 1 - size.width / 2 / size.height));
+    seal->setPositionInPixels(stamp->positionInPixels());
+    seal->setOpacity(0);
+    // Over the board (same z, added after it), under the stamp.
+    addChild(seal, 10, kTagTimedOverSeal);
+    seal->runAction(OWFadeIn::actionWithDuration(0.1f));
+}
+
 void DGSpotStageLayer::displayBestScore() {
     DGUserProfileData* data = profile();
     if (!data) return;
@@ -446,7 +467,7 @@ void DGSpotStageLayer::displayBestScore() {
 void DGSpotStageLayer::timedModesPlayAgain() {
     // The score screen goes; the run starts again from a new sequence.
     for (int32_t tag : std::initializer_list<int32_t>{kTagTimedOverTitle, kTagTimedOverScoreBg, kTagTimedOverScore, kTagTimedOverBest,
-                        kTagTimedOverPlay, kTagTimedOverBack, kTagRecordParticles, kTagStampNewRecord,
+                        kTagTimedOverPlay, kTagTimedOverBack, kTagRecordParticles, kTagStampNewRecord, kTagTimedOverSeal,
                         kTagShareFacebook, kTagShareTwitter, kTagShareMicroblog})
         removeChildByTag(tag, true);
     for (OWSelector s : {owSelector(DGSpotStageLayer::displayCurrentScoreAtTimeAndEndlessSpotOver),

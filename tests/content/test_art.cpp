@@ -781,6 +781,30 @@ TEST(Art, AResultBoardNotesItsCaptionsRibbons) {
     cairo_surface_destroy(s);
 }
 
+// A record's seal lays its rosette's centre half the frame's width below its
+// top, in the middle across (the stage anchors it there, under the stamp),
+// the rosette whole inside the frame; the result boards draw no seal: a
+// board reads as finished without one.
+TEST(Art, ARecordsSealIsCentredWhereTheStageHangsItAndTheBoardsHaveNone) {
+    for (const char* name : {"TimeSpotSeal.png", "EndlessSpotSeal.png"}) {
+        SCOPED_TRACE(name);
+        const dgb::Entry* e = manifest().find(name);
+        ASSERT_NE(e, nullptr);
+        const std::vector<dgb::ArtSeal> seals = dgb::sealsOf(*e);
+        ASSERT_EQ(seals.size(), 1u);
+        EXPECT_NEAR(seals[0].cx, e->width / 2.0, 0.5);
+        EXPECT_NEAR(seals[0].cy, e->width / 2.0, 0.5);
+        EXPECT_LE(seals[0].r, e->width / 2.0);
+        EXPECT_GE(seals[0].r, e->width * 0.45);
+    }
+    for (const char* name : {"TimeSpotScoreBg.png", "EndlessSpotScoreBg.png", "ZenSpotDisplayTimeBg.png",
+                             "BossSpotDisplayTimeBg.png"}) {
+        const dgb::Entry* e = manifest().find(name);
+        ASSERT_NE(e, nullptr) << name;
+        EXPECT_TRUE(dgb::sealsOf(*e).empty()) << name;
+    }
+}
+
 // The side modes' drawn words on the small phone (480 x 320), at the scale a
 // screen shows them there: the Zen and Boss menus' tips (the menus' layer at
 // half size, the Boss tip 1.2 of that), the two-player menu's tips (half

@@ -1,8 +1,8 @@
 // The shared screen checks on hand-made screens: a text's height is its
 // capitals' ink as drawn (a bitmap font's padding and line height do not
 // count; scales and the content scale do), hidden, clear and off-window texts
-// are not drawn, an outlined number counts once, and buttons cut by the
-// window or lying on each other are reported.
+// are not drawn, an outlined number counts once, buttons cut by the window
+// or lying on each other are reported, and so is a stamp off its seal.
 #include <gtest/gtest.h>
 #include <gtest/gtest-spi.h>
 
@@ -184,6 +184,29 @@ TEST_F(ScreenChecks, ButtonsCutByTheEdgeOrOverlappingAreReported) {
     EXPECT_NONFATAL_FAILURE(owtest::expectControlsApartAndInside(layer, "overlap"), "overlaps");
     onTop->setPosition(CGPointMake(470, 200));
     EXPECT_NONFATAL_FAILURE(owtest::expectControlsApartAndInside(layer, "edge"), "cut by the edge");
+}
+
+// A stamp lands on its seal: centred on it (on a node scaled as a phone
+// scales its stamp) it passes; a few points off, or lying over a caption's
+// ribbon, it is reported.
+TEST_F(ScreenChecks, AStampOffItsSealsCentreOrOverARibbonIsReported) {
+    OWNode* holder = OWNode::node();
+    holder->setScale(0.5f);
+    layer->addChild(holder);
+    OWNode* stamp = OWNode::node();
+    stamp->setContentSize(CGSizeMake(124, 124));
+    stamp->setAnchorPoint(CGPointMake(0.5f, 0.5f));
+    stamp->setScale(1.05f);
+    stamp->setPosition(CGPointMake(600, 300));  // (300, 150) in the window
+    holder->addChild(stamp);
+    const CGPoint seal = CGPointMake(300, 150);
+    const std::vector<CGRect> ribbons = {CGRectMake(180, 100, 60, 20)};
+    owtest::expectStampOnSeal(stamp, seal, ribbons, "centred");
+    stamp->setPosition(CGPointMake(600 - 16, 300));
+    EXPECT_NONFATAL_FAILURE(owtest::expectStampOnSeal(stamp, seal, ribbons, "left"), "points off its seal");
+    stamp->setPosition(CGPointMake(600, 300));
+    const std::vector<CGRect> under = {CGRectMake(220, 105, 60, 20)};
+    EXPECT_NONFATAL_FAILURE(owtest::expectStampOnSeal(stamp, seal, under, "on a ribbon"), "lies over a ribbon");
 }
 
 // A pale label on a pale ground is reported; the same words in dark ink are

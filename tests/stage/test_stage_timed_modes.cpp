@@ -220,7 +220,8 @@ protected:
     }
 
     // The score board as a player reads it: each number clear of its
-    // caption's ribbon and above it, the captions at the board's foot (no
+    // caption's ribbon and above it, the ribbons with air to the board's
+    // frame, the captions at the board's foot (no
     // empty half under the values), both numbers in one style and standing
     // out from the paper, the captions 10 points or more on the phones.
     void expectScoreBoardReads(OWDeviceKind kind, const std::string& where) {
@@ -232,6 +233,7 @@ protected:
         ASSERT_TRUE(board && score && best);
         const dgb::Manifest& manifest = owtest::bundleManifest(DG_BUNDLE_MANIFEST);
         owtest::expectValuesOffCaptionBands(layer, manifest, where);
+        owtest::expectCaptionBandsKeepAir(board, manifest, where);
         const std::vector<owtest::DrawnCaptionBand> bands = owtest::drawnCaptionBands(board, manifest);
         ASSERT_EQ(bands.size(), 2u) << "the board's two captions";
         const CGRect box = owtest::worldRect(board);
@@ -538,13 +540,22 @@ TEST_F(TimedModes, TheHudsAndTheScoreScreenOnEachDevice) {
             expectScoreScreenPiecesAtTheirPlaces(kind);
             expectScoreBoardReads(kind, device + " " + mode + " score board, a new best");
             owtest::expectControlsApartAndInside(layer, device + " " + mode + " score screen");
-            // The new-record stamp lies on the board; the best reads over it.
-            if (auto* stamp = dynamic_cast<OWSprite*>(child(layer, 130))) {
-                auto* board = dynamic_cast<OWSprite*>(child(layer, Layer::kTagTimedOverScoreBg));
-                ASSERT_NE(board, nullptr);
-                EXPECT_TRUE(dgtest::drawnBox(layer, board).holds(dgtest::drawnBox(layer, stamp)))
-                    << dgtest::drawnBox(layer, stamp) << " off the board " << dgtest::drawnBox(layer, board);
-                EXPECT_GT(child(layer, Layer::kTagTimedOverBest)->zOrder(), stamp->zOrder());
+            // The new-record stamp lands on its seal, clear of the ribbons;
+            // the best reads over it.
+            auto* stamp = dynamic_cast<OWSprite*>(child(layer, 130));
+            ASSERT_NE(stamp, nullptr) << "a new best's stamp";
+            owtest::expectStampOnItsSeal(layer, stamp, owtest::bundleManifest(DG_BUNDLE_MANIFEST),
+                                         device + " " + mode + " new best");
+            EXPECT_GT(child(layer, Layer::kTagTimedOverBest)->zOrder(), stamp->zOrder());
+            // The seal and its tails stand clear of the buttons under the board.
+            auto* seal = dynamic_cast<OWSprite*>(child(layer, Layer::kTagTimedOverSeal));
+            ASSERT_NE(seal, nullptr);
+            for (int32_t tag : {Layer::kTagTimedOverBack, Layer::kTagTimedOverPlay}) {
+                OWNode* b = buttonOf(tag);
+                ASSERT_NE(b, nullptr) << tag;
+                EXPECT_FALSE(dgtest::drawnBox(layer, seal).meets(dgtest::contentBox(layer, b)))
+                    << "the seal " << dgtest::drawnBox(layer, seal) << " meets button " << tag << " "
+                    << dgtest::contentBox(layer, b);
             }
             // Both numbers outlined evenly; the buttons inside the window and apart.
             dgtest::expectEvenOutline(layer, dynamic_cast<DGDigitalWithStroke*>(child(layer, Layer::kTagTimedOverScore)),
@@ -583,27 +594,35 @@ TEST_F(TimedModes, TheHudsAndTheScoreScreenOnEachDevice) {
     }
 }
 
-// Without a new best the board is as finished: its seal, no stamp; a one-digit
-// run beside a two-digit best.
+// Without a new best the board is as finished: no award (no seal, no
+// stamp), on a one-digit run beside a two-digit best and on a run of no
+// picture at all.
 TEST_F(TimedModes, TheScoreBoardsReadAsFinishedWithoutANewBest) {
-    for (OWDeviceKind kind : kEveryDevice) {
-        const std::string device = UIDevice::nameOfDeviceKind(kind);
-        for (int32_t type : {kDGPlayTypeTimeSpot, kDGPlayTypeEndless}) {
-            const std::string mode = type == kDGPlayTypeTimeSpot ? "timespot" : "endless";
-            SCOPED_TRACE(device + " " + mode);
-            Layer* layer = openRunWithBests(type, kind, 23, 23);
-            ASSERT_NE(layer, nullptr);
-            OWRef<Layer> hold(layer);
-            ASSERT_TRUE(waitForPlay());
-            layer->setRunScoreForTesting(9);
-            layer->setTimerForTesting(type == kDGPlayTypeTimeSpot ? 59 : 119);
-            ASSERT_TRUE(waitForScoreScreen());
-            steps(2.5f);
-            frame("stage-timed", device + "-" + mode + "-score-no-new-best");
-            EXPECT_EQ(digitsText(Layer::kTagTimedOverScore), "9");
-            EXPECT_EQ(digitsText(Layer::kTagTimedOverBest), "23");
-            EXPECT_EQ(child(layer, 130), nullptr) << "no stamp without a new best";
-            expectScoreBoardReads(kind, device + " " + mode + " score board");
+    struct Case {
+        int32_t best, pictures;
+        const char* name;
+    };
+    for (Case c : {Case{23, 9, "score-no-new-best"}, Case{0, 0, "score-none"}}) {
+        for (OWDeviceKind kind : kEveryDevice) {
+            const std::string device = UIDevice::nameOfDeviceKind(kind);
+            for (int32_t type : {kDGPlayTypeTimeSpot, kDGPlayTypeEndless}) {
+                const std::string mode = type == kDGPlayTypeTimeSpot ? "timespot" : "endless";
+                SCOPED_TRACE(device + " " + mode + " " + c.name);
+                Layer* layer = openRunWithBests(type, kind, c.best, c.best);
+                ASSERT_NE(layer, nullptr);
+                OWRef<Layer> hold(layer);
+                ASSERT_TRUE(waitForPlay());
+                layer->setRunScoreForTesting(c.pictures);
+                layer->setTimerForTesting(type == kDGPlayTypeTimeSpot ? 59 : 119);
+                ASSERT_TRUE(waitForScoreScreen());
+                steps(2.5f);
+                frame("stage-timed", device + "-" + mode + "-" + c.name);
+                EXPECT_EQ(digitsText(Layer::kTagTimedOverScore), std::to_string(c.pictures));
+                EXPECT_EQ(digitsText(Layer::kTagTimedOverBest), std::to_string(c.best));
+                EXPECT_EQ(child(layer, 130), nullptr) << "no stamp without a new best";
+                owtest::expectNoSeal(layer, owtest::bundleManifest(DG_BUNDLE_MANIFEST), device + " " + mode);
+                expectScoreBoardReads(kind, device + " " + mode + " score board");
+            }
         }
     }
 }

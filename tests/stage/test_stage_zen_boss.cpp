@@ -168,8 +168,9 @@ protected:
         step();
     }
     // A pass screen's numbers as a player sees them: each outlined evenly
-    // (one outline, not a second one beside the first), and in Boss the time
-    // background drawn round the two numbers without a band of empty board.
+    // (one outline, not a second one beside the first), their captions'
+    // ribbons with air to the board's frame, and in Boss the time background
+    // drawn round the two numbers without a band of empty board.
     void expectPassNumbersLookRight() {
         Layer* layer = stageLayer();
         auto* run = dynamic_cast<DGDigitalWithStroke*>(child(Layer::kTagResultRunTime));
@@ -185,6 +186,7 @@ protected:
         ASSERT_TRUE(stepUntil([&] { return timeBoard->opacity() == 255; }, 1));
         owtest::expectOneNumberStyle({run, best}, "the two times");
         owtest::expectValuesOffCaptionBands(layer, owtest::bundleManifest(DG_BUNDLE_MANIFEST), "the pass screen");
+        owtest::expectCaptionBandsKeepAir(timeBoard, owtest::bundleManifest(DG_BUNDLE_MANIFEST), "the time board");
         owtest::expectTextContrast(run, "this run's time");
         owtest::expectTextContrast(best, "the best time");
         expectBoardReadsAsTwoColumns(timeBoard, run, best);

@@ -6,7 +6,9 @@
 // (the ribbons of a result board), which no number may cover. The companion
 // of ow_test_screen_checks.h, whose labels are text nodes; this one needs the
 // bundle generator (link dg_bundlegen) and the manifest. Also: a word drawn
-// straight onto a bar stands out from the bar behind it.
+// straight onto a bar stands out from the bar behind it; a record's stamp
+// lands on the seal drawn for it, and no seal shows without one; a board's
+// ribbons keep air to the board's frame.
 // Header only.
 #pragma once
 
@@ -168,24 +170,125 @@ inline const std::vector<dgb::CaptionBand>& bandsOf(const dgb::Entry& e) {
     return found->second;
 }
 }  // namespace art_checks
+namespace art_checks {
+// A rectangle of an entry (its points from the top-left corner) as a sprite
+// showing it draws it, in window points (through the node that draws it).
+inline CGRect windowRectOf(OWSprite* sprite, OWNode* drawer, const dgb::Entry& e, double x, double y, double w, double h) {
+    // Entry points (from the top) to the sprite's points (from the bottom).
+    const CGSize size = sprite->contentSize();
+    const float kx = size.width / static_cast<float>(e.width), ky = size.height / static_cast<float>(e.height);
+    OWNode* frame = drawer == sprite ? static_cast<OWNode*>(sprite) : drawer;
+    const float x0 = static_cast<float>(x) * kx, x1 = static_cast<float>(x + w) * kx;
+    const float y1 = size.height - static_cast<float>(y) * ky, y0 = size.height - static_cast<float>(y + h) * ky;
+    const CGPoint p = frame->convertToWorldSpace(CGPointMake(x0, y0)), q = frame->convertToWorldSpace(CGPointMake(x1, y1));
+    return CGRectMake(std::min(p.x, q.x), std::min(p.y, q.y), std::fabs(q.x - p.x), std::fabs(q.y - p.y));
+}
+template <typename T, typename F>
+const std::vector<T>& notedOnce(const dgb::Entry& e, F of) {
+    static std::map<const dgb::Entry*, std::vector<T>> cache;
+    auto found = cache.find(&e);
+    if (found == cache.end()) found = cache.emplace(&e, e.maker == "draw" ? of(e) : std::vector<T>{}).first;
+    return found->second;
+}
+}  // namespace art_checks
+
 inline std::vector<DrawnCaptionBand> drawnCaptionBands(OWNode* root, const dgb::Manifest& manifest) {
     std::vector<DrawnCaptionBand> out;
     forEachDrawnEntry(
         root, manifest, [](const dgb::Entry& e) { return !art_checks::bandsOf(e).empty(); },
         [&](OWSprite* sprite, OWNode* drawer, const dgb::Entry& e) {
-            // Entry points (from the top) to the sprite's points (from the bottom).
-            const CGSize size = sprite->contentSize();
-            const float kx = size.width / static_cast<float>(e.width), ky = size.height / static_cast<float>(e.height);
-            OWNode* frame = drawer == sprite ? static_cast<OWNode*>(sprite) : drawer;
-            for (const dgb::CaptionBand& b : art_checks::bandsOf(e)) {
-                const float x0 = static_cast<float>(b.x) * kx, x1 = static_cast<float>(b.x + b.w) * kx;
-                const float y1 = size.height - static_cast<float>(b.y) * ky, y0 = size.height - static_cast<float>(b.y + b.h) * ky;
-                const CGPoint p = frame->convertToWorldSpace(CGPointMake(x0, y0)), q = frame->convertToWorldSpace(CGPointMake(x1, y1));
-                out.push_back({sprite, e.name, b.text,
-                               CGRectMake(std::min(p.x, q.x), std::min(p.y, q.y), std::fabs(q.x - p.x), std::fabs(q.y - p.y))});
+            for (const dgb::CaptionBand& b : art_checks::bandsOf(e))
+                out.push_back({sprite, e.name, b.text, art_checks::windowRectOf(sprite, drawer, e, b.x, b.y, b.w, b.h)});
+        });
+    return out;
+}
+
+// The seals a record's stamp is pressed on, drawn into the art under root:
+// each by its centre and radius in window points.
+struct DrawnSeal {
+    OWSprite* sprite;
+    std::string frame;
+    CGPoint centre;
+    float radius;
+};
+inline std::vector<DrawnSeal> drawnSeals(OWNode* root, const dgb::Manifest& manifest) {
+    auto sealsOf = [](const dgb::Entry& e) -> const std::vector<dgb::ArtSeal>& {
+        return art_checks::notedOnce<dgb::ArtSeal>(e, [](const dgb::Entry& x) { return dgb::sealsOf(x); });
+    };
+    std::vector<DrawnSeal> out;
+    forEachDrawnEntry(
+        root, manifest, [&](const dgb::Entry& e) { return !sealsOf(e).empty(); },
+        [&](OWSprite* sprite, OWNode* drawer, const dgb::Entry& e) {
+            for (const dgb::ArtSeal& s : sealsOf(e)) {
+                const CGRect r = art_checks::windowRectOf(sprite, drawer, e, s.cx - s.r, s.cy - s.r, 2 * s.r, 2 * s.r);
+                out.push_back({sprite, e.name, CGPointMake(r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2),
+                               std::min(r.size.width, r.size.height) / 2});
             }
         });
     return out;
+}
+
+// A record's stamp lands on its seal: one seal drawn under root, the stamp
+// centred on it and clear of every caption's ribbon (expectStampOnSeal).
+inline void expectStampOnItsSeal(OWNode* root, OWNode* stamp, const dgb::Manifest& manifest, const std::string& where,
+                                 float tolerance = 2.f) {
+    const std::vector<DrawnSeal> seals = drawnSeals(root, manifest);
+    ASSERT_EQ(seals.size(), 1u) << where << ": the seals drawn";
+    std::vector<CGRect> ribbons;
+    for (const DrawnCaptionBand& b : drawnCaptionBands(root, manifest)) ribbons.push_back(b.windowRect);
+    expectStampOnSeal(stamp, seals[0].centre, ribbons, where + " (" + seals[0].frame + ")", tolerance);
+    // The seal's rays keep off the ribbons too (within a hair).
+    for (const CGRect& b : ribbons) {
+        const CGPoint c = seals[0].centre;
+        const float nx = std::clamp(c.x, b.origin.x, b.origin.x + b.size.width);
+        const float ny = std::clamp(c.y, b.origin.y, b.origin.y + b.size.height);
+        EXPECT_GE(std::hypot(c.x - nx, c.y - ny), seals[0].radius - 1)
+            << where << ": the seal at (" << c.x << ", " << c.y << "), radius " << seals[0].radius
+            << ", reaches over a ribbon at (" << b.origin.x << ", " << b.origin.y << ") " << b.size.width << "x"
+            << b.size.height;
+    }
+}
+
+// No award without a record: no seal drawn under root.
+inline void expectNoSeal(OWNode* root, const dgb::Manifest& manifest, const std::string& where) {
+    for (const DrawnSeal& s : drawnSeals(root, manifest))
+        ADD_FAILURE() << where << ": a seal shows without a record, in " << s.frame << " at (" << s.centre.x << ", "
+                      << s.centre.y << ")";
+}
+
+// Captions keep air to the frame of their board: every ribbon lying on the
+// face of its board (the paper inside the frame) stands clear of the face's
+// edges by `share` of its height or `least` window points, the more of the two.
+inline void expectCaptionBandsKeepAir(OWNode* root, const dgb::Manifest& manifest, const std::string& where,
+                                      float least = 2.f, float share = 0.1f) {
+    auto facesOf = [](const dgb::Entry& e) -> const std::vector<dgb::ArtBox>& {
+        return art_checks::notedOnce<dgb::ArtBox>(e, [](const dgb::Entry& x) { return dgb::facesOf(x); });
+    };
+    int seen = 0;
+    forEachDrawnEntry(
+        root, manifest, [&](const dgb::Entry& e) { return !facesOf(e).empty() && !art_checks::bandsOf(e).empty(); },
+        [&](OWSprite* sprite, OWNode* drawer, const dgb::Entry& e) {
+            for (const dgb::ArtBox& f : facesOf(e)) {
+                const CGRect face = art_checks::windowRectOf(sprite, drawer, e, f.x, f.y, f.w, f.h);
+                for (const dgb::CaptionBand& b : art_checks::bandsOf(e)) {
+                    // Ribbons laid over the frame's rim on purpose are none of these.
+                    if (b.y < f.y || b.y + b.h > f.y + f.h) continue;
+                    const CGRect r = art_checks::windowRectOf(sprite, drawer, e, b.x, b.y, b.w, b.h);
+                    const float air = std::max(least, share * r.size.height);
+                    const float gaps[4] = {r.origin.x - face.origin.x, r.origin.y - face.origin.y,
+                                           face.origin.x + face.size.width - (r.origin.x + r.size.width),
+                                           face.origin.y + face.size.height - (r.origin.y + r.size.height)};
+                    const char* sides[4] = {"left", "bottom", "right", "top"};
+                    ++seen;
+                    for (int i = 0; i < 4; ++i) {
+                        EXPECT_GE(gaps[i], air) << where << ": the ribbon of \"" << b.text << "\" (" << e.name << ") "
+                                                << gaps[i] << " points from the " << sides[i]
+                                                << " edge of its board, under " << air;
+                    }
+                }
+            }
+        });
+    EXPECT_GT(seen, 0) << where << ": no ribbon on a board's face";
 }
 
 // The glyphs a bitmap-font label shows, as one rectangle in window points

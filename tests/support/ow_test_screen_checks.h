@@ -9,6 +9,7 @@
 //  - expectReadableText: no such text under a size (10 points by default).
 //  - expectControlsApartAndInside: every button lies whole inside the window
 //    and no two buttons that take taps overlap beyond a hair.
+//  - expectStampOnSeal: a stamp lands centred on its seal, off the ribbons.
 //  - expectTextContrast: font labels against the drawn window behind them,
 //    and numbers (bitmap-font texts, an outlined number with its outline) by
 //    their drawn ink against what lies behind it (expectNumberContrast).
@@ -344,6 +345,26 @@ inline void expectControlsApartAndInside(OWNode* root, const std::string& where)
                 EXPECT_FALSE(overlaps(worldRect(buttons[i]), worldRect(buttons[j])))
                     << where << ": " << describe(buttons[i]) << " overlaps " << describe(buttons[j]);
             }
+}
+
+// A stamp pressed on its seal (the rosette or medal the stamp marks): the
+// middle of the stamp's picture within `tolerance` window points of the
+// seal's centre (window points), so that the seal shows evenly round it and
+// not as a crescent beside it, and the stamp over none of the ribbons
+// (window rectangles) whose captions read beside it.
+inline void expectStampOnSeal(OWNode* stamp, CGPoint sealCentre, const std::vector<CGRect>& ribbons,
+                              const std::string& where, float tolerance = 2.f) {
+    ASSERT_NE(stamp, nullptr) << where;
+    const CGRect r = worldRect(stamp);
+    const float dx = r.origin.x + r.size.width / 2 - sealCentre.x, dy = r.origin.y + r.size.height / 2 - sealCentre.y;
+    EXPECT_LE(std::hypot(dx, dy), tolerance)
+        << where << ": the stamp lands (" << dx << ", " << dy << ") points off its seal's centre ("
+        << sealCentre.x << ", " << sealCentre.y << ")";
+    for (const CGRect& b : ribbons) {
+        EXPECT_FALSE(screen_checks::overlaps(r, b))
+            << where << ": the stamp " << screen_checks::describe(stamp) << " lies over a ribbon at (" << b.origin.x
+            << ", " << b.origin.y << ") " << b.size.width << "x" << b.size.height;
+    }
 }
 
 // The contrast of two colours (0..255 RGB) as the web's guidelines reckon

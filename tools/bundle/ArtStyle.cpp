@@ -156,6 +156,22 @@ void LetteringNotes::noteBand(cairo_t* cr, const std::string& text, double x, do
         {text, std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0)});
 }
 
+void LetteringNotes::noteFace(cairo_t* cr, double x, double y, double w, double h) {
+    if (!currentNotes) return;
+    double x0 = x, y0 = y, x1 = x + w, y1 = y + h;
+    cairo_user_to_device(cr, &x0, &y0);
+    cairo_user_to_device(cr, &x1, &y1);
+    currentNotes->faces_.push_back({std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0)});
+}
+
+void LetteringNotes::noteSeal(cairo_t* cr, double cx, double cy, double r) {
+    if (!currentNotes) return;
+    double dx = r, dy = 0;
+    cairo_user_to_device(cr, &cx, &cy);
+    cairo_user_to_device_distance(cr, &dx, &dy);
+    currentNotes->seals_.push_back({cx, cy, std::hypot(dx, dy)});
+}
+
 void lettering(cairo_t* cr, const std::string& text, double x, double y, double w, double h, RGB fill, RGB rim, double rimFraction) {
     if (text.empty() || w <= 0 || h <= 0) return;
     cairo_save(cr);

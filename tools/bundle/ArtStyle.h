@@ -88,10 +88,24 @@ public:
     };
     const std::vector<Band>& bands() const { return bands_; }
     static void noteBand(cairo_t* cr, const std::string& text, double x, double y, double w, double h);
+    // The face a board's content lies on (the paper inside its frame), and a
+    // seal a stamp is pressed on (its centre and radius), noted the same way.
+    struct Box {
+        double x, y, w, h;
+    };
+    const std::vector<Box>& faces() const { return faces_; }
+    static void noteFace(cairo_t* cr, double x, double y, double w, double h);
+    struct Seal {
+        double cx, cy, r;
+    };
+    const std::vector<Seal>& seals() const { return seals_; }
+    static void noteSeal(cairo_t* cr, double cx, double cy, double r);
 
 private:
     std::vector<Note> notes_;
     std::vector<Band> bands_;
+    std::vector<Box> faces_;
+    std::vector<Seal> seals_;
     LetteringNotes* previous_;
 };
 

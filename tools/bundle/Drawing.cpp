@@ -190,23 +190,46 @@ void registerDrawingsFor(const Entry& e) {
         registerSideModeArtDrawings();
     });
 }
+
+// The notes an entry's drawing leaves, drawn once at a pixel a point.
+template <typename Read>
+void readNotes(const Entry& e, Read read) {
+    registerDrawingsFor(e);
+    art::LetteringNotes notes;
+    if (cairo_surface_t* s = drawEntry(e, 1.0, nullptr)) cairo_surface_destroy(s);
+    read(notes);
+}
 }  // namespace
 
 std::vector<LetteringOnPicture> letteringOf(const Entry& e) {
     std::vector<LetteringOnPicture> out;
-    registerDrawingsFor(e);
-    art::LetteringNotes notes;
-    if (cairo_surface_t* s = drawEntry(e, 1.0, nullptr)) cairo_surface_destroy(s);
-    for (const auto& n : notes.notes()) out.push_back({n.text, n.capHeight});
+    readNotes(e, [&](const art::LetteringNotes& n) {
+        for (const auto& l : n.notes()) out.push_back({l.text, l.capHeight});
+    });
     return out;
 }
 
 std::vector<CaptionBand> captionBandsOf(const Entry& e) {
     std::vector<CaptionBand> out;
-    registerDrawingsFor(e);
-    art::LetteringNotes notes;
-    if (cairo_surface_t* s = drawEntry(e, 1.0, nullptr)) cairo_surface_destroy(s);
-    for (const auto& b : notes.bands()) out.push_back({b.text, b.x, b.y, b.w, b.h});
+    readNotes(e, [&](const art::LetteringNotes& n) {
+        for (const auto& b : n.bands()) out.push_back({b.text, b.x, b.y, b.w, b.h});
+    });
+    return out;
+}
+
+std::vector<ArtBox> facesOf(const Entry& e) {
+    std::vector<ArtBox> out;
+    readNotes(e, [&](const art::LetteringNotes& n) {
+        for (const auto& f : n.faces()) out.push_back({f.x, f.y, f.w, f.h});
+    });
+    return out;
+}
+
+std::vector<ArtSeal> sealsOf(const Entry& e) {
+    std::vector<ArtSeal> out;
+    readNotes(e, [&](const art::LetteringNotes& n) {
+        for (const auto& l : n.seals()) out.push_back({l.cx, l.cy, l.r});
+    });
     return out;
 }
 

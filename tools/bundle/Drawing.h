@@ -66,6 +66,17 @@ struct CaptionBand {
     double x, y, w, h;
 };
 std::vector<CaptionBand> captionBandsOf(const Entry& e);
+// The face a board's content lies on (the paper inside its frame), in the
+// entry's points; and the seals a stamp is pressed on, each by its centre
+// and radius (both empty for pictures without any).
+struct ArtBox {
+    double x, y, w, h;
+};
+std::vector<ArtBox> facesOf(const Entry& e);
+struct ArtSeal {
+    double cx, cy, r;
+};
+std::vector<ArtSeal> sealsOf(const Entry& e);
 
 // The manifest of the bundle being made, for drawing steps that draw other
 // entries (an image composed of a sheet's frames); nullptr elsewhere.

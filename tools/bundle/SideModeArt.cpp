@@ -13,18 +13,19 @@
 //   art-best-plate    tone= icon= iconw= iconcolour=   a small plate for a best time: the
 //                                       sign in the left `iconw` points, the time laid over
 //                                       the rest at run time
-//   art-side-board    clear= band= left= right= leftx= rightx= captionw= rightw= seal= sealy=
-//                     sealr= plaque= captions=below
+//   art-side-board    clear= band= left= right= leftx= rightx= captionw= rightw=
+//                     captions=below
 //                                       a side mode's result board: a wooden frame round
 //                                       cream paper, each caption on a ribbon over its
 //                                       column (at those shares of the width, captionw
 //                                       wide, the right one rightw), or under it with
-//                                       captions=below; clear: points left empty at the
-//                                       top; plaque: the board's height, the frame's rest
-//                                       below it left to the seal; seal: the share of the
-//                                       width (sealy: of the height) where a gold rosette
-//                                       of radius sealr, a trophy on its face, hangs over
-//                                       the board, where a record's stamp is pressed on
+//                                       captions=below, a rim's width of paper under the
+//                                       ribbons; clear: points left empty at the top
+//   art-seal          tails=            a record's seal: a gold rosette as wide as the
+//                                       frame, its centre half the width below the top,
+//                                       a trophy on its face, and two ribbon tails
+//                                       reaching the frame's foot (tails=0: none); a
+//                                       record's stamp is pressed on its middle
 //   art-dots-plate    count= gap= socket= tone=   the plate under a paged menu's dots: a socket
 //                                       `gap` points apart for each dot
 //   art-carrot-head   top=              Endless's mascot: a big smiling carrot with its
@@ -118,16 +119,19 @@ bool bestPlate(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
     return true;
 }
 
-// The seal of a score board: a gold rosette with two ribbon tails, a trophy
-// on its face, centred at (cx, cy) with radius r.
-void rosette(cairo_t* cr, double cx, double cy, double r) {
+// A record's seal: a gold rosette with two ribbon tails reaching down to
+// `foot` (none when it is not below the rosette), a trophy on its face,
+// centred at (cx, cy) with radius r.
+void rosette(cairo_t* cr, double cx, double cy, double r, double foot) {
     const double lw = std::max(1.0, r * 0.05);
     // The tails, hanging apart below the rosette, each cut in a V.
+    const double tl = (foot - lw - cy - r * 0.2) / std::cos(0.35);
     for (int side : {-1, 1}) {
+        if (!(tl > r * 0.9)) break;
         cairo_save(cr);
         cairo_translate(cr, cx + side * r * 0.25, cy + r * 0.2);
         cairo_rotate(cr, side * -0.35);
-        const double tw = r * 0.5, tl = r * 1.25;
+        const double tw = r * 0.5;
         cairo_move_to(cr, -tw / 2, 0);
         cairo_line_to(cr, tw / 2, 0);
         cairo_line_to(cr, tw / 2, tl);
@@ -138,7 +142,7 @@ void rosette(cairo_t* cr, double cx, double cy, double r) {
         cairo_restore(cr);
     }
     // A pleated ring round a gold face.
-    starPath(cr, cx, cy, r, r * 0.86, 22);
+    starPath(cr, cx, cy, r, r * 0.86, 28);
     body(cr, darker(pal::sun, 0.08), cy - r, cy + r, lw);
     ellipse(cr, cx, cy, r * 0.72, r * 0.72);
     body(cr, lighter(pal::sun, 0.2), cy - r * 0.72, cy + r * 0.72, lw);
@@ -147,6 +151,14 @@ void rosette(cairo_t* cr, double cx, double cy, double r) {
     cairo_set_line_width(cr, lw * 0.6);
     cairo_stroke(cr);
     icon(cr, "trophy", cx - r * 0.5, cy - r * 0.5, r, r, darker(pal::carrot, 0.05));
+    LetteringNotes::noteSeal(cr, cx, cy, r);
+}
+
+bool seal(cairo_t* cr, double w, double h, const Entry& e, std::string* error) {
+    if (!(h >= w)) return fail(error, "art-seal: the frame must be at least as high as it is wide");
+    const double r = w / 2 - std::max(1.0, w * 0.025);
+    rosette(cr, w / 2, w / 2, r, e.arg("tails") == "0" ? 0 : h);
+    return true;
 }
 
 bool sideBoard(cairo_t* cr, double w, double h, const Entry& e, std::string* error) {
@@ -154,12 +166,6 @@ bool sideBoard(cairo_t* cr, double w, double h, const Entry& e, std::string* err
     if (!(clear >= 0 && clear < h * 0.9)) return fail(error, "art-side-board: clear must leave part of the height");
     cairo_translate(cr, 0, clear);
     h -= clear;
-    // plaque: the board's own height; the frame's rest below it holds the
-    // seal hanging over the board's lower edge.
-    const double frameH = h;
-    const double plaque = e.num("plaque", h);
-    if (!(plaque > h * 0.2 && plaque <= h)) return fail(error, "art-side-board: plaque must lie inside the frame");
-    h = plaque;
     // A soft shadow, the wooden frame, the paper inside it.
     const double sh = std::max(2.0, h * 0.02), r = std::min(w, h) * 0.14;
     roundRect(cr, sh, sh * 2, w - sh * 2, h - sh * 2, r);
@@ -175,7 +181,9 @@ bool sideBoard(cairo_t* cr, double w, double h, const Entry& e, std::string* err
     cairo_set_source(cr, paper);
     cairo_fill_preserve(cr);
     cairo_pattern_destroy(paper);
-    outline(cr, std::max(1.0, rim * 0.2));
+    const double edge = std::max(1.0, rim * 0.2);
+    outline(cr, edge);
+    LetteringNotes::noteFace(cr, px + edge / 2, py + edge / 2, pw - edge, ph - edge);
     // The captions, each on a ribbon along the paper's top edge over its
     // column, or along its lower edge under it (captions=below).
     const double band = std::clamp(e.num("band", h * 0.25), 8.0, h * 0.5);
@@ -183,14 +191,16 @@ bool sideBoard(cairo_t* cr, double w, double h, const Entry& e, std::string* err
     const double rw = w * std::clamp(e.num("rightw", e.num("captionw", 0.36)), 0.1, 0.5);
     const bool below = e.arg("captions") == "below";
     // Above: from the frame's rim down to the band's foot; below: the band's
-    // height resting on the paper's lower edge.
-    const double cy = below ? py + ph - band : py - rim * 0.6, bh = below ? band - rim * 0.4 : band - cy;
+    // height standing a rim's width of paper above the paper's lower edge,
+    // as far from its sides.
+    const double air = below ? rim : 0;
+    const double cy = below ? py + ph - band - air + rim * 0.4 : py - rim * 0.6, bh = below ? band - rim * 0.4 : band - cy;
     // Both captions in one size: the larger that each fits its ribbon.
     const double size = std::min(letteringSize(e.arg("left"), lw - bh * 0.3, bh * 0.95),
                                  letteringSize(e.arg("right"), rw - bh * 0.3, bh * 0.95));
     auto caption = [&](const std::string& text, double centre, double cw, RGB c) {
         if (text.empty()) return;
-        const double x = std::clamp(w * centre - cw / 2, px, px + pw - cw);
+        const double x = std::clamp(w * centre - cw / 2, px + air, px + pw - cw - air);
         roundRect(cr, x, cy, cw, bh, bh * 0.4);
         body(cr, c, cy, cy + bh, std::max(1.0, bh * 0.06));
         LetteringNotes::noteBand(cr, text, x, cy, cw, bh);
@@ -200,15 +210,6 @@ bool sideBoard(cairo_t* cr, double w, double h, const Entry& e, std::string* err
     };
     caption(e.arg("left"), e.num("leftx", 0.28), lw, pal::red);
     caption(e.arg("right"), e.num("rightx", 0.76), rw, pal::grass);
-    // The seal: a gold rosette at those shares of the width and the frame's
-    // height, where a record's stamp is pressed on.
-    if (const double seal = e.num("seal", 0); seal > 0) {
-        const double sr = e.num("sealr", std::min(frameH, w) * 0.24);
-        const double sx = w * seal, sy = frameH * e.num("sealy", 0.55);
-        if (!(sx - sr >= 0 && sx + sr <= w && sy - sr >= 0 && sy + sr * 1.4 <= frameH))
-            return fail(error, "art-side-board: the seal and its tails must lie inside the frame");
-        rosette(cr, sx, sy, sr);
-    }
     return true;
 }
 
@@ -302,6 +303,7 @@ void registerSideModeArtDrawings() {
     registerDrawing("art-word", word);
     registerDrawing("art-best-plate", bestPlate);
     registerDrawing("art-side-board", sideBoard);
+    registerDrawing("art-seal", seal);
     registerDrawing("art-carrot-head", carrotHead);
 }
 
