@@ -378,15 +378,20 @@ inline void expectContentKeepsAirToItsFrame(OWNode* root, const dgb::Manifest& m
                                             const std::vector<std::pair<std::string, CGRect>>& laid = {},
                                             const std::vector<std::string>& pictures = {}, float air = 3.f) {
     std::size_t seen = 0;
+    // OW_TEST_PRINT_WORDS=1 lists every gap too.
+    const char* print = std::getenv("OW_TEST_PRINT_WORDS");
+    auto expectAir = [&](const DrawnArtFrame& f, const CGRect& box, const std::string& what) {
+        if (print && *print == '1')
+            std::fprintf(stderr, "%s: %.1f points of air\n", what.c_str(), airToFrame(f.windowRect, f.radius, box));
+        expectAirToFrame(f.windowRect, f.radius, box, air, what);
+    };
     for (const DrawnArtFrame& f : drawnArtFrames(root, manifest)) {
         if (!pictures.empty() && std::find(pictures.begin(), pictures.end(), f.picture) == pictures.end()) continue;
         ++seen;
         const std::string frame = f.what + " of " + f.picture;
-        for (const auto& [what, box] : f.pieces)
-            expectAirToFrame(f.windowRect, f.radius, box, air, where + ": \"" + what + "\" in " + frame);
+        for (const auto& [what, box] : f.pieces) expectAir(f, box, where + ": \"" + what + "\" in " + frame);
         for (const auto& [what, box] : laid)
-            if (CGRectIntersectsRect(box, f.windowRect))
-                expectAirToFrame(f.windowRect, f.radius, box, air, where + ": " + what + " laid on " + frame);
+            if (CGRectIntersectsRect(box, f.windowRect)) expectAir(f, box, where + ": " + what + " laid on " + frame);
     }
     EXPECT_TRUE(pictures.empty() || seen > 0) << where << ": none of the frames is drawn";
 }
