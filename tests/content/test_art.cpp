@@ -30,6 +30,7 @@
 #include "owTypes.h"
 #include "ow_test_gl.h"
 #include "ow_test_images.h"
+#include "ow_test_frame_air.h"
 
 namespace fs = std::filesystem;
 
@@ -874,5 +875,90 @@ TEST(Art, SideModeWordsReadOnTheSmallPhone) {
             continue;
         }
         EXPECT_GE(size * c.scale, 13.0) << c.name << " reads at " << size * c.scale << " pixels";
+    }
+}
+
+namespace {
+
+const dgb::Entry* entryOn(const std::string& name, const std::string& sheet) {
+    for (const dgb::Entry& e : manifest().entries)
+        if (e.name == name && e.sheet == sheet) return &e;
+    return nullptr;
+}
+
+}  // namespace
+
+// The buttons a panel shows side by side, drawn at one scale, carry their
+// words at one size: the capitals of their labels as drawn, within a
+// twentieth of a point (the pause menu's three, the pass and fail panels'
+// rows, the score dialog's two, the tutorial's on either sheet).
+TEST(Art, TheButtonsOfOnePanelCarryOneWordSize) {
+    struct Panel {
+        const char* what;
+        const char* sheet;
+        std::vector<std::string> buttons;
+    };
+    const Panel panels[] = {
+        {"the pause menu and the boss intro", "StageFrameRes.plist", {"Continue.png", "Back.png", "Help.png"}},
+        {"the pass panel", "StageFrameRes.plist", {"Next.png", "Back.png", "Replay.png"}},
+        {"the fail panel", "StageFrameRes.plist", {"Back.png", "Play.png", "Replay.png"}},
+        {"the score dialog", "ScoreDialogRes.plist", {"Leaderboards.png", "Archievements.png"}},
+        {"the tutorial", "TutorialRes.plist", {"Tutorial-Back.png", "Tutorial-Next.png", "Tutorial-Play.png"}},
+        {"the phone's tutorial", "TutorialRes_iPhone.plist", {"Tutorial-Back.png", "Tutorial-Next.png", "Tutorial-Play.png"}},
+    };
+    for (const Panel& p : panels) {
+        SCOPED_TRACE(p.what);
+        std::vector<std::pair<std::string, double>> caps;
+        for (const std::string& b : p.buttons) {
+            const dgb::Entry* e = entryOn(b, p.sheet);
+            ASSERT_NE(e, nullptr) << b;
+            // The label's lettering (a sign drawn as a letter is another).
+            std::string label = e->arg("label");
+            std::replace(label.begin(), label.end(), '_', ' ');
+            double cap = 0;
+            for (const dgb::LetteringOnPicture& w : dgb::letteringOf(*e))
+                if (w.text == label) cap = w.capHeight;
+            ASSERT_GT(cap, 0) << b << " has no label \"" << label << "\"";
+            caps.push_back({b, cap});
+        }
+        for (const auto& [b, cap] : caps)
+            EXPECT_NEAR(cap, caps.front().second, 0.05) << b << "'s capitals " << cap << " points beside " << caps.front().first << "'s "
+                                                        << caps.front().second;
+    }
+}
+
+// Content keeps air to its frame in the panels' art: what each picture
+// draws in or beside a frame it draws (words by their ink, signs, the
+// tutorial's cross, watch and "-5" beside its right picture) stands at least
+// 3 pixels from the frame's edge, measured at the size the small phone
+// (480 x 320) shows the picture, or the tablet for its own sheets.
+TEST(Art, ContentKeepsAirToItsFrameInThePanelsArt) {
+    struct Case {
+        std::string name, sheet;
+        float scale;  // screen pixels per point
+    };
+    constexpr float kStage = 0.41665f;  // the stage's layer on the small phone
+    std::vector<Case> cases = {{"ScoreDialogBg.png", "ScoreDialogRes.plist", 0.5f}, {"Paused.png", "StageFrameRes.plist", kStage}};
+    for (int p = 1; p <= 3; ++p) {
+        for (const char* page : {"TutorialPage", "Tutorial-"}) {
+            cases.push_back({page + std::to_string(p) + ".png", "TutorialRes.plist", 1.0f});
+            cases.push_back({page + std::to_string(p) + ".png", "TutorialRes_iPhone.plist", kStage});
+        }
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + " of " + c.sheet);
+        const dgb::Entry* e = entryOn(c.name, c.sheet);
+        ASSERT_NE(e, nullptr);
+        const std::vector<dgb::ArtFrame> frames = dgb::framesOf(*e);
+        ASSERT_FALSE(frames.empty()) << "no frame noted";
+        std::size_t pieces = 0;
+        for (const dgb::ArtFrame& f : frames)
+            for (const dgb::ArtPiece& p : f.pieces) {
+                ++pieces;
+                const CGRect frame = CGRectMake(f.x * c.scale, f.y * c.scale, f.w * c.scale, f.h * c.scale);
+                const CGRect piece = CGRectMake(p.x * c.scale, p.y * c.scale, p.w * c.scale, p.h * c.scale);
+                owtest::expectAirToFrame(frame, f.radius * c.scale, piece, 3, "\"" + p.what + "\" by " + f.what);
+            }
+        EXPECT_GT(pieces, 0u) << "nothing noted in the frames";
     }
 }

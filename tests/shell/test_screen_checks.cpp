@@ -2,10 +2,13 @@
 // capitals' ink as drawn (a bitmap font's padding and line height do not
 // count; scales and the content scale do), hidden, clear and off-window texts
 // are not drawn, an outlined number counts once, buttons cut by the window
-// or lying on each other are reported, and so is a stamp off its seal.
+// or lying on each other are reported, and so is a stamp off its seal;
+// buttons whose words differ in size, and a piece touching or crossing its
+// frame's edge, are reported.
 #include <gtest/gtest.h>
 #include <gtest/gtest-spi.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -263,6 +266,56 @@ TEST_F(ScreenChecks, NumbersStandOutByTheirInkAndKeepToTheLineOfTheirWord) {
     EXPECT_NONFATAL_FAILURE(owtest::expectOneLineOfInk({{word}, {rimmed}}, 1.0f, 2.0f, "lower"), "off the line");
     word->setPosition(CGPointMake(240, 290));
     EXPECT_NONFATAL_FAILURE(owtest::expectOneLineOfInk({{word}}, 1.0f, 2.0f, "at the top"), "reaches the window's top");
+}
+
+// The words of two buttons drawn at other sizes are reported, the same
+// words at one size are not; measured as drawn (a label scaled up counts).
+TEST_F(ScreenChecks, ButtonWordsOfOnePanelAtOtherSizesAreReported) {
+    const std::string fnt = bitmapFont("words", 24, 2);
+    OWLabelBMFont* back = OWLabelBMFont::labelWithString("Back", fnt);
+    OWLabelBMFont* best = OWLabelBMFont::labelWithString("Best", fnt);
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(best, nullptr);
+    back->setPosition(CGPointMake(100, 100));
+    best->setPosition(CGPointMake(300, 100));
+    layer->addChild(back);
+    layer->addChild(best);
+    owtest::expectOneWordSize({{"Back", heightOf(layer, "Back")}, {"Best", heightOf(layer, "Best")}}, "alike");
+    best->setScale(0.8f);
+    EXPECT_NONFATAL_FAILURE(
+        owtest::expectOneWordSize({{"Back", heightOf(layer, "Back")}, {"Best", heightOf(layer, "Best")}}, "smaller"),
+        "\"Best\"");
+}
+
+// A piece laid in a frame keeps air to its edge, and one beside it too: a
+// piece touching the edge, crossing it, or reaching into a rounded corner
+// is reported.
+TEST_F(ScreenChecks, APieceTouchingOrCrossingItsFramesEdgeIsReported) {
+    const CGRect frame = CGRectMake(100, 100, 200, 100);
+    struct Case {
+        CGRect piece;
+        float radius;
+        float air;  // what the check measures
+    };
+    const Case cases[] = {
+        {CGRectMake(150, 120, 40, 40), 0, 20},   // inside, 20 from the bottom
+        {CGRectMake(150, 160, 40, 40), 0, 0},    // its top on the frame's top
+        {CGRectMake(150, 170, 40, 40), 0, -10},  // over the top edge
+        {CGRectMake(310, 120, 40, 40), 0, 10},   // beside it, 10 clear
+        {CGRectMake(290, 120, 40, 40), 0, -30},  // across the right edge, 30 past it
+        {CGRectMake(104, 104, 20, 20), 0, 4},    // near a square corner
+        // The same near a corner rounded with 30: the arc's middle (130, 130) lies 26√2 from (104, 104).
+        {CGRectMake(104, 104, 20, 20), 30, 30 - 26 * std::sqrt(2.f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.piece.origin.x) + ", " + std::to_string(c.piece.origin.y));
+        EXPECT_NEAR(owtest::airToFrame(frame, c.radius, c.piece), c.air, 0.01f);
+    }
+    owtest::expectAirToFrame(frame, 0, cases[0].piece, 3, "clear");
+    owtest::expectAirToFrame(frame, 0, cases[3].piece, 3, "beside");
+    EXPECT_NONFATAL_FAILURE(owtest::expectAirToFrame(frame, 0, cases[1].piece, 3, "touching"), "touching: 0 points");
+    EXPECT_NONFATAL_FAILURE(owtest::expectAirToFrame(frame, 0, cases[4].piece, 3, "crossing"), "crossing: -30 points");
+    EXPECT_NONFATAL_FAILURE(owtest::expectAirToFrame(frame, 30, cases[6].piece, 3, "corner"), "corner");
 }
 
 }  // namespace

@@ -283,6 +283,23 @@ TEST_P(ScreenLayout, EveryScreenIsWholeOnScreenWithoutOverlapsOrAnythingOverItsD
     m->menuScoreSelectedCallback(nullptr);
     step(0.4f);
     look("menu-score", {{m->getChildByTag(DGMenuLayer::kTagScoreDialog)}});
+    {
+        // Its two buttons carry their words at one size; the signs in its
+        // foot and the buttons laid on it keep air to the board's frame.
+        OWNode* dialog = m->getChildByTag(DGMenuLayer::kTagScoreDialog);
+        ASSERT_NE(dialog, nullptr);
+        auto item = [&](int32_t tag) -> OWNode* {
+            OWNode* menu = dialog->getChildByTag(tag);
+            return menu && menu->children() && menu->children()->count() ? dynamic_cast<OWNode*>(menu->children()->objectAtIndex(0)) : nullptr;
+        };
+        const dgb::Manifest& manifest = owtest::bundleManifest(DG_BUNDLE_MANIFEST);
+        owtest::expectButtonsOneWordSize(dialog, manifest, {item(DGMenuLayer::kTagScoreLeaderboard), item(DGMenuLayer::kTagScoreAchievements)},
+                                         "menu-score");
+        std::vector<std::pair<std::string, CGRect>> laid;
+        for (int32_t tag : {DGMenuLayer::kTagScoreLeaderboard, DGMenuLayer::kTagScoreAchievements, DGMenuLayer::kTagScoreBack})
+            if (OWNode* b = item(tag)) laid.push_back({"button " + std::to_string(tag), worldRect(b)});
+        owtest::expectContentKeepsAirToItsFrame(m, manifest, "menu-score", laid, {"ScoreDialogBg.png"});
+    }
     m->menuLeaderboardsSelectedCallback(nullptr);
     lookAtServiceView("leaderboard");
     m->fadeoutScoreDialog();

@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "DGDigitalWithStroke.h"
+#include "DGMenuItemScale.h"
 #include "OWDirector.h"
 #include "OWLabelBMFont.h"
 #include "OWRenderTexture.h"
@@ -186,6 +188,34 @@ inline void expectShareRowAtItsPlaces(OWNode* layout, bool tablet, const std::st
         EXPECT_NEAR(m.y, 713, 0.5f) << 174 + i;
         EXPECT_FLOAT_EQ(item->scale(), tablet ? 1.0f : 1.3f) << 174 + i;
     }
+}
+
+// What a frame's picture draws (its trimmed part) when `node` shows the
+// whole frame over its content box, in window points: a sprite showing a
+// frame, or a button drawing its picture in its own place.
+inline CGRect drawnWindowRect(OWNode* node) {
+    OWSprite* sprite = dynamic_cast<OWSprite*>(node);
+    if (auto* item = dynamic_cast<DGMenuItemScale*>(node)) sprite = dynamic_cast<OWSprite*>(item->normalImage());
+    OWSpriteFrame* f = sprite ? sprite->displayedFrame() : nullptr;
+    const CGSize size = node->contentSize();
+    float x0 = 0, y0 = 0, x1 = size.width, y1 = size.height;
+    if (f) {
+        const float k = OWDirector::sharedDirector()->contentScaleFactor();
+        const CGSize whole = f->originalSizeInPixels(), drawn = f->rectInPixels().size;
+        x0 = ((whole.width - drawn.width) / 2 + f->offsetInPixels().x) / k;
+        y0 = ((whole.height - drawn.height) / 2 + f->offsetInPixels().y) / k;
+        x1 = x0 + drawn.width / k;
+        y1 = y0 + drawn.height / k;
+    }
+    const CGPoint p = node->convertToWorldSpace(CGPointMake(x0, y0)), q = node->convertToWorldSpace(CGPointMake(x1, y1));
+    return CGRectMake(std::min(p.x, q.x), std::min(p.y, q.y), std::fabs(q.x - p.x), std::fabs(q.y - p.y));
+}
+
+// The one item of a menu tagged `tag` on `parent`.
+inline DGMenuItemScale* menuItemTagged(OWNode* parent, int tag) {
+    OWNode* menu = parent ? parent->getChildByTag(tag) : nullptr;
+    if (!menu || !menu->children() || menu->children()->count() == 0) return nullptr;
+    return dynamic_cast<DGMenuItemScale*>(menu->children()->objectAtIndex(0));
 }
 
 }  // namespace dgtest

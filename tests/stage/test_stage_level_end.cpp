@@ -454,6 +454,23 @@ TEST_F(LevelEnd, ThePanelsStayWholeOnEveryDevice) {
             // captions, stamps and the level's number on them, its buttons)
             // read 10 points or more.
             if (!tablet) owtest::expectReadableArtWords(layer, owtest::bundleManifest(DG_BUNDLE_MANIFEST), shot);
+            // Its buttons carry their words at one size (the pulsing one at
+            // rest), and its stars and buttons keep air to the board's paper.
+            std::vector<OWNode*> row;
+            std::vector<std::pair<std::string, CGRect>> laid;
+            for (int32_t tag : passed ? std::vector<int32_t>{117, 114, 115} : std::vector<int32_t>{118, 119, 120}) {
+                DGMenuItemScale* item = dgtest::menuItemTagged(layer, tag);
+                ASSERT_NE(item, nullptr) << tag;
+                item->stopAllActions();
+                item->setScale(size);
+                row.push_back(item);
+                laid.push_back({"button " + std::to_string(tag), dgtest::drawnWindowRect(item)});
+            }
+            if (passed)
+                for (int32_t tag : {135, 136, 137}) laid.push_back({"star " + std::to_string(tag), dgtest::drawnWindowRect(child(tag))});
+            owtest::expectButtonsOneWordSize(layer, owtest::bundleManifest(DG_BUNDLE_MANIFEST), row, shot);
+            owtest::expectContentKeepsAirToItsFrame(layer, owtest::bundleManifest(DG_BUNDLE_MANIFEST), shot, laid,
+                                                    {"LevelEndBoard.png"});
         }
     }
 }

@@ -145,6 +145,14 @@ TEST_F(StagePause, ThePauseMenuIsWholeAndApartOnEveryDevice) {
         const bool phone = kind != OWDeviceKind::Tablet;
         // On the phones the words drawn into the menu's art read 10 points or more.
         if (phone) owtest::expectReadableArtWords(director->runningScene(), owtest::bundleManifest(DG_BUNDLE_MANIFEST), "pause menu " + name);
+        // Continue, Back and Help carry their words at one size; the words
+        // on the "Paused" board keep air to its frame.
+        owtest::expectButtonsOneWordSize(director->runningScene(), owtest::bundleManifest(DG_BUNDLE_MANIFEST),
+                                         {item(layer, Layer::kTagPauseContinue), item(layer, Layer::kTagPauseBack),
+                                          item(layer, Layer::kTagPauseHelp)},
+                                         "pause menu " + name);
+        owtest::expectContentKeepsAirToItsFrame(director->runningScene(), owtest::bundleManifest(DG_BUNDLE_MANIFEST),
+                                                "pause menu " + name, {}, {"Paused.png"});
 
         const std::vector<int> controls = {Layer::kTagPausedTitle, Layer::kTagPauseContinue, Layer::kTagPauseBack,
                                            Layer::kTagPauseHelp,   Layer::kTagMusicSwitch,   Layer::kTagSoundSwitch,

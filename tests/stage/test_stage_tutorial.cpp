@@ -156,6 +156,19 @@ protected:
         owtest::expectReadableText(director->runningScene(), "tutorial page " + std::to_string(p));
         owtest::expectReadableArtWords(director->runningScene(), owtest::bundleManifest(DG_BUNDLE_MANIFEST), "tutorial page " + std::to_string(p));
         owtest::expectControlsApartAndInside(director->runningScene(), "tutorial page " + std::to_string(p));
+        // Back and the forward button (measured at rest, between two beats
+        // of its pulse) carry their words at one size; the page's words keep
+        // air to their bubble, and what the page draws by its pictures to
+        // the pictures' frames.
+        {
+            const float beat = forward->scale();
+            forward->setScale(size);
+            owtest::expectButtonsOneWordSize(director->runningScene(), owtest::bundleManifest(DG_BUNDLE_MANIFEST),
+                                             {back, forward}, "tutorial page " + std::to_string(p));
+            forward->setScale(beat);
+        }
+        owtest::expectContentKeepsAirToItsFrame(director->runningScene(), owtest::bundleManifest(DG_BUNDLE_MANIFEST),
+                                                "tutorial page " + std::to_string(p));
         EXPECT_EQ(childrenTagged(layer, Layer::kTagTutorialForward), 1);
         EXPECT_EQ(childrenTagged(layer, Layer::kTagTutorialBack), 1);
         // The stage is not built under the pages.

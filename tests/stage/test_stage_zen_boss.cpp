@@ -555,6 +555,14 @@ protected:
         });
         ASSERT_NE(layer, nullptr);
         if (type == kDGPlayTypeBoss) {
+            // The intro: its Continue carries its words at the size of the
+            // stage's other buttons; its pictures' content keeps air to their frames.
+            ASSERT_TRUE(stepUntil([&] { return buttonOf(Layer::kTagBossContinue) != nullptr; }, 15));
+            steps(1.2f);
+            frame("zen_boss", name + "_intro");
+            owtest::expectButtonsOneWordSize(layer, owtest::bundleManifest(DG_BUNDLE_MANIFEST),
+                                             {buttonOf(Layer::kTagBossContinue)}, name + " intro", {"Back.png", "Help.png"});
+            owtest::expectContentKeepsAirToItsFrame(layer, owtest::bundleManifest(DG_BUNDLE_MANIFEST), name + " intro");
             ASSERT_TRUE(pressPanelButton(Layer::kTagBossContinue, 15));
         }
         ASSERT_TRUE(waitForPlay(15));

@@ -8,7 +8,10 @@
 // bundle generator (link dg_bundlegen) and the manifest. Also: a word drawn
 // straight onto a bar stands out from the bar behind it; a record's stamp
 // lands on the seal drawn for it, and no seal shows without one; a board's
-// ribbons keep air to the board's frame.
+// ribbons keep air to the board's frame; the buttons of one panel carry their
+// words at one size; and content keeps air to its frame
+// (the frames the art draws, with what it draws in them, and what a screen
+// lays on them).
 // Header only.
 #pragma once
 
@@ -380,6 +383,120 @@ inline void expectArtWordStandsOut(OWNode* word, const std::string& where, float
     EXPECT_GE(contrastRatio(ink, behind), minRatio)
         << where << ": a word in (" << int(ink[0]) << ", " << int(ink[1]) << ", " << int(ink[2]) << ") on ("
         << int(behind[0]) << ", " << int(behind[1]) << ", " << int(behind[2]) << "): " << screen_checks::describe(word);
+}
+
+// The buttons of one panel (menu items showing drawn entries) carry their
+// words at one size: the capitals of their labels as drawn, within half a
+// point. `alike` names other button pictures whose labels this one's must
+// match, as the same screen would draw them in the first button's place (a
+// panel of one button keeps the size of the stage's other buttons).
+namespace art_checks {
+// The capitals' height of an entry's label (its "label" argument), in its points; 0 without one.
+inline double labelCapOf(const dgb::Entry& e) {
+    std::string label = e.arg("label");
+    std::replace(label.begin(), label.end(), '_', ' ');
+    if (label.empty()) return 0;
+    for (const dgb::LetteringOnPicture& l : dgb::letteringOf(e))
+        if (l.text == label) return l.capHeight;
+    return 0;
+}
+}  // namespace art_checks
+inline void expectButtonsOneWordSize(OWNode* root, const dgb::Manifest& manifest, const std::vector<OWNode*>& buttons,
+                                     const std::string& where, const std::vector<std::string>& alike = {}) {
+    std::vector<std::pair<std::string, float>> words(buttons.size());
+    float perPoint = 0;  // window points per entry point of the first button
+    for (OWNode* button : buttons) {
+        ASSERT_NE(dynamic_cast<DGMenuItemScale*>(button), nullptr) << where << ": not a drawn button";
+    }
+    forEachDrawnEntry(
+        root, manifest, [](const dgb::Entry& e) { return !e.arg("label").empty(); },
+        [&](OWSprite* sprite, OWNode* drawer, const dgb::Entry& e) {
+            for (std::size_t i = 0; i < buttons.size(); ++i) {
+                if (static_cast<DGMenuItemScale*>(buttons[i])->normalImage() != sprite) continue;
+                const float k = screen_checks::windowLength(drawer, sprite->contentSize().height / static_cast<float>(e.height));
+                words[i] = {e.arg("label"), static_cast<float>(art_checks::labelCapOf(e)) * k};
+                if (i == 0) perPoint = k;
+            }
+        });
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        ASSERT_GT(words[i].second, 0) << where << ": no drawn label on " << screen_checks::describe(buttons[i]);
+    for (const std::string& name : alike) {
+        const dgb::Entry* e = manifest.find(name);
+        ASSERT_NE(e, nullptr) << name;
+        words.push_back({name, static_cast<float>(art_checks::labelCapOf(*e)) * perPoint});
+    }
+    if (const char* v = std::getenv("OW_TEST_PRINT_WORDS"); v && *v == '1')
+        for (const auto& [text, h] : words) std::fprintf(stderr, "%s: button \"%s\": %.1f\n", where.c_str(), text.c_str(), h);
+    expectOneWordSize(words, where);
+}
+
+// The frames drawn in the art under root, each with what the art draws in
+// or beside it, in window points.
+struct DrawnArtFrame {
+    OWSprite* sprite;
+    std::string picture, what;
+    CGRect windowRect;
+    float radius;
+    std::vector<std::pair<std::string, CGRect>> pieces;
+};
+namespace art_checks {
+inline const std::vector<dgb::ArtFrame>& framesOf(const dgb::Entry& e) {
+    static std::map<const dgb::Entry*, std::vector<dgb::ArtFrame>> cache;
+    auto found = cache.find(&e);
+    if (found == cache.end())
+        found = cache.emplace(&e, e.maker == "draw" ? dgb::framesOf(e) : std::vector<dgb::ArtFrame>{}).first;
+    return found->second;
+}
+}  // namespace art_checks
+inline std::vector<DrawnArtFrame> drawnArtFrames(OWNode* root, const dgb::Manifest& manifest) {
+    std::vector<DrawnArtFrame> out;
+    forEachDrawnEntry(
+        root, manifest, [](const dgb::Entry& e) { return !art_checks::framesOf(e).empty(); },
+        [&](OWSprite* sprite, OWNode* drawer, const dgb::Entry& e) {
+            // Entry points (from the top) to the sprite's points (from the bottom), then the window's.
+            const CGSize size = sprite->contentSize();
+            const float kx = size.width / static_cast<float>(e.width), ky = size.height / static_cast<float>(e.height);
+            OWNode* frame = drawer == sprite ? static_cast<OWNode*>(sprite) : drawer;
+            auto window = [&](double x, double y, double w, double h) {
+                const CGPoint p = frame->convertToWorldSpace(CGPointMake(static_cast<float>(x) * kx, size.height - static_cast<float>(y + h) * ky));
+                const CGPoint q = frame->convertToWorldSpace(CGPointMake(static_cast<float>(x + w) * kx, size.height - static_cast<float>(y) * ky));
+                return CGRectMake(std::min(p.x, q.x), std::min(p.y, q.y), std::fabs(q.x - p.x), std::fabs(q.y - p.y));
+            };
+            for (const dgb::ArtFrame& f : art_checks::framesOf(e)) {
+                const CGRect r = window(f.x, f.y, f.w, f.h);
+                DrawnArtFrame d{sprite, e.name, f.what, r, static_cast<float>(f.radius) * r.size.width / static_cast<float>(f.w), {}};
+                for (const dgb::ArtPiece& p : f.pieces) d.pieces.push_back({p.what, window(p.x, p.y, p.w, p.h)});
+                out.push_back(std::move(d));
+            }
+        });
+    return out;
+}
+
+// Content keeps air to its frame: what the art under root draws in or beside
+// each frame it draws, and each piece a screen lays on that art (`laid`:
+// names and boxes in window points, checked against every drawn frame they
+// reach into), stand at least `air` window points from the frame's edge.
+// `pictures`: only the frames of these pictures (all when empty).
+inline void expectContentKeepsAirToItsFrame(OWNode* root, const dgb::Manifest& manifest, const std::string& where,
+                                            const std::vector<std::pair<std::string, CGRect>>& laid = {},
+                                            const std::vector<std::string>& pictures = {}, float air = 3.f) {
+    std::size_t seen = 0;
+    // OW_TEST_PRINT_WORDS=1 lists every gap too.
+    const char* print = std::getenv("OW_TEST_PRINT_WORDS");
+    auto expectAir = [&](const DrawnArtFrame& f, const CGRect& box, const std::string& what) {
+        if (print && *print == '1')
+            std::fprintf(stderr, "%s: %.1f points of air\n", what.c_str(), airToFrame(f.windowRect, f.radius, box));
+        expectAirToFrame(f.windowRect, f.radius, box, air, what);
+    };
+    for (const DrawnArtFrame& f : drawnArtFrames(root, manifest)) {
+        if (!pictures.empty() && std::find(pictures.begin(), pictures.end(), f.picture) == pictures.end()) continue;
+        ++seen;
+        const std::string frame = f.what + " of " + f.picture;
+        for (const auto& [what, box] : f.pieces) expectAir(f, box, where + ": \"" + what + "\" in " + frame);
+        for (const auto& [what, box] : laid)
+            if (CGRectIntersectsRect(box, f.windowRect)) expectAir(f, box, where + ": " + what + " laid on " + frame);
+    }
+    EXPECT_TRUE(pictures.empty() || seen > 0) << where << ": none of the frames is drawn";
 }
 
 }  // namespace owtest

@@ -17,6 +17,9 @@
 //    expectOneNumberStyle (numbers drawn alike), expectOutlinedNumber (a
 //    light fill in a dark rim) and expectOneLineOfInk (words and numbers on
 //    one baseline, under the window's top).
+//  - expectOneWordSize, expectAirToFrame (ow_test_frame_air.h): the words
+//    of one panel's buttons at one height; a piece laid in (or beside) a
+//    frame keeps visible air to the frame's edge.
 // (Words drawn into the art are measured by dg_art_lettering_checks.h.)
 // OW_TEST_PRINT_WORDS=1 in the environment lists every measure.
 // Header only; links the engine (rendering, extensions).
@@ -55,6 +58,7 @@
 #include "OWRGBAProtocol.h"
 #include "OWScrollView.h"
 #include "OWSprite.h"
+#include "ow_test_frame_air.h"
 #include "ow_test_node_rect.h"
 
 namespace owtest {

@@ -3,6 +3,7 @@
 //
 //   art-button   shape=pill|round|square colour= icon= iconsize= label= pressed=1 gray=1
 //                narrow=              (the label's letters squeezed across to that share of their width)
+//                labelsize=           (the label's font size in points at most: one size for a panel's buttons)
 //   art-title    text= colour= ribbon=RRGGBB|word clear= (plain: the top points left empty)
 //   art-panel    tone=wood|paper|sky|dark|leaf text= note= icon= clear= under= foot= notetop=
 //                (clear: points left empty at the top, under: at the bottom; foot: points at the bottom kept free of
@@ -85,7 +86,7 @@ ButtonFace buttonFace(double w, double h, const Entry& e) {
 
 // Where a button's word goes (nothing without a label): beside its picture,
 // under it on a squarish button, or alone.
-std::optional<ButtonFace> buttonLabelBox(const ButtonFace& f, const Entry& e) {
+std::optional<ButtonFace> buttonLabelPlace(const ButtonFace& f, const Entry& e) {
     const std::string ic = e.arg("icon"), label = e.arg("label");
     if (label.empty()) return std::nullopt;
     if (!ic.empty() && f.w < f.h * 2.4) return ButtonFace{f.x + f.w * 0.08, f.y + f.h * 0.6, f.w * 0.84, f.h * 0.3};
@@ -94,6 +95,20 @@ std::optional<ButtonFace> buttonLabelBox(const ButtonFace& f, const Entry& e) {
         return ButtonFace{f.x + f.h * 0.2 + is, f.y + f.h * 0.18, f.w - is - f.h * 0.45, f.h * 0.64};
     }
     return ButtonFace{f.x + f.h * 0.25, f.y + f.h * 0.18, f.w - f.h * 0.5, f.h * 0.64};
+}
+
+// `labelsize`: the label's font size in points at most, so that the buttons
+// a panel shows side by side carry their words at one size (a short word
+// would otherwise grow taller than a long one beside it). The box keeps its
+// middle and loses height: a line fills nine tenths of its box's height.
+std::optional<ButtonFace> buttonLabelBox(const ButtonFace& f, const Entry& e) {
+    std::optional<ButtonFace> box = buttonLabelPlace(f, e);
+    const double size = e.num("labelsize", 0);
+    if (box && size > 0 && size / 0.9 < box->h) {
+        box->y += (box->h - size / 0.9) / 2;
+        box->h = size / 0.9;
+    }
+    return box;
 }
 
 // `narrow`: a button's label squeezed across to that share of its width, so
@@ -222,6 +237,10 @@ bool panel(cairo_t* cr, double w, double h, const Entry& e, std::string* error) 
     double r = std::min(w, h) * 0.1, lw = std::max(1.0, std::min(w, h) * 0.02);
     if (tone == "wood") {
         woodBoard(cr, 0, 0, w, h, r);
+        // The light line round the board's face is its frame.
+        const double blw = std::max(1.0, std::min(w, h) * 0.03);
+        LetteringNotes::noteFrame(cr, "the board's frame", blw * 3.4, blw * 3.4, w - blw * 6.8, h - blw * 6.8,
+                                  std::max(0.0, r - blw * 2.4));
     } else {
         RGB c = tone == "paper" ? pal::cream : tone == "sky" ? pal::skyPale : tone == "leaf" ? lighter(pal::grass, 0.2)
               : tone == "dark" ? RGB{0.15, 0.15, 0.2} : named(tone, pal::cream);
@@ -239,15 +258,22 @@ bool panel(cairo_t* cr, double w, double h, const Entry& e, std::string* error) 
             cairo_set_dash(cr, dash, 2, 0);
             cairo_stroke(cr);
             cairo_set_dash(cr, nullptr, 0, 0);
+            LetteringNotes::noteFrame(cr, "the dashed frame", lw * 4.5, lw * 4.5, w - 9 * lw, h - 9 * lw, r * 0.7 - lw / 2);
         }
     }
     if (std::string deco = e.arg("footicon"); !deco.empty() && foot > 0) {
         // `footicon`: three signs in a row in the foot, where the buttons laid
         // on the panel leave it empty.
-        const double is = std::min(foot * 0.6, w * 0.12);
-        for (int i = -1; i <= 1; ++i)
-            icon(cr, deco, w / 2 + i * is * 1.5 - is / 2, h - foot / 2 - is / 2 + (i ? is * 0.12 : 0), is, is,
-                 colourOf(e, "iconcolour", pal::sun));
+        // They keep to the part of the foot inside the board's frame, in its
+        // middle, clear of the frame's edge.
+        const double inset = tone == "wood" ? std::max(1.0, std::min(w, h) * 0.03) * 3.4 : std::max(1.0, std::min(w, h) * 0.02) * 4.5;
+        const double room = std::max(foot * 0.4, foot - inset);
+        const double is = std::min(room * 0.6, w * 0.12), mid = h - inset - room / 2 - is * 0.06;
+        for (int i = -1; i <= 1; ++i) {
+            const double ix = w / 2 + i * is * 1.5 - is / 2, iy = mid - is / 2 + (i ? is * 0.12 : 0);
+            icon(cr, deco, ix, iy, is, is, colourOf(e, "iconcolour", pal::sun));
+            LetteringNotes::notePiece(cr, "a sign in the foot", ix, iy, is, is);
+        }
     }
     if (std::string ic = e.arg("icon"); !ic.empty()) {
         // A plate with its sign at the left; the number is laid over it at run time.
@@ -273,16 +299,19 @@ bool panel(cairo_t* cr, double w, double h, const Entry& e, std::string* error) 
         else lettering(cr, note, w * 0.1, noteTop, w * 0.8, noteH, pal::white, pal::ink, 0.12);
     } else if (!text.empty() && e.num("bandtop", 0) > 0) {
         // `bandtop`: the title's band starts that share of the height down,
-        // inside a wide rim.
+        // inside a wide rim: a plate on the rim, over the frame's top.
+        LetteringNotes::endFrame();
         lettering(cr, text, w * 0.15, h * e.num("bandtop", 0), w * 0.7, h * e.num("band", 0.1), tc);
     } else if (!text.empty()) {
         // `band`: the title keeps to that share of the height at the top (the
         // panel's buttons are laid over the rest). `textwidth`: the share of
         // the width the title keeps to, centred (buttons at the bar's ends).
+        // `texttop`: the share of the height above the title (0.1 unless given).
         const double band = e.num("band", 0);
         const double tw = std::clamp(e.num("textwidth", 0.8), 0.1, 0.8);
+        const double top = std::clamp(e.num("texttop", 0.1), 0.0, 0.5) * h;
         if (band > 0) lettering(cr, text, w * 0.15, h * 0.015, w * 0.7, h * band, tc);
-        else lettering(cr, text, w * (1 - tw) / 2, h * 0.1, w * tw, std::min(h * 0.8, std::max(h * 0.3, 40.0)), tc);
+        else lettering(cr, text, w * (1 - tw) / 2, top, w * tw, std::min(h * 0.8, std::max(h * 0.3, 40.0)), tc);
     }
     return true;
 }
@@ -292,13 +321,15 @@ struct TextBox {
     double x, y, w, h;
 };
 TextBox tipTextBox(double w, double h, const Entry& e) {
-    if (e.arg("snug") == "1") return {w * 0.05, h * 0.08, w * 0.9, h * 0.84};
+    if (e.arg("snug") == "1") return {w * 0.07, h * 0.071, w * 0.86, h * 0.82};
     return {w * 0.08, h * 0.1, w * 0.84, h * 0.62};
 }
 
 bool tip(cairo_t* cr, double w, double h, const Entry& e, std::string* error) {
     RGB c = colourOf(e, "colour", pal::cream);
-    double lw = std::max(1.0, std::min(w, h) * 0.03);
+    // A snug bubble's words fill it: a thinner rim and smaller corners leave them air.
+    const bool snugBubble = e.arg("snug") == "1";
+    double lw = std::max(1.0, std::min(w, h) * (snugBubble ? 0.014 : 0.03));
     double r = std::min(w, h) * 0.25;
     if (e.arg("fill") == "1") {
         // No tail: the bubble and its words take the whole height.
@@ -314,7 +345,7 @@ bool tip(cairo_t* cr, double w, double h, const Entry& e, std::string* error) {
         return fail(error, "art-tip: the dial must lie inside the bubble, under its words");
     const bool snug = e.arg("snug") == "1";
     const bool tail = !snug && e.arg("tail") != "0";
-    roundRect(cr, lw, lw, w - 2 * lw, (snug ? h : h * 0.84) - lw * (snug ? 2 : 1), snug ? std::min(w, h) * 0.18 : r);
+    roundRect(cr, lw, lw, w - 2 * lw, (snug ? h : h * 0.84) - lw * (snug ? 2 : 1), snug ? std::min(w, h) * 0.12 : r);
     if (tail) {
         // Under the bubble's left part, or its right part (`tail=right`) for
         // a tip that speaks of something below and right of it.
@@ -327,6 +358,9 @@ bool tip(cairo_t* cr, double w, double h, const Entry& e, std::string* error) {
     }
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     body(cr, c, 0, h, lw * 1.5);
+    // The bubble inside its rim holds the words.
+    LetteringNotes::noteFrame(cr, "the bubble", lw * 1.75, lw * 1.75, w - 3.5 * lw, (snug ? h - lw : h * 0.84) - lw * 2.5,
+                              (snug ? std::min(w, h) * 0.12 : r) - lw * 0.75);
     RGB tc = colourOf(e, "textcolour", pal::carrot);
     if (dial > 0) {
         const double top = h * 0.06, bottom = dial - dialSize / 2 - h * 0.03;

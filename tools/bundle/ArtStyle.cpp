@@ -172,6 +172,38 @@ void LetteringNotes::noteSeal(cairo_t* cr, double cx, double cy, double r) {
     currentNotes->seals_.push_back({cx, cy, std::hypot(dx, dy)});
 }
 
+namespace {
+// A box of user space on the device: the box round its four corners.
+void deviceBox(cairo_t* cr, double x0, double y0, double x1, double y1, double out[4]) {
+    double xs[4] = {x0, x1, x0, x1}, ys[4] = {y0, y0, y1, y1};
+    for (int i = 0; i < 4; ++i) cairo_user_to_device(cr, &xs[i], &ys[i]);
+    out[0] = *std::min_element(xs, xs + 4);
+    out[1] = *std::min_element(ys, ys + 4);
+    out[2] = *std::max_element(xs, xs + 4) - out[0];
+    out[3] = *std::max_element(ys, ys + 4) - out[1];
+}
+}  // namespace
+
+void LetteringNotes::noteFrame(cairo_t* cr, const std::string& what, double x, double y, double w, double h, double radius) {
+    if (!currentNotes) return;
+    double b[4];
+    deviceBox(cr, x, y, x + w, y + h, b);
+    double dx = radius, dy = 0;
+    cairo_user_to_device_distance(cr, &dx, &dy);
+    currentNotes->frames_.push_back({what, b[0], b[1], b[2], b[3], std::hypot(dx, dy), {}});
+}
+
+void LetteringNotes::notePiece(cairo_t* cr, const std::string& what, double x, double y, double w, double h) {
+    if (!currentNotes || currentNotes->frames_.empty() || currentNotes->frames_.back().ended) return;
+    double b[4];
+    deviceBox(cr, x, y, x + w, y + h, b);
+    currentNotes->frames_.back().pieces.push_back({what, b[0], b[1], b[2], b[3]});
+}
+
+void LetteringNotes::endFrame() {
+    if (currentNotes && !currentNotes->frames_.empty()) currentNotes->frames_.back().ended = true;
+}
+
 void lettering(cairo_t* cr, const std::string& text, double x, double y, double w, double h, RGB fill, RGB rim, double rimFraction) {
     if (text.empty() || w <= 0 || h <= 0) return;
     cairo_save(cr);
@@ -201,6 +233,12 @@ void lettering(cairo_t* cr, const std::string& text, double x, double y, double 
     set(cr, rim);
     cairo_set_line_width(cr, std::max(0.6, size * rimFraction));
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    {
+        // The words' ink, their rim included, inside the frame they are drawn in.
+        double x0, y0, x1, y1;
+        cairo_stroke_extents(cr, &x0, &y0, &x1, &y1);
+        LetteringNotes::notePiece(cr, text, x0, y0, x1 - x0, y1 - y0);
+    }
     cairo_stroke_preserve(cr);
     cairo_pattern_t* p = cairo_pattern_create_linear(0, top, 0, top + lineH * lines.size());
     RGB a = lighter(fill, 0.3), b = fill;

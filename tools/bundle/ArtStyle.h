@@ -100,12 +100,33 @@ public:
     };
     const std::vector<Seal>& seals() const { return seals_; }
     static void noteSeal(cairo_t* cr, double cx, double cy, double r);
+    // A frame drawn on the picture (the inner edge of a border, a bubble's
+    // rim, a picture's edge) and what is drawn in or beside it: each piece
+    // noted after a frame belongs to it (a lettering notes its inked box
+    // itself). Device pixels from the top-left corner; a frame's corners
+    // round off with `radius`.
+    struct Piece {
+        std::string what;
+        double x, y, w, h;
+    };
+    struct Frame {
+        std::string what;
+        double x, y, w, h, radius;
+        std::vector<Piece> pieces;
+        bool ended = false;
+    };
+    const std::vector<Frame>& frames() const { return frames_; }
+    static void noteFrame(cairo_t* cr, const std::string& what, double x, double y, double w, double h, double radius = 0);
+    static void notePiece(cairo_t* cr, const std::string& what, double x, double y, double w, double h);
+    // What is drawn from here on lies on the frame's rim (a title plate), not in it.
+    static void endFrame();
 
 private:
     std::vector<Note> notes_;
     std::vector<Band> bands_;
     std::vector<Box> faces_;
     std::vector<Seal> seals_;
+    std::vector<Frame> frames_;
     LetteringNotes* previous_;
 };
 

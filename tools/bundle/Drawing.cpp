@@ -233,6 +233,19 @@ std::vector<ArtSeal> sealsOf(const Entry& e) {
     return out;
 }
 
+std::vector<ArtFrame> framesOf(const Entry& e) {
+    std::vector<ArtFrame> out;
+    registerDrawingsFor(e);
+    art::LetteringNotes notes;
+    if (cairo_surface_t* s = drawEntry(e, 1.0, nullptr)) cairo_surface_destroy(s);
+    for (const auto& f : notes.frames()) {
+        ArtFrame a{f.what, f.x, f.y, f.w, f.h, f.radius, {}};
+        for (const auto& p : f.pieces) a.pieces.push_back({p.what, p.x, p.y, p.w, p.h});
+        out.push_back(std::move(a));
+    }
+    return out;
+}
+
 bool packFrames(std::vector<PackedFrame>& frames, int padding, int maxSide, int& pageW, int& pageH) {
     std::vector<PackedFrame*> order;
     for (auto& f : frames) order.push_back(&f);

@@ -77,6 +77,19 @@ struct ArtSeal {
     double cx, cy, r;
 };
 std::vector<ArtSeal> sealsOf(const Entry& e);
+// The frames drawn on an entry's picture (a border's inner edge, a bubble's
+// rim, a picture's edge) with what is drawn in or beside each (words by
+// their ink), in the entry's points from its top-left corner.
+struct ArtPiece {
+    std::string what;
+    double x, y, w, h;
+};
+struct ArtFrame {
+    std::string what;
+    double x, y, w, h, radius;
+    std::vector<ArtPiece> pieces;
+};
+std::vector<ArtFrame> framesOf(const Entry& e);
 
 // The manifest of the bundle being made, for drawing steps that draw other
 // entries (an image composed of a sheet's frames); nullptr elsewhere.

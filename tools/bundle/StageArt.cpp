@@ -107,10 +107,15 @@ void gardenPicture(cairo_t* cr, double x, double y, double w, double h, bool oth
     carrot(cr, x + w * 0.4, y + h * 0.88, w * 0.16, 0.4);
     cairo_restore(cr);
     roundRect(cr, x, y, w, h, w * 0.04);
-    outline(cr, std::max(2.0, w * 0.015));
+    const double lw = std::max(2.0, w * 0.015);
+    outline(cr, lw);
+    // What the page draws beside or on the picture keeps clear of its edge's ink.
+    LetteringNotes::noteFrame(cr, other ? "the right picture" : "the left picture", x - lw / 2, y - lw / 2, w + lw, h + lw,
+                              w * 0.04 + lw / 2);
 }
 
 void ring(cairo_t* cr, double cx, double cy, double r, RGB c) {
+    LetteringNotes::notePiece(cr, "a ring", cx - r * 1.11, cy - r * 1.11, r * 2.22, r * 2.22);
     ellipse(cr, cx, cy, r, r);
     cairo_set_line_width(cr, r * 0.22);
     set(cr, pal::white);
@@ -156,6 +161,7 @@ bool tutorial(cairo_t* cr, double w, double h, const Entry& e, std::string* erro
         ring(cr, lx + fx, fy, fr, pal::red);
         ring(cr, rx + fx, fy, fr, pal::red);
         icon(cr, "hand", rx + fx + fr * 0.2, fy + fr * 0.1, fr * 1.4, fr * 1.4, pal::cream);
+        LetteringNotes::notePiece(cr, "the hand", rx + fx + fr * 0.2, fy + fr * 0.1, fr * 1.4, fr * 1.4);
     } else if (step == 2) {
         // The hint button at the corner shows one difference.
         const double b = h * 0.2, bx = w - b * 1.3, by = h - b * 1.2;
@@ -172,9 +178,15 @@ bool tutorial(cairo_t* cr, double w, double h, const Entry& e, std::string* erro
         // A wrong tap on the sun: a cross, and the clock loses five seconds.
         const double sx = rx + pw * 0.78, sy = py + ph * 0.14, s = pw * 0.22;
         icon(cr, "miss", sx - s / 2, sy - s / 2, s, s, pal::red);
-        const double tw = w * 0.22, th = h * 0.09, tx = w - tw - w * 0.02, ty = h - th * 2.2;
-        icon(cr, "watch", tx - th * 1.3, ty - th * 0.15, th * 1.3, th * 1.3, pal::blue);
-        lettering(cr, "-5", tx, ty - th * 0.1, tw, th * 1.2, pal::red);
+        LetteringNotes::notePiece(cr, "the cross", sx - s / 2, sy - s / 2, s, s);
+        // The watch over its "-5" in the page's margin right of the right
+        // picture, apart from the picture's frame.
+        const double edge = rx + pw + std::max(2.0, pw * 0.015), margin = w * 0.015;
+        const double mx = edge + margin, mw = w - margin - mx, cx = mx + mw / 2;
+        const double th = h * 0.09, ws = th * 1.3, ty = h - th * 2.2;
+        icon(cr, "watch", cx - ws / 2, ty - ws, ws, ws, pal::blue);
+        LetteringNotes::notePiece(cr, "the watch", cx - ws / 2, ty - ws, ws, ws);
+        lettering(cr, "-5", mx, ty + th * 0.1, mw, th * 1.2, pal::red);
     }
     return true;
 }
@@ -249,14 +261,18 @@ bool endBoard(cairo_t* cr, double w, double h, const Entry&, std::string*) {
     roundRect(cr, sh, sh * 2, w - sh * 2, h - sh * 2, r);
     set(cr, RGB{0, 0, 0}, 0.3);
     cairo_fill(cr);
-    // The wooden frame, then the paper inside it.
-    const double rim = std::min(w, h) * 0.05;
+    // The wooden frame, then the paper inside it (a slim frame: the panel's
+    // stars and buttons lie on the paper with air to spare).
+    const double rim = std::min(w, h) * 0.04;
     woodBoard(cr, sh, sh, w - sh * 2, h - sh * 3, r);
     const double px = sh + rim, py = sh + rim, pw = w - sh * 2 - rim * 2, ph = h - sh * 3 - rim * 2;
     roundRect(cr, px, py, pw, ph, r * 0.6);
     bands(cr, py, py + ph, {{0, {1.0, 0.98, 0.9}}, {1, {0.97, 0.9, 0.74}}}, true);
     roundRect(cr, px, py, pw, ph, r * 0.6);
-    outline(cr, std::max(1.5, rim * 0.12));
+    const double edge = std::max(1.5, rim * 0.12);
+    outline(cr, edge);
+    // The paper inside the frame's edge, where the panel lays its pieces.
+    LetteringNotes::noteFrame(cr, "the paper", px + edge / 2, py + edge / 2, pw - edge, ph - edge, r * 0.6 - edge / 2);
     // A nail in each corner of the frame.
     for (double cx : {sh + rim * 0.5, w - sh - rim * 0.5})
         for (double cy : {sh + rim * 0.5, h - sh * 2 - rim * 0.5}) {
