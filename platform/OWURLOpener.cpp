@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "OWRunLoop.h"
@@ -100,23 +101,23 @@ bool canOpenURL(const std::string& url) {
     return false;
 }
 
-bool openURL(const std::string& url, std::function<void()> failed) {
+bool openURL(const std::string& url, std::function<void(Failure)> failed) {
     // A link that does not open says so to the caller, on the main thread.
-    auto fail = [&failed] {
+    auto fail = [&failed](Failure cause) {
         if (!failed) return false;
-        if (OWRunLoop::isMainThread()) failed();
-        else OWRunLoop::mainRunLoop()->performOnMainThread(std::move(failed));
+        if (OWRunLoop::isMainThread()) std::exchange(failed, nullptr)(cause);
+        else OWRunLoop::mainRunLoop()->performOnMainThread([f = std::move(failed), cause] { f(cause); });
         return false;
     };
     if (!canOpenURL(url)) {
         std::fprintf(stderr, "open link: refused \"%s\" (only http, https and mailto links are opened)\n",
                      printable(url).c_str());
-        return fail();
+        return fail(Failure::kRefused);
     }
     if (std::optional<std::string> log = OWSettings::find(kOWSettingOpenURLLog); log && !log->empty()) {
         if (appendLine(*log, url)) return true;
         std::fprintf(stderr, "open link: cannot write to the link log: %s\n", std::strerror(errno));
-        return fail();
+        return fail(Failure::kFailed);
     }
     const char* argv[] = {"xdg-open", url.c_str(), nullptr};
     // The opener (and the browser it starts) never sees the game's secret settings.
@@ -136,23 +137,28 @@ bool openURL(const std::string& url, std::function<void()> failed) {
         static std::atomic<bool> told{false};
         if (!told.exchange(true))
             std::fprintf(stderr, "open link: xdg-open is not installed (the xdg-utils package); links do not open\n");
-        return fail();
+        return fail(Failure::kNoOpener);
     }
     if (rc != 0) {
         std::fprintf(stderr, "open link: cannot start xdg-open: %s\n", std::strerror(rc));
-        return fail();
+        return fail(Failure::kFailed);
     }
     // Reap the opener when it ends, without holding up the caller; one that
-    // ends with a status other than 0 opened nothing.
+    // ends with a status other than 0 opened nothing (3: it found no browser
+    // or program for the link). The caller's `failed` goes with the thread and
+    // ends with it, or moves on to the main thread to be told.
     std::thread([pid, shown = printable(url), failed = std::move(failed)]() mutable {
         int status = 0;
         pid_t got = 0;
         while ((got = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
         }
         if (got != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 0) return;
+        const bool noHandler = WEXITSTATUS(status) == 3;
         std::fprintf(stderr, "open link: xdg-open could not open \"%s\" (status %d%s)\n", shown.c_str(),
-                     WEXITSTATUS(status), WEXITSTATUS(status) == 3 ? ": no browser or handler for it" : "");
-        if (failed) OWRunLoop::mainRunLoop()->performOnMainThread(std::move(failed));
+                     WEXITSTATUS(status), noHandler ? ": no browser or handler for it" : "");
+        if (failed)
+            OWRunLoop::mainRunLoop()->performOnMainThread(
+                [f = std::move(failed), cause = noHandler ? Failure::kNoHandler : Failure::kFailed] { f(cause); });
     }).detach();
     return true;
 }

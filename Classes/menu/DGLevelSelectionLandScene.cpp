@@ -29,7 +29,6 @@
 #include "OWSpriteBatchNode.h"
 #include "OWSpriteFrame.h"
 #include "OWTextureCache.h"
-#include "OWURLOpener.h"
 #include "Quillhaven.h"
 #include "SimpleAudioEngine.h"
 
@@ -677,5 +676,5 @@ void DGLevelSelectionLandLayer::loveThisAppCallback(OWObject*) {
 }
 
 void DGLevelSelectionLandLayer::alertView(UIAlertView* alert, int32_t buttonIndex) {
-    if (alert && alert->tag() == kTagAlertRate && buttonIndex == 1) OWURLOpener::openURL(Quillhaven::reviewURL());
+    if (alert && alert->tag() == kTagAlertRate && buttonIndex == 1) Quillhaven::openReviewPage();
 }

@@ -40,7 +40,6 @@
 #include "OWSpriteFrame.h"
 #include "OWTextureCache.h"
 #include "OWTransition.h"
-#include "OWURLOpener.h"
 #include "OWUserDefaults.h"
 #include "SimpleAudioEngine.h"
 #include "SimpleAudioEngineGame.h"
@@ -625,25 +624,24 @@ void DGMenuLayer::mailToMirthcoveCallback(OWObject*) {
     // No analytics package with a feedback screen here: the player writes to
     // the maker instead.
     OWAnalytics::sharedAnalytics()->logEvent("Feedback");
-    OWURLOpener::openURL(kFeedbackURL);
+    dgOpenLinkOrSay(kFeedbackURL, DGLinkPages::kFeedback);
 }
 
-void DGMenuLayer::openFacebookCallback(OWObject*) { OWURLOpener::openURL(kFacebookURL); }
-void DGMenuLayer::openTwitterCallback(OWObject*) { OWURLOpener::openURL(kTwitterURL); }
-void DGMenuLayer::openWeiboCallback(OWObject*) { OWURLOpener::openURL(kWeiboURL); }
+void DGMenuLayer::openFacebookCallback(OWObject*) { dgOpenLinkOrSay(kFacebookURL, DGLinkPages::kFacebook); }
+void DGMenuLayer::openTwitterCallback(OWObject*) { dgOpenLinkOrSay(kTwitterURL, DGLinkPages::kTwitter); }
+void DGMenuLayer::openWeiboCallback(OWObject*) { dgOpenLinkOrSay(kWeiboURL, DGLinkPages::kWeibo); }
 
 void DGMenuLayer::openVideoCallback(OWObject*) {
     const std::string url = DGWebService::videoURL(firstLanguage());
     if (url.empty()) std::fprintf(stderr, "menu: no web service host is set, the video link has nowhere to go\n");
-    else OWURLOpener::openURL(url);
+    dgOpenLinkOrSay(url, DGLinkPages::kVideo);
 }
 
 void DGMenuLayer::giftAppSelectedCallback(OWObject*) {
     const std::string url = DGWebService::statisticsRedirectURL(DGMenuLayout::isTablet() ? "iPad" : "iPhone",
                                                                 DGWebService::kProductName, kGiftType, std::nullopt);
     if (url.empty()) std::fprintf(stderr, "menu: no web service host is set, the gift link has nowhere to go\n");
-    // A gift page that cannot open says so, rather than a tap doing nothing.
-    dgOpenLinkOrSay(url, "GiftPageTitle", "GiftPageUnavailable");
+    dgOpenLinkOrSay(url, DGLinkPages::kGift);
 }
 
 void DGMenuLayer::musicButtonSwitchCallback(OWObject*) {
@@ -785,8 +783,7 @@ void DGMenuLayer::closeTopBannerAction() {
 void DGMenuLayer::openTopBannerCallback(OWObject*) {
     clickOnce();
     OWUserDefaults* defaults = OWUserDefaults::standardUserDefaults();
-    // A banner whose page cannot open says so, rather than a tap doing nothing.
-    dgOpenLinkOrSay(defaults->stringForKey("kHugeBannerUrlAdd").value_or(""), "BannerPageTitle", "BannerPageUnavailable");
+    dgOpenLinkOrSay(defaults->stringForKey("kHugeBannerUrlAdd").value_or(""), DGLinkPages::kNews);
     char label[64];
     std::snprintf(label, sizeof label, "%lld-", static_cast<long long>(defaults->integerForKey("kHugeBannerVersion")));
     OWAnalytics::sharedAnalytics()->logEventWithLabel("Click Huge Banner", label + firstLanguage());

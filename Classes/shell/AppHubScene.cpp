@@ -24,7 +24,6 @@
 #include "OWLocalizedStrings.h"
 #include "OWTextureCache.h"
 #include "OWTransition.h"
-#include "OWURLOpener.h"
 #include "OWUserDefaults.h"
 #include "UIDevice.h"
 
@@ -437,7 +436,7 @@ void AppHubScene::openCurrentApp(OWObject* sender) {
     OWUserDefaults* defaults = OWUserDefaults::standardUserDefaults();
     const auto link = dgAppHubStoredLink(defaults, n);
     if (!link) return;
-    OWURLOpener::openURL(*link);
+    dgOpenLinkOrSay(*link, DGLinkPages::kHubDownload);
     defaults->setBool(true, DGAppHubKeys::clicked(n));
     defaults->synchronize();
 }
@@ -446,8 +445,7 @@ void AppHubScene::openTopBannerCallback(OWObject*) {
     playClick();
     const auto link = dgAppHubStoredBannerLink(OWUserDefaults::standardUserDefaults());
     if (!link) return;
-    // A banner whose page cannot open says so, as the main menu's banner does.
-    dgOpenLinkOrSay(*link, "BannerPageTitle", "BannerPageUnavailable");
+    dgOpenLinkOrSay(*link, DGLinkPages::kNews);
     OWAnalytics::sharedAnalytics()->logEventWithLabel("Click Top Banner", firstLanguage(), kOWAnalyticsEvents);
 }
 
@@ -455,9 +453,8 @@ void AppHubScene::moreMirthcoveGamesCallback(OWObject*) {
     playClick();
     const std::string url = DGWebService::statisticsRedirectURL(getCurrentDeviceParam(), DGWebService::kProductName,
                                                                 "MirthcoveGames", getCurrentLanParam());
-    // A games page that cannot open says so, rather than a tap doing nothing.
     if (url.empty()) std::fprintf(stderr, "hub: no web service host is set, the more-games link has nowhere to go\n");
-    dgOpenLinkOrSay(url, "MoreGamesTitle", "MoreGamesUnavailable");
+    dgOpenLinkOrSay(url, DGLinkPages::kMoreGames);
 }
 
 void AppHubScene::closeAppHubScene(OWObject*) {

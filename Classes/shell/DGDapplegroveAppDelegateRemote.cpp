@@ -3,13 +3,13 @@
 #include <cstdio>
 
 #include "DGDapplegroveAppDelegate.h"
+#include "DGOpenLink.h"
 #include "DGRemoteSettings.h"
 #include "DGWebService.h"
 #include "OWDirector.h"
 #include "OWRemoteNotifications.h"
 #include "OWSettings.h"
 #include "OWSystemSound.h"
-#include "OWURLOpener.h"
 #include "OWUserDefaults.h"
 #include "RootViewController.h"
 #include "UIDevice.h"
@@ -133,7 +133,7 @@ void DGDapplegroveAppDelegate::alertView(UIAlertView* alertView, int32_t buttonI
         // The stored address is a query value of the redirect, escaped like every other.
         const std::string reurl = defaults->stringForKey(DGRemoteSettingsKeys::kAdsAlertUrl).value_or("");
         const std::string url = DGWebService::alertRedirectURL(getCurrentLanParam(), getCurrentDeviceParam(), reurl);
-        if (!url.empty()) OWURLOpener::openURL(url);
+        dgOpenLinkOrSay(url, DGLinkPages::kMessage);
         defaults->setBool(false, DGRemoteSettingsKeys::kAdsAlertShouldShow);
         defaults->synchronize();
     }

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "DGDapplegroveAppDelegate.h"
+#include "DGOpenLink.h"
 #include "DGShareConfigurator.h"
 #include "DGUserProfileData.h"
 #include "DGUserProfileDoc.h"
@@ -25,7 +26,6 @@
 #include "OWSpriteBatchNode.h"
 #include "OWSpriteFrame.h"
 #include "OWTextureCache.h"
-#include "OWURLOpener.h"
 #include "OWUserDefaults.h"
 #include "Quillhaven.h"
 #include "RootViewController.h"
@@ -351,7 +351,7 @@ void DGDapplegroveAppDelegate::freeItemRateCallback(OWObject*) {
     Quillhaven::setHaveRatedApp();
     setFreeBubbleFlag(1);
     grantFreeHints(3);
-    OWURLOpener::openURL(Quillhaven::reviewURL());
+    Quillhaven::openReviewPage();
     showRewardAlert("GotFreeHints1");
 }
 
@@ -398,7 +398,7 @@ void DGDapplegroveAppDelegate::freeItem3Callback(OWObject*) {
     click();
     if (isChinese_) return startMicroblogShare(1);
     disableFreeItem(3);
-    OWURLOpener::openURL(kMakerFacebookPage);
+    dgOpenLinkOrSay(kMakerFacebookPage, DGLinkPages::kFacebook);
     setFreeBubbleFlag(3);
     grantFreeHints(3);
     showRewardAlert("GotFreeHints1");
@@ -424,7 +424,7 @@ void DGDapplegroveAppDelegate::freeItemGotoAppCallback(OWObject*) {
     disableFreeItem(5);
     const std::string link = DGWebService::statisticsRedirectURL(getCurrentDeviceParam(), DGWebService::kProductName,
                                                                  kOtherProductType, firstLanguage());
-    if (!link.empty()) OWURLOpener::openURL(link);
+    dgOpenLinkOrSay(link, DGLinkPages::kOtherGame);
     showRewardAlert("GotFreeHints2");
 }
 

@@ -17,7 +17,7 @@
 #include "OWReachability.h"
 #include "OWRunLoop.h"
 #include "OWSettings.h"
-#include "OWURLOpener.h"
+#include "DGOpenLink.h"
 #include "OWUserDefaults.h"
 #include "UIDevice.h"
 
@@ -128,10 +128,11 @@ void Quillhaven::setRatedCurrentVersion() {
 void Quillhaven::setHaveRatedApp() { setRatedCurrentVersion(); }
 
 void Quillhaven::rateApp() {
-    const std::string url = reviewURL();
     setRatedCurrentVersion();
-    if (!OWURLOpener::openURL(url)) std::fprintf(stderr, "Quillhaven: the store's review page could not be opened\n");
+    openReviewPage();
 }
+
+void Quillhaven::openReviewPage() { dgOpenLinkOrSay(reviewURL(), DGLinkPages::kReview); }
 
 void Quillhaven::appWillResignActive() { sharedInstance()->hideRatingAlert(); }
 

@@ -68,6 +68,9 @@ public:
     static void setHaveRatedApp();
     // Marks this version rated and opens the store's review page.
     static void rateApp();
+    // Opens the store's review page (every rating link of the game); one that
+    // does not open says so.
+    static void openReviewPage();
     // Hides a shown rating alert (the application is resigning). Main thread.
     static void appWillResignActive();
     // The one instance, made on first use; it then follows the application's

@@ -736,7 +736,7 @@ void DGSpotStageLayer::ratingAlertAnswered(int32_t tag, int32_t buttonIndex) {
     if (buttonIndex != 1 || _tornDown) return;
     if (tag == kAlertRateMe) {
         Quillhaven::setHaveRatedApp();
-        OWURLOpener::openURL(Quillhaven::reviewURL());
+        Quillhaven::openReviewPage();
     } else if (tag == kAlertRateForHints) {
         Quillhaven::setHaveRatedApp();
         OWUserDefaults* defaults = OWUserDefaults::standardUserDefaults();
@@ -744,7 +744,7 @@ void DGSpotStageLayer::ratingAlertAnswered(int32_t tag, int32_t buttonIndex) {
         defaults->synchronize();
         DGStageProgress progress(_userProfileDoc, DGStageGameService::shared());
         const bool saved = progress.grantHints(3);
-        OWURLOpener::openURL(Quillhaven::reviewURL());
+        Quillhaven::openReviewPage();
         // Only hints that were kept are announced.
         if (saved)
             UIAlertViewHelper::UIAlertViewQuick(OWLocalizedString("Congratulations"), OWLocalizedString("GotFreeHints"),

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -143,47 +144,82 @@ TEST_F(URLOpenerTest, AMissingOpenerIsLoggedOnce) {
 }
 
 // A link that does not open tells the caller that asked, once, on the main
-// thread: at once when it is refused, later when the opener ends without
-// opening it (a machine with the opener but no browser). Links opened at once
-// from the main thread, their openers ending on their own threads (run it
-// under ThreadSanitizer too); the ones that open never tell.
-TEST_F(URLOpenerTest, ALinkThatDoesNotOpenTellsTheCallerOnceOnTheMainThread) {
-    int refusedTold = 0;
-    EXPECT_FALSE(OWURLOpener::openURL("ftp://example.org/", [&] { ++refusedTold; }));
-    EXPECT_EQ(refusedTold, 1) << "a refused link tells at once";
-
-    owtest::NoBrowser noBrowser("opens");
-    constexpr int kLinks = 16;
+// thread, with what kept it from opening: at once when it is refused or
+// cannot be handed on, later when the opener ends without opening it (a
+// machine with the opener but no browser ends it with 3; one that failed
+// otherwise with another status). Links opened at once from the main thread,
+// their openers ending on their own threads (run it under ThreadSanitizer
+// too); the ones that open never tell. Each caller's callback holds a token:
+// once no callback holds its token any more, the opener is done with that
+// link, so what was told is all that will be.
+TEST_F(URLOpenerTest, ALinkThatDoesNotOpenTellsTheCallerOnceOnTheMainThreadWhy) {
+    using Failure = OWURLOpener::Failure;
     struct Told {
-        int times = 0;
+        std::vector<Failure> causes;
         bool mainThread = true;
+        std::weak_ptr<int> held;
     };
-    std::vector<Told> told(kLinks);
-    for (int i = 0; i < kLinks; ++i) {
-        // The odd ones have a page that opens, started before their neighbours.
-        const std::string url = "https://example.org/" + std::string(i % 2 ? "opens" : "none") + "/" + std::to_string(i);
-        EXPECT_TRUE(OWURLOpener::openURL(url, [&told, i] {
-            ++told[i].times;
-            told[i].mainThread = told[i].mainThread && OWRunLoop::isMainThread();
-        })) << url;
+    auto callback = [](Told& told) {
+        auto token = std::make_shared<int>(0);
+        told.held = token;
+        return [&told, token](Failure cause) {
+            told.causes.push_back(cause);
+            told.mainThread = told.mainThread && OWRunLoop::isMainThread();
+        };
+    };
+    auto settle = [](std::vector<Told>& told) {
+        auto done = [&] {
+            return std::all_of(told.begin(), told.end(), [](const Told& t) { return t.held.expired(); });
+        };
+        for (int pass = 0; pass < 3000 && !done(); ++pass) OWRunLoop::mainRunLoop()->runOnce(0.01);
+        return done();
+    };
+
+    // Told at once: a refused link, a link log that cannot be written, a
+    // machine without the opener.
+    {
+        std::vector<Told> told(3);
+        EXPECT_FALSE(OWURLOpener::openURL("ftp://example.org/", callback(told[0])));
+        OWSettings::set(kOWSettingOpenURLLog, log_ + "/no/such/folder/log");
+        EXPECT_FALSE(OWURLOpener::openURL("https://example.org/", callback(told[1])));
+        OWSettings::set(kOWSettingOpenURLLog, "");
+        const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+        ::setenv("PATH", owtest::scratchDir("url_opener_none").c_str(), 1);
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(OWURLOpener::openURL("https://example.org/", callback(told[2])));
+        ::testing::internal::GetCapturedStderr();
+        ::setenv("PATH", oldPath.c_str(), 1);
+        const Failure expected[] = {Failure::kRefused, Failure::kFailed, Failure::kNoOpener};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(told[i].causes, std::vector<Failure>{expected[i]}) << "link " << i << ", told before the answer";
+            EXPECT_TRUE(told[i].mainThread) << "link " << i;
+            EXPECT_TRUE(told[i].held.expired()) << "link " << i;
+        }
     }
-    auto toldOnes = [&] {
-        int n = 0;
-        for (int i = 0; i < kLinks; i += 2) n += told[i].times > 0;
-        return n;
-    };
-    // Until every opener has had its link and every one without a page has told.
-    auto given = [&] {
-        const std::string text = owtest::readText(noBrowser.given());
-        return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-    };
-    for (int pass = 0; pass < 2000 && (toldOnes() < kLinks / 2 || given() < kLinks); ++pass)
-        OWRunLoop::mainRunLoop()->runOnce(0.01);
-    for (int pass = 0; pass < 20; ++pass) OWRunLoop::mainRunLoop()->runOnce(0.01);
-    EXPECT_EQ(given(), kLinks);
-    for (int i = 0; i < kLinks; ++i) {
-        EXPECT_EQ(told[i].times, i % 2 ? 0 : 1) << "link " << i;
-        EXPECT_TRUE(told[i].mainThread) << "link " << i;
+
+    // Told once the opener has ended: odd links open, started before their
+    // neighbours; the others end with the status of the row.
+    const struct {
+        int status;
+        Failure cause;
+    } rows[] = {{3, Failure::kNoHandler}, {4, Failure::kFailed}, {1, Failure::kFailed}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE("status " + std::to_string(row.status));
+        owtest::NoBrowser noBrowser("opens", row.status);
+        constexpr int kLinks = 16;
+        std::vector<Told> told(kLinks);
+        for (int i = 0; i < kLinks; ++i) {
+            const std::string url =
+                "https://example.org/" + std::string(i % 2 ? "opens" : "none") + "/" + std::to_string(i);
+            EXPECT_TRUE(OWURLOpener::openURL(url, callback(told[i]))) << url;
+        }
+        ASSERT_TRUE(settle(told)) << "an opener never ended";
+        const std::string given = owtest::readText(noBrowser.given());
+        EXPECT_EQ(std::count(given.begin(), given.end(), '\n'), kLinks);
+        for (int i = 0; i < kLinks; ++i) {
+            EXPECT_EQ(told[i].causes, i % 2 ? std::vector<Failure>{} : std::vector<Failure>{row.cause}) << "link " << i;
+            EXPECT_TRUE(told[i].mainThread) << "link " << i;
+        }
     }
 }
 

@@ -17,6 +17,7 @@
 #include "AppHubScene.h"
 #include "AppHubSceneContent.h"
 #include "DGMenuScene.h"
+#include "DGOpenLink.h"
 #include "DGWebService.h"
 #include "OWAnalytics.h"
 #include "OWApplication.h"
@@ -41,6 +42,7 @@
 #include "ow_test_http.h"
 #include "ow_test_images.h"
 #include "ow_test_no_browser.h"
+#include "ow_test_told_alerts.h"
 #include "ow_test_node_rect.h"
 #include "ow_test_screen_checks.h"
 #include "ow_test_screen.h"
@@ -577,6 +579,30 @@ TEST_F(AppHub, ARowOpensItsLinkOnceTappedAndKeepsItsLookUntilItsVersionGrows) {
     EXPECT_EQ(lines(linksPath()).back(), "http://store.example/meadow?v=4");
 }
 
+// On a machine without a browser each row's download button says so once
+// its opener has ended; the row still counts as opened, as a tap on it does.
+TEST_F(AppHub, ADownloadButtonWhosePageDoesNotOpenSaysSo) {
+    ASSERT_TRUE(server.ok());
+    useServer();
+    answer(threeEntries());
+    AppHubScene* hub = openHub();
+    ASSERT_NE(hub, nullptr);
+    owtest::NoBrowser noBrowser;
+    for (int n = 1; n <= 2; ++n) {  // the third entry has no link, so no button
+        SCOPED_TRACE(n);
+        ASSERT_NE(hub->downloadButton(n), nullptr);
+        screen.tap(centreOf(hub->downloadButton(n)));
+        const std::vector<UIAlertView*> alerts = owtest::alertsOnceTold();
+        ASSERT_EQ(alerts.size(), 1u) << "a tap on the download button does nothing visible without a browser";
+        EXPECT_EQ(alerts[0]->title(), OWLocalizedString(DGLinkPages::kHubDownload.titleKey));
+        EXPECT_EQ(alerts[0]->message(), dgLinkFailureMessage(DGLinkPages::kHubDownload, DGLinkFailure::kNoBrowser));
+        EXPECT_TRUE(defaults()->boolForKey(K::clicked(n)));
+        alerts[0]->dismissWithClickedButtonIndex(0, false);
+    }
+    EXPECT_EQ(lines(noBrowser.given()),
+              (std::vector<std::string>{"http://store.example/meadow?v=3", "https://store.example/puddle"}));
+}
+
 TEST_F(AppHub, ButtonsWithoutAStoredLinkDoNothing) {
     AppHubScene* hub = openHub();
     ASSERT_NE(hub, nullptr);
@@ -683,7 +709,7 @@ TEST_F(AppHub, TheTopBarButtonsOpenTheirLinksAndCloseLeavesTheHub) {
         const std::vector<UIAlertView*> alerts = UIAlertView::visibleAlerts();
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0]->title(), OWLocalizedString("BannerPageTitle"));
-        EXPECT_EQ(alerts[0]->message(), OWLocalizedString("BannerPageUnavailable"));
+        EXPECT_EQ(alerts[0]->message(), dgLinkFailureMessage(DGLinkPages::kNews, DGLinkFailure::kNoBrowser));
         EXPECT_EQ(owtest::readText(noBrowser.given()), "http://promo.example/banner\n");
         alerts[0]->dismissWithClickedButtonIndex(0, false);
     }
@@ -795,7 +821,7 @@ TEST_F(AppHub, MoreGamesThatCannotOpenItsPageSaysSo) {
             EXPECT_TRUE(lines(linksPath()).empty());
             ASSERT_EQ(alerts.size(), 1u) << "a tap on More games does nothing visible";
             EXPECT_EQ(alerts[0]->title(), OWLocalizedString("MoreGamesTitle"));
-            EXPECT_EQ(alerts[0]->message(), OWLocalizedString("MoreGamesUnavailable"));
+            EXPECT_EQ(alerts[0]->message(), dgLinkFailureMessage(DGLinkPages::kMoreGames, DGLinkFailure::kNoAddress));
             frameOfWindow(std::string("more-games-unavailable-") +
                           (c.kind == OWDeviceKind::Tablet ? "tablet" : c.doubleDensity ? "phone-hd" : "phone"));
             alerts[0]->dismissWithClickedButtonIndex(0, false);

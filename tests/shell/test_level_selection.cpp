@@ -20,6 +20,7 @@
 #include "DGLevelSelectionLandScene.h"
 #include "DGMenuItemScale.h"
 #include "DGMenuScene.h"
+#include "DGOpenLink.h"
 #include "DGSpotStageLayer.h"
 #include "DGSpotStageScene.h"
 #include "OWAnalytics.h"
@@ -43,6 +44,8 @@
 #include "land_map_checks.h"
 #include "launched_menu_fixture.h"
 #include "ow_test_images.h"
+#include "ow_test_no_browser.h"
+#include "ow_test_told_alerts.h"
 #include "ow_test_node_rect.h"
 #include "ow_test_screen_checks.h"
 
@@ -492,6 +495,21 @@ TEST_F(LevelSelection, TheRatingButtonAsksAndRateNowOpensTheReviewPage) {
         if (button == 0) frame("tablet-rate");
         alerts[0]->pressButton(button);
         EXPECT_EQ(links().find(Quillhaven::reviewURL()) != std::string::npos, button == 1) << links();
+    }
+    // Without a browser "Rate now" says the review page did not open, once
+    // its opener has ended.
+    {
+        owtest::NoBrowser noBrowser;
+        tapNode(itemOf(land, Land::kTagRateButton));
+        OWRunLoop::mainRunLoop()->runOnce(0);
+        ASSERT_EQ(UIAlertView::visibleAlerts().size(), 1u);
+        UIAlertView::visibleAlerts()[0]->pressButton(1);
+        const std::vector<UIAlertView*> alerts = owtest::alertsOnceTold();
+        ASSERT_EQ(alerts.size(), 1u) << "Rate now does nothing visible without a browser";
+        EXPECT_EQ(alerts[0]->title(), OWLocalizedString(DGLinkPages::kReview.titleKey));
+        EXPECT_EQ(alerts[0]->message(), dgLinkFailureMessage(DGLinkPages::kReview, DGLinkFailure::kNoBrowser));
+        EXPECT_EQ(owtest::readText(noBrowser.given()), Quillhaven::reviewURL() + "\n");
+        alerts[0]->dismissWithClickedButtonIndex(0, false);
     }
     // Nothing is stored: the rating prompt still counts this version unrated.
     EXPECT_FALSE(OWUserDefaults::standardUserDefaults()->boolForKey(kQuillhavenRatedCurrentVersion));

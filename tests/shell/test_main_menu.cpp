@@ -25,6 +25,7 @@
 #include "OWLabelBMFont.h"
 #include "OWLocalizedStrings.h"
 #include "DGMenuItemScale.h"
+#include "DGOpenLink.h"
 #include "DGMenuScene.h"
 #include "GameSoundManager.h"
 #include "EAGLView.h"
@@ -43,6 +44,7 @@
 #include "launched_menu_fixture.h"
 #include "ow_test_images.h"
 #include "ow_test_no_browser.h"
+#include "ow_test_told_alerts.h"
 #include "ow_test_node_rect.h"
 #include "ow_test_screen_checks.h"
 
@@ -724,8 +726,51 @@ TEST_F(MainMenu, TheBannerStartsDownWhenAskedAndOpeningItClearsTheWish) {
     EXPECT_EQ(links(), before);
     const std::vector<UIAlertView*> alerts = UIAlertView::visibleAlerts();
     ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0]->message(), OWLocalizedString("GiftPageUnavailable"));
+    EXPECT_EQ(alerts[0]->message(), dgLinkFailureMessage(DGLinkPages::kGift, DGLinkFailure::kNoAddress));
     alerts[0]->dismissWithClickedButtonIndex(0, false);
+}
+
+// Every link of the link board and the gift-app button on a machine without
+// a browser or mail program: each tap hands its link to the opener once and
+// is told once the opener has ended, in the words of its own page.
+TEST_F(MainMenu, EveryLinkTellsWhenItsPageDoesNotOpen) {
+    OWSettings::set(DGWebService::kHostSetting, "example.test");
+    DGMenuLayer* menu = start();
+    ASSERT_NE(menu, nullptr);
+    run(5.5f);
+    owtest::NoBrowser noBrowser;
+    struct Link {
+        const char* name;
+        CGPoint at;  // layout point
+        bool onBoard;
+        DGLinkPage page;
+        DGLinkFailure cause;
+    };
+    const Link links[] = {
+        {"feedback", {700.5f, 67}, true, DGLinkPages::kFeedback, DGLinkFailure::kNoMailProgram},
+        {"Facebook", {750.5f, 67}, true, DGLinkPages::kFacebook, DGLinkFailure::kNoBrowser},
+        {"Twitter", {800.5f, 67}, true, DGLinkPages::kTwitter, DGLinkFailure::kNoBrowser},
+        {"Weibo", {850.5f, 67}, true, DGLinkPages::kWeibo, DGLinkFailure::kNoBrowser},
+        {"video", {900.5f, 67}, true, DGLinkPages::kVideo, DGLinkFailure::kNoBrowser},
+        {"gift app", {851, 721}, false, DGLinkPages::kGift, DGLinkFailure::kNoBrowser},
+    };
+    std::size_t given = 0;
+    for (const Link& link : links) {
+        SCOPED_TRACE(link.name);
+        if (link.onBoard != menu->isMenuBoardOpen()) {
+            tap(CGPointMake(959, 66));
+            run(0.8f);
+        }
+        tap(link.at);
+        const std::vector<UIAlertView*> alerts = owtest::alertsOnceTold();
+        // Told once its opener, started once, has ended.
+        const std::string opened = owtest::readText(noBrowser.given());
+        EXPECT_EQ(static_cast<std::size_t>(std::count(opened.begin(), opened.end(), '\n')), ++given) << opened;
+        ASSERT_EQ(alerts.size(), 1u) << "a tap on the link does nothing visible";
+        EXPECT_EQ(alerts[0]->title(), OWLocalizedString(link.page.titleKey));
+        EXPECT_EQ(alerts[0]->message(), dgLinkFailureMessage(link.page, link.cause));
+        alerts[0]->dismissWithClickedButtonIndex(0, false);
+    }
 }
 
 TEST_F(MainMenu, OnAPhoneAnyTapClosesTheAboutDialog) {
@@ -907,7 +952,8 @@ TEST_P(MainMenuOnDevices, TheBannerTabPointsItsWayAndABannerPageThatCannotOpenSa
     frame(device() + "-banner-down");
 
     // A page address the opener refuses, then none at all.
-    for (const char* address : {"ftp://news.example/page", ""}) {
+    for (const auto& [address, cause] : {std::pair{"ftp://news.example/page", DGLinkFailure::kRefused},
+                                         std::pair{"", DGLinkFailure::kNoAddress}}) {
         SCOPED_TRACE(address);
         OWUserDefaults::standardUserDefaults()->setObject(OWPlistValue::string(address), "kHugeBannerUrlAdd");
         if (!menu->isHugeBannerShow()) menu->showTopBanner(nullptr);
@@ -916,7 +962,7 @@ TEST_P(MainMenuOnDevices, TheBannerTabPointsItsWayAndABannerPageThatCannotOpenSa
         auto alerts = UIAlertView::visibleAlerts();
         ASSERT_EQ(alerts.size(), 1u) << "a tap on the banner does nothing visible";
         EXPECT_EQ(alerts[0]->title(), OWLocalizedString("BannerPageTitle"));
-        EXPECT_EQ(alerts[0]->message(), OWLocalizedString("BannerPageUnavailable"));
+        EXPECT_EQ(alerts[0]->message(), dgLinkFailureMessage(DGLinkPages::kNews, cause));
         frame(device() + "-banner-page-unavailable");
         alerts[0]->dismissWithClickedButtonIndex(0, false);
         run(0.4f);
@@ -941,7 +987,7 @@ TEST_P(MainMenuOnDevices, TheBannerTabPointsItsWayAndABannerPageThatCannotOpenSa
         for (int i = 0; i < 1000 && UIAlertView::visibleAlerts().empty(); ++i) OWRunLoop::mainRunLoop()->runOnce(0.01);
         auto alerts = UIAlertView::visibleAlerts();
         ASSERT_EQ(alerts.size(), 1u) << "a tap on the banner does nothing visible without a browser";
-        EXPECT_EQ(alerts[0]->message(), OWLocalizedString("BannerPageUnavailable"));
+        EXPECT_EQ(alerts[0]->message(), dgLinkFailureMessage(DGLinkPages::kNews, DGLinkFailure::kNoBrowser));
         EXPECT_EQ(owtest::readText(noBrowser.given()), "https://news.example/page\n");
         alerts[0]->dismissWithClickedButtonIndex(0, false);
     }

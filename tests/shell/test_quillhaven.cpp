@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "DGDapplegroveAppDelegate.h"
+#include "DGOpenLink.h"
 #include "DGTitleScene.h"
 #include "OWApplication.h"
 #include "OWDirectorIOS.h"
@@ -29,6 +30,9 @@
 #include "UIAlertView.h"
 #include "UIDevice.h"
 #include "ow_test_http.h"
+#include "ow_test_images.h"
+#include "ow_test_no_browser.h"
+#include "ow_test_told_alerts.h"
 #include "ow_test_screen.h"
 
 namespace {
@@ -320,11 +324,26 @@ TEST_F(RatingPrompt, TheReviewAddressComesFromSettingsAndTakesOnlyADecimalIdenti
         else OWSettings::clear(kDGSettingStoreReviewURL);
         EXPECT_EQ(Quillhaven::reviewURL(), c.expected);
     }
-    // A review address the link opener refuses still marks the version rated.
+    // A review address the link opener refuses still marks the version
+    // rated, and the player is told the page did not open.
     OWSettings::set(kDGSettingStoreReviewURL, "file:///etc/passwd?APP_ID");
     Quillhaven::rateApp();
     EXPECT_TRUE(rated());
     EXPECT_TRUE(links().empty());
+    std::vector<UIAlertView*> alerts = UIAlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->title(), OWLocalizedString(DGLinkPages::kReview.titleKey));
+    EXPECT_EQ(alerts[0]->message(), dgLinkFailureMessage(DGLinkPages::kReview, DGLinkFailure::kRefused));
+    alerts[0]->dismissWithClickedButtonIndex(0, false);
+    // Without a browser, once the opener has ended.
+    OWSettings::clear(kDGSettingStoreReviewURL);
+    owtest::NoBrowser noBrowser;
+    Quillhaven::rateApp();
+    alerts = owtest::alertsOnceTold();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->message(), dgLinkFailureMessage(DGLinkPages::kReview, DGLinkFailure::kNoBrowser));
+    EXPECT_EQ(owtest::readText(noBrowser.given()), Quillhaven::reviewURL() + "\n");
+    alerts[0]->dismissWithClickedButtonIndex(0, false);
 }
 
 TEST_F(RatingPrompt, ResigningHidesTheAlertWithoutStoringAnAnswer) {

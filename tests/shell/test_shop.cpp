@@ -5,6 +5,10 @@
 // a tablet and on phones are written as PNG files for a look.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
+#include "DGOpenLink.h"
 #include "DGShareConfigurator.h"
 #include "DGWebService.h"
 #include "OWLabelTTF.h"
@@ -16,8 +20,11 @@
 #include "OWSharing.h"
 #include "OWSpriteFrame.h"
 #include "launched_menu_fixture.h"
+#include "ow_test_images.h"
+#include "ow_test_no_browser.h"
 #include "ow_test_node_rect.h"
 #include "ow_test_screen_checks.h"
+#include "ow_test_told_alerts.h"
 
 namespace {
 
@@ -194,6 +201,42 @@ TEST_F(Shop, OnAPhoneADragOverAnOfferScrollsTheOffersWithoutTakingIt) {
     tapNode(offer5);
     EXPECT_EQ(hints(), 2);
     takeAlert();
+}
+
+// On a machine without a browser the page offers still pay and say so, and
+// then say that their page did not open, each in its own words.
+TEST_F(Shop, PageOffersWhosePagesDoNotOpenStillPayAndSaySo) {
+    DGMenuLayer* menu = start();
+    ASSERT_NE(menu, nullptr);
+    profile(delegate.get())->setVipHintCount(1);
+    openShop(menu);
+    owtest::NoBrowser noBrowser;
+    const struct {
+        const char* name;
+        std::function<void()> take;
+        int32_t gain;
+        const char* reward;
+        DGLinkPage page;
+    } offers[] = {
+        {"Facebook page", [&] { tapNode(delegate->freeItemMenuSprite(3)); }, 3, "GotFreeHints1", DGLinkPages::kFacebook},
+        {"other game", [&] { tapNode(delegate->freeItemMenuSprite(5)); }, 2, "GotFreeHints2", DGLinkPages::kOtherGame},
+        {"rating", [&] { delegate->freeItemRateCallback(nullptr); }, 3, "GotFreeHints1", DGLinkPages::kReview},
+    };
+    int32_t expected = 1;
+    for (const auto& offer : offers) {
+        SCOPED_TRACE(offer.name);
+        offer.take();
+        expected += offer.gain;
+        EXPECT_EQ(hints(), expected);
+        const std::vector<UIAlertView*> alerts = owtest::alertsOnceTold(2);
+        ASSERT_EQ(alerts.size(), 2u);
+        EXPECT_EQ(alerts[0]->message(), OWLocalizedString(offer.reward));
+        EXPECT_EQ(alerts[1]->title(), OWLocalizedString(offer.page.titleKey));
+        EXPECT_EQ(alerts[1]->message(), dgLinkFailureMessage(offer.page, DGLinkFailure::kNoBrowser));
+        for (UIAlertView* a : alerts) a->dismissWithClickedButtonIndex(0, false);
+    }
+    const std::string given = owtest::readText(noBrowser.given());
+    EXPECT_EQ(std::count(given.begin(), given.end(), '\n'), 3) << given;
 }
 
 TEST_F(Shop, PageOffersPayOnceAndTheirButtonsStayDisabled) {
