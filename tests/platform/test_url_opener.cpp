@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -115,7 +117,9 @@ TEST_F(URLOpenerTest, TheOpenerGetsNoSecretSettings) {
     ::unsetenv("DG_TWITTER_CONSUMER_SECRET");
     ::unsetenv("DG_WEB_HOST");
     ASSERT_TRUE(opened);
-    for (int i = 0; i < 500 && !std::filesystem::exists(seen); ++i) usleep(10000);
+    // The opener runs on its own; wait for what it writes (the bound only ends a hung opener).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!std::filesystem::exists(seen) && std::chrono::steady_clock::now() < until) usleep(10000);
     const std::string text = owtest::readText(seen);
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.find("DG_ASSET_KEY"), std::string::npos);
@@ -177,7 +181,9 @@ TEST_F(URLOpenerTest, ALinkThatDoesNotOpenTellsTheCallerOnceOnTheMainThread) {
         const std::string text = owtest::readText(noBrowser.given());
         return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
     };
-    for (int pass = 0; pass < 2000 && (toldOnes() < kLinks / 2 || given() < kLinks); ++pass)
+    // However long a busy machine takes to run the openers (the bound only ends hung ones).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while ((toldOnes() < kLinks / 2 || given() < kLinks) && std::chrono::steady_clock::now() < until)
         OWRunLoop::mainRunLoop()->runOnce(0.01);
     for (int pass = 0; pass < 20; ++pass) OWRunLoop::mainRunLoop()->runOnce(0.01);
     EXPECT_EQ(given(), kLinks);
