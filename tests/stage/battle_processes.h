@@ -14,6 +14,10 @@
 // at the start of frame N + 1, before that frame reads anything); then
 // back() brings each window back, in the order the test gives, after the
 // marks it waits for ("held": the counting dialog holds that copy).
+// A copy standing still answers nothing: the other copy must not need it to
+// reach its own mark. The preparing screen never does; in play, "picture:K"
+// marks are reached without each other when only one side finds (TAKES all
+// against none): two finds of one picture that cross wait for answers.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -172,11 +172,13 @@ TEST_F(BattleTwoProcesses, BothWindowsAwayBeforePlayRaceOnOnceBothAreBack) {
 
 // Both windows go away together in play, as the fourth picture opens, each
 // before it reads the other's pause: once both are back (each player
-// pressing Continue on its pause menu) the race goes on to its end.
+// pressing Continue on its pause menu) the race goes on to its end. (Ann
+// finds every picture: no two finds cross, so neither copy needs an answer
+// from the other, standing still at its mark, to reach its own.)
 TEST_F(BattleTwoProcesses, BothWindowsAwayInPlayRaceOnOnceBothAreBack) {
     GamePeer ann(dir_, "ann"), bob(dir_, "bob");
-    ann.start(19, "tablet", "even", env("local:ann", "Ann"), 1, false, 1, false, "picture:3");
-    bob.start(29, "tablet", "odd", env("local:bob", "Bob"), 1, false, 1, false, "picture:3");
+    ann.start(19, "tablet", "all", env("local:ann", "Ann"), 1, false, 1, false, "picture:3");
+    bob.start(29, "tablet", "none", env("local:bob", "Bob"), 1, false, 1, false, "picture:3");
     ASSERT_TRUE(ann.waitForMark("ready")) << ann.log();
     ASSERT_TRUE(bob.waitForMark("ready")) << bob.log();
     ann.go();
