@@ -482,6 +482,7 @@ protected:
             // race (stage index 4): this player waits for that pause there
             // before tapping.
             if (gArgs.pause && raceNumber == 1 && race->currentStageIndex() == 4 && heldByOpponent == "none") continue;
+            if (takes == 3) continue;  // "none" finds nothing
             if (since >= (takes == 2 || picture % 2 == takes ? kQuickFind : kLateFind)) {
                 tapSpot(stage->spotIndexArray().front());
                 say("picture %d tapped at frame %d (%d to %d)", picture, tick, race->ownCount(), race->opponentCount());

@@ -7,7 +7,7 @@
 // (nothing of the game's moves and the opponent's messages wait unread, the
 // connection kept alive) until the test tells it to go; the test sees its
 // marks as files (waitForMark). So, with both copies at their marks:
-//   both windows away at once:          a.go(); b.go();
+//   both windows away at once:          goAwayTogether(a, b);
 //   a away, b N frames after it:        goAwayInTurn(a, b, N);
 //   b away, a N frames after it:        goAwayInTurn(b, a, N);
 // (the second copy reads the first's pause in its first frame and goes away
@@ -215,6 +215,16 @@ protected:
     // goes away `frames` frames later (with 0 frames it goes away before
     // reading anything more, as if both windows went at the same moment).
     // Either order is the same call with the copies swapped.
+    // Two copies standing still at their marks both go away at once, each
+    // before it reads anything more (the other's pause included).
+    static void goAwayTogether(GamePeer& a, GamePeer& b) {
+        ASSERT_TRUE(a.waitForMark("ready")) << a.log();
+        ASSERT_TRUE(b.waitForMark("ready")) << b.log();
+        a.go();
+        b.go();
+        ASSERT_TRUE(a.waitForMark("gone")) << a.log();
+        ASSERT_TRUE(b.waitForMark("gone")) << b.log();
+    }
     static void goAwayInTurn(GamePeer& first, GamePeer& second, int frames) {
         ASSERT_TRUE(first.waitForMark("ready")) << first.log();
         ASSERT_TRUE(second.waitForMark("ready")) << second.log();

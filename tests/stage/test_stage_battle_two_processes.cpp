@@ -153,12 +153,7 @@ TEST_F(BattleTwoProcesses, BothWindowsAwayBeforePlayRaceOnOnceBothAreBack) {
     GamePeer ann(dir_, "ann"), bob(dir_, "bob");
     ann.start(19, "tablet", "all", env("local:ann", "Ann"), 1, false, 1, false, "preparing");
     bob.start(29, "tablet", "none", env("local:bob", "Bob"), 1, false, 1, false, "preparing");
-    ASSERT_TRUE(ann.waitForMark("ready")) << ann.log();
-    ASSERT_TRUE(bob.waitForMark("ready")) << bob.log();
-    ann.go();
-    bob.go();
-    ASSERT_TRUE(ann.waitForMark("gone")) << ann.log();
-    ASSERT_TRUE(bob.waitForMark("gone")) << bob.log();
+    ASSERT_NO_FATAL_FAILURE(goAwayTogether(ann, bob));
     // Ann is back first and waits behind the counting dialog for Bob.
     ann.back();
     ASSERT_TRUE(ann.waitForMark("held")) << ann.log() << bob.log();
@@ -179,12 +174,7 @@ TEST_F(BattleTwoProcesses, BothWindowsAwayInPlayRaceOnOnceBothAreBack) {
     GamePeer ann(dir_, "ann"), bob(dir_, "bob");
     ann.start(19, "tablet", "all", env("local:ann", "Ann"), 1, false, 1, false, "picture:3");
     bob.start(29, "tablet", "none", env("local:bob", "Bob"), 1, false, 1, false, "picture:3");
-    ASSERT_TRUE(ann.waitForMark("ready")) << ann.log();
-    ASSERT_TRUE(bob.waitForMark("ready")) << bob.log();
-    ann.go();
-    bob.go();
-    ASSERT_TRUE(ann.waitForMark("gone")) << ann.log();
-    ASSERT_TRUE(bob.waitForMark("gone")) << bob.log();
+    ASSERT_NO_FATAL_FAILURE(goAwayTogether(ann, bob));
     ann.back();
     bob.back();
     EXPECT_EQ(ann.exitCode(240), 0) << ann.log();
