@@ -32,10 +32,12 @@
 //            "preparing" on the preparing screen once the pictures are
 //                        known, before play: the copy stands still there
 //                        (see below)
-//            "picture:K" as the race's picture K (counted from 0 in play
-//                        order) opens, before this side taps it: the copy
-//                        stands still there (see below); back in play, the
-//                        player presses Continue on the pause menu
+//            "picture:K" as the race's picture of stage index K opens,
+//                        before this side taps it (a copy running behind
+//                        may never see an earlier picture open: the other
+//                        side's find of it can come before it shows): the
+//                        copy stands still there (see below); back in
+//                        play, the player presses Continue on the pause menu
 //            Standing still at its mark, the copy's director is paused (no
 //            clock of the game moves, so neither the preparing screen nor the
 //            picture runs on) and the opponent's race messages wait unread
@@ -111,7 +113,7 @@ struct PeerArgs {
     int races = 1;
     bool pause = false;
     std::string awayWhen;  // "join", "preparing", "picture" or empty
-    int awayPicture = -1;  // with "picture": the picture the copy stands still at
+    int awayPicture = -1;  // with "picture": the stage index of the picture the copy stands still at
 } gArgs;
 
 bool exists(const std::string& what) { return std::filesystem::exists(gArgs.result + what); }
@@ -428,7 +430,7 @@ protected:
                 const std::string open = std::to_string(raceNumber) + " " + std::to_string(race->currentStageIndex());
                 if (pauseHere(raceNumber, picture)) openAfterPause = open;
                 else mark(".open", open);
-                if (!awayDone && gArgs.awayWhen == "picture" && picture == gArgs.awayPicture) {
+                if (!awayDone && gArgs.awayWhen == "picture" && race->currentStageIndex() == gArgs.awayPicture) {
                     awayDone = backOnWord_ = true;
                     standStill("as the picture opens");
                 }
