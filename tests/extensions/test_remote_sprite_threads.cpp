@@ -5,6 +5,7 @@
 // Meant to run under ThreadSanitizer as well.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,7 +74,9 @@ TEST(RemoteSpriteThreads, SpritesFreedWhileAnswersArriveAreNeverCalledBack) {
             watches[static_cast<std::size_t>(i)]->released = true;
             sprites[static_cast<std::size_t>(i)] = nullptr;
         }
-        for (int pass = 0; pass < 1000 && OWImageDownloader::sharedDownloader().activeCount() > 0; ++pass)
+        // Until every download has answered, however slow the machine (the bound only ends a hung one).
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (OWImageDownloader::sharedDownloader().activeCount() > 0 && std::chrono::steady_clock::now() < until)
             OWRunLoop::mainRunLoop()->runOnce(0.01);
         ASSERT_EQ(OWImageDownloader::sharedDownloader().activeCount(), 0u);
 

@@ -169,7 +169,10 @@ protected:
         gkFreshDataFolder(std::string("match_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         port_ = gkFreePort();
         OWSettings::set(kDGSettingMatchPort, std::to_string(port_));
-        OWSettings::set(kDGSettingMatchTimeout, "1");
+        // Seconds of silence before a match is given up: longer than a busy
+        // machine may keep the other process from running, so a live peer
+        // never reads as silent; the cases of a silent peer wait it out.
+        OWSettings::set(kDGSettingMatchTimeout, std::to_string(kTimeout));
         OWSettings::set(kDGSettingPlayerID, "local:first");
         OWSettings::set(kDGSettingPlayerName, "First");
         GameKitHelper::resetSharedInstance(std::make_unique<DGEmbeddedGameService>());
@@ -198,13 +201,15 @@ protected:
         OWRunLoop::mainRunLoop()->reset();
         dgSetQuickAlertPresenter(nullptr);
     }
-    void startPeer(const std::string& mode) {
+    static constexpr int kTimeout = 5;
+    // Starts the second process; `peerTimeout` is its own match time-out.
+    void startPeer(const std::string& mode, int peerTimeout = kTimeout) {
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) env.emplace_back(*e);
         env.push_back("DG_PLAYER_ID=local:second");
         env.push_back("DG_PLAYER_NAME=Second");
         env.push_back("DG_MATCH_PORT=" + std::to_string(port_));
-        env.push_back("DG_MATCH_TIMEOUT=5");
+        env.push_back("DG_MATCH_TIMEOUT=" + std::to_string(peerTimeout));
         env.push_back("DG_PLAYER_FRIENDS=");
         std::vector<char*> envp;
         for (auto& s : env) envp.push_back(s.data());
@@ -266,11 +271,21 @@ TEST_F(TwoProcessTest, FramesTravelBothWaysInOrder) {
 }
 
 TEST_F(TwoProcessTest, ALiveOpponentOutlastsALongStallOfTheMainThread) {
-    startPeer("echo");
+    // The other copy's own time-out is far longer than the stall: only this
+    // side's stall is the case.
+    startPeer("echo", 8 * kTimeout);
     ASSERT_TRUE(gkPump([&] { return rec_->has("start"); }));
-    // Three times the match's time-out without a pass of the run loop; the
-    // other copy (whose time-out is longer) keeps sending its keep-alives.
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    // The other copy's answer to a message waits unread (no pass of the run
+    // loop reads it) ...
+    ASSERT_TRUE(helper_->currentMatch()->sendDataToAllPlayers(bytesOf("before"), GKMatchSendDataReliable));
+    auto* match = dynamic_cast<DGSocketMatch*>(helper_->currentMatch());
+    ASSERT_NE(match, nullptr);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!match->hasUnreadData() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(match->hasUnreadData());
+    // ... through twice the match's time-out without a pass of the run loop.
+    std::this_thread::sleep_for(std::chrono::seconds(2 * kTimeout));
     gkPump([] { return false; }, 20, 0.005);
     EXPECT_FALSE(rec_->has("disconnected:local:second"));
     EXPECT_TRUE(rec_->alerts.empty());

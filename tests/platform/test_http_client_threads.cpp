@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -68,7 +69,10 @@ TEST(HTTPClientThreads, ManyRequestsInFlightWhileTheMainThreadPumpsAndCancels) {
                 }
             }
         }
-        for (int pass = 0; pass < 2000 && client.activeCount() > 0; ++pass) OWRunLoop::mainRunLoop()->runOnce(0.005);
+        // Until every request has answered, however slow the machine (the bound only ends a hung one).
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (client.activeCount() > 0 && std::chrono::steady_clock::now() < until)
+            OWRunLoop::mainRunLoop()->runOnce(0.005);
         EXPECT_EQ(client.activeCount(), 0u);
     }
     for (int i = 0; i < 10; ++i) OWRunLoop::mainRunLoop()->runOnce(0.005);

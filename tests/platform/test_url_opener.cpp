@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -116,7 +118,9 @@ TEST_F(URLOpenerTest, TheOpenerGetsNoSecretSettings) {
     ::unsetenv("DG_TWITTER_CONSUMER_SECRET");
     ::unsetenv("DG_WEB_HOST");
     ASSERT_TRUE(opened);
-    for (int i = 0; i < 500 && !std::filesystem::exists(seen); ++i) usleep(10000);
+    // The opener runs on its own; wait for what it writes (the bound only ends a hung opener).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!std::filesystem::exists(seen) && std::chrono::steady_clock::now() < until) usleep(10000);
     const std::string text = owtest::readText(seen);
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.find("DG_ASSET_KEY"), std::string::npos);
@@ -171,7 +175,9 @@ TEST_F(URLOpenerTest, ALinkThatDoesNotOpenTellsTheCallerOnceOnTheMainThreadWhy) 
         auto done = [&] {
             return std::all_of(told.begin(), told.end(), [](const Told& t) { return t.held.expired(); });
         };
-        for (int pass = 0; pass < 3000 && !done(); ++pass) OWRunLoop::mainRunLoop()->runOnce(0.01);
+        // However long a busy machine takes to run the openers (the bound only ends hung ones).
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!done() && std::chrono::steady_clock::now() < until) OWRunLoop::mainRunLoop()->runOnce(0.01);
         return done();
     };
 

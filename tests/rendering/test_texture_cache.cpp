@@ -59,10 +59,15 @@ protected:
         owContentScaleFactor = 1.0f;
         OWRunLoop::mainRunLoop()->reset();
     }
-    // Runs main-loop passes until `done` or a generous bound of passes.
+    // Runs main-loop passes until `done`, each after the loader thread has
+    // ended every load asked so far: it waits for the loader, not for the
+    // clock, however slow the machine.
     template <class Pred>
     bool pumpUntil(Pred done) {
-        for (int i = 0; i < 2000 && !done(); ++i) OWRunLoop::mainRunLoop()->runOnce(0.005);
+        for (int i = 0; i < 100 && !done(); ++i) {
+            cache->waitForIdleLoader();
+            OWRunLoop::mainRunLoop()->runOnce(0.005);
+        }
         return done();
     }
     // Draws the texture over the whole viewport and answers the centre pixel.
@@ -354,7 +359,10 @@ TEST(TextureCacheNoContext, BackgroundLoadWithoutAMainContextAnswersNothing) {
         got = t;
         called = true;
     });
-    for (int i = 0; i < 2000 && !called; ++i) OWRunLoop::mainRunLoop()->runOnce(0.005);
+    for (int i = 0; i < 100 && !called; ++i) {
+        cache->waitForIdleLoader();
+        OWRunLoop::mainRunLoop()->runOnce(0.005);
+    }
     EXPECT_TRUE(called);
     EXPECT_EQ(got, nullptr);
     OWFileUtils::setResourceRoot("");

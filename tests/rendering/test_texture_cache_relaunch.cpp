@@ -9,6 +9,7 @@
 #include <SDL2/SDL.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,9 +83,19 @@ protected:
             got = t;
             answered = true;
         });
-        for (int i = 0; i < 4000 && !answered; ++i) OWRunLoop::mainRunLoop()->runOnce(0.005);
+        pumpUntil([&] { return answered; });
         EXPECT_TRUE(answered) << file;
         return got;
+    }
+
+    // Runs main-loop passes until `done`, each after the loader thread has
+    // ended every load asked so far (the loader, not the clock, is waited for).
+    template <class Pred>
+    void pumpUntil(Pred done) {
+        for (int i = 0; i < 100 && !done(); ++i) {
+            cache->waitForIdleLoader();
+            OWRunLoop::mainRunLoop()->runOnce(0.005);
+        }
     }
 
     // Draws `texture` over the whole view with the main context and reads
@@ -170,7 +181,10 @@ TEST_F(TextureCacheRelaunchTest, TheMainContextEndsWhileLoadsRun) {
             });
         }
         int otherContext = 0;
-        for (int i = 0; i < 4000 && answered == 0; ++i) {
+        // Until the loader has answered one of them (however long a busy
+        // machine takes to start it; the bound only ends a hung loader).
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (answered == 0 && std::chrono::steady_clock::now() < until) {
             OWLoaderGLContext::noteMainContext(main);
             OWLoaderGLContext::mainContextEnding(main.display, &otherContext);  // a context the loader never shared with
             (void)OWLoaderGLContext::sharedMadeFor();
@@ -179,7 +193,7 @@ TEST_F(TextureCacheRelaunchTest, TheMainContextEndsWhileLoadsRun) {
         ASSERT_GT(answered.load(), 0);
         end();
         EXPECT_EQ(OWLoaderGLContext::sharedMadeFor().context, nullptr);
-        for (int i = 0; i < 4000 && answered < kLoads; ++i) OWRunLoop::mainRunLoop()->runOnce(0.005);
+        pumpUntil([&] { return answered == kLoads; });
         EXPECT_EQ(answered.load(), kLoads);
         EXPECT_GT(textures, 0);
         cache->waitForLoaders();

@@ -30,8 +30,13 @@ protected:
     // and reads a pixel of it back.
     static uint32_t drawAndRead(OWTexture2D* texture) { return owtest::drawTextureAndRead(texture, 16); }
 
+    // Runs main-loop passes until `done`, each after the loader thread has
+    // ended every load asked so far (the loader, not the clock, is waited for).
     static void pumpUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 4000 && !done(); ++i) OWRunLoop::mainRunLoop()->runOnce(0.005);
+        for (int i = 0; i < 100 && !done(); ++i) {
+            OWTextureCache::sharedTextureCache()->waitForIdleLoader();
+            OWRunLoop::mainRunLoop()->runOnce(0.005);
+        }
     }
 };
 

@@ -22,8 +22,10 @@
 //              that fast)
 //   disrupts   20,000 disrupt items to a game that does not lead (dropped;
 //              this program leaves the match afterwards)
-//   battleover a "battle over" in play with no find made: the game loses
-//              (its player leaves the result, which sends the closing message)
+//   battleover a "battle over" in play, sent once the game's player has
+//              found the first picture, with no find of this program's: the
+//              game loses (its player leaves the result, which sends the
+//              closing message)
 // A case that closes the battle must get the game's closing message (11)
 // within 15 s. Pings keep the match open while this program waits. Exits 0
 // when every case went as it should; a line per case on stderr.
@@ -103,8 +105,10 @@ bool runCase(uint16_t port, const std::string& name) {
         for (int i = 0; i < 20000; ++i) c.send(le({13, i % kDGBattleDisruptKinds}));
     } else if (name == "battleover") {
         if (!playUntilPlay(c)) return false;
-        // After the game's "Go" and its leaves (before them it is dropped).
-        c.drain(4.0);
+        // Once the game's player has made a find (the copy takes the first
+        // picture at once): its "Go" and its leaves are over then (before
+        // them the message is dropped), however slowly the game runs.
+        if (!c.waitFor(7, 60)) return false;
         c.send(le({8}));
         wait = 40;  // the game's result comes up and its player leaves it
     } else if (name == "sequence") {

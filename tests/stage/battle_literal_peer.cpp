@@ -2,7 +2,8 @@
 // the race exactly by its protocol, as a copy made from the protocol alone
 // would: it also sends the types no copy uses (2 and 9), claims its win with
 // "battle over", pauses once and answers the game's pause, and agrees to
-// play again. Usage: battle_literal_peer PORT RESULT_FILE RACES TAKES [ROLE]
+// play again.
+// Usage: battle_literal_peer PORT RESULT_FILE RACES TAKES ROLE GAME_RESULT_FILE
 //
 // ROLE "lead" makes it draw the highest random, so that it wins the draw
 // (anything else, a low one: the game leads). It plays the role the draw
@@ -10,14 +11,19 @@
 // picture's spot (message 4: the first difference of difficulty 1 of the
 // picture's package, read from the game's bundle), the first at once and
 // each next one as soon as the picture before is taken; as player 2 it
-// "loads" a picture the moment its spot arrives. It finds a picture after
-// 1 s on the pictures of its parity TAKES (even | odd, counted from 0 in play
-// order), after 6 s on the others (the game's player is quicker there), the
-// other half in each rematch, as the game's player does. In the first race
-// it pauses for 2 s 4.5 s into picture 4 (one it is slow on), which the game
-// has open by then (the game's copy with PAUSE waits there for that pause). After a decided race it agrees to
-// play again until RACES races are played; then it waits for the game to
-// close the battle.
+// "loads" a picture the moment its spot arrives. A picture's clock runs
+// only once the copy of the game (battle_peer, its RESULT_FILE
+// GAME_RESULT_FILE) has the same picture open too (GAME_RESULT_FILE.open),
+// so that however slowly the game runs, this side never finds a picture the
+// game has not shown yet. It finds a picture after 1 s on the pictures of
+// its parity TAKES (even | odd, counted from 0 in play order), after 6 s on
+// the others (the game's player is quicker there), the other half in each
+// rematch, as the game's player does. In the first race it pauses 4.5 s
+// into picture 4 (one it is slow on; the game's copy with PAUSE waits there
+// for that pause) for at least 2 s, and until the game has seen the pause
+// hold it (GAME_RESULT_FILE.heldbyopponent). After a decided race it agrees
+// to play again until RACES races are played; then it waits for the game
+// to close the battle.
 //
 // RESULT_FILE gets one block per race: "race=N", "player1=0|1", "own=",
 // "opponent=", "end=won|lost|closed|none", "heldbygame=" (the game's pauses
@@ -29,9 +35,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DGLevelPackage.h"
@@ -62,7 +70,8 @@ void say(const char* format, A... args) {
 
 class LiteralPeer {
 public:
-    LiteralPeer(Connection& c, int takes, bool lead) : c_(c), takes_(takes), random_(lead ? 0xFFFFFFF0u : 1u) {}
+    LiteralPeer(Connection& c, int takes, bool lead, std::string game)
+        : c_(c), takes_(takes), random_(lead ? 0xFFFFFFF0u : 1u), game_(std::move(game)) {}
 
     // The stage has started; the random follows (the game's comes too).
     void handshake() {
@@ -131,13 +140,19 @@ public:
                 continue;
             }
             const bool open = stage_ >= 0 && !taken_;
+            // The picture's clock waits for the game to show the picture.
+            if (open && !gameShows(number, stage_)) {
+                lastTick_ = Clock::now();
+                continue;
+            }
             // This side's one pause, well into picture 4 (the game has it open by then).
             if (!pausedOnce && open && stage_ == 4 && pictureClock_ >= kPauseAt) {
                 pausedOnce = true;
                 say("pauses");
                 c_.send(le({5}));
                 const auto p = Clock::now();
-                while (since(p) < kOwnPause) {
+                // The bound only ends a game that never shows the hold.
+                while (since(p) < kOwnPause || (!std::filesystem::exists(game_ + ".heldbyopponent") && since(p) < 120)) {
                     if (c_.next(m, 0.05) && !take(m)) return "closed";
                     if (!end_.empty()) return end_;
                 }
@@ -190,6 +205,16 @@ public:
     bool closed() const { return closed_; }
 
 private:
+    // Whether the game has picture `stage` of race `race` open (or has gone
+    // past it), as its copy last wrote.
+    bool gameShows(int race, int stage) {
+        if (shown_.first > race || (shown_.first == race && shown_.second >= stage)) return true;
+        std::ifstream in(game_ + ".open");
+        int r = 0, s = -1;
+        if (in >> r >> s) shown_ = {r, s};
+        return shown_.first > race || (shown_.first == race && shown_.second >= stage);
+    }
+
     // Takes one message of the game; false once the battle is closed.
     bool take(const Bytes& m) {
         switch (typeOf(m)) {
@@ -331,6 +356,8 @@ private:
     Connection& c_;
     int takes_;
     uint32_t random_;
+    std::string game_;                // the game copy's RESULT_FILE
+    std::pair<int, int> shown_{0, -1};  // race and stage the game last showed open
     bool rolesKnown_ = false, leader_ = false;
     uint64_t seed_ = 20261214;
     std::array<int, 30> sequence_{};
@@ -350,8 +377,8 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 5) {
-        std::fprintf(stderr, "usage: battle_literal_peer PORT RESULT_FILE RACES even|odd [lead]\n");
+    if (argc < 7) {
+        std::fprintf(stderr, "usage: battle_literal_peer PORT RESULT_FILE RACES even|odd lead|- GAME_RESULT_FILE\n");
         return 2;
     }
     const long port = std::strtol(argv[1], nullptr, 10);
@@ -359,11 +386,12 @@ int main(int argc, char** argv) {
     const std::string result = argv[2];
     const int races = std::max(1, std::atoi(argv[3]));
     const int takes = std::string(argv[4]) == "odd" ? 1 : 0;
-    const bool lead = argc > 5 && std::string(argv[5]) == "lead";
+    const bool lead = std::string(argv[5]) == "lead";
+    const std::string game = argv[6];
     std::ofstream(result, std::ios::trunc).close();
     Connection c;
     if (!c.open(static_cast<uint16_t>(port), "peer:literal", "Literal")) return 1;
-    LiteralPeer peer(c, takes, lead);
+    LiteralPeer peer(c, takes, lead, game);
     peer.reset();
     peer.handshake();
     int decided = 0;

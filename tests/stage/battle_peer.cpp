@@ -20,19 +20,36 @@
 //   PAUSE    "pause": in the first race, as picture 6 opens, the player
 //            presses pause, waits 4.5 s on the pause menu and presses
 //            Continue; on the race's fifth picture (stage index 4) it waits
-//            (up to 8 s) for the opponent's pause before tapping
-//   AWAY     the window goes away (the application resigns active) and
-//            comes back S seconds later, in the first match:
-//            "join:S"      as soon as the copy looks for a match (it writes
-//                          RESULT_FILE.away then), back S seconds after the
-//                          race has been made
-//            "preparing:S" on the preparing screen once the pictures are
-//                          known, before play: the copy writes
-//                          RESULT_FILE.ready and goes away as soon as
-//                          RESULT_FILE.go exists (checked at the start of a
-//                          frame, before anything of the frame is read), so
-//                          two copies told at once go away before either
-//                          reads the other's pause
+//            for the opponent's pause before tapping
+//   AWAY     the window goes away (the application resigns active) in the
+//            first match, and comes back once RESULT_FILE.back exists
+//            (looked for at the start of a frame, before the frame reads
+//            anything); the copy writes RESULT_FILE.gone as soon as it has
+//            gone away (its pause, when it sends one, is on the wire then):
+//            "join"      as soon as the copy looks for a match (it writes
+//                        RESULT_FILE.away then, too); it comes back only
+//                        once the race has been made
+//            "preparing" on the preparing screen once the pictures are
+//                        known, before play: the copy stands still there
+//                        (see below)
+//            "picture:K" as the race's picture of stage index K opens,
+//                        before this side taps it (a copy running behind
+//                        may never see an earlier picture open: the other
+//                        side's find of it can come before it shows): the
+//                        copy stands still there (see below); back in
+//                        play, the player presses Continue on the pause menu
+//            Standing still at its mark, the copy's director is paused (no
+//            clock of the game moves, so neither the preparing screen nor the
+//            picture runs on) and the opponent's race messages wait unread
+//            beside the game, while the match keeps its connection alive;
+//            the copy writes RESULT_FILE.ready. Once RESULT_FILE.go exists,
+//            holding a number N (0 when empty), the copy moves on at the
+//            start of its next frame: with N = 0 its window goes away before
+//            it hands over or reads anything more, then the waiting messages
+//            reach the game (while away); with N > 0 the waiting messages
+//            reach the game at once, the copy plays N frames (N/60 s of the
+//            game's time) in front, and its window goes away at the start of
+//            the frame after them, before that frame reads anything
 //
 // Frames step the game by exactly 1/60 s, paced to the wall clock, and the
 // run loop's clock is the wall clock: the keep-alives and time-outs of the
@@ -54,7 +71,13 @@
 // race ends, and
 // "rematch=unavailable" when the result offers no Play;
 // RESULT_FILE.progress holds "own opponent" of the running match, rewritten
-// after each find. The program exits 0 when every match came to an end.
+// after each find; RESULT_FILE.open holds "race stage" of the picture open
+// here (the stage index), rewritten whole as each picture opens (with PAUSE,
+// the picture paused on only once the pause has been sent), and
+// RESULT_FILE.heldbyopponent is written once the opponent's pause has been
+// seen holding this side: a program playing the other side can keep its
+// clocks to this copy's pictures and hold its pause until it has been seen.
+// The program exits 0 when every match came to an end.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -69,6 +92,7 @@
 #include "OWApplication.h"
 #include "DGLevelPackage.h"
 #include "DGMultiplayerScene.h"
+#include "OWDirector.h"
 #include "DGStageTables.h"
 #include "GameKitHelper.h"
 #include "OWEncryptedTextureCache.h"
@@ -88,9 +112,17 @@ struct PeerArgs {
     bool shots = false;
     int races = 1;
     bool pause = false;
-    std::string awayWhen;  // "join", "preparing" or empty
-    float awaySeconds = 0;
+    std::string awayWhen;  // "join", "preparing", "picture" or empty
+    int awayPicture = -1;  // with "picture": the stage index of the picture the copy stands still at
 } gArgs;
+
+bool exists(const std::string& what) { return std::filesystem::exists(gArgs.result + what); }
+void mark(const std::string& what, const std::string& text = "") {
+    // Written whole at once: a program watching the file never reads half of it.
+    const std::string path = gArgs.result + what;
+    std::ofstream(path + ".part") << (text.empty() ? what.substr(1) : text) << "\n";
+    std::filesystem::rename(path + ".part", path);
+}
 
 const auto gStart = std::chrono::steady_clock::now();
 
@@ -101,6 +133,52 @@ void say(const char* format, A... args) {
     std::fprintf(stderr, format, args...);
     std::fputc('\n', stderr);
 }
+
+// The opponent's race messages while the copy stands still at its mark: the
+// match hands them here instead of to the game service's helper, and they
+// reach the game, in order, when the copy moves on. The match's state and
+// failures go on to the helper at once.
+class HeldMessages : public GKMatchDelegate {
+public:
+    bool hold() {
+        GameKitHelper* helper = GameKitHelper::sharedGameKitHelper();
+        GKMatch* match = helper->currentMatch();
+        if (!match || match->delegate() != helper) return false;
+        match_ = match;
+        match->setDelegate(this);
+        return true;
+    }
+    // Hands the waiting messages to the game; false when the match was ended or replaced meanwhile.
+    bool release() {
+        if (!match_) return true;
+        OWRef<GKMatch> match = std::move(match_);
+        GameKitHelper* helper = GameKitHelper::sharedGameKitHelper();
+        const bool kept = match->delegate() == this && helper->currentMatch() == match.get();
+        if (match->delegate() == this) match->setDelegate(helper);
+        std::vector<std::pair<std::vector<uint8_t>, std::string>> held;
+        held.swap(held_);
+        GKMatchDelegate* to = helper;
+        for (const auto& [data, player] : held) to->matchDidReceiveData(match.get(), data, player);
+        return kept;
+    }
+    size_t count() const { return held_.size(); }
+
+    void matchDidReceiveData(GKMatch*, const std::vector<uint8_t>& data, const std::string& playerID) override {
+        held_.emplace_back(data, playerID);
+    }
+    void matchPlayerDidChangeState(GKMatch* match, const std::string& playerID, GKPlayerConnectionState state) override {
+        helper()->matchPlayerDidChangeState(match, playerID, state);
+    }
+    void matchConnectionWithPlayerFailed(GKMatch* match, const std::string& playerID, GKError* error) override {
+        helper()->matchConnectionWithPlayerFailed(match, playerID, error);
+    }
+    void matchDidFailWithError(GKMatch* match, GKError* error) override { helper()->matchDidFailWithError(match, error); }
+
+private:
+    static GKMatchDelegate* helper() { return GameKitHelper::sharedGameKitHelper(); }
+    OWRef<GKMatch> match_;
+    std::vector<std::pair<std::vector<uint8_t>, std::string>> held_;
+};
 
 // This process's resident memory in KiB (0 when it cannot be read).
 long residentKiB() {
@@ -164,12 +242,7 @@ protected:
         }
         nextFrame_ += std::chrono::microseconds(16667);
         std::this_thread::sleep_until(nextFrame_);
-        if (awayOnGo_ && std::filesystem::exists(gArgs.result + ".go")) {
-            awayOnGo_ = false;
-            OWApplication::sharedApplication()->resignActive();
-            say("window away on the preparing screen");
-            awayFrames_ = static_cast<int>(gArgs.awaySeconds * 60);
-        }
+        awayAtFrameStart();
         const auto wall = Clock::now();
         if (wall - nextFrame_ > std::chrono::milliseconds(250)) nextFrame_ = wall;  // a slow machine: no catching up
         const double real = loopBase_ + std::chrono::duration<double>(wall - steadyBase_).count();
@@ -189,6 +262,45 @@ protected:
     }
     void pacedFor(float seconds) {
         for (int i = 0; i < static_cast<int>(seconds * 60); ++i) pacedStep();
+    }
+
+    // The copy stands still at its mark until told to move on (see AWAY).
+    void standStill(const char* where) {
+        director->pause();
+        if (!held_.hold()) ADD_FAILURE() << "no match to hold the messages of at the mark";
+        standing_ = true;
+        mark(".ready");
+        say("standing still %s", where);
+    }
+    void goAway(const char* where) {
+        OWApplication::sharedApplication()->resignActive();
+        away_ = true;
+        say("window away %s", where);
+        mark(".gone");
+    }
+    // What AWAY does at the start of a frame, before the frame reads anything.
+    void awayAtFrameStart() {
+        if (standing_ && exists(".go")) {
+            standing_ = false;
+            int frames = 0;
+            std::ifstream(gArgs.result + ".go") >> frames;
+            const size_t held = held_.count();
+            if (frames <= 0) goAway("at the mark");
+            else director->resume();
+            if (!held_.release()) ADD_FAILURE() << "the match ended or changed while the copy stood still";
+            say("moving on after %d frames in front; %zu messages of the opponent waited", std::max(frames, 0), held);
+            frontFrames_ = std::max(frames, 0);
+        } else if (frontFrames_ > 0 && --frontFrames_ == 0) {
+            goAway("after its frames in front");
+        }
+        if (away_ && backOnWord_ && exists(".back")) {
+            away_ = false;
+            // Back in play, the stage shows its pause menu: the player presses Continue.
+            DGSpotStageLayer* stage = stageLayer();
+            continueOnBack_ = stage && stage->battleRace() && stage->battleRace()->inPlay();
+            OWApplication::sharedApplication()->becomeActive();
+            say("window back");
+        }
     }
 
     static OWMenuItem* menuItem(OWNode* layer, int32_t tag) {
@@ -223,7 +335,7 @@ protected:
     }
 
     void writeProgress(const DGBattleRace& race) {
-        std::ofstream(gArgs.result + ".progress", std::ios::trunc) << race.ownCount() << " " << race.opponentCount() << "\n";
+        mark(".progress", std::to_string(race.ownCount()) + " " + std::to_string(race.opponentCount()));
     }
 
     // Plays one match from the two-player menu to its end, its rematches
@@ -236,16 +348,13 @@ protected:
         if (match == 1 && gArgs.awayWhen == "join") {
             // The window goes away while the copy looks: the race is made
             // while the director stands still.
-            OWApplication::sharedApplication()->resignActive();
-            say("window away while looking");
-            std::ofstream(gArgs.result + ".away") << "away\n";
+            goAway("while looking");
+            mark(".away");
             DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get();
             if (!pacedUntil([&] { return app && app->spotStageScene() != nullptr; }, 120))
                 ADD_FAILURE() << "no race was made while the window was away";
             say("the race is made while away");
-            pacedFor(gArgs.awaySeconds);
-            OWApplication::sharedApplication()->becomeActive();
-            say("window back");
+            backOnWord_ = true;
         }
         DGSpotStageLayer* stage = nullptr;
         if (!pacedUntil([&] { return (stage = stageLayer()) && stage->battleRace(); }, 60)) {
@@ -277,7 +386,8 @@ protected:
         // The rematch's race: its player takes the other half of the pictures.
         const int takes = gArgs.takes >= 2 ? gArgs.takes : (gArgs.takes + raceNumber - 1) % 2;
         bool preparingShot = raceNumber > 1, trackShot = raceNumber > 1, lastTaken = true, paused = false;
-        bool heldBeforePlay = false, awayDone = match > 1 || raceNumber > 1 || gArgs.awayWhen != "preparing";
+        bool heldBeforePlay = false,
+             awayDone = match > 1 || raceNumber > 1 || (gArgs.awayWhen != "preparing" && gArgs.awayWhen != "picture");
         // The opponent's pause as this side saw it, and what its own did to the opponent.
         int heldFrames = 0;
         std::string heldByOpponent = "none", ownPauseOpponentFinds = "none";
@@ -286,6 +396,7 @@ protected:
         int32_t shownOwn = -1, shownTheirs = -1;
         const long rssOpen = residentKiB();
         std::string looks;
+        std::string openAfterPause;  // the picture paused on is told open once the pause is sent
         long rssMax = rssOpen;
         for (int tick = 0; tick < static_cast<int>(kMatchLimit * 60) && !race->isOver(); ++tick) {
             pacedStep();
@@ -298,18 +409,16 @@ protected:
             // Before play: the counting dialog holds this side for the opponent.
             if (!race->inPlay() && race->opponentPaused() && stage->hasBeenDisplayWarningDialog()) {
                 OWNode* dialog = stage->getChildByTag(DGSpotStageLayer::kTagWaitingDialog);
-                if (dialog && dialog->visible() && !heldBeforePlay) say("held before play by the opponent's pause");
+                if (dialog && dialog->visible() && !heldBeforePlay) {
+                    say("held before play by the opponent's pause");
+                    mark(".held");
+                }
                 heldBeforePlay = heldBeforePlay || (dialog && dialog->visible());
             }
-            if (!awayDone && race->sequenceKnown() && !race->inPlay() &&
+            if (!awayDone && gArgs.awayWhen == "preparing" && race->sequenceKnown() && !race->inPlay() &&
                 stage->getChildByTag(DGSpotStageLayer::kTagBigBunny)) {
-                awayDone = awayOnGo_ = true;
-                std::ofstream(gArgs.result + ".ready") << "ready\n";
-                say("ready to go away");
-            }
-            if (awayFrames_ > 0 && --awayFrames_ == 0) {
-                OWApplication::sharedApplication()->becomeActive();
-                say("window back");
+                awayDone = backOnWord_ = true;
+                standStill("on the preparing screen");
             }
             // A picture opens when its find is still to make.
             const bool taken = race->pictureTaken();
@@ -318,6 +427,13 @@ protected:
                 since = 0;
                 looks += (looks.empty() ? "" : ",") + differenceShown(stage, *race);
                 say("picture %d opens at frame %d", picture, tick);
+                const std::string open = std::to_string(raceNumber) + " " + std::to_string(race->currentStageIndex());
+                if (pauseHere(raceNumber, picture)) openAfterPause = open;
+                else mark(".open", open);
+                if (!awayDone && gArgs.awayWhen == "picture" && race->currentStageIndex() == gArgs.awayPicture) {
+                    awayDone = backOnWord_ = true;
+                    standStill("as the picture opens");
+                }
             }
             lastTaken = taken || !race->inPlay();
             if (race->ownCount() != shownOwn || race->opponentCount() != shownTheirs) {
@@ -332,7 +448,8 @@ protected:
             }
             // Held by the opponent's pause: once the leaves have closed, the
             // counting dialog is up and a tap on the difference counts nothing.
-            if (race->opponentPaused() && !race->pausedHere() && heldByOpponent == "none" && ++heldFrames >= 45 &&
+            if (race->opponentPaused() && !race->pausedHere() && !standing_ && !away_ && heldByOpponent == "none" &&
+                ++heldFrames >= 45 &&
                 !race->pictureTaken() && !stage->spotIndexArray().empty()) {
                 OWNode* dialog = stage->getChildByTag(DGSpotStageLayer::kTagWaitingDialog);
                 const bool shown = stage->hasBeenDisplayWarningDialog() && dialog && dialog->visible();
@@ -343,22 +460,31 @@ protected:
                                  ",leaves:" + (stage->isLeavesClosed() ? "1" : "0") +
                                  ",find:" + (race->ownCount() != own || race->pictureTaken() ? "1" : "0");
                 say("held by the opponent's pause: %s", heldByOpponent.c_str());
+                mark(".heldbyopponent", heldByOpponent);
             }
-            if (!race->inPlay() || taken || !inPlay() || stage->spotIndexArray().empty()) continue;
-            if (gArgs.pause && raceNumber == 1 && picture == 6 && !paused) {
+            // Back in play: Continue once the pause menu has been up 1 s (its buttons take touches then).
+            OWNode* continueButton = continueOnBack_ && !away_ ? buttonOf(DGSpotStageLayer::kTagPauseContinue) : nullptr;
+            if (continueButton && ++continueWait_ >= 60) {
+                continueOnBack_ = false;
+                continueWait_ = 0;
+                tapNode(continueButton);
+                say("continue pressed after coming back");
+            }
+            // Nothing is tapped while the copy stands still or its window is away.
+            if (!race->inPlay() || taken || !inPlay() || stage->spotIndexArray().empty() || standing_ || away_) continue;
+            if (pauseHere(raceNumber, picture) && !paused) {
                 paused = true;
                 const int32_t theirs = race->opponentCount();
-                ownPauseOpponentFinds = std::to_string(pauseAndPlayOn(stage) - theirs);
+                ownPauseOpponentFinds = std::to_string(pauseAndPlayOn(stage, openAfterPause) - theirs);
                 since = 0;
                 continue;
             }
             since += 1.0f / 60;
             // With PAUSE the opponent pauses on the fifth picture of the first
             // race (stage index 4): this player waits for that pause there
-            // (up to 8 s) before tapping.
-            if (gArgs.pause && raceNumber == 1 && race->currentStageIndex() == 4 && heldByOpponent == "none" &&
-                since < 8.0f)
-                continue;
+            // before tapping.
+            if (gArgs.pause && raceNumber == 1 && race->currentStageIndex() == 4 && heldByOpponent == "none") continue;
+            if (takes == 3) continue;  // "none" finds nothing
             if (since >= (takes == 2 || picture % 2 == takes ? kQuickFind : kLateFind)) {
                 tapSpot(stage->spotIndexArray().front());
                 say("picture %d tapped at frame %d (%d to %d)", picture, tick, race->ownCount(), race->opponentCount());
@@ -399,12 +525,18 @@ protected:
         return race->lostOpponent() ? "lost-opponent" : "rematch";
     }
 
-    // Pause, 2 s on the pause menu, Continue; then on until play is open
-    // again. Answers the opponent's finds as Continue was pressed.
-    int32_t pauseAndPlayOn(DGSpotStageLayer* stage) {
+    static bool pauseHere(int raceNumber, int picture) { return gArgs.pause && raceNumber == 1 && picture == 6; }
+
+    // Pause, 4.5 s on the pause menu, Continue; then on until play is open
+    // again. Answers the opponent's finds as Continue was pressed. `open`
+    // is written to RESULT_FILE.open once the pause menu is up (the pause
+    // sent).
+    int32_t pauseAndPlayOn(DGSpotStageLayer* stage, const std::string& open) {
         tapNode(buttonOf(DGSpotStageLayer::kTagPause));
         say("pause pressed");
-        if (!pacedUntil([&] { return buttonOf(DGSpotStageLayer::kTagPauseContinue) != nullptr; }, 5)) {
+        const bool menu = pacedUntil([&] { return buttonOf(DGSpotStageLayer::kTagPauseContinue) != nullptr; }, 5);
+        if (!open.empty()) mark(".open", open);
+        if (!menu) {
             ADD_FAILURE() << "no pause menu";
             return stage->battleRace()->opponentCount();
         }
@@ -419,8 +551,13 @@ protected:
 
 private:
     bool paced_ = false;
-    bool awayOnGo_ = false;  // the window goes away once told
-    int awayFrames_ = 0;     // frames left until the window is back
+    HeldMessages held_;
+    bool standing_ = false;    // standing still at the mark
+    int frontFrames_ = 0;      // frames left to play before the window goes away
+    bool away_ = false;        // the window is away
+    bool backOnWord_ = false;  // it comes back once told
+    bool continueOnBack_ = false;  // back in play: Continue on the pause menu
+    int continueWait_ = 0;         // frames the pause menu has been up since
     std::chrono::steady_clock::time_point steadyBase_, nextFrame_;
     double loopBase_ = 0;
 };
@@ -438,7 +575,7 @@ TEST_F(BattlePeer, PlaysItsMatches) {
 int main(int argc, char** argv) {
     if (argc < 5) {
         std::fprintf(stderr, "usage: battle_peer RESULT_FILE SEED tablet|phone-hd even|odd|all|none [MATCHES] "
-                             "[shots|-] [RACES] [pause|-] [join:S|preparing:S|-]\n");
+                             "[shots|-] [RACES] [pause|-] [join|preparing|picture:K|-]\n");
         return 2;
     }
     gArgs.result = argv[1];
@@ -451,12 +588,15 @@ int main(int argc, char** argv) {
     gArgs.shots = argc > 6 && std::string(argv[6]) == "shots";
     if (argc > 7) gArgs.races = std::max(1, std::atoi(argv[7]));
     gArgs.pause = argc > 8 && std::string(argv[8]) == "pause";
-    if (argc > 9) {
+    if (argc > 9 && std::string(argv[9]) != "-") {
         const std::string away = argv[9];
         const size_t colon = away.find(':');
-        if (colon != std::string::npos) {
-            gArgs.awayWhen = away.substr(0, colon);
-            gArgs.awaySeconds = std::strtof(away.c_str() + colon + 1, nullptr);
+        gArgs.awayWhen = away.substr(0, colon);
+        if (colon != std::string::npos) gArgs.awayPicture = std::atoi(away.c_str() + colon + 1);
+        if (gArgs.awayWhen != "join" && gArgs.awayWhen != "preparing" &&
+            !(gArgs.awayWhen == "picture" && gArgs.awayPicture >= 0)) {
+            std::fprintf(stderr, "battle_peer: unknown AWAY \"%s\"\n", away.c_str());
+            return 2;
         }
     }
     int gtestArgc = 1;

@@ -1,6 +1,23 @@
 // The two-process race tests' programs: a program started with its output
 // in files of a folder of its own, a copy of the game (battle_peer) with its
 // result blocks, and the fixture that gives each test its port and folder.
+//
+// Two copies never race each other for the order a test means: a copy
+// started with AWAY "preparing" or "picture:K" stands still at its mark
+// (nothing of the game's moves and the opponent's messages wait unread, the
+// connection kept alive) until the test tells it to go; the test sees its
+// marks as files (waitForMark). So, with both copies at their marks:
+//   both windows away at once:          goAwayTogether(a, b);
+//   a away, b N frames after it:        goAwayInTurn(a, b, N);
+//   b away, a N frames after it:        goAwayInTurn(b, a, N);
+// (the second copy reads the first's pause in its first frame and goes away
+// at the start of frame N + 1, before that frame reads anything); then
+// back() brings each window back, in the order the test gives, after the
+// marks it waits for ("held": the counting dialog holds that copy).
+// A copy standing still answers nothing: the other copy must not need it to
+// reach its own mark. The preparing screen never does; in play, "picture:K"
+// marks are reached without each other when only one side finds (TAKES all
+// against none): two finds of one picture that cross wait for answers.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -115,6 +132,14 @@ public:
         return -2;
     }
 
+protected:
+    // Writes RESULT_FILE.<what> whole at once: the copy never reads half of it.
+    void tell(const std::string& what, const std::string& text) const {
+        const std::string path = file("result.txt." + what);
+        std::ofstream(path + ".part") << text << "\n";
+        std::filesystem::rename(path + ".part", path);
+    }
+
 private:
     std::string dir_, name_;
     pid_t pid_ = -1;
@@ -132,17 +157,23 @@ public:
                                         pause ? "pause" : "-", away},
                        env);
     }
-    // Waits (bounded) until the copy has written RESULT_FILE.<mark> (its
-    // window away while it looks for a match: "away"; ready to go away on
-    // the preparing screen: "ready").
+    // Waits (bounded) until the copy has written RESULT_FILE.<mark>: "away"
+    // (its window away while it looks for a match), "ready" (standing still
+    // at its AWAY mark), "gone" (its window away, its pause on the wire),
+    // "held" (the counting dialog holds it before play).
     bool waitForMark(const std::string& mark) {
         const std::string path = file("result.txt." + mark);
         for (int i = 0; i < 120 * 20 && !std::filesystem::exists(path); ++i)
             if (exitCode(0) != -2) break;
         return std::filesystem::exists(path);
     }
-    // Tells the copy to go away (see battle_peer's AWAY).
-    void go() { std::ofstream(file("result.txt.go")) << "go\n"; }
+    // Tells a copy standing still at its mark to move on: with no frames its
+    // window goes away before it reads anything more; with `framesInFront`
+    // it first reads what waited and plays that many frames (1/60 s of the
+    // game's time each), then goes away (see battle_peer's AWAY).
+    void go(int framesInFront = 0) { tell("go", std::to_string(framesInFront)); }
+    // Tells a copy whose window is away to bring it back.
+    void back() { tell("back", "back"); }
     // Finds made so far on both sides of the running match (own + opponent's).
     int findsSoFar() const {
         std::istringstream in(readFile(file("result.txt.progress")));
@@ -177,6 +208,30 @@ protected:
     std::vector<std::string> env(const std::string& id, const std::string& name, int timeout = 10) const {
         return {"DG_PLAYER_ID=" + id, "DG_PLAYER_NAME=" + name, "DG_MATCH_PORT=" + std::to_string(port_),
                 "DG_MATCH_TIMEOUT=" + std::to_string(timeout), "DG_PLAYER_FRIENDS="};
+    }
+    // Two copies standing still at their marks (AWAY "preparing" or
+    // "picture:K") go away in a set order: `first` goes away before it reads
+    // anything more; once its pause is on the wire, `second` reads it and
+    // goes away `frames` frames later (with 0 frames it goes away before
+    // reading anything more, as if both windows went at the same moment).
+    // Either order is the same call with the copies swapped.
+    // Two copies standing still at their marks both go away at once, each
+    // before it reads anything more (the other's pause included).
+    static void goAwayTogether(GamePeer& a, GamePeer& b) {
+        ASSERT_TRUE(a.waitForMark("ready")) << a.log();
+        ASSERT_TRUE(b.waitForMark("ready")) << b.log();
+        a.go();
+        b.go();
+        ASSERT_TRUE(a.waitForMark("gone")) << a.log();
+        ASSERT_TRUE(b.waitForMark("gone")) << b.log();
+    }
+    static void goAwayInTurn(GamePeer& first, GamePeer& second, int frames) {
+        ASSERT_TRUE(first.waitForMark("ready")) << first.log();
+        ASSERT_TRUE(second.waitForMark("ready")) << second.log();
+        first.go();
+        ASSERT_TRUE(first.waitForMark("gone")) << first.log();
+        second.go(frames);
+        ASSERT_TRUE(second.waitForMark("gone")) << second.log();
     }
     // Waits (bounded) until a copy has seen `finds` finds in its match; a
     // copy that has ended will see no more.

@@ -64,8 +64,9 @@ TEST_P(BattleLiteralPeer, AProgramPlayingByTheProtocolToTheLetterRacesTheGameThr
     GamePeer game(dir_, "game");
     GamePeer literal(dir_, "literal");
     game.start(17, "tablet", "even", env("local:game", "Game"), 1, false, 2, true);
-    std::vector<std::string> args = {std::to_string(port_), literal.file("result.txt"), "2", "odd"};
-    if (programLeads) args.push_back("lead");
+    // The program keeps its clocks to the game's pictures (the game's result file's marks).
+    std::vector<std::string> args = {std::to_string(port_), literal.file("result.txt"), "2", "odd",
+                                     programLeads ? "lead" : "-", game.file("result.txt")};
     literal.Process::start(DG_BATTLE_LITERAL_PEER, args, {});
     EXPECT_EQ(game.exitCode(400), 0) << game.log() << literal.log();
     EXPECT_EQ(literal.exitCode(60), 0) << literal.log() << game.log();

@@ -4,7 +4,10 @@
 // difference on every picture, both pressing Play for a second race with
 // the tally kept, a copy killed in the middle of the race, and a copy that
 // goes silent (stopped) past the match's time-out; the copy left must end on
-// the lost-opponent alert and exit cleanly. Then a copy meets a hostile
+// the lost-opponent alert and exit cleanly; windows that go away, while a
+// copy looks for its match, before play or in play, in the order each case
+// sets (the copies stand still at their marks until told to go: see
+// battle_processes.h). Then a copy meets a hostile
 // program that speaks the transport (battle_hostile_peer) and sends every
 // kind of bad message: the game logs each reason, never crashes and never
 // hangs.
@@ -129,9 +132,12 @@ void expectDecidedAlike(const GamePeer& x, const GamePeer& y) {
 // host's window is back the race goes on.
 TEST_F(BattleTwoProcesses, ARaceJoinedWhileTheHostsWindowIsAwayGoesOnWhenItIsBack) {
     GamePeer ann(dir_, "ann"), bob(dir_, "bob");
-    ann.start(17, "phone-hd", "all", env("local:ann", "Ann"), 1, false, 1, false, "join:5");
+    ann.start(17, "phone-hd", "all", env("local:ann", "Ann"), 1, false, 1, false, "join");
     ASSERT_TRUE(ann.waitForMark("away")) << ann.log();
     bob.start(28, "tablet", "none", env("local:bob", "Bob"));
+    // The host stays away until the joining copy is held.
+    ASSERT_TRUE(bob.waitForMark("held")) << bob.log() << ann.log();
+    ann.back();
     EXPECT_EQ(ann.exitCode(240), 0) << ann.log();
     EXPECT_EQ(bob.exitCode(60), 0) << bob.log();
     expectDecidedAlike(ann, bob);
@@ -145,17 +151,35 @@ TEST_F(BattleTwoProcesses, ARaceJoinedWhileTheHostsWindowIsAwayGoesOnWhenItIsBac
 // race.
 TEST_F(BattleTwoProcesses, BothWindowsAwayBeforePlayRaceOnOnceBothAreBack) {
     GamePeer ann(dir_, "ann"), bob(dir_, "bob");
-    ann.start(19, "tablet", "all", env("local:ann", "Ann"), 1, false, 1, false, "preparing:3");
-    bob.start(29, "tablet", "none", env("local:bob", "Bob"), 1, false, 1, false, "preparing:8");
-    ASSERT_TRUE(ann.waitForMark("ready")) << ann.log();
-    ASSERT_TRUE(bob.waitForMark("ready")) << bob.log();
-    ann.go();
-    bob.go();
+    ann.start(19, "tablet", "all", env("local:ann", "Ann"), 1, false, 1, false, "preparing");
+    bob.start(29, "tablet", "none", env("local:bob", "Bob"), 1, false, 1, false, "preparing");
+    ASSERT_NO_FATAL_FAILURE(goAwayTogether(ann, bob));
+    // Ann is back first and waits behind the counting dialog for Bob.
+    ann.back();
+    ASSERT_TRUE(ann.waitForMark("held")) << ann.log() << bob.log();
+    bob.back();
     EXPECT_EQ(ann.exitCode(240), 0) << ann.log();
     EXPECT_EQ(bob.exitCode(60), 0) << bob.log();
     expectDecidedAlike(ann, bob);
     ASSERT_EQ(ann.results().size(), 1u);
     EXPECT_EQ(ann.results()[0].at("heldbeforeplay"), "1") << ann.log() << bob.log();
+}
+
+// Both windows go away together in play, as the fourth picture opens, each
+// before it reads the other's pause: once both are back (each player
+// pressing Continue on its pause menu) the race goes on to its end. (Ann
+// finds every picture: no two finds cross, so neither copy needs an answer
+// from the other, standing still at its mark, to reach its own.)
+TEST_F(BattleTwoProcesses, BothWindowsAwayInPlayRaceOnOnceBothAreBack) {
+    GamePeer ann(dir_, "ann"), bob(dir_, "bob");
+    ann.start(19, "tablet", "all", env("local:ann", "Ann"), 1, false, 1, false, "picture:3");
+    bob.start(29, "tablet", "none", env("local:bob", "Bob"), 1, false, 1, false, "picture:3");
+    ASSERT_NO_FATAL_FAILURE(goAwayTogether(ann, bob));
+    ann.back();
+    bob.back();
+    EXPECT_EQ(ann.exitCode(240), 0) << ann.log();
+    EXPECT_EQ(bob.exitCode(60), 0) << bob.log();
+    expectDecidedAlike(ann, bob);
 }
 
 TEST_F(BattleTwoProcesses, ACopyKilledInTheRaceLeavesTheOtherOnTheLostOpponentAlert) { raceAndLoseTheOther(SIGKILL); }
@@ -185,3 +209,4 @@ TEST_F(BattleTwoProcesses, AHostilePeerBreakingTheRulesNeitherCrashesNorHangsThe
 }
 
 }  // namespace
+
