@@ -210,8 +210,7 @@ TEST_F(OpenLink, APageThatOpensSaysNothing) {
     // Opened by a browser, then a page without one: only the second is told.
     owtest::NoBrowser browser("opens");
     dgOpenLinkOrSay("https://example.org/opens", DGLinkPages::kVideo);
-    for (int pass = 0; pass < 3000 && owtest::readText(browser.given()).empty(); ++pass)
-        OWRunLoop::mainRunLoop()->runOnce(0.01);
+    owtest::runMainUntil([&] { return !owtest::readText(browser.given()).empty(); });
     dgOpenLinkOrSay("https://example.org/none", DGLinkPages::kFacebook);
     const std::vector<UIAlertView*> alerts = owtest::alertsOnceTold();
     ASSERT_EQ(alerts.size(), 1u);
@@ -223,11 +222,8 @@ TEST_F(OpenLink, AskedFromAnotherThreadTheAlertComesOnTheMainThread) {
     owtest::NoBrowser noBrowser;
     std::thread([] { dgOpenLinkOrSay("ftp://example.org/", DGLinkPages::kNews); }).join();
     std::thread([] { dgOpenLinkOrSay("https://example.org/", DGLinkPages::kGift); }).join();
-    for (int pass = 0; pass < 3000 && UIAlertView::visibleAlerts().size() < 2; ++pass)
-        OWRunLoop::mainRunLoop()->runOnce(0.01);
-    while (OWRunLoop::mainRunLoop()->pendingTaskCount() > 0) OWRunLoop::mainRunLoop()->runOnce(0);
     std::vector<std::string> titles;
-    for (UIAlertView* a : UIAlertView::visibleAlerts()) titles.push_back(a->title());
+    for (UIAlertView* a : owtest::alertsOnceTold(2)) titles.push_back(a->title());
     std::sort(titles.begin(), titles.end());
     std::vector<std::string> expected = {OWLocalizedString("BannerPageTitle"), OWLocalizedString("GiftPageTitle")};
     std::sort(expected.begin(), expected.end());
