@@ -328,6 +328,7 @@ void DGBattleRace::accept(const DGBattleMessage& m) {
             // The stage freezes and opens the waiting dialog once its leaves
             // have closed (at once when this side's own pause holds it).
             opponentPaused_ = true;
+            opponentPausedAt_ = clock_;
             host_.raceOpponentPaused();
             return;
         case DGBattleMessageType::ContinueToPlayer:
@@ -561,6 +562,7 @@ void DGBattleRace::handlePlayerDisconnected() {
 void DGBattleRace::displayPlayerHasBeenDisconnected() {
     if (lostOpponent_) return;
     lostOpponent_ = true;
+    lostWhilePausedHere_ = pausedHere_;
     setState(kDGBattleStateOver);
     inPlay_ = false;
     waited();
@@ -599,6 +601,10 @@ void DGBattleRace::pause() {
         return;
     }
     send(DGBattleMessage::plain(DGBattleMessageType::WaitForPlayer));
+}
+
+bool DGBattleRace::opponentPauseJustCame() const {
+    return opponentPaused() && clock_ - opponentPausedAt_ + kClockSlack < kDGBattleCountStep;
 }
 
 bool DGBattleRace::resume() {

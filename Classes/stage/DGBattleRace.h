@@ -183,6 +183,15 @@ public:
     void openWaitingDialog(int32_t count, const char* textKey);
     bool opponentPaused() const { return opponentPaused_ && !isOver(); }
     bool pausedHere() const { return pausedHere_ && !isOver(); }
+    // The opponent's pause came less than one count of the waiting dialog
+    // ago (kDGBattleCountStep): its dialog has not counted yet. A window
+    // that goes away now went away with the opponent's (a focus loss reaches
+    // the game a frame or more after what caused it, a message at once), and
+    // both wait for each other; later it leaves the held battle.
+    bool opponentPauseJustCame() const;
+    // The opponent was lost while this side was paused or away itself (its
+    // own absence may be what ended the battle).
+    bool lostWhilePausedHere() const { return lostOpponent_ && lostWhilePausedHere_; }
 
     // ---- the rematch
     // Play on the result screen: this side agrees to play again. Answers
@@ -322,6 +331,8 @@ private:
     bool pausedHere_ = false;            // this side paused (message 5 sent, or owed)
     bool waitOwed_ = false;              // message 5 goes with the opponent's first message
     bool opponentPaused_ = false;        // the opponent paused (its message 5 taken)
+    float opponentPausedAt_ = 0;         // the race's clock when it did
+    bool lostWhilePausedHere_ = false;   // the opponent was lost during this side's pause
     float clock_ = 0;                    // seconds stepped since the race started
     // When the opponent's last pauses came (a ring of the burst's size).
     std::array<float, kDGBattlePauseBurst> pauseTimes_{};

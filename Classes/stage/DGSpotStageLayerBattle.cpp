@@ -181,8 +181,12 @@ public:
                 l_.battleLostOpponentAnswered();
             return;
         }
-        alert_ = UIAlertView::alertWithTitle(OWLocalizedString("BattleOver"), OWLocalizedString("PlayerDisconnect"),
-                                             this, "OK", {});
+        // A player paused or away when the battle ended may be the one whose
+        // absence ended it (the opponent's count ran out): it reads that the
+        // battle ended while it was away, not that the opponent left.
+        const char* message = l_._battleRace && l_._battleRace->lostWhilePausedHere() ? "BattleEndedWhileAway"
+                                                                                       : "PlayerDisconnect";
+        alert_ = UIAlertView::alertWithTitle(OWLocalizedString("BattleOver"), OWLocalizedString(message), this, "OK", {});
         if (alert_) {
             alert_->setTag(kLostOpponentAlertTag);
             alert_->show();

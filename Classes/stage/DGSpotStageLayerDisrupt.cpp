@@ -68,7 +68,15 @@ void DGSpotStageLayer::battleResignActive() {
     if (!_battleRace) return;
     DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get();
     if (app && app->isSpotStageEnterSpotStage()) return;  // a new battle replaces this one
-    if (_battleRace->opponentPaused() && !_battleRace->pausedHere()) {
+    if (_battleRace->opponentPaused() && !_battleRace->pausedHere() && _battleRace->opponentPauseJustCame()) {
+        // The opponent's pause came just before (its waiting dialog has not
+        // counted yet): both windows went away together, the other's pause
+        // read first. This side asks to be waited for too and, back, tells
+        // the opponent and waits for it behind the counting dialog, as when
+        // the opponent's pause comes in while this side is away.
+        _battleRace->pause();
+        pauseDisruptTimers();
+    } else if (_battleRace->opponentPaused() && !_battleRace->pausedHere()) {
         // Held by the opponent's pause: the battle ends as if the opponent
         // were lost, with the lost-opponent alert (it was not this player's
         // choice to leave).
@@ -100,15 +108,18 @@ void DGSpotStageLayer::battleBecameActive() {
     if (_battleRace->opponentPaused() && !_battleRace->pausedHere()) {
         // The opponent's pause held this side when it went away.
         handlePlayerDisconnected();
-    } else if (_battleRace->pausedHere() && !_hasBeenHandledPause && !_battleRace->isOver()) {
+    } else if (_battleRace->pausedHere() && (!_hasBeenHandledPause || _battleHeldForOpponent) &&
+               !_battleRace->isOver()) {
         // No pause menu here (before play, or between pictures before the
-        // next one has loaded): play goes on, and the opponent is told, so
-        // that neither side stays held. When the opponent went away too
-        // while this side was away (both windows lost focus together), its
-        // pause came in under this side's own and was put by: now this side
-        // waits behind the counting dialog for its continue, as after the
-        // pause menu's Continue in play.
-        if (!_battleRace->resume() && _battleRace->opponentPaused()) displayWaitForPlayerLayer();
+        // next one has loaded, or held by the opponent's pause): play goes
+        // on, and the opponent is told, so that neither side stays held.
+        // When the opponent went away too (both windows lost focus
+        // together, its pause read here before or after this side's focus
+        // loss), this side now waits behind the counting dialog for its
+        // continue, as after the pause menu's Continue in play. Leaves still
+        // closing over the opponent's pause open the dialog themselves.
+        if (!_battleRace->resume() && _battleRace->opponentPaused() && (!_battleHeldForOpponent || _isLeavesClosed))
+            displayWaitForPlayerLayer();
     }
     _battleOnlineGameState = _battleRace->state();
 }

@@ -8,6 +8,9 @@
 // are written as PNG.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "DGFormat.h"
 #include "DGMenuItemScale.h"
 #include "OWApplication.h"
@@ -642,44 +645,89 @@ TEST_F(StageBattlePause, ARaceBegunWhileTheWindowIsAwayAsksTheOpponentToWaitAndG
     }
 }
 
-// Both windows losing focus together, before play or right after a find:
-// the opponent's pause comes in while this side is away. The first back
-// tells the other it plays on and waits for it behind the counting dialog
-// (no lost opponent, no message 11); the other's continue opens play.
-TEST_F(StageBattlePause, BothWindowsAwayTogetherWaitBehindTheCountingDialogForTheOther) {
-    for (bool afterFind : {false, true}) {
-        SCOPED_TRACE(afterFind ? "right after a find" : "on the preparing screen");
+// Both windows losing focus together, on the preparing screen, in play or
+// right after a find, in either order: the opponent's pause read here after
+// this side's focus loss, or before it (a focus loss reaches the game a
+// frame or more after what caused it, a message at once), up to just before
+// its waiting dialog has counted once. Neither side loses the other: back,
+// this side tells the opponent it plays on (in play after the focus loss
+// came first, through its pause menu's Continue) and waits behind the
+// counting dialog; the other's continue opens play.
+TEST_F(StageBattlePause, BothWindowsAwayTogetherInEitherOrderWaitBehindTheCountingDialogForTheOther) {
+    enum Place { Preparing, InPlay, AfterFind };
+    struct Case {
+        const char* name;
+        Place place;
+        float fiveFirstBy;  // seconds the opponent's pause is read before the focus loss; < 0: after it
+    };
+    const Case cases[] = {
+        {"preparing screen, focus loss first", Preparing, -1},
+        {"preparing screen, the pause read 3 frames before", Preparing, 3.0f / 60},
+        {"preparing screen, the pause read just before its dialog counts", Preparing, kDGBattleCountStep - 0.1f},
+        {"in play, focus loss first", InPlay, -1},
+        {"in play, the pause read 3 frames before", InPlay, 3.0f / 60},
+        {"in play, the pause read just before its dialog counts", InPlay, kDGBattleCountStep - 0.1f},
+        {"right after a find, focus loss first", AfterFind, -1},
+        {"right after a find, the pause read 3 frames before", AfterFind, 3.0f / 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         ASSERT_TRUE(startBattle(OWDeviceKind::Tablet, 3, 0));
-        if (afterFind) {
+        if (c.place == Preparing) {
+            ASSERT_TRUE(runUntil([&] { return firstPictureBuiltUnderThePreparingScreen(); }, 5)) << where();
+            ASSERT_FALSE(race()->inPlay());
+        } else {
             ASSERT_TRUE(runUntil([&] { return pictureInPlay(); })) << where();
+        }
+        if (c.place == AfterFind) {
             ASSERT_TRUE(tapFirstDifference());
             step();
             ASSERT_EQ(race()->ownCount(), 1);
             ASSERT_EQ(stage()->stageStatus(), kDGStageStatusLoading);
-        } else {
-            ASSERT_TRUE(runUntil([&] { return firstPictureBuiltUnderThePreparingScreen(); }, 5)) << where();
-            ASSERT_FALSE(race()->inPlay());
         }
-        app()->resignActive();
+        if (c.fiveFirstBy >= 0) {
+            service->deliverNow(le({5}));
+            ASSERT_TRUE(race()->opponentPaused());
+            steps(c.fiveFirstBy);
+            // Its dialog (up once the leaves have closed) has not counted yet.
+            EXPECT_FALSE(race()->waitingDialogShown() && race()->waitingDialogCount() < kDGBattleWaitingCount);
+            app()->resignActive();
+        } else {
+            app()->resignActive();
+            service->deliverNow(le({5}));
+        }
         EXPECT_EQ(service->sentTypes().back(), 5);
-        service->deliverNow(le({5}));
+        EXPECT_EQ(sentCount(11), 0);
+        EXPECT_FALSE(race()->lostOpponent());
+        // Away a while: the frames stand still.
         steps(2.0f);
         app()->becomeActive();
+        if (c.place == InPlay && c.fiveFirstBy < 0) {
+            // Away in play: back, the pause menu; its Continue plays on.
+            ASSERT_TRUE(runUntil([&] { return item(DGSpotStageLayer::kTagPauseContinue) != nullptr; }, 3));
+            EXPECT_EQ(sentCount(6), 0);
+            stage()->resumeSelectedCallback(item(DGSpotStageLayer::kTagPauseContinue));
+        }
         EXPECT_EQ(service->sentTypes().back(), 6);
         EXPECT_EQ(sentCount(11), 0);
         EXPECT_FALSE(race()->lostOpponent());
         ASSERT_TRUE(runUntil([&] { return waitingDialogUp(); }, 2)) << where();
-        EXPECT_EQ(dialogText(), waitingText("WaitingForPlayer", 10));
+        // The count goes on (from 10, or from where it stood when the window went away).
+        const int32_t count = race()->waitingDialogCount();
+        EXPECT_GE(count, 8);
         steps(3.0f);
+        EXPECT_LT(race()->waitingDialogCount(), count);
         EXPECT_TRUE(stage()->isLeavesClosed());
         EXPECT_FALSE(pictureTakesTouches());
         EXPECT_EQ(stage()->getChildByTag(DGSpotStageLayer::kTagPausedTitle), nullptr);
         EXPECT_TRUE(lostAlert().empty());
+        if (c.place == InPlay && c.fiveFirstBy > 0 && c.fiveFirstBy < 1) frame("battle", "both-away-held-tablet");
         // The other is back: the dialog goes and play opens (on the next picture after a find).
         service->deliverAt(service->frame() + 1, le({6}));
-        if (afterFind) service->deliverAt(service->frame() + 2, le({4, 1, 1}));
+        if (c.place == AfterFind) service->deliverAt(service->frame() + 2, le({4, 1, 1}));
         ASSERT_TRUE(runUntil([&] { return !waitingDialogUp(); }, 2));
-        ASSERT_TRUE(runUntil([&] { return race()->currentStageIndex() == (afterFind ? 1 : 0) && pictureInPlay(); }, 10))
+        ASSERT_TRUE(runUntil([&] { return race()->currentStageIndex() == (c.place == AfterFind ? 1 : 0) &&
+                                          pictureInPlay(); }, 10))
             << where();
         EXPECT_TRUE(ownTakes()) << where();
         EXPECT_EQ(sentCount(5), 1);
@@ -691,29 +739,101 @@ TEST_F(StageBattlePause, BothWindowsAwayTogetherWaitBehindTheCountingDialogForTh
     }
 }
 
-// Losing focus while the opponent's pause holds this side ends the battle as
-// if the opponent were lost: message 11 and the lost-opponent alert (unlike
-// leaving by this player's own choice), the waiting dialog staying behind
-// it showing 0; the alert's OK leads back to the two-player menu.
+// Losing focus once the opponent's pause has held this side for its waiting
+// dialog's first count ends the battle as if the opponent were lost:
+// message 11 and the lost-opponent alert (unlike leaving by this player's
+// own choice), the waiting dialog staying behind it showing 0; the alert's
+// OK leads back to the two-player menu. So on the preparing screen and in
+// play.
 TEST_F(StageBattlePause, FocusLostWhileHeldByTheOpponentsPauseLosesTheOpponentWithTheAlert) {
-    ASSERT_TRUE(startBattle(OWDeviceKind::Tablet));
-    ASSERT_TRUE(runUntil([&] { return pictureInPlay(); })) << where();
-    service->deliverAt(service->frame() + 1, le({5}));
-    ASSERT_TRUE(runUntil([&] { return waitingDialogUp(); }, 2)) << where();
-    app()->resignActive();
-    EXPECT_EQ(service->sentTypes().back(), 11);
-    EXPECT_EQ(sentCount(11), 1);
-    EXPECT_TRUE(race()->lostOpponent());
-    app()->becomeActive();
-    steps(0.5f);
-    EXPECT_EQ(lostAlert(), expectedLostAlert());
-    EXPECT_TRUE(quickAlerts.empty());
-    EXPECT_TRUE(waitingDialogUp());
-    EXPECT_EQ(dialogText(), waitingText("WaitingForPlayer", 0));
-    EXPECT_EQ(sentCount(11), 1);
-    ASSERT_TRUE(answerLostAlert());
-    steps(1.5f);
-    EXPECT_EQ(director->runningScene()->className(), "DGMultiplayerScene");
+    for (bool preparing : {false, true}) {
+        SCOPED_TRACE(preparing ? "on the preparing screen" : "in play");
+        ASSERT_TRUE(startBattle(OWDeviceKind::Tablet, 3, 0));
+        if (preparing)
+            ASSERT_TRUE(runUntil([&] { return firstPictureBuiltUnderThePreparingScreen(); }, 5)) << where();
+        else
+            ASSERT_TRUE(runUntil([&] { return pictureInPlay(); })) << where();
+        service->deliverAt(service->frame() + 1, le({5}));
+        ASSERT_TRUE(runUntil([&] { return dialogText() == waitingText("WaitingForPlayer", 9); }, 3)) << where();
+        app()->resignActive();
+        EXPECT_EQ(service->sentTypes().back(), 11);
+        EXPECT_EQ(sentCount(11), 1);
+        EXPECT_EQ(sentCount(5), 0);
+        EXPECT_TRUE(race()->lostOpponent());
+        app()->becomeActive();
+        steps(0.5f);
+        EXPECT_EQ(lostAlert(), expectedLostAlert());
+        EXPECT_TRUE(quickAlerts.empty());
+        EXPECT_TRUE(waitingDialogUp());
+        EXPECT_EQ(dialogText(), waitingText("WaitingForPlayer", 0));
+        EXPECT_EQ(sentCount(11), 1);
+        ASSERT_TRUE(answerLostAlert());
+        steps(1.5f);
+        EXPECT_EQ(director->runningScene()->className(), "DGMultiplayerScene");
+        TearDown();
+        quickAlerts.clear();
+    }
+}
+
+// The lost-opponent alert says what happened on each side: the player who
+// was away or in its own pause when the battle ended (the opponent's count
+// ran out, or it left) reads that the battle ended while it was away; the
+// player who stayed reads that its opponent has left.
+TEST_F(StageBattlePause, TheLostOpponentAlertTellsEachSideWhatHappened) {
+    enum Case { AwayInPlay, AwayOnThePreparingScreen, InItsPauseMenu, Stayed, StayedHeldUntilTheCountRanOut };
+    const std::pair<Case, OWDeviceKind> cases[] = {
+        {AwayInPlay, OWDeviceKind::Tablet},   {AwayInPlay, OWDeviceKind::Phone},
+        {AwayOnThePreparingScreen, OWDeviceKind::Tablet}, {InItsPauseMenu, OWDeviceKind::Tablet},
+        {Stayed, OWDeviceKind::Tablet},       {StayedHeldUntilTheCountRanOut, OWDeviceKind::Tablet}};
+    for (auto [c, kind] : cases) {
+        SCOPED_TRACE(std::to_string(c) + (kind == OWDeviceKind::Phone ? " on the phone" : " on the tablet"));
+        ASSERT_TRUE(startBattle(kind, 3, 0));
+        // The texts come from the bundle, told apart.
+        const std::string awayWords = OWLocalizedString("BattleEndedWhileAway");
+        ASSERT_NE(awayWords, "BattleEndedWhileAway") << "the text is missing from the bundle";
+        ASSERT_NE(awayWords, OWLocalizedString("PlayerDisconnect"));
+        if (c == AwayOnThePreparingScreen)
+            ASSERT_TRUE(runUntil([&] { return firstPictureBuiltUnderThePreparingScreen(); }, 5)) << where();
+        else
+            ASSERT_TRUE(runUntil([&] { return pictureInPlay(); })) << where();
+        bool away = false;
+        switch (c) {
+            case AwayInPlay:
+            case AwayOnThePreparingScreen:
+                app()->resignActive();
+                away = true;
+                // Away past the opponent's count: its 11 comes meanwhile.
+                steps(10 * kDGBattleCountStep + 1.0f);
+                service->deliverNow(le({11}));
+                steps(1.0f);
+                app()->becomeActive();
+                break;
+            case InItsPauseMenu:
+                stage()->pauseButtonCallback(nullptr);
+                ASSERT_TRUE(runUntil([&] { return item(DGSpotStageLayer::kTagPauseContinue) != nullptr; }, 3));
+                service->deliverAt(service->frame() + 1, le({11}));
+                break;
+            case Stayed: service->deliverAt(service->frame() + 1, le({11})); break;
+            case StayedHeldUntilTheCountRanOut:
+                service->deliverAt(service->frame() + 1, le({5}));
+                ASSERT_TRUE(runUntil([&] { return waitingDialogUp(); }, 2)) << where();
+                steps(10 * kDGBattleCountStep);
+                break;
+        }
+        steps(0.5f);
+        const bool thisSideWasAway = away || c == InItsPauseMenu;
+        EXPECT_EQ(lostAlert(), OWLocalizedString("BattleOver") + "|" +
+                                   (thisSideWasAway ? awayWords : OWLocalizedString("PlayerDisconnect")));
+        EXPECT_EQ(sentCount(11), 1);
+        EXPECT_TRUE(quickAlerts.empty());
+        if (c == AwayInPlay)
+            frame("battle", kind == OWDeviceKind::Phone ? "ended-while-away-phone" : "ended-while-away-tablet");
+        ASSERT_TRUE(answerLostAlert());
+        steps(1.5f);
+        EXPECT_EQ(director->runningScene()->className(), "DGMultiplayerScene");
+        TearDown();
+        quickAlerts.clear();
+    }
 }
 
 // The waiting dialog stays, showing 0, behind the lost-opponent alert, both

@@ -995,6 +995,57 @@ TEST(BattleRace, ACrossingPauseHeldPastTheCountLosesTheOpponent) {
     EXPECT_TRUE(p.hostA.has("lostOpponent"));
 }
 
+// The opponent's pause "just came" until its waiting dialog (opened at once
+// here) counts for the first time, frame for frame; a side that goes away
+// within it and comes back is held until the other's continue, and both
+// play on. A side that was paused when the opponent was lost knows it.
+TEST(BattleRace, TheOpponentsPauseJustCameUntilItsDialogCountsOnce) {
+    DGRandom::seed(6);
+    Pair p(9, 4);
+    p.a.start();
+    p.b.start();
+    ASSERT_TRUE(p.runUntil([&] { return p.a.inPlay() && p.b.inPlay(); }));
+    EXPECT_FALSE(p.b.opponentPauseJustCame());
+    p.a.pause();
+    p.frame();
+    ASSERT_TRUE(p.b.opponentPaused());
+    ASSERT_TRUE(p.b.waitingDialogShown());
+    for (int f = 0; f < 2 * 78; ++f) {
+        SCOPED_TRACE(f);
+        ASSERT_EQ(p.b.opponentPauseJustCame(), p.b.waitingDialogCount() == kDGBattleWaitingCount);
+        p.frame();
+    }
+    EXPECT_EQ(p.b.waitingDialogCount(), kDGBattleWaitingCount - 2);
+    EXPECT_FALSE(p.b.opponentPauseJustCame());
+    // Its continue, then a new pause: a new count.
+    EXPECT_TRUE(p.a.resume());
+    p.frame();
+    EXPECT_FALSE(p.b.opponentPaused());
+    EXPECT_FALSE(p.b.opponentPauseJustCame());
+    p.a.pause();
+    p.frame();
+    EXPECT_TRUE(p.b.opponentPauseJustCame());
+    // B goes away with it: both held; B back first, then A: both play.
+    p.b.pause();
+    p.frame();
+    EXPECT_FALSE(p.b.resume());
+    p.frame();
+    EXPECT_EQ(p.b.state(), kDGBattleStateOpponentPaused);
+    EXPECT_TRUE(p.a.resume());
+    p.frame();
+    EXPECT_EQ(p.a.state(), kDGBattleStatePlaying);
+    EXPECT_EQ(p.b.state(), kDGBattleStatePlaying);
+    EXPECT_FALSE(p.a.lostOpponent() || p.b.lostOpponent());
+    // A away past B's count: B loses A, and A, paused, was lost while away.
+    p.a.pause();
+    ASSERT_TRUE(p.runUntil([&] { return p.b.lostOpponent() && p.a.lostOpponent(); },
+                           static_cast<int>(11 * kDGBattleCountStep * 60)));
+    EXPECT_TRUE(p.a.lostWhilePausedHere());
+    EXPECT_FALSE(p.b.lostWhilePausedHere());
+    EXPECT_TRUE(p.hostA.log.empty()) << p.hostA.log.front();
+    EXPECT_TRUE(p.hostB.log.empty()) << p.hostB.log.front();
+}
+
 TEST(BattleRace, ARematchNobodyAnswersLosesTheOpponent) {
     DGRandom::seed(8);
     Pair p(9, 4);

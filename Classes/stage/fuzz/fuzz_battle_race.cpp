@@ -1,11 +1,11 @@
 // The race fed by a hostile peer: the input is a script of steps, each a
-// frame, a step of this side (a find, a pause, a resume, a rematch asked, a
-// disrupt item sent, the waiting dialog opened, a picture's play begun by a
-// stage that paces its pictures, its answer check begun, the opponent's
-// bytes waiting unread or read), a picture answered, or a message (a length
-// byte before its bytes) from the peer. The first byte picks the role's
-// random (bit 0) and a stage that paces its pictures (bit 1), which must
-// never see the battle end before its play has begun. Seeds
+// frame, a step of this side (a find, a pause, a resume, the window going
+// away, a rematch asked, a disrupt item sent, the waiting dialog opened, a
+// picture's play begun by a stage that paces its pictures, its answer check
+// begun, the opponent's bytes waiting unread or read), a picture answered,
+// or a message (a length byte before its bytes) from the peer. The first
+// byte picks the role's random (bit 0) and a stage that paces its pictures
+// (bit 1), which must never see the battle end before its play has begun. Seeds
 // (DG_FUZZ_SEED_DIR): a whole battle played as each player, and one with
 // pauses on both sides and a rematch. The race must never crash, never
 // leave its battle states, never count past the battle's pictures, never
@@ -279,6 +279,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                     case 10: race.pictureStarted(); break;
                     case 11: race.startAnswerCheck(); break;
                     case 12: host.waiting = !host.waiting; break;
+                    case 13:
+                        // The window going away as the stage takes it: with a
+                        // pause that just came, away too; later, the battle closes.
+                        if (race.opponentPaused() && !race.pausedHere()) {
+                            if (race.opponentPauseJustCame())
+                                race.pause();
+                            else
+                                race.close("the window went away while held");
+                        } else {
+                            race.pause();
+                        }
+                        break;
                     default: race.ownFind(); break;
                 }
                 break;
