@@ -209,12 +209,6 @@ protected:
         return {"DG_PLAYER_ID=" + id, "DG_PLAYER_NAME=" + name, "DG_MATCH_PORT=" + std::to_string(port_),
                 "DG_MATCH_TIMEOUT=" + std::to_string(timeout), "DG_PLAYER_FRIENDS="};
     }
-    // Two copies standing still at their marks (AWAY "preparing" or
-    // "picture:K") go away in a set order: `first` goes away before it reads
-    // anything more; once its pause is on the wire, `second` reads it and
-    // goes away `frames` frames later (with 0 frames it goes away before
-    // reading anything more, as if both windows went at the same moment).
-    // Either order is the same call with the copies swapped.
     // Two copies standing still at their marks both go away at once, each
     // before it reads anything more (the other's pause included).
     static void goAwayTogether(GamePeer& a, GamePeer& b) {
@@ -225,6 +219,12 @@ protected:
         ASSERT_TRUE(a.waitForMark("gone")) << a.log();
         ASSERT_TRUE(b.waitForMark("gone")) << b.log();
     }
+    // Two copies standing still at their marks (AWAY "preparing" or
+    // "picture:K") go away in a set order: `first` goes away before it reads
+    // anything more; once its pause is on the wire, `second` reads it and
+    // goes away `frames` frames later (with 0 frames it goes away before
+    // reading anything more, as if both windows went at the same moment).
+    // Either order is the same call with the copies swapped.
     static void goAwayInTurn(GamePeer& first, GamePeer& second, int frames) {
         ASSERT_TRUE(first.waitForMark("ready")) << first.log();
         ASSERT_TRUE(second.waitForMark("ready")) << second.log();

@@ -182,6 +182,40 @@ TEST_F(BattleTwoProcesses, BothWindowsAwayInPlayRaceOnOnceBothAreBack) {
     expectDecidedAlike(ann, bob);
 }
 
+// Two windows that go away a moment apart (a third of a second, well inside
+// the waiting dialog's first count) are away together, whichever goes first:
+// the one that goes second has already read the other's pause and asks to be
+// waited for too. The race goes on to its end once both are back (before
+// play the first one back waits behind the counting dialog for the other).
+// The joining copy goes first on the preparing screen, the host in play;
+// every place in both orders is the scripted race's table.
+TEST_F(BattleTwoProcesses, WindowsAwayAMomentApartInEitherOrderRaceOnOnceBothAreBack) {
+    constexpr int kFramesApart = 20;
+    const struct {
+        const char* mark;
+        bool annFirst;
+    } cases[] = {{"preparing", false}, {"picture:3", true}};
+    for (const auto& [mark, annFirst] : cases) {
+        const bool preparing = mark == std::string("preparing");
+        const std::string name = std::string(preparing ? "preparing" : "play") + (annFirst ? "-ann-first" : "-bob-first");
+        SCOPED_TRACE(name);
+        GamePeer ann(dir_ + "/" + name, "ann"), bob(dir_ + "/" + name, "bob");
+        ann.start(19, "tablet", "all", env("local:ann", "Ann"), 1, false, 1, false, mark);
+        bob.start(29, "tablet", "none", env("local:bob", "Bob"), 1, false, 1, false, mark);
+        GamePeer& first = annFirst ? ann : bob;
+        GamePeer& second = annFirst ? bob : ann;
+        ASSERT_NO_FATAL_FAILURE(goAwayInTurn(first, second, kFramesApart));
+        first.back();
+        if (preparing) ASSERT_TRUE(first.waitForMark("held")) << first.log() << second.log();
+        second.back();
+        EXPECT_EQ(ann.exitCode(240), 0) << ann.log();
+        EXPECT_EQ(bob.exitCode(60), 0) << bob.log();
+        expectDecidedAlike(ann, bob);
+        for (const GamePeer* p : {&ann, &bob})
+            EXPECT_EQ(p->log().find("while the opponent's pause held the battle"), std::string::npos) << p->log();
+    }
+}
+
 TEST_F(BattleTwoProcesses, ACopyKilledInTheRaceLeavesTheOtherOnTheLostOpponentAlert) { raceAndLoseTheOther(SIGKILL); }
 
 // A stopped copy says nothing more, keep-alives included: the match gives it up after its time-out.
