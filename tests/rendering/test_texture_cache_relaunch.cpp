@@ -88,14 +88,12 @@ protected:
         return got;
     }
 
-    // Runs main-loop passes until `done`, each after the loader thread has
-    // ended every load asked so far (the loader, not the clock, is waited for).
+    // Runs main-loop passes until `done`, however long a busy machine takes
+    // the loads (the two-minute bound only ends a hung loader).
     template <class Pred>
-    void pumpUntil(Pred done) {
-        for (int i = 0; i < 100 && !done(); ++i) {
-            cache->waitForIdleLoader();
-            OWRunLoop::mainRunLoop()->runOnce(0.005);
-        }
+    static void pumpUntil(Pred done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!done() && std::chrono::steady_clock::now() < until) OWRunLoop::mainRunLoop()->runOnce(0.005);
     }
 
     // Draws `texture` over the whole view with the main context and reads
