@@ -28,8 +28,10 @@ void DGBattleRace::start() {
 }
 
 void DGBattleRace::leave() {
-    if (closeSent_) return;
-    send(DGBattleMessage::plain(DGBattleMessageType::CloseCurrentBattle));
+    if (!started_) return;
+    presenceEvent(DGPresenceEvent::BackPressed);
+    // After an end already told the close has gone; otherwise it goes now.
+    if (!closeSent_ && !lostOpponent_) send(DGBattleMessage::plain(DGBattleMessageType::CloseCurrentBattle));
 }
 
 // ================================================================ the handshake
@@ -83,10 +85,12 @@ void DGBattleRace::pictureLoaded(int32_t chosenSpotId) {
         currentSpotId_ = chosenSpotId;
         send(DGBattleMessage::spotIndex(chosenSpotId, currentStageIndex_));
     }
-    if (waitingForBegin_ && !firstPictureLoaded_)
+    if (waitingForBegin_ && !firstPictureLoaded_) {
         firstPictureLoaded_ = true;
-    else
+    } else {
         nextLoaded_ = true;
+        presenceEvent(DGPresenceEvent::PictureReady);
+    }
 }
 
 bool DGBattleRace::pictureStarted() {
@@ -94,6 +98,7 @@ bool DGBattleRace::pictureStarted() {
     startPending_ = false;
     stagePlaying_ = true;
     startPicture();
+    presenceEvent(DGPresenceEvent::PlayOpened);
     return true;
 }
 
@@ -115,7 +120,7 @@ void DGBattleRace::startPicture() {
 
 bool DGBattleRace::ownFind() {
     // Neither side plays while either is paused.
-    if (!inPlay_ || atomSpotAlready_ || state_ != kDGBattleStatePlaying || heldByPause()) return false;
+    if (!inPlay_ || atomSpotAlready_ || state_ != kDGBattleStatePlaying || !presence_.playing()) return false;
     atomSpotAlready_ = true;
     pictureTakenBy(1);
     return true;
@@ -123,6 +128,7 @@ bool DGBattleRace::ownFind() {
 
 void DGBattleRace::pictureTakenBy(int32_t who) {
     if (who == 1) ++ownCount_;
+    presenceEvent(DGPresenceEvent::Find);
     host_.raceBunnyRun(who);
     if (who == 1 && state_ == kDGBattleStatePlaying) send(DGBattleMessage::plain(DGBattleMessageType::FoundSpot));
     foundBefore_ = true;
@@ -173,6 +179,7 @@ void DGBattleRace::processOpponentFind() {
 }
 
 void DGBattleRace::endBattle(bool won) {
+    presenceEvent(DGPresenceEvent::Ended);
     setState(kDGBattleStateOver);
     inPlay_ = false;
     won_ = won;
@@ -189,8 +196,8 @@ DGBattleFacts DGBattleRace::facts() const {
     DGBattleFacts f;
     f.state = state();
     f.playState = state_;
-    f.pausedHere = pausedHere_;
-    f.opponentPaused = opponentPaused_;
+    f.pausedHere = presence_.pausedHere();
+    f.opponentPaused = presence_.opponentPaused();
     f.lead = ownCount_ - opponentCount_;
     f.disruptTaken = disruptTaken_;
     f.pictureTaken = atomSpotAlready_ || !inPlay_;
@@ -324,20 +331,8 @@ void DGBattleRace::accept(const DGBattleMessage& m) {
             ++expectedSpotStage_;
             waited();
             return;
-        case DGBattleMessageType::WaitForPlayer:
-            // The stage freezes and opens the waiting dialog once its leaves
-            // have closed (at once when this side's own pause holds it).
-            opponentPaused_ = true;
-            opponentPausedAt_ = clock_;
-            host_.raceOpponentPaused();
-            return;
-        case DGBattleMessageType::ContinueToPlayer:
-            // The waiting dialog goes; play opens again unless this side is
-            // still paused itself.
-            opponentPaused_ = false;
-            if (dialogShown_) removeWaitingDialog();
-            host_.raceOpponentContinued();
-            return;
+        case DGBattleMessageType::WaitForPlayer: presenceEvent(DGPresenceEvent::OpponentPaused); return;
+        case DGBattleMessageType::ContinueToPlayer: presenceEvent(DGPresenceEvent::OpponentContinued); return;
         case DGBattleMessageType::FoundSpot:
             if (opponentCount_ + pendingFinds_ >= kDGBattleSequenceLength) {
                 close("the opponent claims more finds than the battle has pictures");
@@ -390,7 +385,7 @@ void DGBattleRace::accept(const DGBattleMessage& m) {
             if (atomSpotAlready_ && !answered_) stageInitOver_ = false;
             answered_ = true;
             checkingAnswer_ = false;
-            if (dialogShown_ && !opponentPaused_) removeWaitingDialog();
+            if (dialogShown_ && presence_.screen() != DGBattleScreen::Held) removeWaitingDialog();
             return;
         case DGBattleMessageType::SpotSceneStarted: return;
     }
@@ -416,6 +411,9 @@ void DGBattleRace::tick(float dt) {
         tickWaitingDialog(dt, judge);
         return;
     }
+
+    // The opponent's wait grows a count old.
+    if (presence_.tick(dt).applied) host_.racePresenceChanged();
 
     // The opponent's stage has started (its message may have come first).
     if (!opponentStageSeen_ && host_.raceTakeOpponentStarted()) {
@@ -444,7 +442,7 @@ void DGBattleRace::tick(float dt) {
         send(DGBattleMessage::plain(DGBattleMessageType::GameActive));
         if (!activeReceived_) waitFor("ready message");
     }
-    if (waitingForBegin_ && sentActive_ && activeReceived_ && !isOver() && !heldByPause()) {
+    if (waitingForBegin_ && sentActive_ && activeReceived_ && !isOver() && presence_.playing()) {
         waitingForBegin_ = false;
         waited();
         if (host_.racePacesPictures()) {
@@ -452,6 +450,7 @@ void DGBattleRace::tick(float dt) {
         } else {
             startPicture();
             stagePlaying_ = true;
+            presenceEvent(DGPresenceEvent::PlayOpened);
         }
         inPlay_ = true;
         host_.raceBeginPlay();
@@ -465,7 +464,8 @@ void DGBattleRace::tick(float dt) {
     // A stage that paces its pictures slides it in under this side's own
     // pause (its pause menu waits for the slide; the picture starts when
     // play opens again); the opponent's pause holds it.
-    if (nextLoaded_ && answered_ && !opponentPaused_ && (!pausedHere_ || host_.racePacesPictures())) {
+    if (nextLoaded_ && answered_ && !presence_.opponentPaused() &&
+        (presence_.own() == DGPresenceOwn::Here || host_.racePacesPictures())) {
         nextLoaded_ = false;
         // The race's picture starts first: the stage's set-up asks it what to offer.
         if (host_.racePacesPictures())
@@ -474,7 +474,7 @@ void DGBattleRace::tick(float dt) {
             startPicture();
         if (state_ == kDGBattleStateLoading) setState(kDGBattleStatePlaying);
         host_.raceSwitchPicture();
-        if (dialogShown_ && !opponentPaused_) removeWaitingDialog();
+        if (dialogShown_ && presence_.screen() != DGBattleScreen::Held) removeWaitingDialog();
     }
     // An opponent's find that waited for this picture takes it before this side can.
     while (pendingFinds_ > 0 && stageInitOver_ && !isOver() && !lostOpponent_) processOpponentFind();
@@ -503,7 +503,7 @@ void DGBattleRace::tick(float dt) {
     if (!tickWaitingDialog(dt, judge)) return;
 
     // An opponent that goes silent while this side waits for it.
-    if (waitingFor_ && !opponentPaused_) {
+    if (waitingFor_ && !presence_.opponentPaused()) {
         waitTime_ += dt;
         if (judge && waitTime_ >= kDGBattleSilenceLimit)
             close(std::string("no ") + waitingFor_ + " from the opponent in " +
@@ -521,7 +521,8 @@ bool DGBattleRace::tickWaitingDialog(float dt, bool judge) {
         --dialogCount_;
         if (dialogCount_ >= 0 && dialogCount_ <= dialogTotal_) host_.raceUpdateWaitingDialog(dialogCount_);
         if (dialogCount_ <= 0) {
-            displayPlayerHasBeenDisconnected();
+            // The dialog held for the opponent's wait, or another wait.
+            if (!presenceEvent(DGPresenceEvent::CountEnd)) presenceEvent(DGPresenceEvent::OpponentLost);
             return false;
         }
     }
@@ -556,13 +557,51 @@ void DGBattleRace::removeWaitingDialog() {
 // ================================================================ losing the opponent
 
 void DGBattleRace::handlePlayerDisconnected() {
-    displayPlayerHasBeenDisconnected();
+    if (started_) presenceEvent(DGPresenceEvent::OpponentLost);
 }
 
-void DGBattleRace::displayPlayerHasBeenDisconnected() {
+bool DGBattleRace::presenceEvent(DGPresenceEvent event) {
+    if (!started_) return false;
+    const DGBattleScreen before = presence_.screen();
+    const DGBattlePresence::Outcome out = presence_.apply(event);
+    if (!out.applied) return false;
+    switch (out.send) {
+        case DGPresenceSend::None: break;
+        case DGPresenceSend::Wait:
+            // Before anything of the opponent's stage is known here the
+            // request waits for its first message, so it reaches a stage
+            // that exists.
+            if (!opponentStageSeen_ && otherPlayerID_.empty())
+                waitOwed_ = true;
+            else
+                send(DGBattleMessage::plain(DGBattleMessageType::WaitForPlayer));
+            break;
+        case DGPresenceSend::Continue:
+            // A request never sent needs no continue.
+            if (!std::exchange(waitOwed_, false)) send(DGBattleMessage::plain(DGBattleMessageType::ContinueToPlayer));
+            break;
+        case DGPresenceSend::Close:
+            waitOwed_ = false;
+            if (!closeSent_) send(DGBattleMessage::plain(DGBattleMessageType::CloseCurrentBattle));
+            break;
+    }
+    // The counting dialog held for the opponent goes once play opens again.
+    if (before == DGBattleScreen::Held && presence_.screen() == DGBattleScreen::Play && dialogShown_)
+        removeWaitingDialog();
+    if (out.ended) {
+        // This side's leaving is logged with its reason (a lost opponent's
+        // cause logs its own line).
+        if (presence_.own() == DGPresenceOwn::Left) host_.raceLog(std::string("battle: ") + presence_.rule(out.rule).why);
+        battleEndedByAbsence();
+        return true;
+    }
+    if (presence_.screen() != before || event == DGPresenceEvent::OpponentPaused) host_.racePresenceChanged();
+    return true;
+}
+
+void DGBattleRace::battleEndedByAbsence() {
     if (lostOpponent_) return;
     lostOpponent_ = true;
-    lostWhilePausedHere_ = pausedHere_;
     setState(kDGBattleStateOver);
     inPlay_ = false;
     waited();
@@ -574,7 +613,6 @@ void DGBattleRace::displayPlayerHasBeenDisconnected() {
         dialogCount_ = 0;
         host_.raceUpdateWaitingDialog(0);
     }
-    if (!closeSent_) send(DGBattleMessage::plain(DGBattleMessageType::CloseCurrentBattle));
     replayPressed_ = opponentReplay_ = false;
     host_.raceLostOpponent();
 }
@@ -588,32 +626,16 @@ void DGBattleRace::close(const std::string& reason) {
 
 // ================================================================ pauses
 
-void DGBattleRace::pause() {
-    // Once paused the opponent was asked already; it may be paused too
-    // (both then wait for the other). A pause holds only the start of play,
-    // not the handshake beneath it. It is taken during the handshake too, so
-    // that an opponent whose counterpart's frames stand still (its window
-    // away as the race began) is told to wait rather than left in silence.
-    if (!started_ || lostOpponent_ || pausedHere_ || isOver()) return;
-    pausedHere_ = true;
-    if (!opponentStageSeen_ && otherPlayerID_.empty()) {
-        waitOwed_ = true;
-        return;
-    }
-    send(DGBattleMessage::plain(DGBattleMessageType::WaitForPlayer));
-}
-
-bool DGBattleRace::opponentPauseJustCame() const {
-    return opponentPaused() && clock_ - opponentPausedAt_ + kClockSlack < kDGBattleCountStep;
-}
+void DGBattleRace::pause() { presenceEvent(DGPresenceEvent::PausePressed); }
 
 bool DGBattleRace::resume() {
-    if (lostOpponent_ || isOver() || !pausedHere_) return !heldByPause() && !isOver();
-    pausedHere_ = false;
-    // A request never sent needs no continue.
-    if (!std::exchange(waitOwed_, false)) send(DGBattleMessage::plain(DGBattleMessageType::ContinueToPlayer));
-    return !opponentPaused_ && !lostOpponent_;
+    presenceEvent(DGPresenceEvent::ContinuePressed);
+    return presence_.playing() && !isOver();
 }
+
+void DGBattleRace::focusLost() { presenceEvent(DGPresenceEvent::FocusLost); }
+
+void DGBattleRace::focusBack() { presenceEvent(DGPresenceEvent::FocusBack); }
 
 // ================================================================ the rematch
 
@@ -651,7 +673,8 @@ void DGBattleRace::startRematch() {
     answerWait_ = answerSecond_ = 0;
     inPlay_ = won_ = stagePlaying_ = false;
     disruptUsed_ = disruptTaken_ = false;
-    pausedHere_ = opponentPaused_ = false;
+    presence_.restart();
+    waitOwed_ = false;
     unusedLogged_ = {};
     startPending_ = false;
     waited();
@@ -666,7 +689,7 @@ void DGBattleRace::startRematch() {
 // ================================================================ disrupt items
 
 bool DGBattleRace::mayDisrupt() const {
-    return inPlay_ && state_ == kDGBattleStatePlaying && !heldByPause() && !atomSpotAlready_ && !disruptUsed_ &&
+    return inPlay_ && state_ == kDGBattleStatePlaying && presence_.playing() && !atomSpotAlready_ && !disruptUsed_ &&
            opponentCount_ - ownCount_ >= kDGBattleDisruptGap;
 }
 

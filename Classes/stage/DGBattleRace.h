@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "DGBattleMessage.h"
+#include "DGBattlePresence.h"
 
 // What the race asks of its stage.
 class DGBattleRaceHost {
@@ -70,11 +71,11 @@ public:
     // the match is ended.
     virtual void raceMatchEnded(bool alertAlreadyShown) = 0;
     virtual void raceLog(const std::string& line) = 0;
-    // The opponent paused (message 5): the stage freezes and, once its
-    // leaves are closed, opens the waiting dialog (openWaitingDialog).
-    virtual void raceOpponentPaused() {}
-    // The opponent plays on (message 6): the stage's play opens again.
-    virtual void raceOpponentContinued() {}
+    // Presence changed (DGBattlePresence): the stage shows what screen()
+    // answers now (the pause menu, the frozen stage behind the counting
+    // dialog, which it opens with openWaitingDialog once its leaves are
+    // closed, play again). Also on each wait of the opponent.
+    virtual void racePresenceChanged() {}
     // The opponent asked for a rematch while no waiting dialog was up: the
     // dialog counts from 12 and the hand bobs over the Play button.
     virtual void raceRematchRequested() {}
@@ -122,7 +123,6 @@ inline constexpr int32_t kDGBattleWinningCount = 15;
 // dialog's counts and the seconds per count.
 inline constexpr float kDGBattleAnswerWait = 7.0f;
 inline constexpr int32_t kDGBattleWaitingCount = 10;
-inline constexpr float kDGBattleCountStep = 1.3f;
 
 class DGBattleRace {
 public:
@@ -162,36 +162,28 @@ public:
     // was already told).
     void leave();
 
-    // ---- pauses (either side)
-    // This side paused (its pause or camera button, or the application
-    // resigning, also before play and before the race's handshake has
-    // begun): state 5 and the opponent is asked to wait, once. Before
-    // anything of the opponent's stage is known here the request waits for
-    // its first message (its stage-started message, or its random when that
-    // came before this stage existed), so it reaches a stage that exists.
+    // ---- pauses and absences (either side): DGBattlePresence decides,
+    // the race sends what it says.
+    // This side's pause or camera button (the opponent is asked to wait;
+    // before anything of the opponent's stage is known here the request
+    // waits for its first message, so it reaches a stage that exists).
     void pause();
-    // This side plays on (Continue, the posting panel closed, the
-    // application active again while not in play): the opponent is told
-    // (unless its request to wait never went).
-    // Answers whether play may open: false while the opponent is paused
-    // itself (both pressed pause before either heard of the other's), when
-    // the stage stays held behind the counting dialog until the opponent's
-    // continue (raceOpponentContinued). Nothing once the battle is over.
+    // The pause menu's Continue, the posting panel's Back: the opponent is
+    // told. Answers whether play opens (false while the opponent is paused
+    // itself: the stage waits behind the counting dialog).
     bool resume();
+    // The application resigns and becomes active again.
+    void focusLost();
+    void focusBack();
     // The waiting dialog, counted by the race (the stage opens it once its
     // leaves have closed over the opponent's pause).
     void openWaitingDialog(int32_t count, const char* textKey);
-    bool opponentPaused() const { return opponentPaused_ && !isOver(); }
-    bool pausedHere() const { return pausedHere_ && !isOver(); }
-    // The opponent's pause came less than one count of the waiting dialog
-    // ago (kDGBattleCountStep): its dialog has not counted yet. A window
-    // that goes away now went away with the opponent's (a focus loss reaches
-    // the game a frame or more after what caused it, a message at once), and
-    // both wait for each other; later it leaves the held battle.
-    bool opponentPauseJustCame() const;
-    // The opponent was lost while this side was paused or away itself (its
-    // own absence may be what ended the battle).
-    bool lostWhilePausedHere() const { return lostOpponent_ && lostWhilePausedHere_; }
+    const DGBattlePresence& presence() const { return presence_; }
+    DGBattleScreen screen() const { return presence_.screen(); }
+    bool opponentPaused() const { return presence_.opponentPaused() && !isOver(); }
+    bool pausedHere() const { return presence_.pausedHere() && !isOver(); }
+    // The words of the alert when the battle ended on a pause or an absence.
+    DGPresenceWords lostWords() const { return presence_.words(); }
 
     // ---- the rematch
     // Play on the result screen: this side agrees to play again. Answers
@@ -218,8 +210,8 @@ public:
     // only the opponent is, else the state of play (0 to 4).
     int32_t state() const {
         if (state_ == kDGBattleStateOver) return state_;
-        if (pausedHere_) return kDGBattleStatePaused;
-        if (opponentPaused_) return kDGBattleStateOpponentPaused;
+        if (presence_.pausedHere()) return kDGBattleStatePaused;
+        if (presence_.opponentPaused()) return kDGBattleStateOpponentPaused;
         return state_;
     }
     bool rolesKnown() const { return rolesKnown_; }
@@ -249,12 +241,17 @@ public:
     const std::string& otherPlayerID() const { return otherPlayerID_; }
 
 private:
-    // The state of play; the pauses are kept beside it (state() shows them),
-    // so a picture loaded during a pause is in play once both play on.
+    // The state of play; presence is kept beside it (state() shows the
+    // pauses), so a picture loaded during a pause is in play once both play on.
     void setState(int32_t s) {
         state_ = s;
-        if (s == kDGBattleStateOver) pausedHere_ = opponentPaused_ = waitOwed_ = false;
+        if (s == kDGBattleStateOver) waitOwed_ = false;
     }
+    // One event of presence: its entry's message goes, the stage is told
+    // what changed; false when no entry took it.
+    bool presenceEvent(DGPresenceEvent event);
+    // The battle ended on a pause or an absence (either side's).
+    void battleEndedByAbsence();
     // Drops a message with `reason`: the first of its kind in a period is
     // logged, the rest counted for the period's line.
     void drop(int kind, const std::string& reason);
@@ -273,14 +270,12 @@ private:
     void processOpponentFind();
     void startPicture();
     void endBattle(bool won);
-    void displayPlayerHasBeenDisconnected();
     void showWaitingDialog(int32_t count, const char* textKey);
     void removeWaitingDialog();
     void waitFor(const char* what);
     // Steps the waiting dialog's count; false once it ran out (the
     // opponent is lost).
     bool tickWaitingDialog(float dt, bool judge);
-    bool heldByPause() const { return pausedHere_ || opponentPaused_; }
     void waited() { waitingFor_ = nullptr; }
 
     DGBattleRaceHost& host_;
@@ -328,11 +323,8 @@ private:
     int rematches_ = 0;
     bool disruptUsed_ = false;           // an item was sent on this picture
     bool disruptTaken_ = false;          // an item from the opponent was taken on this picture
-    bool pausedHere_ = false;            // this side paused (message 5 sent, or owed)
-    bool waitOwed_ = false;              // message 5 goes with the opponent's first message
-    bool opponentPaused_ = false;        // the opponent paused (its message 5 taken)
-    float opponentPausedAt_ = 0;         // the race's clock when it did
-    bool lostWhilePausedHere_ = false;   // the opponent was lost during this side's pause
+    DGBattlePresence presence_;
+    bool waitOwed_ = false;              // a 5 held until the opponent's stage is known (the outbox)
     float clock_ = 0;                    // seconds stepped since the race started
     // When the opponent's last pauses came (a ring of the burst's size).
     std::array<float, kDGBattlePauseBurst> pauseTimes_{};

@@ -799,24 +799,28 @@ public:
         kTagDisruptIcon = 1150,       // 1150 + kind: the sent item's icon over the opponent's bunny
         kTagDisruptEffect = 1000,     // the effect layer, a child of the right picture layer
     };
-    // This side pauses (pause or camera button): the opponent is asked to
-    // wait and the disrupt timers stop. This side plays on: it is told.
+    // Presence in a race: DGBattlePresence (held by the race) decides who is
+    // away, held or owed a continue; these carry out what it answers.
+    // This side's pause or camera button, and its Continue (the menu fades
+    // out first, then battlePauseMenuGone shows the race's answer).
     void battleOwnPause();
     void battleOwnResume();
-    // The application resigns (a battle held or ended closes; play is held
-    // and the opponent asked to wait) and becomes active again (a paused
-    // opponent counts as lost; otherwise the opponent is told to go on).
+    // The application resigns and becomes active again.
     void battleResignActive();
     void battleBecameActive();
-    // The opponent paused: freeze, then the waiting dialog from 10 (at once
-    // when the leaves are already closed). The opponent plays on: play opens.
+    // Brings what the stage shows (_battleLook) to the race's screen():
+    // play, the pause menu, the hold behind the counting dialog.
+    void battleShowPresence();
+    // The hold from play: freeze (a "Go" under way stops), the leaves
+    // close, then the waiting dialog from 10 (at once when they are closed).
     void displayWaitForPlayerLayer();
     void leavesReverseRotateActionAfterAnotherPlayerPause(owSeconds);
     void battleOpponentPausedLeavesClosed();
-    void battleOpponentContinued();
-    // This side's Continue while the opponent is still paused: held behind
-    // the counting dialog until the opponent's resume.
+    // The hold ends: play opens again (or the "Go" it stopped plays again).
+    void battleReleaseHold();
+    // The hold behind leaves already closed (after the pause menu).
     void battleHoldForOpponent();
+    void battlePauseMenuGone();
     // In the race a pause under way keeps the stage's status at 4 while the
     // next picture loads and slides in under it; play opening sets it again.
     bool battlePauseHoldsStatus() const {
@@ -1142,7 +1146,6 @@ private:
     int32_t _battleOpponentSteps = 0;   // pictures the opponent's bunny has run
     bool _battleMissFreeze = false;     // three misses hold this side's pictures
     bool _battlePreparingSkipStep = false;  // the next time step holds the preparing screen's building
-    bool _battleClosedHere = false;     // this side closed the battle by leaving the application
 
     // Zen and Boss play
 
@@ -1184,8 +1187,13 @@ private:
     int32_t _disruptReceivedType = 0;    // the kind received (`_disruptItemType` is the kind sent)
     float _disruptIconTime = 0;          // since the sent item's icon began to blink
     float _disruptEffectTime = 0;        // since the received effect began
-    bool _battleHeldForOpponent = false; // play was frozen for the opponent's pause
-    bool _battleGoHeld = false;          // the opponent's pause stopped the first picture's "Go"
+    // What the stage shows of presence (only what it has carried out; the
+    // race's presence decides): play open, frozen behind closed leaves, the
+    // pause menu, or the hold behind the counting dialog.
+    enum class BattleLook : uint8_t { Open, Frozen, Menu, Held };
+    BattleLook _battleLook = BattleLook::Open;
+    bool _battleMenuFading = false;      // the pause menu or posting panel is fading out
+    bool _battleGoHeld = false;          // a hold stopped the first picture's "Go": it plays again
     bool _battleFadeInOver = false;      // the fade that brought the race in has finished
 
     // ----- package loads (each load its own record; see PendingLoad)

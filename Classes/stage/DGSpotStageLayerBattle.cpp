@@ -173,19 +173,21 @@ public:
         l_._hasBeenDisplayBattleOverDialog = true;
         if (DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get()) app->setSpotStageSceneUnvailbe();
         forgetAlert();
-        if (l_._battleClosedHere) {
-            // This side left: it is told nothing of its own leaving; a result
-            // on screen loses its Play.
+        if (l_._tornDown) return;
+        const DGPresenceWords words = l_._battleRace ? l_._battleRace->lostWords() : DGPresenceWords::OpponentLeft;
+        if (words == DGPresenceWords::None) {
+            // This player left (Back, or its window went away on the result
+            // screen): it is told nothing of its own leaving; a result on
+            // screen loses its Play.
             std::fprintf(stderr, "battle: this side closed the battle\n");
             if (l_._stageStatus == kDGStageStatusPassed || l_._stageStatus == kDGStageStatusFailed)
                 l_.battleLostOpponentAnswered();
             return;
         }
-        // A player paused or away when the battle ended may be the one whose
-        // absence ended it (the opponent's count ran out): it reads that the
-        // battle ended while it was away, not that the opponent left.
-        const char* message = l_._battleRace && l_._battleRace->lostWhilePausedHere() ? "BattleEndedWhileAway"
-                                                                                       : "PlayerDisconnect";
+        // The player whose own absence or leaving ended the battle reads that
+        // it ended while it was away; the one who stayed, that the opponent left.
+        const char* message =
+            words == DGPresenceWords::EndedWhileAway ? "BattleEndedWhileAway" : "PlayerDisconnect";
         alert_ = UIAlertView::alertWithTitle(OWLocalizedString("BattleOver"), OWLocalizedString(message), this, "OK", {});
         if (alert_) {
             alert_->setTag(kLostOpponentAlertTag);
@@ -202,8 +204,7 @@ public:
             helper->disconnectCurrentMatch();
     }
     void raceLog(const std::string& line) override { std::fprintf(stderr, "%s\n", line.c_str()); }
-    void raceOpponentPaused() override { l_.displayWaitForPlayerLayer(); }
-    void raceOpponentContinued() override { l_.battleOpponentContinued(); }
+    void racePresenceChanged() override { l_.battleShowPresence(); }
     void raceRematchRequested() override { l_.showRematchHand(); }
     void raceRematchStarted() override { l_.battleRematchStarted(); }
     void raceDisrupted(int32_t kind) override { l_.startDisruptEffect(kind); }
@@ -412,7 +413,7 @@ void DGSpotStageLayer::battlePictureDone() {
 
 bool DGSpotStageLayer::battleTapCounts() const {
     return _battleRace && _battleRace->inPlay() && _battleRace->state() == kDGBattleStatePlaying &&
-           !_battleRace->pictureTaken() && !_battleRace->pausedHere() && !_battleRace->opponentPaused();
+           !_battleRace->pictureTaken() && _battleRace->presence().playing();
 }
 
 void DGSpotStageLayer::battleAnswerCheckStarts() {
@@ -545,7 +546,7 @@ void DGSpotStageLayer::battleMissFreezeFaded(OWObject*) {
     resetIconSpriteWithVisible(kTagMissGrey, kTagMissColour, kDGBattleMissLimit, _spotStageBatchNode);
     // Play opens again, unless the picture was taken or a pause holds it meanwhile.
     const bool held = _stageStatus != kDGStageStatusPlaying || _hasBeenHandledPause || !_battleRace ||
-                      _battleRace->pictureTaken() || _battleRace->opponentPaused() || _battleRace->isOver();
+                      _battleRace->pictureTaken() || !_battleRace->presence().playing() || _battleRace->isOver();
     if (held) return;
     for (int32_t tag : {_currentLeftSpotLayerTag, _currentRightSpotLayerTag})
         if (auto* layer = dynamic_cast<DGStageBaseLayer*>(getChildByTag(tag))) layer->setIsTouchEnabled(true);

@@ -49,7 +49,7 @@ OWMenuItem* menuItemOf(OWNode* parent, int32_t tag) {
 
 }  // namespace
 
-// ================================================================ pauses on this side
+// ================================================================ presence: the race's table decides, the stage shows
 
 void DGSpotStageLayer::battleOwnPause() {
     if (!_battleRace) return;
@@ -60,6 +60,9 @@ void DGSpotStageLayer::battleOwnPause() {
 
 void DGSpotStageLayer::battleOwnResume() {
     if (!_battleRace) return;
+    // The pause menu (or the posting panel) fades out first; once it has
+    // gone the stage shows what the race answers then.
+    _battleMenuFading = true;
     _battleRace->resume();
     _battleOnlineGameState = _battleRace->state();
 }
@@ -68,96 +71,76 @@ void DGSpotStageLayer::battleResignActive() {
     if (!_battleRace) return;
     DGDapplegroveAppDelegate* app = DGDapplegroveAppDelegate::get();
     if (app && app->isSpotStageEnterSpotStage()) return;  // a new battle replaces this one
-    if (_battleRace->opponentPaused() && !_battleRace->pausedHere() && _battleRace->opponentPauseJustCame()) {
-        // The opponent's pause came just before (its waiting dialog has not
-        // counted yet): both windows went away together, the other's pause
-        // read first. This side asks to be waited for too and, back, tells
-        // the opponent and waits for it behind the counting dialog, as when
-        // the opponent's pause comes in while this side is away.
-        _battleRace->pause();
-        pauseDisruptTimers();
-    } else if (_battleRace->opponentPaused() && !_battleRace->pausedHere()) {
-        // Held by the opponent's pause: the battle ends as if the opponent
-        // were lost, with the lost-opponent alert (it was not this player's
-        // choice to leave).
-        _battleRace->close("the application left while the opponent's pause held the battle");
-    } else if (_stageStatus == kDGStageStatusPaused || _stageStatus == kDGStageStatusPassed ||
-        _stageStatus == kDGStageStatusFailed) {
-        // A held or ended battle is closed. This side ends it too: left
-        // open it would play on, or wait for a rematch, with nobody. It is
-        // this side's own leaving: no "opponent has left" alert for it.
-        if (!_battleRace->lostOpponent()) {
-            _battleClosedHere = true;
-            _battleRace->close("this side left the battle while it was held or over");
-        }
-    } else {
-        _battleRace->pause();
-        pauseDisruptTimers();
-    }
+    _battleRace->focusLost();
     _battleOnlineGameState = _battleRace->state();
 }
 
 void DGSpotStageLayer::battleBecameActive() {
     if (!_battleRace) return;
-    if (_battleClosedHere) {
-        // The battle this side closed when it left: back to the two-player
-        // menu (the result screen stays, without its Play).
-        if (_stageStatus != kDGStageStatusPassed && _stageStatus != kDGStageStatusFailed) backToMultiplayerMenu();
-        return;
-    }
-    if (_battleRace->opponentPaused() && !_battleRace->pausedHere()) {
-        // The opponent's pause held this side when it went away.
-        handlePlayerDisconnected();
-    } else if (_battleRace->pausedHere() && (!_hasBeenHandledPause || _battleHeldForOpponent) &&
-               !_battleRace->isOver()) {
-        // No pause menu here (before play, or between pictures before the
-        // next one has loaded, or held by the opponent's pause): play goes
-        // on, and the opponent is told, so that neither side stays held.
-        // When the opponent went away too (both windows lost focus
-        // together, its pause read here before or after this side's focus
-        // loss), this side now waits behind the counting dialog for its
-        // continue, as after the pause menu's Continue in play. Leaves still
-        // closing over the opponent's pause open the dialog themselves.
-        if (!_battleRace->resume() && _battleRace->opponentPaused() && (!_battleHeldForOpponent || _isLeavesClosed))
-            displayWaitForPlayerLayer();
-    }
+    _battleRace->focusBack();
     _battleOnlineGameState = _battleRace->state();
 }
 
-// ================================================================ the opponent's pause
+void DGSpotStageLayer::battleShowPresence() {
+    if (!_battleRace || _tornDown) return;
+    _battleOnlineGameState = _battleRace->state();
+    if (_battleMenuFading) return;
+    switch (_battleRace->screen()) {
+        case DGBattleScreen::Over: return;  // the race's end shows its alert
+        case DGBattleScreen::Away:
+            // The window is away: what runs stops with the director; the
+            // disrupt clocks stop here.
+            if (_battleLook == BattleLook::Open) pauseDisruptTimers();
+            return;
+        case DGBattleScreen::Play:
+            if (_battleLook == BattleLook::Frozen || _battleLook == BattleLook::Held) battleReleaseHold();
+            return;
+        case DGBattleScreen::Menu:
+            if (_battleLook == BattleLook::Menu) return;
+            if (_battleLook != BattleLook::Open) {
+                // Frozen behind its leaves already: the menu comes up over them.
+                unschedule(sel(&DGSpotStageLayer::leavesReverseRotateActionAfterAnotherPlayerPause));
+                _hasBeenHandledPause = false;
+            }
+            _battleLook = BattleLook::Menu;
+            // This side's own button (or camera) is opening it already.
+            if (_hasBeenHandledPause) return;
+            if (m_isNeedDisplayAds) setBanner(false);
+            _pauseType = 1;
+            pauseButtonCallback(nullptr);
+            return;
+        case DGBattleScreen::Held:
+            switch (_battleLook) {
+                case BattleLook::Open: displayWaitForPlayerLayer(); return;
+                case BattleLook::Frozen: battleHoldForOpponent(); return;
+                case BattleLook::Held:
+                    // The opponent waits again: the dialog counts again.
+                    if (_isLeavesClosed) _battleRace->openWaitingDialog(kDGBattleWaitingCount, "WaitingForPlayer");
+                    return;
+                case BattleLook::Menu: return;  // the menu's Continue comes first
+            }
+            return;
+    }
+}
 
 void DGSpotStageLayer::displayWaitForPlayerLayer() {
-    if (_battleRace) _battleOnlineGameState = _battleRace->state();
-    // This side is in its own pause: no count runs while it looks at its
-    // pause menu; its Continue holds play behind the dialog instead.
-    if (_battleRace && _battleRace->pausedHere()) return;
-    // Already held for the opponent: the dialog counts again.
-    if (_battleHeldForOpponent && _isLeavesClosed) {
-        if (_battleRace) _battleRace->openWaitingDialog(kDGBattleWaitingCount, "WaitingForPlayer");
-        return;
-    }
+    _battleLook = BattleLook::Held;
     pauseDisruptTimers();
     if (!_hasBeenEnterSpotStageNow) {
-        // Play has not opened: the pause only holds the start. The leaves
+        // Play has not opened: the hold only holds the start. The leaves
         // stay closed over the pictures behind the counting dialog; a "Go"
-        // under way stops and plays again when the opponent is back, and
-        // before it the race begins play once both sides are ready again.
+        // under way stops and plays again when the hold ends, and before it
+        // the race begins play once both sides are ready again.
         if (OWNode* go = getChildByTag(kTagGo)) {
             go->stopAllActions();
             removeChildByTag(kTagGo, true);
             _battleGoHeld = true;
         }
-        _battleHeldForOpponent = true;
-        if (_isLeavesClosed)
-            battleOpponentPausedLeavesClosed();
-        else
-            schedule(sel(&DGSpotStageLayer::leavesReverseRotateActionAfterAnotherPlayerPause), kPauseLeavesDelay);
-        return;
+    } else {
+        _stageStatus = kDGStageStatusPaused;
+        _hasBeenHandledPause = true;
+        frozenScene();
     }
-    _stageStatus = kDGStageStatusPaused;
-    _hasBeenHandledPause = true;
-    _battleHeldForOpponent = true;
-    frozenScene();
     if (_isLeavesClosed) {
         battleOpponentPausedLeavesClosed();
         return;
@@ -171,20 +154,16 @@ void DGSpotStageLayer::leavesReverseRotateActionAfterAnotherPlayerPause(owSecond
 }
 
 void DGSpotStageLayer::battleOpponentPausedLeavesClosed() {
-    // The opponent may have come back while the leaves closed.
-    if (_battleRace && _battleRace->opponentPaused())
+    // The hold may have ended while the leaves closed.
+    if (_battleRace && _battleRace->screen() == DGBattleScreen::Held)
         _battleRace->openWaitingDialog(kDGBattleWaitingCount, "WaitingForPlayer");
 }
 
-void DGSpotStageLayer::battleOpponentContinued() {
-    if (_battleRace) _battleOnlineGameState = _battleRace->state();
-    // Play opens again where this side froze it for the pause (unless this
-    // side is in its own pause meanwhile: its Continue opens it).
-    if (!_battleHeldForOpponent) return;
+void DGSpotStageLayer::battleReleaseHold() {
     unschedule(sel(&DGSpotStageLayer::leavesReverseRotateActionAfterAnotherPlayerPause));
-    _battleHeldForOpponent = false;
+    _battleLook = BattleLook::Open;
     if (!_hasBeenEnterSpotStageNow) {
-        // Play opens only through "Go" and its leaves: one the pause stopped
+        // Play opens only through "Go" and its leaves: one the hold stopped
         // starts again; before it the race begins play when both are ready.
         if (std::exchange(_battleGoHeld, false)) letGoAndLeavesAnimBegin();
         return;
@@ -194,13 +173,20 @@ void DGSpotStageLayer::battleOpponentContinued() {
 }
 
 void DGSpotStageLayer::battleHoldForOpponent() {
-    // This side played on while the opponent is still paused: the leaves
-    // stay closed behind the counting dialog until the opponent's resume.
+    // Frozen behind closed leaves already (the pause menu has gone): the
+    // counting dialog until the opponent is back.
+    _battleLook = BattleLook::Held;
     _stageStatus = kDGStageStatusPaused;
     _hasBeenHandledPause = true;
-    _battleHeldForOpponent = true;
     setPauseAndCameraButtonEnable(false);
     if (_battleRace) _battleRace->openWaitingDialog(kDGBattleWaitingCount, "WaitingForPlayer");
+}
+
+void DGSpotStageLayer::battlePauseMenuGone() {
+    // The pause menu or the posting panel has faded out over closed leaves.
+    _battleMenuFading = false;
+    _battleLook = BattleLook::Frozen;
+    battleShowPresence();
 }
 
 // ================================================================ the rematch
@@ -255,7 +241,9 @@ void DGSpotStageLayer::playAgainAtBattleOverSelectedCallback(OWObject* sender) {
     _spotMissesCount = 0;
     _shouldHandleFoundSpotBeforeGetSpotIndex = true;
     _battleResultShown = false;
-    _hasBeenHandledPause = _battleHeldForOpponent = false;
+    _hasBeenHandledPause = false;
+    _battleLook = BattleLook::Open;
+    _battleMenuFading = false;
     resetIconSpriteWithVisible(kTagMissGrey, kTagMissColour, 3, _spotStageBatchNode);
     // The bunnies and the arrow at the start, the preparing screen again.
     for (auto [tag, x] : {std::pair{kTagTinyBunny1, 88.0f}, std::pair{kTagTinyBunny2, 93.0f}})
@@ -464,5 +452,7 @@ void DGSpotStageLayer::disruptBattleEnded() {
     for (int32_t tag = kTagPausedTitle; tag <= kTagHelpBack; ++tag) removeChildByTag(tag, true);
     unschedule(sel(&DGSpotStageLayer::checkToDisplayMenu));
     unschedule(sel(&DGSpotStageLayer::leavesReverseRotateActionAfterAnotherPlayerPause));
-    _hasBeenHandledPause = _battleHeldForOpponent = false;
+    _hasBeenHandledPause = false;
+    _battleLook = BattleLook::Open;
+    _battleMenuFading = false;
 }

@@ -52,15 +52,18 @@ void disableItem(OWObject* sender) {
 // ================================================================ the lifecycle
 
 void DGSpotStageLayer::pauseSceneWhenEnterForeground() {
+    // In a race the race's presence decides (the pause menu, or play).
+    if (_gameType == kDGPlayTypeBattle) {
+        battleBecameActive();
+        return;
+    }
     // Between pictures the Classic pause panel (Back, Next) is already up.
     if (!getChildByTag(kTagClassicPanelNext) && _hasBeenEnterSpotStageNow &&
         (_stageStatus == kDGStageStatusReady || _stageStatus == kDGStageStatusPlaying)) {
         if (m_isNeedDisplayAds) setBanner(false);
         _pauseType = 1;
         pauseButtonCallback(nullptr);
-        return;
     }
-    if (_gameType == kDGPlayTypeBattle) battleBecameActive();
 }
 
 void DGSpotStageLayer::saveGameProgressWhenEnterForeground() {
@@ -168,9 +171,9 @@ void DGSpotStageLayer::resumeSelectedCallback(OWObject* sender) {
 
 void DGSpotStageLayer::removeAllPauseButton(OWObject*) {
     for (int32_t tag = kTagPausedTitle; tag <= kTagSoundSwitch; ++tag) removeChildByTag(tag, true);
-    // In a race whose opponent paused meanwhile, play stays held until it is back.
-    if (_gameType == kDGPlayTypeBattle && _battleRace && _battleRace->opponentPaused() && !_battleRace->isOver())
-        return battleHoldForOpponent();
+    // In a race: play, the hold behind the counting dialog, or the menu
+    // again, as the race answers now.
+    if (_gameType == kDGPlayTypeBattle && _battleRace) return battlePauseMenuGone();
     leavesRotateAction();
     setPauseAndCameraButtonEnable(true);
 }

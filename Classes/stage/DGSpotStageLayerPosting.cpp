@@ -367,9 +367,8 @@ void DGSpotStageLayer::postToSocialDialogBack(OWObject* sender) {
 
 void DGSpotStageLayer::removePostToSocialDialogStuff(OWObject*) {
     for (int32_t tag = kTagPostPanel; tag <= kTagPostBack; ++tag) removeChildByTag(tag, true);
-    // In a race whose opponent paused meanwhile, play stays held until it is back.
-    if (_gameType == kDGPlayTypeBattle && _battleRace && _battleRace->opponentPaused() && !_battleRace->isOver())
-        return battleHoldForOpponent();
+    // In a race: play, or the hold behind the counting dialog, as the race answers now.
+    if (_gameType == kDGPlayTypeBattle && _battleRace) return battlePauseMenuGone();
     leavesRotateAction();
     setPauseAndCameraButtonEnable(true);
 }

@@ -298,8 +298,8 @@ TEST_F(StageBattlePause, AnOpponentPausedPastTheCountIsLost) {
 }
 
 // The lifecycle: resigning in play asks the opponent to wait and becoming
-// active opens the pause menu; becoming active while the opponent is paused
-// ends the battle; resigning while the battle is held closes it.
+// active opens the pause menu; resigning from the pause menu leaves the
+// battle; resigning on the result closes it (no rematch).
 TEST_F(StageBattlePause, TheApplicationLeavingAndComingBack) {
     {
         SCOPED_TRACE("resign in play");
@@ -317,19 +317,6 @@ TEST_F(StageBattlePause, TheApplicationLeavingAndComingBack) {
         TearDown();
     }
     {
-        SCOPED_TRACE("active while the opponent is paused");
-        ASSERT_TRUE(startBattle(OWDeviceKind::Tablet));
-        ASSERT_TRUE(runUntil([&] { return pictureInPlay(); })) << where();
-        service->deliverAt(service->frame() + 1, le({5}));
-        steps(0.5f);
-        ASSERT_EQ(race()->state(), kDGBattleStateOpponentPaused);
-        stage()->pauseSceneWhenEnterForeground();
-        EXPECT_EQ(lostAlert(), expectedLostAlert());
-        EXPECT_EQ(service->sentTypes().back(), 11);
-        EXPECT_TRUE(race()->lostOpponent());
-        TearDown();
-    }
-    {
         SCOPED_TRACE("resign while paused");
         ASSERT_TRUE(startBattle(OWDeviceKind::Tablet));
         ASSERT_TRUE(runUntil([&] { return pictureInPlay(); })) << where();
@@ -337,14 +324,16 @@ TEST_F(StageBattlePause, TheApplicationLeavingAndComingBack) {
         testing::internal::CaptureStderr();
         app()->resignActive();
         const std::string log = testing::internal::GetCapturedStderr();
-        EXPECT_NE(log.find("battle: this side left the battle while it was held"), std::string::npos) << log;
+        EXPECT_NE(log.find("battle: from its own pause menu: this side leaves the battle"), std::string::npos) << log;
         EXPECT_EQ(service->sentTypes().back(), 11);
         EXPECT_EQ(sentCount(11), 1);
-        // This side left: it is not told that its opponent has left, and
-        // back in the game it is back on the two-player menu.
+        // This side left: back in the game it reads that the battle ended
+        // while it was away, and the alert's OK leads to the two-player menu.
         app()->becomeActive();
-        EXPECT_TRUE(lostAlert().empty());
+        steps(0.5f);
+        EXPECT_EQ(lostAlert(), OWLocalizedString("BattleOver") + "|" + OWLocalizedString("BattleEndedWhileAway"));
         EXPECT_TRUE(quickAlerts.empty());
+        ASSERT_TRUE(answerLostAlert());
         steps(1.5f);
         EXPECT_EQ(director->runningScene()->className(), "DGMultiplayerScene");
         TearDown();
@@ -645,30 +634,39 @@ TEST_F(StageBattlePause, ARaceBegunWhileTheWindowIsAwayAsksTheOpponentToWaitAndG
     }
 }
 
-// Both windows losing focus together, on the preparing screen, in play or
-// right after a find, in either order: the opponent's pause read here after
-// this side's focus loss, or before it (a focus loss reaches the game a
-// frame or more after what caused it, a message at once), up to just before
-// its waiting dialog has counted once. Neither side loses the other: back,
-// this side tells the opponent it plays on (in play after the focus loss
-// came first, through its pause menu's Continue) and waits behind the
-// counting dialog; the other's continue opens play.
+// Both windows losing focus together, on the preparing screen, during "Go",
+// in play or right after a find, in either order: the opponent's pause read
+// here after this side's focus loss, or before it (a focus loss reaches the
+// game a frame or more after what caused it, a message at once), up to just
+// before its waiting dialog has counted once. Neither side loses the other.
+// Back, this side tells the opponent it plays on (no pause menu: the absence
+// was a joint one) and waits behind the counting dialog for the other's
+// continue; or, when the other came back and continued while this side was
+// still away, it tells it all the same and plays at once.
 TEST_F(StageBattlePause, BothWindowsAwayTogetherInEitherOrderWaitBehindTheCountingDialogForTheOther) {
-    enum Place { Preparing, InPlay, AfterFind };
+    enum Place { Preparing, Go, InPlay, AfterFind };
     struct Case {
         const char* name;
         Place place;
-        float fiveFirstBy;  // seconds the opponent's pause is read before the focus loss; < 0: after it
+        float fiveFirstBy;     // seconds the opponent's pause is read before the focus loss; < 0: after it
+        bool sixWhileAway;     // the opponent is back and continues before this side is back
     };
     const Case cases[] = {
-        {"preparing screen, focus loss first", Preparing, -1},
-        {"preparing screen, the pause read 3 frames before", Preparing, 3.0f / 60},
-        {"preparing screen, the pause read just before its dialog counts", Preparing, kDGBattleCountStep - 0.1f},
-        {"in play, focus loss first", InPlay, -1},
-        {"in play, the pause read 3 frames before", InPlay, 3.0f / 60},
-        {"in play, the pause read just before its dialog counts", InPlay, kDGBattleCountStep - 0.1f},
-        {"right after a find, focus loss first", AfterFind, -1},
-        {"right after a find, the pause read 3 frames before", AfterFind, 3.0f / 60},
+        {"preparing screen, focus loss first", Preparing, -1, false},
+        {"preparing screen, the pause read 3 frames before", Preparing, 3.0f / 60, false},
+        {"preparing screen, the pause read just before its dialog counts", Preparing, kDGBattleCountStep - 0.1f, false},
+        {"preparing screen, the other back first", Preparing, 3.0f / 60, true},
+        {"\"Go\", focus loss first", Go, -1, false},
+        {"\"Go\", the pause read 3 frames before", Go, 3.0f / 60, false},
+        {"\"Go\", the other back first", Go, -1, true},
+        {"in play, focus loss first", InPlay, -1, false},
+        {"in play, the pause read 3 frames before", InPlay, 3.0f / 60, false},
+        {"in play, the pause read just before its dialog counts", InPlay, kDGBattleCountStep - 0.1f, false},
+        {"in play, the other back first", InPlay, 3.0f / 60, true},
+        {"in play, focus loss first, the other back first", InPlay, -1, true},
+        {"right after a find, focus loss first", AfterFind, -1, false},
+        {"right after a find, the pause read 3 frames before", AfterFind, 3.0f / 60, false},
+        {"right after a find, the other back first", AfterFind, 3.0f / 60, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -676,6 +674,10 @@ TEST_F(StageBattlePause, BothWindowsAwayTogetherInEitherOrderWaitBehindTheCounti
         if (c.place == Preparing) {
             ASSERT_TRUE(runUntil([&] { return firstPictureBuiltUnderThePreparingScreen(); }, 5)) << where();
             ASSERT_FALSE(race()->inPlay());
+        } else if (c.place == Go) {
+            ASSERT_TRUE(runUntil([&] { return stage()->getChildByTag(DGSpotStageLayer::kTagGo) != nullptr; }, 8))
+                << where();
+            ASSERT_FALSE(stage()->hasBeenEnterSpotStageNow());
         } else {
             ASSERT_TRUE(runUntil([&] { return pictureInPlay(); })) << where();
         }
@@ -699,37 +701,44 @@ TEST_F(StageBattlePause, BothWindowsAwayTogetherInEitherOrderWaitBehindTheCounti
         EXPECT_EQ(service->sentTypes().back(), 5);
         EXPECT_EQ(sentCount(11), 0);
         EXPECT_FALSE(race()->lostOpponent());
+        EXPECT_EQ(race()->presence().own(), DGPresenceOwn::AwayTogether);
         // Away a while: the frames stand still.
         steps(2.0f);
-        app()->becomeActive();
-        if (c.place == InPlay && c.fiveFirstBy < 0) {
-            // Away in play: back, the pause menu; its Continue plays on.
-            ASSERT_TRUE(runUntil([&] { return item(DGSpotStageLayer::kTagPauseContinue) != nullptr; }, 3));
+        if (c.sixWhileAway) {
+            // The other is back and continues while this side is still away.
+            service->deliverNow(le({6}));
+            steps(1.0f);
             EXPECT_EQ(sentCount(6), 0);
-            stage()->resumeSelectedCallback(item(DGSpotStageLayer::kTagPauseContinue));
         }
+        app()->becomeActive();
+        // Its own continue goes, whether or not the other is back already.
         EXPECT_EQ(service->sentTypes().back(), 6);
         EXPECT_EQ(sentCount(11), 0);
         EXPECT_FALSE(race()->lostOpponent());
-        ASSERT_TRUE(runUntil([&] { return waitingDialogUp(); }, 2)) << where();
-        // The count goes on (from 10, or from where it stood when the window went away).
-        const int32_t count = race()->waitingDialogCount();
-        EXPECT_GE(count, 8);
-        steps(3.0f);
-        EXPECT_LT(race()->waitingDialogCount(), count);
-        EXPECT_TRUE(stage()->isLeavesClosed());
-        EXPECT_FALSE(pictureTakesTouches());
         EXPECT_EQ(stage()->getChildByTag(DGSpotStageLayer::kTagPausedTitle), nullptr);
-        EXPECT_TRUE(lostAlert().empty());
-        if (c.place == InPlay && c.fiveFirstBy > 0 && c.fiveFirstBy < 1) frame("battle", "both-away-held-tablet");
-        // The other is back: the dialog goes and play opens (on the next picture after a find).
-        service->deliverAt(service->frame() + 1, le({6}));
+        if (!c.sixWhileAway) {
+            ASSERT_TRUE(runUntil([&] { return waitingDialogUp(); }, 2)) << where();
+            // The count goes on (from 10, or from where it stood when the window went away).
+            const int32_t count = race()->waitingDialogCount();
+            EXPECT_GE(count, 8);
+            steps(3.0f);
+            EXPECT_LT(race()->waitingDialogCount(), count);
+            EXPECT_TRUE(stage()->isLeavesClosed());
+            EXPECT_FALSE(pictureTakesTouches());
+            EXPECT_EQ(stage()->getChildByTag(DGSpotStageLayer::kTagPausedTitle), nullptr);
+            EXPECT_TRUE(lostAlert().empty());
+            if (c.place == InPlay && c.fiveFirstBy > 0 && c.fiveFirstBy < 1) frame("battle", "both-away-held-tablet");
+            // The other is back: the dialog goes and play opens.
+            service->deliverAt(service->frame() + 1, le({6}));
+            ASSERT_TRUE(runUntil([&] { return !waitingDialogUp(); }, 2));
+        }
+        // Play opens (on the next picture after a find).
         if (c.place == AfterFind) service->deliverAt(service->frame() + 2, le({4, 1, 1}));
-        ASSERT_TRUE(runUntil([&] { return !waitingDialogUp(); }, 2));
         ASSERT_TRUE(runUntil([&] { return race()->currentStageIndex() == (c.place == AfterFind ? 1 : 0) &&
                                           pictureInPlay(); }, 10))
             << where();
         EXPECT_TRUE(ownTakes()) << where();
+        EXPECT_FALSE(waitingDialogUp());
         EXPECT_EQ(sentCount(5), 1);
         EXPECT_EQ(sentCount(6), 1);
         EXPECT_EQ(sentCount(11), 0);
@@ -740,11 +749,10 @@ TEST_F(StageBattlePause, BothWindowsAwayTogetherInEitherOrderWaitBehindTheCounti
 }
 
 // Losing focus once the opponent's pause has held this side for its waiting
-// dialog's first count ends the battle as if the opponent were lost:
-// message 11 and the lost-opponent alert (unlike leaving by this player's
-// own choice), the waiting dialog staying behind it showing 0; the alert's
-// OK leads back to the two-player menu. So on the preparing screen and in
-// play.
+// dialog's first count leaves the battle: message 11 and the alert that the
+// battle ended while this player was away (unlike leaving by its own
+// choice), the waiting dialog staying behind it showing 0; the alert's OK
+// leads back to the two-player menu. So on the preparing screen and in play.
 TEST_F(StageBattlePause, FocusLostWhileHeldByTheOpponentsPauseLosesTheOpponentWithTheAlert) {
     for (bool preparing : {false, true}) {
         SCOPED_TRACE(preparing ? "on the preparing screen" : "in play");
@@ -762,7 +770,8 @@ TEST_F(StageBattlePause, FocusLostWhileHeldByTheOpponentsPauseLosesTheOpponentWi
         EXPECT_TRUE(race()->lostOpponent());
         app()->becomeActive();
         steps(0.5f);
-        EXPECT_EQ(lostAlert(), expectedLostAlert());
+        // Its own leaving ended the battle: so it reads.
+        EXPECT_EQ(lostAlert(), OWLocalizedString("BattleOver") + "|" + OWLocalizedString("BattleEndedWhileAway"));
         EXPECT_TRUE(quickAlerts.empty());
         EXPECT_TRUE(waitingDialogUp());
         EXPECT_EQ(dialogText(), waitingText("WaitingForPlayer", 0));

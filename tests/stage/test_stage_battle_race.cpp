@@ -77,12 +77,14 @@ public:
     void raceLostOpponent() override { events.push_back("lostOpponent"); }
     void raceMatchEnded(bool shown) override { events.push_back(shown ? "matchEnded:quiet" : "matchEnded"); }
     void raceLog(const std::string& line) override { log.push_back(line); }
-    // The stage opens the waiting dialog once its leaves have closed; here at once.
-    void raceOpponentPaused() override {
-        events.push_back("opponentPaused");
-        if (race) race->openWaitingDialog(kDGBattleWaitingCount, "WaitingForPlayer");
+    // The stage opens the waiting dialog once its leaves have closed over a
+    // hold; here at once.
+    void racePresenceChanged() override {
+        if (!race) return;
+        static constexpr const char* kScreens[] = {"play", "menu", "held", "away", "over"};
+        events.push_back(std::string("screen:") + kScreens[static_cast<int>(race->screen())]);
+        if (race->screen() == DGBattleScreen::Held) race->openWaitingDialog(kDGBattleWaitingCount, "WaitingForPlayer");
     }
-    void raceOpponentContinued() override { events.push_back("opponentContinued"); }
     void raceRematchRequested() override { events.push_back("rematchAsked"); }
     void raceRematchStarted() override { events.push_back("rematchStarted"); }
     void raceDisrupted(int32_t kind) override { events.push_back("disrupted:" + std::to_string(kind)); }
@@ -855,7 +857,7 @@ TEST(BattleRace, APauseOnEitherSideHoldsTheOtherUntilItsResume) {
         p.frame();
         EXPECT_EQ(other.state(), kDGBattleStatePlaying);
         EXPECT_FALSE(other.waitingDialogShown());
-        EXPECT_TRUE(otherHost.has("opponentContinued"));
+        EXPECT_TRUE(otherHost.has("screen:play"));
     }
     EXPECT_EQ(p.hostA.count(5), 1);
     EXPECT_EQ(p.hostA.count(6), 1);
@@ -870,8 +872,9 @@ TEST(BattleRace, APauseOnEitherSideHoldsTheOtherUntilItsResume) {
 }
 
 // Both players press pause before either hears of the other's: each takes
-// the other's pause, and neither plays on until both have played on; each
-// keeps its counting dialog until the other's continue.
+// the other's pause (no count runs while its own pause menu is up), and
+// neither plays on until both have played on; the first to play on waits
+// behind its counting dialog until the other's continue.
 TEST(BattleRace, CrossingPausesHoldBothSidesUntilBothPlayOn) {
     DGRandom::seed(6);
     Pair p(9, 4);
@@ -890,7 +893,7 @@ TEST(BattleRace, CrossingPausesHoldBothSidesUntilBothPlayOn) {
             EXPECT_TRUE(r->pausedHere());
             EXPECT_TRUE(r->opponentPaused());
             EXPECT_EQ(r->state(), kDGBattleStatePaused);
-            EXPECT_TRUE(r->waitingDialogShown());
+            EXPECT_FALSE(r->waitingDialogShown());
         }
         // The first plays on: the other is still paused, so it stays held.
         EXPECT_FALSE(first.resume());
@@ -944,7 +947,7 @@ TEST(BattleRace, ARaceBegunWhileThisSideIsAwayHoldsTheOpponentUntilItIsBack) {
             p.toA.clear();
         }
         p.a.start();
-        p.a.pause();
+        p.a.focusLost();
         // Nothing of the opponent's stage is known here yet: the request waits for its first message.
         EXPECT_EQ(p.hostA.sent, std::vector<int32_t>{12});
         if (awayFirst) p.b.start();
@@ -959,7 +962,8 @@ TEST(BattleRace, ARaceBegunWhileThisSideIsAwayHoldsTheOpponentUntilItIsBack) {
         // The opponent's random came in meanwhile.
         EXPECT_TRUE(p.a.rolesKnown());
         p.aAway = false;
-        EXPECT_TRUE(p.a.resume());
+        p.a.focusBack();
+        EXPECT_TRUE(p.a.presence().playing());
         EXPECT_EQ(p.hostA.sent.back(), 6);
         ASSERT_TRUE(p.runUntil([&] { return p.a.inPlay() && p.b.inPlay(); }, 10 * 60));
         EXPECT_TRUE(p.hostB.has("dialogGone"));
@@ -973,7 +977,7 @@ TEST(BattleRace, ARaceBegunWhileThisSideIsAwayHoldsTheOpponentUntilItIsBack) {
     Pair p(9, 4);
     p.aAway = true;
     p.a.start();
-    p.a.pause();
+    p.a.focusLost();
     p.b.start();
     ASSERT_TRUE(p.runUntil([&] { return p.b.lostOpponent(); }, static_cast<int>(11 * kDGBattleCountStep * 60)));
     EXPECT_TRUE(p.hostB.has("lostOpponent"));
@@ -995,40 +999,42 @@ TEST(BattleRace, ACrossingPauseHeldPastTheCountLosesTheOpponent) {
     EXPECT_TRUE(p.hostA.has("lostOpponent"));
 }
 
-// The opponent's pause "just came" until its waiting dialog (opened at once
-// here) counts for the first time, frame for frame; a side that goes away
-// within it and comes back is held until the other's continue, and both
-// play on. A side that was paused when the opponent was lost knows it.
-TEST(BattleRace, TheOpponentsPauseJustCameUntilItsDialogCountsOnce) {
+// The opponent's pause is fresh until its waiting dialog (opened at once
+// here) counts for the first time, frame for frame; a window that goes away
+// within it goes away with it, and back it is held until the other's
+// continue, and both play on; once counted, a window that goes away leaves
+// the battle. Each side's alert says what happened.
+TEST(BattleRace, AWindowAwayWithinTheOpponentsFirstCountGoesAwayWithIt) {
     DGRandom::seed(6);
     Pair p(9, 4);
     p.a.start();
     p.b.start();
     ASSERT_TRUE(p.runUntil([&] { return p.a.inPlay() && p.b.inPlay(); }));
-    EXPECT_FALSE(p.b.opponentPauseJustCame());
+    auto fresh = [&] { return p.b.presence().opponent() == DGPresenceOpponent::PausedFresh; };
+    EXPECT_FALSE(fresh());
     p.a.pause();
     p.frame();
     ASSERT_TRUE(p.b.opponentPaused());
     ASSERT_TRUE(p.b.waitingDialogShown());
     for (int f = 0; f < 2 * 78; ++f) {
         SCOPED_TRACE(f);
-        ASSERT_EQ(p.b.opponentPauseJustCame(), p.b.waitingDialogCount() == kDGBattleWaitingCount);
+        ASSERT_EQ(fresh(), p.b.waitingDialogCount() == kDGBattleWaitingCount);
         p.frame();
     }
     EXPECT_EQ(p.b.waitingDialogCount(), kDGBattleWaitingCount - 2);
-    EXPECT_FALSE(p.b.opponentPauseJustCame());
+    EXPECT_FALSE(fresh());
     // Its continue, then a new pause: a new count.
     EXPECT_TRUE(p.a.resume());
     p.frame();
     EXPECT_FALSE(p.b.opponentPaused());
-    EXPECT_FALSE(p.b.opponentPauseJustCame());
     p.a.pause();
     p.frame();
-    EXPECT_TRUE(p.b.opponentPauseJustCame());
+    EXPECT_TRUE(fresh());
     // B goes away with it: both held; B back first, then A: both play.
-    p.b.pause();
+    p.b.focusLost();
+    EXPECT_EQ(p.b.presence().own(), DGPresenceOwn::AwayTogether);
     p.frame();
-    EXPECT_FALSE(p.b.resume());
+    p.b.focusBack();
     p.frame();
     EXPECT_EQ(p.b.state(), kDGBattleStateOpponentPaused);
     EXPECT_TRUE(p.a.resume());
@@ -1036,14 +1042,36 @@ TEST(BattleRace, TheOpponentsPauseJustCameUntilItsDialogCountsOnce) {
     EXPECT_EQ(p.a.state(), kDGBattleStatePlaying);
     EXPECT_EQ(p.b.state(), kDGBattleStatePlaying);
     EXPECT_FALSE(p.a.lostOpponent() || p.b.lostOpponent());
-    // A away past B's count: B loses A, and A, paused, was lost while away.
-    p.a.pause();
+    // A away past B's count: B loses A and reads that A left; A, away,
+    // reads that the battle ended while it was away.
+    p.a.focusLost();
     ASSERT_TRUE(p.runUntil([&] { return p.b.lostOpponent() && p.a.lostOpponent(); },
                            static_cast<int>(11 * kDGBattleCountStep * 60)));
-    EXPECT_TRUE(p.a.lostWhilePausedHere());
-    EXPECT_FALSE(p.b.lostWhilePausedHere());
+    EXPECT_EQ(p.a.lostWords(), DGPresenceWords::EndedWhileAway);
+    EXPECT_EQ(p.b.lostWords(), DGPresenceWords::OpponentLeft);
     EXPECT_TRUE(p.hostA.log.empty()) << p.hostA.log.front();
     EXPECT_TRUE(p.hostB.log.empty()) << p.hostB.log.front();
+}
+
+// Held past the first count, a window that goes away leaves the battle: it
+// reads that the battle ended while it was away, the other (whose pause
+// held it) that its opponent left.
+TEST(BattleRace, AWindowAwayOnceHeldPastACountLeavesTheBattle) {
+    DGRandom::seed(6);
+    Pair p(9, 4);
+    p.a.start();
+    p.b.start();
+    ASSERT_TRUE(p.runUntil([&] { return p.a.inPlay() && p.b.inPlay(); }));
+    p.a.pause();
+    p.frames(static_cast<int>(kDGBattleCountStep * 60) + 2);
+    ASSERT_EQ(p.b.presence().opponent(), DGPresenceOpponent::Paused);
+    p.b.focusLost();
+    EXPECT_TRUE(p.b.lostOpponent());
+    EXPECT_EQ(p.hostB.sent.back(), 11);
+    EXPECT_EQ(p.b.lostWords(), DGPresenceWords::EndedWhileAway);
+    p.frame();
+    EXPECT_TRUE(p.a.lostOpponent());
+    EXPECT_EQ(p.a.lostWords(), DGPresenceWords::EndedWhileAway);  // A was in its pause menu
 }
 
 TEST(BattleRace, ARematchNobodyAnswersLosesTheOpponent) {
@@ -1106,7 +1134,7 @@ TEST_F(BattleRaceScript, PausesRematchesAndDisruptItemsAreTakenOnlyInTheirStates
     ASSERT_EQ(host.log.size(), 4u);
     EXPECT_EQ(host.log[0], "battle: ignored: a second rematch request");
     for (size_t i = 1; i < host.log.size(); ++i) EXPECT_NE(host.log[i].find("in battle state 11"), std::string::npos);
-    EXPECT_FALSE(host.has("opponentPaused"));
+    EXPECT_FALSE(host.has("screen:held"));
     EXPECT_FALSE(host.has("disrupted:1"));
 }
 

@@ -1,6 +1,6 @@
 // The race fed by a hostile peer: the input is a script of steps, each a
 // frame, a step of this side (a find, a pause, a resume, the window going
-// away, a rematch asked, a disrupt item sent, the waiting dialog opened, a
+// away and back, leaving, a rematch asked, a disrupt item sent, the waiting dialog opened, a
 // picture's play begun by a stage that paces its pictures, its answer check
 // begun, the opponent's bytes waiting unread or read), a picture answered,
 // or a message (a length byte before its bytes) from the peer. The first
@@ -71,9 +71,10 @@ public:
     }
     void raceMatchEnded(bool) override {}
     void raceLog(const std::string&) override {}
-    // As the stage does once its leaves have closed.
-    void raceOpponentPaused() override {
-        if (race) race->openWaitingDialog(kDGBattleWaitingCount, "WaitingForPlayer");
+    // As the stage does once its leaves have closed over a hold.
+    void racePresenceChanged() override {
+        if (race && race->screen() == DGBattleScreen::Held)
+            race->openWaitingDialog(kDGBattleWaitingCount, "WaitingForPlayer");
     }
 };
 
@@ -279,18 +280,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                     case 10: race.pictureStarted(); break;
                     case 11: race.startAnswerCheck(); break;
                     case 12: host.waiting = !host.waiting; break;
-                    case 13:
-                        // The window going away as the stage takes it: with a
-                        // pause that just came, away too; later, the battle closes.
-                        if (race.opponentPaused() && !race.pausedHere()) {
-                            if (race.opponentPauseJustCame())
-                                race.pause();
-                            else
-                                race.close("the window went away while held");
-                        } else {
-                            race.pause();
-                        }
-                        break;
+                    case 13: race.focusLost(); break;
+                    case 14: race.focusBack(); break;
+                    case 15: race.leave(); break;
                     default: race.ownFind(); break;
                 }
                 break;
