@@ -565,6 +565,8 @@ bool DGBattleRace::presenceEvent(DGPresenceEvent event) {
     const DGBattleScreen before = presence_.screen();
     const DGBattlePresence::Outcome out = presence_.apply(event);
     if (!out.applied) return false;
+    // Once ended, a close that cannot go ends the match without a second alert.
+    if (out.ended) lostOpponent_ = true;
     switch (out.send) {
         case DGPresenceSend::None: break;
         case DGPresenceSend::Wait:
@@ -600,7 +602,6 @@ bool DGBattleRace::presenceEvent(DGPresenceEvent event) {
 }
 
 void DGBattleRace::battleEndedByAbsence() {
-    if (lostOpponent_) return;
     lostOpponent_ = true;
     setState(kDGBattleStateOver);
     inPlay_ = false;
