@@ -266,7 +266,6 @@ inline void expectDecidedAlike(const GamePeer& x, const GamePeer& y) {
     }
 }
 
-
 // Two windows that go away a moment apart (goAwayInTurn: a third of a
 // second, well inside the waiting dialog's first count) are away together,
 // whichever goes first: the one that goes second has already read the
@@ -336,8 +335,11 @@ protected:
         second.go(frames);
         ASSERT_TRUE(second.waitForMark("gone")) << second.log();
         ASSERT_TRUE(second.waitForEvent("read 5")) << second.eventsText() << "\n" << second.log();
-        if (frames > 0) ASSERT_TRUE(second.recorded({"read 5", "gone"})) << "the first's pause came late";
-        else ASSERT_TRUE(second.recorded({"gone", "read 5"}));
+        if (frames > 0) {
+            ASSERT_TRUE(second.recorded({"read 5", "gone"})) << "the first's pause came late";
+        } else {
+            ASSERT_TRUE(second.recorded({"gone", "read 5"}));
+        }
         ASSERT_TRUE(first.waitForEvent("read 5")) << first.eventsText() << "\n" << first.log();
         ASSERT_TRUE(first.recorded({"gone", "read 5"}));
     }
