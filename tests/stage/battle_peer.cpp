@@ -37,7 +37,11 @@
 //                        may never see an earlier picture open: the other
 //                        side's find of it can come before it shows): the
 //                        copy stands still there (see below); back in
-//                        play, the player presses Continue on the pause menu
+//                        play, the player presses Continue on the pause
+//                        menu once it has been up 1 s; when RESULT_FILE.back
+//                        holds "menu", the copy writes RESULT_FILE.menu then
+//                        and presses Continue only once RESULT_FILE.continue
+//                        exists
 //            Standing still at its mark, the copy's director is paused (no
 //            clock of the game moves, so neither the preparing screen nor the
 //            picture runs on) and the opponent's race messages wait unread
@@ -49,7 +53,13 @@
 //            reach the game (while away); with N > 0 the waiting messages
 //            reach the game at once, the copy plays N frames (N/60 s of the
 //            game's time) in front, and its window goes away at the start of
-//            the frame after them, before that frame reads anything
+//            the frame after them, before that frame reads anything.
+//            From the mark to the end of its race the copy records, in
+//            RESULT_FILE.events (rewritten whole as each line comes), the
+//            opponent's pauses and continues as its game read them and its
+//            own: "read 5", "read 6" (" dropped" after either when the race
+//            did not take it), "sent 5", "sent 6" (its race's own pause
+//            rising and falling), "gone", "back" and "continue"
 //
 // Frames step the game by exactly 1/60 s, paced to the wall clock, and the
 // run loop's clock is the wall clock: the keep-alives and time-outs of the
@@ -85,6 +95,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -134,37 +145,52 @@ void say(const char* format, A... args) {
     std::fputc('\n', stderr);
 }
 
-// The opponent's race messages while the copy stands still at its mark: the
-// match hands them here instead of to the game service's helper, and they
-// reach the game, in order, when the copy moves on. The match's state and
-// failures go on to the helper at once.
-class HeldMessages : public GKMatchDelegate {
+// The opponent's race messages from the copy's mark on: while it stands
+// still the match hands them here instead of to the game service's helper,
+// and they reach the game, in order, when the copy moves on; from then on
+// each goes on to the game as it comes. `seen` hears of each message by its
+// type just before the game reads it (false) and once it has (true), so the
+// copy can record what it read, and when. The match's state and failures go
+// on to the helper at once.
+class OpponentMessages : public GKMatchDelegate {
 public:
+    std::function<void(int32_t type, bool read)> seen;
+
     bool hold() {
         GameKitHelper* helper = GameKitHelper::sharedGameKitHelper();
         GKMatch* match = helper->currentMatch();
         if (!match || match->delegate() != helper) return false;
         match_ = match;
+        holding_ = true;
         match->setDelegate(this);
         return true;
     }
-    // Hands the waiting messages to the game; false when the match was ended or replaced meanwhile.
+    // Hands the waiting messages to the game and passes on the ones to come;
+    // false when the match was ended or replaced meanwhile.
     bool release() {
+        holding_ = false;
         if (!match_) return true;
-        OWRef<GKMatch> match = std::move(match_);
         GameKitHelper* helper = GameKitHelper::sharedGameKitHelper();
-        const bool kept = match->delegate() == this && helper->currentMatch() == match.get();
-        if (match->delegate() == this) match->setDelegate(helper);
+        const bool kept = match_->delegate() == this && helper->currentMatch() == match_.get();
+        if (!kept && match_->delegate() == this) match_->setDelegate(helper);
+        OWRef<GKMatch> match = match_;
+        if (!kept) match_ = nullptr;
         std::vector<std::pair<std::vector<uint8_t>, std::string>> held;
         held.swap(held_);
-        GKMatchDelegate* to = helper;
-        for (const auto& [data, player] : held) to->matchDidReceiveData(match.get(), data, player);
+        for (const auto& [data, player] : held) pass(match.get(), data, player);
         return kept;
+    }
+    // The match goes back to the helper (nothing once it has another delegate).
+    void detach() {
+        release();
+        if (match_ && match_->delegate() == this) match_->setDelegate(GameKitHelper::sharedGameKitHelper());
+        match_ = nullptr;
     }
     size_t count() const { return held_.size(); }
 
-    void matchDidReceiveData(GKMatch*, const std::vector<uint8_t>& data, const std::string& playerID) override {
-        held_.emplace_back(data, playerID);
+    void matchDidReceiveData(GKMatch* match, const std::vector<uint8_t>& data, const std::string& playerID) override {
+        if (holding_) held_.emplace_back(data, playerID);
+        else pass(match, data, playerID);
     }
     void matchPlayerDidChangeState(GKMatch* match, const std::string& playerID, GKPlayerConnectionState state) override {
         helper()->matchPlayerDidChangeState(match, playerID, state);
@@ -176,9 +202,29 @@ public:
 
 private:
     static GKMatchDelegate* helper() { return GameKitHelper::sharedGameKitHelper(); }
+    void pass(GKMatch* match, const std::vector<uint8_t>& data, const std::string& playerID) {
+        // The type: the first 32-bit little-endian field.
+        const int32_t type = data.size() < 4 ? -1
+                                             : static_cast<int32_t>(data[0] | data[1] << 8 | data[2] << 16 |
+                                                                    static_cast<uint32_t>(data[3]) << 24);
+        if (seen) seen(type, false);
+        GKMatchDelegate* to = helper();
+        to->matchDidReceiveData(match, data, playerID);
+        if (seen) seen(type, true);
+    }
     OWRef<GKMatch> match_;
+    bool holding_ = false;
     std::vector<std::pair<std::vector<uint8_t>, std::string>> held_;
 };
+
+// What the copy did and read around its window's absence, in order: the
+// lines of RESULT_FILE.events (see AWAY), rewritten whole as each comes.
+std::string gEvents;
+void event(const std::string& what) {
+    gEvents += (gEvents.empty() ? "" : "\n") + what;
+    mark(".events", gEvents);
+    say("event: %s", what.c_str());
+}
 
 // This process's resident memory in KiB (0 when it cannot be read).
 long residentKiB() {
@@ -254,6 +300,7 @@ protected:
             dgtest::UndrawnFrame undrawn(director);
             OWRunLoop::mainRunLoop()->runOnce(0);
         }
+        watchOwnPause();
         loadBarrier();
     }
     bool pacedUntil(const std::function<bool()>& done, float seconds) {
@@ -267,8 +314,11 @@ protected:
     // The copy stands still at its mark until told to move on (see AWAY).
     void standStill(const char* where) {
         director->pause();
+        held_.seen = [this](int32_t type, bool read) { opponentMessage(type, read); };
         if (!held_.hold()) ADD_FAILURE() << "no match to hold the messages of at the mark";
         standing_ = true;
+        watching_ = true;
+        watchOwnPause();
         mark(".ready");
         say("standing still %s", where);
     }
@@ -276,7 +326,40 @@ protected:
         OWApplication::sharedApplication()->resignActive();
         away_ = true;
         say("window away %s", where);
+        watchOwnPause();
+        event("gone");
         mark(".gone");
+    }
+
+    // From the mark to the end of that race, RESULT_FILE.events records the
+    // opponent's pauses and continues as the game reads them: "read 5"
+    // (the race took it: the opponent is paused here now), "read 6" (the
+    // race took it: the opponent no longer paused), with " dropped" when the
+    // race did not take it; and this side's own, as its race's pause rises
+    // and falls ("sent 5", "sent 6": the race sends its 5 as it pauses and
+    // its 6 as it plays on), beside "gone", "back" and "continue" (Continue
+    // pressed on the pause menu).
+    const DGBattleRace* watchedRace() const {
+        DGSpotStageLayer* stage = watching_ ? stageLayer() : nullptr;
+        return stage ? stage->battleRace() : nullptr;
+    }
+    void opponentMessage(int32_t type, bool read) {
+        const DGBattleRace* race = watchedRace();
+        if (!race || (type != 5 && type != 6)) return;
+        if (!read) {
+            opponentPausedBefore_ = race->opponentPaused();
+            return;
+        }
+        const bool taken = type == 5 ? race->opponentPaused() : opponentPausedBefore_ && !race->opponentPaused();
+        event(std::string("read ") + std::to_string(type) + (taken ? "" : " dropped"));
+        watchOwnPause();
+    }
+    void watchOwnPause() {
+        const DGBattleRace* race = watchedRace();
+        if (!race) return;
+        const bool paused = race->pausedHere();
+        if (paused != pausedHere_ && !race->isOver()) event(paused ? "sent 5" : "sent 6");
+        pausedHere_ = paused;
     }
     // What AWAY does at the start of a frame, before the frame reads anything.
     void awayAtFrameStart() {
@@ -295,11 +378,17 @@ protected:
         }
         if (away_ && backOnWord_ && exists(".back")) {
             away_ = false;
-            // Back in play, the stage shows its pause menu: the player presses Continue.
+            // Back in play, the stage shows its pause menu: the player
+            // presses Continue, at once or on word (see AWAY).
             DGSpotStageLayer* stage = stageLayer();
             continueOnBack_ = stage && stage->battleRace() && stage->battleRace()->inPlay();
+            std::string word;
+            std::ifstream(gArgs.result + ".back") >> word;
+            continueOnWord_ = word == "menu";
+            event("back");
             OWApplication::sharedApplication()->becomeActive();
             say("window back");
+            watchOwnPause();
         }
     }
 
@@ -462,13 +551,17 @@ protected:
                 say("held by the opponent's pause: %s", heldByOpponent.c_str());
                 mark(".heldbyopponent", heldByOpponent);
             }
-            // Back in play: Continue once the pause menu has been up 1 s (its buttons take touches then).
+            // Back in play: Continue once the pause menu has been up 1 s (its
+            // buttons take touches then), or on word after that.
             OWNode* continueButton = continueOnBack_ && !away_ ? buttonOf(DGSpotStageLayer::kTagPauseContinue) : nullptr;
-            if (continueButton && ++continueWait_ >= 60) {
+            if (continueButton && ++continueWait_ == 60 && continueOnWord_) mark(".menu");
+            if (continueButton && continueWait_ >= 60 && (!continueOnWord_ || exists(".continue"))) {
                 continueOnBack_ = false;
                 continueWait_ = 0;
+                event("continue");
                 tapNode(continueButton);
                 say("continue pressed after coming back");
+                watchOwnPause();
             }
             // Nothing is tapped while the copy stands still or its window is away.
             if (!race->inPlay() || taken || !inPlay() || stage->spotIndexArray().empty() || standing_ || away_) continue;
@@ -492,6 +585,12 @@ protected:
             }
         }
         writeProgress(*race);
+        if (watching_) {
+            // The record of the window's absence ends with its race.
+            watchOwnPause();
+            watching_ = false;
+            held_.detach();
+        }
         rssMax = std::max(rssMax, residentKiB());
         say("match %d race %d decided", match, raceNumber);
         std::string end = race->lostOpponent() ? "lost-opponent" : !race->isOver() ? "none" : race->won() ? "won" : "lost";
@@ -551,12 +650,16 @@ protected:
 
 private:
     bool paced_ = false;
-    HeldMessages held_;
+    OpponentMessages held_;
     bool standing_ = false;    // standing still at the mark
     int frontFrames_ = 0;      // frames left to play before the window goes away
     bool away_ = false;        // the window is away
     bool backOnWord_ = false;  // it comes back once told
     bool continueOnBack_ = false;  // back in play: Continue on the pause menu
+    bool continueOnWord_ = false;  // ... once RESULT_FILE.continue exists
+    bool watching_ = false;        // RESULT_FILE.events records (from the mark to the end of its race)
+    bool pausedHere_ = false;      // this side's race was paused when last looked at
+    bool opponentPausedBefore_ = false;  // the opponent was paused here before the message being read
     int continueWait_ = 0;         // frames the pause menu has been up since
     std::chrono::steady_clock::time_point steadyBase_, nextFrame_;
     double loopBase_ = 0;

@@ -13,7 +13,14 @@
 // (the second copy reads the first's pause in its first frame and goes away
 // at the start of frame N + 1, before that frame reads anything); then
 // back() brings each window back, in the order the test gives, after the
-// marks it waits for ("held": the counting dialog holds that copy).
+// marks it waits for ("held": the counting dialog holds that copy). Back in
+// play a copy presses Continue on its pause menu by itself, or, brought
+// back with backToPauseMenu(), only once told (pressContinue()).
+// Each copy records what it read of the other's pauses and continues and
+// when, beside its own (events(), waitForEvent()): the helpers above assert
+// from it that the order they mean is the one that happened, and a test
+// waits on it for the next step ("read 6": the other copy's continue has
+// reached this one).
 // A copy standing still answers nothing: the other copy must not need it to
 // reach its own mark. The preparing screen never does; in play, "picture:K"
 // marks are reached without each other when only one side finds (TAKES all
@@ -84,6 +91,7 @@ public:
     ~Process() { kill(SIGKILL), exitCode(5); }
 
     std::string file(const std::string& what) const { return dir_ + "/" + name_ + "/" + what; }
+    const std::string& name() const { return name_; }
     std::string log() const { return readFile(file("stderr.txt")); }
 
     // Starts `program` with `args`, the test's environment and `env` over it.
@@ -172,8 +180,52 @@ public:
     // it first reads what waited and plays that many frames (1/60 s of the
     // game's time each), then goes away (see battle_peer's AWAY).
     void go(int framesInFront = 0) { tell("go", std::to_string(framesInFront)); }
-    // Tells a copy whose window is away to bring it back.
+    // Tells a copy whose window is away to bring it back; in play its player
+    // presses Continue once the pause menu takes touches.
     void back() { tell("back", "back"); }
+    // The same, but in play Continue waits for pressContinue(): the copy
+    // writes its mark "menu" once its pause menu takes touches.
+    void backToPauseMenu() { tell("back", "menu"); }
+    void pressContinue() { tell("continue", "continue"); }
+    // What the copy read of the opponent's pauses and continues, and did of
+    // its own, in order, from its AWAY mark on (see battle_peer's AWAY):
+    // "read 5", "read 6", "sent 5", "sent 6", "gone", "back", "continue".
+    std::vector<std::string> events() const {
+        std::vector<std::string> out;
+        std::istringstream in(readFile(file("result.txt.events")));
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty()) out.push_back(line);
+        return out;
+    }
+    std::string eventsText() const {
+        std::string out = name() + ":";
+        for (const std::string& e : events()) out += " [" + e + "]";
+        return out;
+    }
+    // Waits (bounded) until the copy has recorded `what` (a copy that has
+    // ended records no more).
+    bool waitForEvent(const std::string& what) {
+        auto seen = [&] {
+            const auto all = events();
+            return std::find(all.begin(), all.end(), what) != all.end();
+        };
+        for (int i = 0; i < 120 * 20 && !seen(); ++i)
+            if (exitCode(0) != -2) break;
+        return seen();
+    }
+    // Whether the copy recorded each of `order` (the first of each after
+    // the one before it), in that order.
+    ::testing::AssertionResult recorded(const std::vector<std::string>& order) const {
+        const auto all = events();
+        auto at = all.begin();
+        for (const std::string& what : order) {
+            at = std::find(at, all.end(), what);
+            if (at == all.end())
+                return ::testing::AssertionFailure() << "no [" << what << "] in order; " << eventsText();
+            ++at;
+        }
+        return ::testing::AssertionSuccess();
+    }
     // Finds made so far on both sides of the running match (own + opponent's).
     int findsSoFar() const {
         std::istringstream in(readFile(file("result.txt.progress")));
@@ -195,6 +247,47 @@ public:
     }
 };
 
+// A window away as the race begins or before play, the other copy's too:
+// both copies still decide the race between them, with one winner at 15,
+// and neither closes it before then.
+inline void expectDecidedAlike(const GamePeer& x, const GamePeer& y) {
+    const auto a = x.results(), b = y.results();
+    ASSERT_EQ(a.size(), 1u) << x.log() << y.log();
+    ASSERT_EQ(b.size(), 1u) << y.log() << x.log();
+    ASSERT_TRUE((a[0].at("end") == "won" && b[0].at("end") == "lost") ||
+                (a[0].at("end") == "lost" && b[0].at("end") == "won"))
+        << a[0].at("end") << " / " << b[0].at("end") << "\n" << x.log() << y.log();
+    EXPECT_EQ(a[0].at("own"), b[0].at("opponent"));
+    EXPECT_EQ(a[0].at("opponent"), b[0].at("own"));
+    EXPECT_EQ((a[0].at("end") == "won" ? a[0] : b[0]).at("own"), "15");
+    for (const GamePeer* p : {&x, &y}) {
+        const std::string log = p->log();
+        EXPECT_EQ(log.substr(0, log.find("match 1 race 1 decided")).find("battle: "), std::string::npos) << log;
+    }
+}
+
+// Two windows that go away a moment apart (goAwayInTurn: a third of a
+// second, well inside the waiting dialog's first count) are away together,
+// whichever goes first: the one that goes second has already read the
+// other's pause and asks to be waited for too. They come back in one of two
+// orders:
+enum class Return {
+    // The first back plays on (before play its return does it, in play its
+    // Continue: it sends its 6 and waits behind the counting dialog) and its
+    // 6 reaches the second while that is still away; then the second is
+    // back, and must tell the first that it plays on too.
+    AfterTheFirstPlaysOn,
+    // In play: the first back to its pause menu, then the second back (its
+    // return sends its 6, and it waits behind the counting dialog); once
+    // that 6 has reached the first, the first presses Continue.
+    BeforeTheFirstsContinue,
+};
+struct AwayInTurn {
+    const char* mark;  // battle_peer's AWAY: "preparing" or "picture:K"
+    bool annFirst;     // Ann (who finds every picture, against Bob who finds none) goes away first and is back first
+    Return second;     // when the second copy's window is back
+};
+
 class BattleTwoProcesses : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -210,7 +303,8 @@ protected:
                 "DG_MATCH_TIMEOUT=" + std::to_string(timeout), "DG_PLAYER_FRIENDS="};
     }
     // Two copies standing still at their marks both go away at once, each
-    // before it reads anything more (the other's pause included).
+    // before it reads anything more (the other's pause included); each
+    // reads the other's pause while away.
     static void goAwayTogether(GamePeer& a, GamePeer& b) {
         ASSERT_TRUE(a.waitForMark("ready")) << a.log();
         ASSERT_TRUE(b.waitForMark("ready")) << b.log();
@@ -218,6 +312,10 @@ protected:
         b.go();
         ASSERT_TRUE(a.waitForMark("gone")) << a.log();
         ASSERT_TRUE(b.waitForMark("gone")) << b.log();
+        for (GamePeer* p : {&a, &b}) {
+            ASSERT_TRUE(p->waitForEvent("read 5")) << p->eventsText() << "\n" << p->log();
+            ASSERT_TRUE(p->recorded({"gone", "read 5"}));
+        }
     }
     // Two copies standing still at their marks (AWAY "preparing" or
     // "picture:K") go away in a set order: `first` goes away before it reads
@@ -225,6 +323,10 @@ protected:
     // goes away `frames` frames later (with 0 frames it goes away before
     // reading anything more, as if both windows went at the same moment).
     // Either order is the same call with the copies swapped.
+    // Asserted from the copies' records: with frames, `second` read the
+    // first's pause before it went away (a pause that came late would test
+    // the order of goAwayTogether instead), without, after; `first` reads
+    // the second's pause while away.
     static void goAwayInTurn(GamePeer& first, GamePeer& second, int frames) {
         ASSERT_TRUE(first.waitForMark("ready")) << first.log();
         ASSERT_TRUE(second.waitForMark("ready")) << second.log();
@@ -232,7 +334,73 @@ protected:
         ASSERT_TRUE(first.waitForMark("gone")) << first.log();
         second.go(frames);
         ASSERT_TRUE(second.waitForMark("gone")) << second.log();
+        ASSERT_TRUE(second.waitForEvent("read 5")) << second.eventsText() << "\n" << second.log();
+        if (frames > 0) {
+            ASSERT_TRUE(second.recorded({"read 5", "gone"})) << "the first's pause came late";
+        } else {
+            ASSERT_TRUE(second.recorded({"gone", "read 5"}));
+        }
+        ASSERT_TRUE(first.waitForEvent("read 5")) << first.eventsText() << "\n" << first.log();
+        ASSERT_TRUE(first.recorded({"gone", "read 5"}));
     }
+    // Both copies stand still at `c.mark`, go away in turn and come back in
+    // the case's order: the race goes on to one winner at 15, neither closes
+    // it before then, and each copy's record shows the order meant and each
+    // side's continue read by the other.
+    void raceAwayInTurn(const AwayInTurn& c) {
+        constexpr int kFramesApart = 20;
+        const bool preparing = c.mark == std::string("preparing");
+        const std::string name = std::string(preparing ? "preparing" : "play") +
+                                 (c.annFirst ? "-ann-first" : "-bob-first") +
+                                 (c.second == Return::AfterTheFirstPlaysOn ? "-second-back-last"
+                                                                           : "-second-back-before-continue");
+        SCOPED_TRACE(name);
+        GamePeer ann(dir_ + "/" + name, "ann"), bob(dir_ + "/" + name, "bob");
+        ann.start(19, "tablet", "all", env("local:ann", "Ann"), 1, false, 1, false, c.mark);
+        bob.start(29, "tablet", "none", env("local:bob", "Bob"), 1, false, 1, false, c.mark);
+        GamePeer& first = c.annFirst ? ann : bob;
+        GamePeer& second = c.annFirst ? bob : ann;
+        auto both = [&] { return first.eventsText() + "\n" + second.eventsText() + "\n" + first.log() + second.log(); };
+        ASSERT_NO_FATAL_FAILURE(goAwayInTurn(first, second, kFramesApart));
+        if (preparing) first.back();
+        else first.backToPauseMenu();
+        if (c.second == Return::AfterTheFirstPlaysOn) {
+            if (preparing) {
+                ASSERT_TRUE(first.waitForMark("held")) << both();
+            } else {
+                ASSERT_TRUE(first.waitForMark("menu")) << both();
+                first.pressContinue();
+            }
+            ASSERT_TRUE(first.waitForEvent("sent 6")) << both();
+            // The first's continue reaches the second while it is still away.
+            ASSERT_TRUE(second.waitForEvent("read 6")) << both();
+            second.back();
+        } else {
+            ASSERT_FALSE(preparing) << "before play the first's return is its continue";
+            ASSERT_TRUE(first.waitForMark("menu")) << both();
+            second.back();
+            ASSERT_TRUE(first.waitForEvent("read 6")) << both();
+            first.pressContinue();
+        }
+        EXPECT_EQ(ann.exitCode(240), 0) << ann.log();
+        EXPECT_EQ(bob.exitCode(60), 0) << bob.log();
+        expectDecidedAlike(ann, bob);
+        for (const GamePeer* p : {&ann, &bob})
+            EXPECT_EQ(p->log().find("while the opponent's pause held the battle"), std::string::npos) << p->log();
+        // What each read and sent, in order: each side's 6 went, and the other read it.
+        std::vector<std::string> firstOrder = {"gone", "read 5", "back"}, secondOrder = {"read 5", "gone"};
+        if (c.second == Return::AfterTheFirstPlaysOn) {
+            if (!preparing) firstOrder.push_back("continue");
+            firstOrder.insert(firstOrder.end(), {"sent 6", "read 6"});
+            secondOrder.insert(secondOrder.end(), {"read 6", "back", "sent 6"});
+        } else {
+            firstOrder.insert(firstOrder.end(), {"read 6", "continue", "sent 6"});
+            secondOrder.insert(secondOrder.end(), {"back", "sent 6", "read 6"});
+        }
+        EXPECT_TRUE(first.recorded(firstOrder)) << "the first copy";
+        EXPECT_TRUE(second.recorded(secondOrder)) << "the second copy";
+    }
+
     // Waits (bounded) until a copy has seen `finds` finds in its match; a
     // copy that has ended will see no more.
     static bool waitForFinds(GamePeer& peer, int finds) {

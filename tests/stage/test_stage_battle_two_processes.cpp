@@ -7,10 +7,11 @@
 // the lost-opponent alert and exit cleanly; windows that go away, while a
 // copy looks for its match, before play or in play, in the order each case
 // sets (the copies stand still at their marks until told to go: see
-// battle_processes.h). Then a copy meets a hostile
-// program that speaks the transport (battle_hostile_peer) and sends every
-// kind of bad message: the game logs each reason, never crashes and never
-// hangs.
+// battle_processes.h; each copy records what it read of the other's pauses
+// and continues, and when, and every case asserts from those records the
+// order it means). Then a copy meets a hostile program that speaks the
+// transport (battle_hostile_peer) and sends every kind of bad message: the
+// game logs each reason, never crashes and never hangs.
 #include <gtest/gtest.h>
 
 #include "battle_processes.h"
@@ -106,25 +107,6 @@ TEST_F(BattleTwoProcesses, BothCopiesPressPlayAndRaceAgainWithTheTallyKept) {
     }
 }
 
-// A window away as the race begins or before play, the other copy's too:
-// both copies still decide the race between them, with one winner at 15,
-// and neither closes it before then.
-void expectDecidedAlike(const GamePeer& x, const GamePeer& y) {
-    const auto a = x.results(), b = y.results();
-    ASSERT_EQ(a.size(), 1u) << x.log() << y.log();
-    ASSERT_EQ(b.size(), 1u) << y.log() << x.log();
-    ASSERT_TRUE((a[0].at("end") == "won" && b[0].at("end") == "lost") ||
-                (a[0].at("end") == "lost" && b[0].at("end") == "won"))
-        << a[0].at("end") << " / " << b[0].at("end") << "\n" << x.log() << y.log();
-    EXPECT_EQ(a[0].at("own"), b[0].at("opponent"));
-    EXPECT_EQ(a[0].at("opponent"), b[0].at("own"));
-    EXPECT_EQ((a[0].at("end") == "won" ? a[0] : b[0]).at("own"), "15");
-    for (const GamePeer* p : {&x, &y}) {
-        const std::string log = p->log();
-        EXPECT_EQ(log.substr(0, log.find("match 1 race 1 decided")).find("battle: "), std::string::npos) << log;
-    }
-}
-
 // The host's window goes away while it looks for a match, and the other
 // copy joins: the race is made while the host's director stands still. The
 // joining copy is told to wait (its counting dialog holds it before play,
@@ -147,73 +129,74 @@ TEST_F(BattleTwoProcesses, ARaceJoinedWhileTheHostsWindowIsAwayGoesOnWhenItIsBac
 
 // Both windows go away together on the preparing screen, each before it
 // reads the other's pause: the first back tells the other it plays on and
-// waits behind the counting dialog until the other is back too; then they
-// race.
+// waits behind the counting dialog until the other is back too (and says
+// so); then they race.
 TEST_F(BattleTwoProcesses, BothWindowsAwayBeforePlayRaceOnOnceBothAreBack) {
     GamePeer ann(dir_, "ann"), bob(dir_, "bob");
     ann.start(19, "tablet", "all", env("local:ann", "Ann"), 1, false, 1, false, "preparing");
     bob.start(29, "tablet", "none", env("local:bob", "Bob"), 1, false, 1, false, "preparing");
     ASSERT_NO_FATAL_FAILURE(goAwayTogether(ann, bob));
-    // Ann is back first and waits behind the counting dialog for Bob.
+    // Ann is back first and waits behind the counting dialog for Bob, whose
+    // window is back once her continue has reached it.
     ann.back();
     ASSERT_TRUE(ann.waitForMark("held")) << ann.log() << bob.log();
+    ASSERT_TRUE(bob.waitForEvent("read 6")) << bob.eventsText() << "\n" << ann.log() << bob.log();
     bob.back();
     EXPECT_EQ(ann.exitCode(240), 0) << ann.log();
     EXPECT_EQ(bob.exitCode(60), 0) << bob.log();
     expectDecidedAlike(ann, bob);
     ASSERT_EQ(ann.results().size(), 1u);
     EXPECT_EQ(ann.results()[0].at("heldbeforeplay"), "1") << ann.log() << bob.log();
+    EXPECT_TRUE(ann.recorded({"gone", "read 5", "back", "sent 6", "read 6"}));
+    EXPECT_TRUE(bob.recorded({"gone", "read 5", "read 6", "back", "sent 6"}));
 }
 
 // Both windows go away together in play, as the fourth picture opens, each
-// before it reads the other's pause: once both are back (each player
-// pressing Continue on its pause menu) the race goes on to its end. (Ann
-// finds every picture: no two finds cross, so neither copy needs an answer
-// from the other, standing still at its mark, to reach its own.)
+// before it reads the other's pause, and both come back to their pause
+// menus; then Ann presses Continue, and Bob once her continue has reached
+// him: the race goes on to its end. (Ann finds every picture: no two finds
+// cross, so neither copy needs an answer from the other, standing still at
+// its mark, to reach its own.)
 TEST_F(BattleTwoProcesses, BothWindowsAwayInPlayRaceOnOnceBothAreBack) {
     GamePeer ann(dir_, "ann"), bob(dir_, "bob");
     ann.start(19, "tablet", "all", env("local:ann", "Ann"), 1, false, 1, false, "picture:3");
     bob.start(29, "tablet", "none", env("local:bob", "Bob"), 1, false, 1, false, "picture:3");
     ASSERT_NO_FATAL_FAILURE(goAwayTogether(ann, bob));
-    ann.back();
-    bob.back();
+    ann.backToPauseMenu();
+    bob.backToPauseMenu();
+    ASSERT_TRUE(ann.waitForMark("menu")) << ann.eventsText() << "\n" << ann.log();
+    ASSERT_TRUE(bob.waitForMark("menu")) << bob.eventsText() << "\n" << bob.log();
+    ann.pressContinue();
+    ASSERT_TRUE(bob.waitForEvent("read 6")) << bob.eventsText() << "\n" << ann.log() << bob.log();
+    bob.pressContinue();
     EXPECT_EQ(ann.exitCode(240), 0) << ann.log();
     EXPECT_EQ(bob.exitCode(60), 0) << bob.log();
     expectDecidedAlike(ann, bob);
+    EXPECT_TRUE(ann.recorded({"gone", "read 5", "back", "continue", "sent 6", "read 6"}));
+    EXPECT_TRUE(bob.recorded({"gone", "read 5", "back", "read 6", "continue", "sent 6"}));
 }
 
-// Two windows that go away a moment apart (a third of a second, well inside
-// the waiting dialog's first count) are away together, whichever goes first:
-// the one that goes second has already read the other's pause and asks to be
-// waited for too. The race goes on to its end once both are back (before
-// play the first one back waits behind the counting dialog for the other).
-// The joining copy goes first on the preparing screen, the host in play;
-// every place in both orders is the scripted race's table.
+// The joining copy goes first on the preparing screen and the second copy
+// is back once the first is held; in play the host goes first and the
+// second is back before the first presses Continue. Every place in both
+// orders is the scripted race's table.
 TEST_F(BattleTwoProcesses, WindowsAwayAMomentApartInEitherOrderRaceOnOnceBothAreBack) {
-    constexpr int kFramesApart = 20;
-    const struct {
-        const char* mark;
-        bool annFirst;
-    } cases[] = {{"preparing", false}, {"picture:3", true}};
-    for (const auto& [mark, annFirst] : cases) {
-        const bool preparing = mark == std::string("preparing");
-        const std::string name = std::string(preparing ? "preparing" : "play") + (annFirst ? "-ann-first" : "-bob-first");
-        SCOPED_TRACE(name);
-        GamePeer ann(dir_ + "/" + name, "ann"), bob(dir_ + "/" + name, "bob");
-        ann.start(19, "tablet", "all", env("local:ann", "Ann"), 1, false, 1, false, mark);
-        bob.start(29, "tablet", "none", env("local:bob", "Bob"), 1, false, 1, false, mark);
-        GamePeer& first = annFirst ? ann : bob;
-        GamePeer& second = annFirst ? bob : ann;
-        ASSERT_NO_FATAL_FAILURE(goAwayInTurn(first, second, kFramesApart));
-        first.back();
-        if (preparing) ASSERT_TRUE(first.waitForMark("held")) << first.log() << second.log();
-        second.back();
-        EXPECT_EQ(ann.exitCode(240), 0) << ann.log();
-        EXPECT_EQ(bob.exitCode(60), 0) << bob.log();
-        expectDecidedAlike(ann, bob);
-        for (const GamePeer* p : {&ann, &bob})
-            EXPECT_EQ(p->log().find("while the opponent's pause held the battle"), std::string::npos) << p->log();
-    }
+    for (const AwayInTurn& c : {AwayInTurn{"preparing", false, Return::AfterTheFirstPlaysOn},
+                                AwayInTurn{"picture:3", true, Return::BeforeTheFirstsContinue}})
+        raceAwayInTurn(c);
+}
+
+// Away a moment apart, the first copy back plays on while the other is
+// still away and reads its continue there; then the other is back: it plays
+// on too and must say so, or the first, waiting for that behind its
+// counting dialog, would count down to "Battle over". Each copy first, on
+// the preparing screen (the preparing screen's case with the joining copy
+// first is above) and in play.
+TEST_F(BattleTwoProcesses, AwayAMomentApartTheFirstBackPlaysOnWhileTheOtherIsAwayAndBothRaceOn) {
+    for (const AwayInTurn& c : {AwayInTurn{"preparing", true, Return::AfterTheFirstPlaysOn},
+                                AwayInTurn{"picture:3", true, Return::AfterTheFirstPlaysOn},
+                                AwayInTurn{"picture:3", false, Return::AfterTheFirstPlaysOn}})
+        raceAwayInTurn(c);
 }
 
 TEST_F(BattleTwoProcesses, ACopyKilledInTheRaceLeavesTheOtherOnTheLostOpponentAlert) { raceAndLoseTheOther(SIGKILL); }
