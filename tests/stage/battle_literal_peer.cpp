@@ -20,16 +20,28 @@
 // the others (the game's player is quicker there), the other half in each
 // rematch, as the game's player does. In the first race it pauses 4.5 s
 // into picture 4 (one it is slow on; the game's copy with PAUSE waits there
-// for that pause) for at least 2 s, and until the game has seen the pause
-// hold it (GAME_RESULT_FILE.heldbyopponent). After a decided race it agrees
-// to play again until RACES races are played; then it waits for the game
-// to close the battle.
+// for that pause) until the game has seen the pause hold it
+// (GAME_RESULT_FILE.heldbyopponent).
+//
+// The game's copy with PAUSE pauses in the first race as picture 6 opens,
+// and shows that picture open only once its pause is sent. There this side's
+// find is due at once, but not before the game's pause has come (so the find
+// can never cross it): it comes due while the pause holds this side, waits
+// for the game's continue (6) and goes at once after it. The game then
+// counts it after its own Continue, and a game whose continue went early
+// would count it during its pause; no clock of either side orders the two.
+//
+// After a decided race it agrees to play again until RACES races are
+// played; then it waits for the game to close the battle. Its limits only
+// end a hung run.
 //
 // RESULT_FILE gets one block per race: "race=N", "player1=0|1", "own=",
 // "opponent=", "end=won|lost|closed|none", "heldbygame=" (the game's pauses
-// that held it: its 5 and then its 6) and "findswhileheld=" (finds it made
-// while held; it makes none), and "closed=1" when the game closed the battle
-// before the last race was decided. Exits 0 when every race was decided.
+// that held it: its 5 and then its 6), "findswhileheld=" (finds it made
+// while held; it makes none) and "findduewhileheld=1|0" (its find of the
+// game's paused picture came due while that pause held it), and "closed=1"
+// when the game closed the battle before the last race was decided. Exits 0
+// when every race was decided.
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -52,18 +64,23 @@ namespace {
 using namespace battle_peer_transport;
 
 constexpr double kQuick = 1.0, kLate = 6.0;  // seconds into a picture before this side finds it
-constexpr double kOwnPause = 2.0;
-// Seconds into picture 4 of the first race (counted from 0; the game opens it
-// some 3 s after this side and its player waits there for this pause) at
-// which this side pauses.
+// Seconds into picture 4 of the first race (counted from 0; the game's player
+// waits there for this pause, and this side is slow there: its own find
+// comes later on the same clock) at which this side pauses.
+constexpr int kOwnPausePicture = 4;
 constexpr double kPauseAt = 4.5;
-constexpr double kRaceLimit = 300.0;
+static_assert(kPauseAt < kLate, "this side pauses before its own find of the picture");
+// The picture of the first race the game's copy with PAUSE pauses on as it opens.
+constexpr int kGamePausePicture = 6;
+// Limits that only end a hung run.
+constexpr double kRaceLimit = 300.0, kHung = 120.0;
 
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+const Clock::time_point gStart = Clock::now();
 
 template <class... A>
 void say(const char* format, A... args) {
-    std::fprintf(stderr, "literal: ");
+    std::fprintf(stderr, "literal: %.1f s: ", since(gStart));
     std::fprintf(stderr, format, args...);
     std::fputc('\n', stderr);
 }
@@ -91,7 +108,8 @@ public:
         pendingFinds_ = 0;
         sequenceKnown_ = activeSent_ = activeReceived_ = false;
         opponentPaused_ = false;
-        heldByGame_ = findsWhileHeld_ = 0;
+        heldByGame_ = findsWhileHeld_ = gamePauses_ = 0;
+        findDueWhileHeld_ = false;
         end_.clear();
     }
 
@@ -135,24 +153,33 @@ public:
             // The game's finds, one per picture set up.
             while (pendingFinds_ > 0 && stageInitOver_ && end_.empty()) opponentFind();
             if (!end_.empty()) return end_;
+            const bool open = stage_ >= 0 && !taken_;
+            // The picture's clock waits for the game to show the picture.
+            const bool shown = open && gameShows(number, stage_);
+            // The picture the game pauses on: the find is due at once, once
+            // the game's pause has come (the game shows the picture open only
+            // after it sent that pause); held, it waits for the game's continue.
+            const bool gamePausePicture = number == 1 && stage_ == kGamePausePicture;
+            if (shown && gamePausePicture && opponentPaused_ && !findDueWhileHeld_) {
+                findDueWhileHeld_ = true;
+                say("held by the game's pause with its find of picture %d due", stage_);
+            }
             if (opponentPaused_) {
                 lastTick_ = Clock::now();  // held: the picture's clock stands, no find is made
                 continue;
             }
-            const bool open = stage_ >= 0 && !taken_;
-            // The picture's clock waits for the game to show the picture.
-            if (open && !gameShows(number, stage_)) {
+            if ((open && !shown) || (shown && gamePausePicture && gamePauses_ == 0)) {
                 lastTick_ = Clock::now();
                 continue;
             }
             // This side's one pause, well into picture 4 (the game has it open by then).
-            if (!pausedOnce && open && stage_ == 4 && pictureClock_ >= kPauseAt) {
+            if (!pausedOnce && open && stage_ == kOwnPausePicture && pictureClock_ >= kPauseAt) {
                 pausedOnce = true;
                 say("pauses");
                 c_.send(le({5}));
+                // Until the game has seen the pause hold it; the bound only ends a game that never does.
                 const auto p = Clock::now();
-                // The bound only ends a game that never shows the hold.
-                while (since(p) < kOwnPause || (!std::filesystem::exists(game_ + ".heldbyopponent") && since(p) < 120)) {
+                while (!std::filesystem::exists(game_ + ".heldbyopponent") && since(p) < kHung) {
                     if (c_.next(m, 0.05) && !take(m)) return "closed";
                     if (!end_.empty()) return end_;
                 }
@@ -164,7 +191,8 @@ public:
             const auto now = Clock::now();
             pictureClock_ += std::chrono::duration<double>(now - lastTick_).count();
             lastTick_ = now;
-            if (open && pictureClock_ >= (stage_ % 2 == takes ? kQuick : kLate)) ownFind();
+            const double findAt = gamePausePicture ? 0.0 : stage_ % 2 == takes ? kQuick : kLate;
+            if (open && pictureClock_ >= findAt) ownFind();
             if (!end_.empty()) return end_;
         }
         return "none";
@@ -176,7 +204,7 @@ public:
         reset();
         c_.send(le({10}));
         const auto start = Clock::now();
-        while (since(start) < 40) {
+        while (since(start) < kHung) {
             if (replayAsked_) {
                 replayAsked_ = false;
                 return true;
@@ -190,7 +218,7 @@ public:
     // After the last race: the game closes the battle when its player leaves.
     bool waitForClose() {
         const auto start = Clock::now();
-        while (since(start) < 40 && !closed_ && !c_.closedByGame()) {
+        while (since(start) < kHung && !closed_ && !c_.closedByGame()) {
             Bytes m;
             if (c_.next(m, 0.05)) take(m);
         }
@@ -201,6 +229,7 @@ public:
     bool leader() const { return leader_; }
     int heldByGame() const { return heldByGame_; }
     int findsWhileHeld() const { return findsWhileHeld_; }
+    bool findDueWhileHeld() const { return findDueWhileHeld_; }
     int opponent() const { return opponent_; }
     bool closed() const { return closed_; }
 
@@ -239,8 +268,13 @@ private:
             case 4:
                 if (m.size() == 12) spots_.push_back(static_cast<int>(m[8] | m[9] << 8));
                 break;
-            case 5: opponentPaused_ = true; break;
+            case 5:
+                say("the game pauses (picture %d open here)", stage_);
+                opponentPaused_ = true;
+                ++gamePauses_;
+                break;
             case 6:
+                say("the game plays on");
                 if (opponentPaused_) ++heldByGame_;
                 opponentPaused_ = false;
                 break;
@@ -272,6 +306,7 @@ private:
     }
 
     void openPicture() {
+        say("picture %d opens", next_);
         stage_ = next_;
         next_ = -1;
         taken_ = false;
@@ -281,6 +316,7 @@ private:
     }
 
     void ownFind() {
+        say("finds picture %d", stage_);
         if (opponentPaused_) ++findsWhileHeld_;
         taken_ = true;
         ++own_;
@@ -362,6 +398,8 @@ private:
     uint64_t seed_ = 20261214;
     std::array<int, 30> sequence_{};
     int heldByGame_ = 0, findsWhileHeld_ = 0;
+    int gamePauses_ = 0;             // the game's pauses (its 5) this race
+    bool findDueWhileHeld_ = false;  // the find of the game's paused picture came due while it held this side
     int own_ = 0, opponent_ = 0;
     int stage_ = -1, next_ = -1;  // the picture open, the one loaded and waiting
     std::deque<int> spots_;       // stage indexes named by the game, not yet loaded
@@ -401,7 +439,7 @@ int main(int argc, char** argv) {
         std::ofstream(result, std::ios::app)
             << "race=" << r << "\nplayer1=" << peer.leader() << "\nown=" << peer.own() << "\nopponent=" << peer.opponent()
             << "\nend=" << end << "\nheldbygame=" << peer.heldByGame() << "\nfindswhileheld=" << peer.findsWhileHeld()
-            << "\n";
+            << "\nfindduewhileheld=" << peer.findDueWhileHeld() << "\n";
         if (end != "won" && end != "lost") break;
         ++decided;
         if (r < races && !peer.rematch()) break;

@@ -18,7 +18,10 @@ using BattleProtocolPeers = BattleTwoProcesses;
 // Floods a player cannot make: a pause storm (the game's memory stays that of
 // a race and the battle closes), types no copy sends and disrupt items to a
 // side that does not lead (dropped, a line a kind, the log stays short), and
-// a "battle over" in play with no find made (the game loses the race).
+// a "battle over" in play with no find made (the game loses the race). The
+// floods that must not close are each followed by a find of the program's:
+// the game's answer to it, with no closing message before it, shows it took
+// the whole flood without closing (see battle_hostile_peer).
 TEST_F(BattleProtocolPeers, AHostilePeersFloodsAreDroppedOrCloseTheBattleWithTheLogAndMemoryBounded) {
     std::string log;
     const auto results = meetTheHostilePeer(
@@ -55,8 +58,10 @@ TEST_F(BattleProtocolPeers, AHostilePeersFloodsAreDroppedOrCloseTheBattleWithThe
 // plays a rematch. Both sides end each race on the same counts, nothing is
 // closed as a rule break, and each pause held the other side: the game
 // showed its counting dialog with the leaves closed and took no find, and
-// the program made no find through the game's pause (longer than its
-// slowest find).
+// the program, whose find of the game's paused picture came due while that
+// pause held it, made it only after the game's continue, which the game
+// sent as its player pressed Continue: the game counted no find of the
+// program's during its pause.
 class BattleLiteralPeer : public BattleTwoProcesses, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(BattleLiteralPeer, AProgramPlayingByTheProtocolToTheLetterRacesTheGameThroughARematchAndPausesEachWay) {
@@ -69,7 +74,7 @@ TEST_P(BattleLiteralPeer, AProgramPlayingByTheProtocolToTheLetterRacesTheGameThr
                                      programLeads ? "lead" : "-", game.file("result.txt")};
     literal.Process::start(DG_BATTLE_LITERAL_PEER, args, {});
     EXPECT_EQ(game.exitCode(400), 0) << game.log() << literal.log();
-    EXPECT_EQ(literal.exitCode(60), 0) << literal.log() << game.log();
+    EXPECT_EQ(literal.exitCode(180), 0) << literal.log() << game.log();
     const auto g = game.results(), l = literal.results("race");
     ASSERT_EQ(g.size(), 2u) << game.log();
     ASSERT_EQ(l.size(), 2u) << literal.log();
@@ -97,14 +102,15 @@ TEST_P(BattleLiteralPeer, AProgramPlayingByTheProtocolToTheLetterRacesTheGameThr
     }
     // Each side's pause held the other: the program's pause showed the
     // game's counting dialog over closed leaves and no tap counted; through
-    // the game's pause the program was held (its 5, then its 6) and found
-    // nothing.
+    // the game's pause the program was held (its 5, then its 6) with its
+    // find due, and the game counted none of its finds before its Continue.
     EXPECT_EQ(g[0].at("heldbyopponent"), "dialog:1,leaves:1,find:0") << log;
-    EXPECT_EQ(g[0].at("ownpauseopponentfinds"), "0") << log << literal.log();
     EXPECT_EQ(l[0].at("heldbygame"), "1") << literal.log();
+    EXPECT_EQ(l[0].at("findduewhileheld"), "1") << literal.log() << log;
+    EXPECT_EQ(g[0].at("ownpauseopponentfinds"), "0") << log << literal.log();
     EXPECT_EQ(l[0].at("findswhileheld"), "0") << literal.log();
     EXPECT_NE(log.find("pause pressed"), std::string::npos);
-    EXPECT_NE(literal.log().find("literal: pauses"), std::string::npos);
+    EXPECT_NE(literal.log().find(" s: pauses\n"), std::string::npos) << literal.log();
 }
 
 INSTANTIATE_TEST_SUITE_P(EitherRole, BattleLiteralPeer, ::testing::Bool(),
