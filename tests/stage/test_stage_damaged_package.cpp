@@ -3,6 +3,8 @@
 // missing package, once, and is taken back to where the play type starts;
 // the log holds no raw bytes of the package. In a race the side with the
 // spoilt package also closes the battle, so the opponent is told it ended.
+// A match started over a stage while a package of its fails to load opens
+// the race with no error over it.
 #include <gtest/gtest.h>
 
 #include <algorithm>

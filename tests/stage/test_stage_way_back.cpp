@@ -5,7 +5,9 @@
 // the level's own land), also after the game was killed and launched again:
 // a process of its own plays level 1 on the bundle's packages to its third
 // picture or to its boss and kills itself, and the game launched again on
-// its home offers that picture or the boss.
+// its home offers that picture or the boss. Every way out taken while a
+// package fails to load lands where it leads with no error over it; with no
+// way out the failure is told once.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -347,6 +349,7 @@ TEST_F(WayBack, APackageThatFailsToLoadWithNoWayOutTakenIsToldOnce) {
         EXPECT_EQ(director->runningScene()->className(), kDGSceneSecondLand);
         EXPECT_EQ(*alerts, std::vector<std::string>{"Game Error|Cannot find spot game data"});
         EXPECT_NE(log.find(spoilt ? "invalid package" : "cannot read the package"), std::string::npos) << log;
+        EXPECT_EQ(log.find("alert is held"), std::string::npos) << log;
     }
     dgSetQuickAlertPresenter(nullptr);
 }
