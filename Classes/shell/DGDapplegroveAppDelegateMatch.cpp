@@ -16,6 +16,7 @@
 #include "DGMultiplayWaitingScene.h"
 #include "DGQuickAlert.h"
 #include "DGSceneRegistry.h"
+#include "DGSpotStageLayer.h"
 #include "DGSpotStageScene.h"
 #include "OWActionInstant.h"
 #include "OWActionInterval.h"
@@ -64,7 +65,13 @@ void DGDapplegroveAppDelegate::onStartMatch() {
         matchEndedBeforeBattle_ = false;
         if (auto* lifecycle = dynamic_cast<DGStageSceneLifecycle*>(stage)) lifecycle->saveGameProgressWhenEnterForeground();
         spotStageScene_ = nullptr;
-        fadeTo(DGMultiplayWaitingScene::node());
+        // Through the stage's own way out: a package load that fails under
+        // the fade then neither alerts nor fades to a land of its own over
+        // the waiting scene. A stage that is leaving already without having
+        // gone (a failure with nowhere to go) is replaced all the same.
+        OWScene* waiting = DGMultiplayWaitingScene::node();
+        DGSpotStageLayer* layer = stage->layer();
+        if (!waiting || !layer || !layer->leaveFor(waiting)) fadeTo(waiting);
         return;
     }
     isSpotStageEnterSpotStage_ = false;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include "DGDapplegroveAppDelegate.h"
 #include "DGQuickAlert.h"
@@ -147,11 +148,12 @@ void OWEncryptedTextureCache::addEncImageAsync(const std::string& path, dgSpotLe
 
 void OWEncryptedTextureCache::addImageWithAsyncEncObject(OWAsyncEncObject* async) {
     OWAutoreleasePool pool;
+    bool unreadable = false;
     {
         std::lock_guard<std::mutex> contextLock(contextLock_);
         LoaderContextScope loaderContext(this);
         if (loaderContext.current()) {
-            loadSpotImageAsync(async->path(), async->data(), async->holdArray());
+            readPackage(async->path(), async->data(), async->holdArray(), unreadable);
             // Every upload is complete before the main thread draws with it.
             glFinish();
             // The loader's context lets go of the last picture it uploaded,
@@ -169,12 +171,39 @@ void OWEncryptedTextureCache::addImageWithAsyncEncObject(OWAsyncEncObject* async
     OWRef<OWObject> target(async->target());
     OWRef<OWArray> hold(async->holdArray());
     OWSelectorCallFunc selector = async->selector();
-    owPerformOnMainThread([target, hold, selector] {
+    dgSpotLevelData* record = async->data();
+    std::string path = async->path();
+    owPerformOnMainThread([target, hold, selector, record, unreadable, path = std::move(path)] {
+        // A file that could not be read is told to the player first, unless
+        // the target has stopped waiting for it meanwhile (the player chose
+        // a way out while it loaded): nothing then comes over that choice.
+        if (unreadable) {
+            auto* waiting = dynamic_cast<OWPackageLoadTarget*>(target.get());
+            if (!waiting || waiting->awaitsPackages())
+                tellUnreadable(record);
+            else
+                std::fprintf(stderr, "OWEncryptedTextureCache: %s is no longer awaited; its alert is held\n",
+                             path.c_str());
+        }
         if (target && selector) (target.get()->*selector)();
     });
 }
 
 bool OWEncryptedTextureCache::loadSpotImageAsync(const std::string& path, dgSpotLevelData* record, OWArray* hold) {
+    bool unreadable = false;
+    const bool filled = readPackage(path, record, hold, unreadable);
+    if (unreadable) tellUnreadable(record);
+    return filled;
+}
+
+void OWEncryptedTextureCache::tellUnreadable(dgSpotLevelData* record) {
+    dgShowQuickAlert("Game Error", "Cannot find spot game data", "OK");
+    if (record) record->alertShown = true;
+}
+
+bool OWEncryptedTextureCache::readPackage(const std::string& path, dgSpotLevelData* record, OWArray* hold,
+                                          bool& unreadable) {
+    unreadable = false;
     if (!record) return false;
     *record = dgSpotLevelData{};
     const std::string file = packageFilePath(path);
@@ -185,8 +214,7 @@ bool OWEncryptedTextureCache::loadSpotImageAsync(const std::string& path, dgSpot
         size = owReadWholeFile(file.c_str(), &buffer.bytes);
     if (size < 0) {
         std::fprintf(stderr, "OWEncryptedTextureCache: cannot read the package %s\n", path.c_str());
-        dgShowQuickAlert("Game Error", "Cannot find spot game data", "OK");
-        record->alertShown = true;
+        unreadable = true;  // the alert is the caller's to show
         return false;
     }
 

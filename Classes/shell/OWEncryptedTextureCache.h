@@ -25,6 +25,16 @@
 class OWSprite;
 class OWTexture2D;
 
+// What a package load's target may say of itself. A target that no longer
+// awaits its packages (it is on its way out) is not to be interrupted: the
+// loader then tells the player nothing of a package it could not read. A
+// target without this is always told.
+class OWPackageLoadTarget {
+public:
+    virtual ~OWPackageLoadTarget() = default;
+    virtual bool awaitsPackages() const = 0;
+};
+
 // One background package load: whom to call back, which package, which record.
 class OWAsyncEncObject : public OWObject {
 public:
@@ -72,7 +82,10 @@ public:
     // textures, then performs `selector` on `target` on the main thread. The
     // callback always comes: with the record filled, or left empty when the
     // package is missing, invalid, or no loader GL context could be made
-    // current. Raises NSInternalInconsistencyException for an empty path.
+    // current. A package that cannot be read at all brings up the game's
+    // error alert on the main thread right before the callback, unless the
+    // target no longer awaits its packages (OWPackageLoadTarget). Raises
+    // NSInternalInconsistencyException for an empty path.
     void addEncImageAsync(const std::string& path, dgSpotLevelData* record, OWObject* target,
                           OWSelectorCallFunc selector);
     // The loader thread's body.
@@ -80,7 +93,8 @@ public:
     // Parses one package into `record` and caches its textures, adding each
     // to `hold` when given. Needs a current GL context on the calling thread.
     // Answers whether the record was filled. The record's data spans are
-    // emptied before it returns.
+    // emptied before it returns. A package that cannot be read at all brings
+    // up the game's error alert (there is no target to ask).
     bool loadSpotImageAsync(const std::string& path, dgSpotLevelData* record, OWArray* hold = nullptr);
 
     // Where the hold array of a new load comes from; without a provider it is
@@ -94,6 +108,12 @@ public:
     std::string className() const override { return "OWEncryptedTextureCache"; }
 
 private:
+    // loadSpotImageAsync without the alert: `unreadable` says whether the
+    // file could not be read at all (the alert then still owed).
+    bool readPackage(const std::string& path, dgSpotLevelData* record, OWArray* hold, bool& unreadable);
+    // The game's error alert for a package that cannot be read, marked in its record.
+    static void tellUnreadable(dgSpotLevelData* record);
+
     enum class ImageFault { None, Decrypt, Decode, Texture };
     // addEncImageData without a log line: the fault is answered instead.
     OWTexture2D* addEncImageData(const std::string& key, std::span<uint8_t> encData, ImageFault& fault);

@@ -24,6 +24,7 @@
 #include "DGStageHost.h"
 #include "DGStageProgress.h"
 #include "DGStageTables.h"
+#include "OWEncryptedTextureCache.h"
 #include "OWLayer.h"
 #include "OWObject.h"
 
@@ -48,7 +49,7 @@ enum DGModelStatus : int32_t {
     kModelBossPicture = 2,
 };
 
-class DGSpotStageLayer : public OWLayer, public DGStageHost {
+class DGSpotStageLayer : public OWLayer, public DGStageHost, public OWPackageLoadTarget {
 public:
     // Node tags of the layer's own children and of its batch nodes' children.
     enum Tag : int32_t {
@@ -886,6 +887,17 @@ public:
     size_t pendingLoads() const { return _pendingLoads.size(); }
     // The package path of the picture at `_stageBaseIndex + _currentStageIndex`.
     std::string currentPicturePath() const;
+
+    // ---------------------------------------------------------- ways out from outside the stage
+    // A way out the stage does not offer itself (a match starting over it)
+    // goes through the stage's own guard: the stage is marked leaving and
+    // fades to `next` as its own ways out do, so a load or failure
+    // answering during the fade changes nothing. False, nothing done, when
+    // the stage is leaving already or there is no scene.
+    bool leaveFor(OWScene* next) { return leaveStageFor(next); }
+    // The loader does not tell the player of an unreadable package that a
+    // stage on its way out (or gone) no longer awaits.
+    bool awaitsPackages() const override { return !_leaving && !_tornDown; }
 
 private:
     // One background package load: its own record, filled by the loader

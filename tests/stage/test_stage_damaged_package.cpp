@@ -3,6 +3,8 @@
 // missing package, once, and is taken back to where the play type starts;
 // the log holds no raw bytes of the package. In a race the side with the
 // spoilt package also closes the battle, so the opponent is told it ended.
+// A match started over a stage while a package of its fails to load opens
+// the race with no error over it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -119,6 +121,41 @@ TEST_F(DamagedPackage, BackToTheTwoPlayerMenuDuringADamagedLoadShowsNoError) {
     steps(1.5f);
     EXPECT_EQ(director->runningScene()->className(), kDGSceneMultiplayer);
     EXPECT_EQ(quickAlerts, std::vector<std::string>{});
+}
+
+// A match accepted while a Classic level plays and a package of its loads,
+// spoilt or missing: the stage leaves for the race through its own way out,
+// so the load's failure answering under the fade changes nothing. No error
+// comes over the match (neither the stage's nor the loader's), the race
+// opens through the waiting scene, its stage tells the opponent it has
+// started, draws for the roles and says when it is ready, and the match
+// stays open.
+TEST_F(DamagedPackage, AMatchStartedWhileAPackageFailsToLoadOpensTheRace) {
+    const char* const kinds[] = {"spoilt", "missing"};
+    for (const char* kind : kinds) {
+        SCOPED_TRACE(kind);
+        quickAlerts.clear();
+        ASSERT_TRUE(prepareBattle(OWDeviceKind::Tablet));
+        ASSERT_NE(openStage(3, kDGPlayTypeClassic), nullptr);
+        ASSERT_TRUE(runUntil([&] { return stage() && stage()->stageStatus() == kDGStageStatusPlaying; }));
+        const std::string package = std::string(kind) == "spoilt" ? writeDamagedPackage(9, Damage::Noise)
+                                                                   : "/LevelPackage/Level/DG9999.dat";
+        // The load answers on the next frame, under the fade to the waiting scene.
+        stage()->loadStageRes(package, static_cast<OWSelectorCallFunc>(&DGSpotStageLayer::loadLevelResAsyncCallback));
+        service->startMatch();
+        ASSERT_TRUE(runUntil([&] { return inPlay(); }, 8)) << where() << ", on " << director->runningScene()->className();
+        EXPECT_EQ(quickAlerts, std::vector<std::string>{});
+        EXPECT_EQ(lostAlert(), "");
+        const std::vector<int32_t> sent = service->sentTypes();
+        for (DGBattleMessageType t : {DGBattleMessageType::SpotSceneStarted, DGBattleMessageType::RandomNumber,
+                                      DGBattleMessageType::GameActive})
+            EXPECT_EQ(std::count(sent.begin(), sent.end(), int32_t(t)), 1) << int32_t(t);
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), int32_t(DGBattleMessageType::CloseCurrentBattle)), 0);
+        EXPECT_FALSE(service->matchDisconnected());
+        EXPECT_NE(GameKitHelper::sharedGameKitHelper()->currentMatch(), nullptr);
+        EXPECT_EQ(DGDapplegroveAppDelegate::get()->spotStageScene(), director->runningScene());
+        TearDown();
+    }
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 // the level's own land), also after the game was killed and launched again:
 // a process of its own plays level 1 on the bundle's packages to its third
 // picture or to its boss and kills itself, and the game launched again on
-// its home offers that picture or the boss.
+// its home offers that picture or the boss. Every way out taken while a
+// package fails to load lands where it leads with no error over it; with no
+// way out the failure is told once.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -225,46 +227,129 @@ TEST_F(WayBack, BackOnTheResumeDialogLeadsToTheFirstLandWhateverTheLevel) {
     EXPECT_EQ(director->runningScene()->className(), "DGLevelSelectionLandScene");
 }
 
-// The player's way out while a spoilt package loads: the load's failure
+// The player's way out while a package loads that fails, spoilt (which the
+// stage would tell) or missing (which the loader would tell): the failure
 // answers during the fade and changes nothing. The player lands where the
 // way out leads (not where the failure would go: the land of the level's
-// own world), and no error alert comes over the choice.
-TEST_F(WayBack, AWayOutTakenWhileADamagedPackageLoadsLandsWhereItLeads) {
+// own world, or where the play type starts), and no error alert comes over
+// the choice. Each way out is one row: the ones of a Classic level (the
+// resume dialog's back arrow, back to the map, Endless), the pause menu's
+// Back of Zen, Boss and Time Bomb, and the tutorial's Back.
+TEST_F(WayBack, AWayOutTakenWhileAPackageFailsToLoadLandsWhereItLeads) {
     struct Case {
         const char* what;
-        int32_t level;
+        // Brings a stage to where its way out is offered; the stage or nullptr.
+        std::function<Layer*()> open;
         std::function<void(Layer*)> leave;
         const char* lands;
     };
+    // A Classic level left unfinished, on its resume dialog.
+    auto resumeDialog = [this](int32_t level) {
+        return [this, level]() -> Layer* {
+            if (!launchForStage(OWDeviceKind::Tablet)) return nullptr;
+            DGUserProfileDoc* doc = DGDapplegroveAppDelegate::get()->profileDoc();
+            doc->data()->setLevelUnlockStatus(level);
+            doc->data()->setProgressAtLevel(level, 1, 300, 60, 0, false);
+            if (!doc->saveData()) return nullptr;
+            runScene(DGSpotStageScene::initWithLevelIndex(level, kDGPlayTypeClassic));
+            if (!waitFor(Layer::kTagResumeBack, 3)) return nullptr;
+            steps(1.5f);
+            return stage();
+        };
+    };
+    // A play type in play, then on its pause menu.
+    auto pauseMenu = [this](int32_t level, int32_t type) {
+        return [this, level, type]() -> Layer* {
+            if (!launchForStage(OWDeviceKind::Tablet) || !openStage(level, type)) return nullptr;
+            // The boss picture opens on its intro, played on with Continue.
+            if (type == kDGPlayTypeBoss) {
+                if (!waitFor(Layer::kTagBossContinue, 15)) return nullptr;
+                steps(1.2f);
+                tapNode(button(Layer::kTagBossContinue));
+            }
+            for (int i = 0; i < 600 && stage() && stage()->stageStatus() != kDGStageStatusPlaying; ++i) step();
+            if (!stage() || stage()->stageStatus() != kDGStageStatusPlaying) return nullptr;
+            stage()->handlePauseWorksAfterUserPressPauseOrCamera(1);
+            if (!waitFor(Layer::kTagPauseBack, 3)) return nullptr;
+            steps(1.0f);  // the buttons' pop-in
+            return stage();
+        };
+    };
+    // A new player's first level 1, on the tutorial's first page.
+    auto tutorial = [this]() -> Layer* {
+        quit();
+        std::system(("rm -rf '" + home + "/data' '" + home + "/config' '" + home + "/state'").c_str());
+        showTutorial_ = true;
+        const bool launched = launchForStage(OWDeviceKind::Tablet);
+        showTutorial_ = false;
+        if (!launched || !openStage(1, kDGPlayTypeClassic)) return nullptr;
+        if (!waitFor(Layer::kTagTutorialBack, 3)) return nullptr;
+        steps(0.5f);
+        return stage();
+    };
+    auto press = [this](int32_t tag) { return [this, tag](Layer*) { tapNode(button(tag)); }; };
     const Case cases[] = {
-        {"the back arrow", 10, [this](Layer*) { tapNode(button(Layer::kTagResumeBack)); }, kDGSceneFirstLand},
-        {"back to the map", 10, [](Layer* l) { l->backToMapSelectedCallback(nullptr); }, kDGSceneSecondLand},
-        {"Endless", 3, [](Layer* l) { l->enterEndlessMode(nullptr); }, kDGSceneEndlessMenu},
+        {"the back arrow", resumeDialog(10), press(Layer::kTagResumeBack), kDGSceneFirstLand},
+        {"back to the map", resumeDialog(10), [](Layer* l) { l->backToMapSelectedCallback(nullptr); }, kDGSceneSecondLand},
+        {"Endless", resumeDialog(3), [](Layer* l) { l->enterEndlessMode(nullptr); }, kDGSceneEndlessMenu},
+        {"Zen's Back", pauseMenu(2, kDGPlayTypeZen), press(Layer::kTagPauseBack), kDGSceneZenAndBossMenu},
+        {"Boss's Back", pauseMenu(2, kDGPlayTypeBoss), press(Layer::kTagPauseBack), kDGSceneZenAndBossMenu},
+        {"Time Bomb's Back", pauseMenu(0, kDGPlayTypeTimeBomb), press(Layer::kTagPauseBack), kDGSceneMultiplayer},
+        {"the tutorial's Back", tutorial, press(Layer::kTagTutorialBack), kDGSceneFirstLand},
     };
     auto alerts = std::make_shared<std::vector<std::string>>();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const Case& c : cases)
+        for (const bool spoilt : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (spoilt ? ", a spoilt package" : ", a missing package"));
+            Layer* layer = c.open();
+            ASSERT_NE(layer, nullptr);
+            dgSetQuickAlertPresenter([alerts](const std::string& t, const std::string& m, const std::string&) {
+                alerts->push_back(t + "|" + m);
+            });
+            alerts->clear();
+            const std::string package = spoilt ? writeDamagedPackage(7, Damage::Noise) : "/LevelPackage/Level/DG9999.dat";
+            // The load answers on the next frame, under the way out's fade.
+            layer->loadStageRes(package, static_cast<OWSelectorCallFunc>(&Layer::loadLevelResAsyncCallback));
+            c.leave(layer);
+            for (int i = 0; i < 240 && director->runningScene()->className() != c.lands; ++i) step();
+            steps(1.5f);
+            ASSERT_NE(director->runningScene(), nullptr);
+            EXPECT_EQ(director->runningScene()->className(), c.lands);
+            EXPECT_EQ(*alerts, std::vector<std::string>{});
+        }
+    dgSetQuickAlertPresenter(nullptr);
+}
+
+// The same loads with no way out taken: the player is told once, by the
+// loader for a missing package and by the stage for a spoilt one, and the
+// stage goes back to the land of the level's world.
+TEST_F(WayBack, APackageThatFailsToLoadWithNoWayOutTakenIsToldOnce) {
+    auto alerts = std::make_shared<std::vector<std::string>>();
+    for (const bool spoilt : {true, false}) {
+        SCOPED_TRACE(spoilt ? "a spoilt package" : "a missing package");
         ASSERT_TRUE(launchForStage(OWDeviceKind::Tablet));
         dgSetQuickAlertPresenter([alerts](const std::string& t, const std::string& m, const std::string&) {
             alerts->push_back(t + "|" + m);
         });
         alerts->clear();
         DGUserProfileDoc* doc = DGDapplegroveAppDelegate::get()->profileDoc();
-        doc->data()->setLevelUnlockStatus(c.level);
-        doc->data()->setProgressAtLevel(c.level, 1, 300, 60, 0, false);
+        doc->data()->setLevelUnlockStatus(10);
+        doc->data()->setProgressAtLevel(10, 1, 300, 60, 0, false);
         ASSERT_TRUE(doc->saveData());
-        runScene(DGSpotStageScene::initWithLevelIndex(c.level, kDGPlayTypeClassic));
+        runScene(DGSpotStageScene::initWithLevelIndex(10, kDGPlayTypeClassic));
         ASSERT_NE(waitFor(Layer::kTagResumeBack, 3), nullptr);
         steps(1.5f);
-        const std::string spoilt = writeDamagedPackage(7, Damage::Noise);
-        // The load answers on the next frame, under the way out's fade.
-        stage()->loadStageRes(spoilt, static_cast<OWSelectorCallFunc>(&Layer::loadLevelResAsyncCallback));
-        c.leave(stage());
-        for (int i = 0; i < 240 && director->runningScene()->className() != c.lands; ++i) step();
+        const std::string package = spoilt ? writeDamagedPackage(7, Damage::Noise) : "/LevelPackage/Level/DG9999.dat";
+        testing::internal::CaptureStderr();
+        stage()->loadStageRes(package, static_cast<OWSelectorCallFunc>(&Layer::loadLevelResAsyncCallback));
+        for (int i = 0; i < 240 && director->runningScene()->className() != std::string(kDGSceneSecondLand); ++i) step();
         steps(1.5f);
+        const std::string log = testing::internal::GetCapturedStderr();
         ASSERT_NE(director->runningScene(), nullptr);
-        EXPECT_EQ(director->runningScene()->className(), c.lands);
-        EXPECT_EQ(*alerts, std::vector<std::string>{});
+        EXPECT_EQ(director->runningScene()->className(), kDGSceneSecondLand);
+        EXPECT_EQ(*alerts, std::vector<std::string>{"Game Error|Cannot find spot game data"});
+        EXPECT_NE(log.find(spoilt ? "invalid package" : "cannot read the package"), std::string::npos) << log;
+        EXPECT_EQ(log.find("alert is held"), std::string::npos) << log;
     }
     dgSetQuickAlertPresenter(nullptr);
 }
