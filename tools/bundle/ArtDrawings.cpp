@@ -1296,7 +1296,9 @@ bool page(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
     cairo_paint(cr);
     cairo_pattern_destroy(p);
     {
-        const double fw = std::min(w, h) * 0.035;
+        // A slim frame on a wide page: a phone lays the page's Back button
+        // on the picture's lower left corner, inside the frame.
+        const double fw = std::min(w, h) * 0.025;
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
         cairo_rectangle(cr, 0, 0, w, h);
         cairo_rectangle(cr, fw, fw, w - 2 * fw, h - 2 * fw);
@@ -1307,6 +1309,10 @@ bool page(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
         outline(cr, std::max(1.0, fw * 0.25));
         cairo_rectangle(cr, fw * 0.15, fw * 0.15, w - fw * 0.3, h - fw * 0.3);
         outline(cr, std::max(1.0, fw * 0.3), pal::woodDark);
+        // The picture inside the frame's inner line, where the page's words
+        // and the buttons a screen lays on the page stand.
+        const double line = std::max(1.0, fw * 0.25);
+        LetteringNotes::noteFrame(cr, "the picture", fw + line / 2, fw + line / 2, w - 2 * fw - line, h - 2 * fw - line);
     }
     // The board holds the name and, under it, the words in large letters
     // (a phone shows the page at half its pixels); the bunny and a carrot
@@ -1316,7 +1322,9 @@ bool page(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
     const TextBox note = pageNoteBox(w, h, e.arg("note"));
     lettering(cr, e.arg("note"), note.x, note.y, note.w, note.h, pal::white, pal::ink, 0.1);
     bunny(cr, w * 0.74, h * 0.66, w * 0.2, h * 0.32, "happy", 0);
-    carrot(cr, w * 0.2, h * 0.88, std::min(w, h) * 0.14, 0.5);
+    // The carrot stands right of the meadow's lower left corner, where a
+    // phone lays the page's Back button.
+    carrot(cr, w * 0.3, h * 0.88, std::min(w, h) * 0.14, 0.5);
     return true;
 }
 
