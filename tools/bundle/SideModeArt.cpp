@@ -228,8 +228,9 @@ bool sideBoard(cairo_t* cr, double w, double h, const Entry& e, std::string* err
     const double air = below ? rim * std::clamp(e.num("foot", 1), 1.0, 3.0) : 0;
     const double cy = below ? py + ph - band - air + rim * 0.4 : py - rim * 0.6, bh = below ? band - rim * 0.4 : band - cy;
     // Both captions in one size: the larger that each fits its ribbon.
-    const double size = std::min(letteringSize(e.arg("left"), lw - bh * 0.3, bh * 0.95),
-                                 letteringSize(e.arg("right"), rw - bh * 0.3, bh * 0.95));
+    // The words keep a little air to the ribbon's rounded ends.
+    const double size = std::min(letteringSize(e.arg("left"), lw - bh * 0.16, bh * 0.95),
+                                 letteringSize(e.arg("right"), rw - bh * 0.16, bh * 0.95));
     auto caption = [&](const std::string& text, double centre, double cw, RGB c) {
         if (text.empty()) return;
         const double x = std::clamp(w * centre - cw / 2, px + air, px + pw - cw - air);
@@ -238,7 +239,7 @@ bool sideBoard(cairo_t* cr, double w, double h, const Entry& e, std::string* err
         LetteringNotes::noteBand(cr, text, x, cy, cw, bh);
         // A one-line box this high letters at `size`.
         const double lh = size / 0.9;
-        lettering(cr, text, x + bh * 0.15, cy + (bh - lh) / 2, cw - bh * 0.3, lh, pal::white, pal::ink, 0.12);
+        lettering(cr, text, x + bh * 0.08, cy + (bh - lh) / 2, cw - bh * 0.16, lh, pal::white, pal::ink, 0.12);
     };
     caption(e.arg("left"), e.num("leftx", 0.28), lw, pal::red);
     caption(e.arg("right"), e.num("rightx", 0.76), rw, pal::grass);
