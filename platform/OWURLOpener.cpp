@@ -101,12 +101,18 @@ bool canOpenURL(const std::string& url) {
     return false;
 }
 
-bool openURL(const std::string& url, std::function<void(Failure)> failed) {
+bool openURL(const std::string& url, std::function<void(Failure)> failed, std::function<void()> ended) {
+    // The end is told on the main thread, after the answer.
+    auto end = [&ended] {
+        if (ended) OWRunLoop::mainRunLoop()->performOnMainThread(std::exchange(ended, nullptr));
+    };
     // A link that does not open says so to the caller, on the main thread.
-    auto fail = [&failed](Failure cause) {
-        if (!failed) return false;
-        if (OWRunLoop::isMainThread()) std::exchange(failed, nullptr)(cause);
-        else OWRunLoop::mainRunLoop()->performOnMainThread([f = std::move(failed), cause] { f(cause); });
+    auto fail = [&failed, &end](Failure cause) {
+        if (failed) {
+            if (OWRunLoop::isMainThread()) std::exchange(failed, nullptr)(cause);
+            else OWRunLoop::mainRunLoop()->performOnMainThread([f = std::move(failed), cause] { f(cause); });
+        }
+        end();
         return false;
     };
     if (!canOpenURL(url)) {
@@ -115,7 +121,10 @@ bool openURL(const std::string& url, std::function<void(Failure)> failed) {
         return fail(Failure::kRefused);
     }
     if (std::optional<std::string> log = OWSettings::find(kOWSettingOpenURLLog); log && !log->empty()) {
-        if (appendLine(*log, url)) return true;
+        if (appendLine(*log, url)) {
+            end();
+            return true;
+        }
         std::fprintf(stderr, "open link: cannot write to the link log: %s\n", std::strerror(errno));
         return fail(Failure::kFailed);
     }
@@ -147,18 +156,21 @@ bool openURL(const std::string& url, std::function<void(Failure)> failed) {
     // ends with a status other than 0 opened nothing (3: it found no browser
     // or program for the link). The caller's `failed` goes with the thread and
     // ends with it, or moves on to the main thread to be told.
-    std::thread([pid, shown = printable(url), failed = std::move(failed)]() mutable {
+    std::thread([pid, shown = printable(url), failed = std::move(failed), ended = std::move(ended)]() mutable {
         int status = 0;
         pid_t got = 0;
         while ((got = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
         }
-        if (got != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 0) return;
-        const bool noHandler = WEXITSTATUS(status) == 3;
-        std::fprintf(stderr, "open link: xdg-open could not open \"%s\" (status %d%s)\n", shown.c_str(),
-                     WEXITSTATUS(status), noHandler ? ": no browser or handler for it" : "");
-        if (failed)
-            OWRunLoop::mainRunLoop()->performOnMainThread(
-                [f = std::move(failed), cause = noHandler ? Failure::kNoHandler : Failure::kFailed] { f(cause); });
+        if (got == pid && WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+            const bool noHandler = WEXITSTATUS(status) == 3;
+            std::fprintf(stderr, "open link: xdg-open could not open \"%s\" (status %d%s)\n", shown.c_str(),
+                         WEXITSTATUS(status), noHandler ? ": no browser or handler for it" : "");
+            if (failed)
+                OWRunLoop::mainRunLoop()->performOnMainThread(
+                    [f = std::move(failed), cause = noHandler ? Failure::kNoHandler : Failure::kFailed] { f(cause); });
+        }
+        // Posted after the failure, so the two run in that order.
+        if (ended) OWRunLoop::mainRunLoop()->performOnMainThread(std::move(ended));
     }).detach();
     return true;
 }

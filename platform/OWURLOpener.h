@@ -33,8 +33,12 @@ bool canOpenURL(const std::string& url);
 // the link does not open: before the answer false (posted there when another
 // thread asks), or after the answer true, once the opener has ended without
 // opening it. Once the link has opened or `failed` has run, nothing holds
-// `failed` any more.
-bool openURL(const std::string& url, std::function<void(Failure)> failed = nullptr);
+// `failed` any more. `ended`, when given, runs once on the main thread when
+// the opener is done with the link, opened or not (after `failed`): always
+// posted there, never before the answer, so a caller can show the player
+// that the link is on its way and take that away when it ends.
+bool openURL(const std::string& url, std::function<void(Failure)> failed = nullptr,
+             std::function<void()> ended = nullptr);
 // The opener's environment: `env` ("NAME=value" entries, NULL-terminated)
 // without the secret settings (a DG_ name with a KEY or SECRET part).
 std::vector<std::string> openerEnvironment(char** env);

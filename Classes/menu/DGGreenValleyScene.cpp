@@ -1,9 +1,12 @@
 #include "DGGreenValleyScene.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "DGBirdExSprite.h"
 #include "DGDapplegroveAppDelegate.h"
+#include "DGLandRoad.h"
 #include "DGLandShared.h"
 #include "DGStageHost.h"
 #include "DGMenuItemScale.h"
@@ -37,6 +40,23 @@ constexpr LevelPlace kLevelPlaces[8] = {
     {{179, 280}, {82, 122}},    {{84, 479}, {39, 208}},  {{394, 540}, {187, 233}}, {{747, 495}, {351, 214}},
     {{490, 437}, {227.5f, 187}}, {{934, 368}, {438, 159}}, {{337, 204}, {153, 83}},  {{854, 132}, {407, 48}},
 };
+
+// Whether a box (the land's points, which are its map's units) keeps two
+// points or more off the road the map draws, its edge included.
+bool offTheRoad(CGRect box, bool tablet) {
+    const auto& places = tablet ? dgLandRoad::kSecondTablet : dgLandRoad::kSecondPhone;
+    const double mapW = tablet ? dgLandRoad::kSecondTabletW : dgLandRoad::kSecondPhoneW;
+    const double mapH = tablet ? dgLandRoad::kSecondTabletH : dgLandRoad::kSecondPhoneH;
+    const double reach = dgLandRoad::kRoadWidthShare / 2 * std::min(mapW, mapH) + 2;
+    for (int piece = 0; piece < 7; ++piece)
+        for (int i = 0; i <= 40; ++i) {
+            const dgLandRoad::Place p = dgLandRoad::roadPoint(places, piece, i / 40.0);
+            const double dx = std::max({box.origin.x - p.x, 0.0, p.x - (box.origin.x + box.size.width)});
+            const double dy = std::max({box.origin.y - p.y, 0.0, p.y - (box.origin.y + box.size.height)});
+            if (std::hypot(dx, dy) < reach) return false;
+        }
+    return true;
+}
 
 }  // namespace
 
@@ -130,7 +150,25 @@ void DGGreenValleyLayer::loadLevelSelectionResAsync(OWObject*) {
         const float h = item->contentSize().height;
         if (!data || data->getLevelLockStatus(n)) {
             if (OWSprite* lock = OWSprite::spriteWithSpriteFrameName("SmallLock")) {
-                lock->setPosition(CGPointMake(35 * k, h - 64 * k));
+                // At its place by the badge's foot, where the road runs
+                // through; a lock the road's band would reach there hangs
+                // beside the badge's face instead, right of it or else left
+                // (level 13, between two roads, keeps its place).
+                const LevelPlace& place = kLevelPlaces[n - 9];
+                const CGPoint foot = tablet_ ? place.tablet : place.phone;
+                const CGSize is = item->contentSize(), ls = lock->contentSize();
+                auto boxAt = [&](CGPoint at) {
+                    return CGRectMake(foot.x + at.x - is.width * 0.5f - ls.width / 2,
+                                      foot.y + at.y - is.height * 0.15f - ls.height / 2, ls.width, ls.height);
+                };
+                CGPoint at = CGPointMake(35 * k, h - 64 * k);
+                for (CGPoint side : {CGPointMake(is.width + ls.width / 2 + k, h * 0.6f),
+                                     CGPointMake(-ls.width / 2 - k, h * 0.6f)}) {
+                    if (offTheRoad(boxAt(at), tablet_)) break;
+                    at = side;
+                }
+                if (!offTheRoad(boxAt(at), tablet_)) at = CGPointMake(35 * k, h - 64 * k);
+                lock->setPosition(at);
                 item->addChild(lock, 1, kTagLock);
             }
         } else if (const int32_t stars = data->getStarCountAtLevel(n); stars != -1) {

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -9,6 +10,7 @@
 #include "DGBirdExSprite.h"
 #include "DGDapplegroveAppDelegate.h"
 #include "DGDigitalWithStroke.h"
+#include "DGFormat.h"
 #include "DGGreenValleyScene.h"
 #include "DGLandShared.h"
 #include "DGLevelSelectionLandScene.h"
@@ -671,8 +673,10 @@ void DGMenuLayer::makeBanner() {
     m_topBannerMenuItem = nullptr;
     const std::string downloaded = owLibraryDirectory() + DGDapplegroveAppDelegate::kTopBannerImagePath;
     const bool useDownloaded = fileExists(downloaded);
+    bannerIsOurs_ = true;
     auto image = [&]() -> OWSprite* {
         OWSprite* s = useDownloaded ? OWSprite::spriteWithFile(downloaded) : nullptr;
+        if (s) bannerIsOurs_ = false;
         return s ? s : OWSprite::spriteWithFile("LocalTopBanner.jpg");
     };
     OWSprite* normal = image();
@@ -780,15 +784,67 @@ void DGMenuLayer::closeTopBannerAction() {
     pointBannerTab();
 }
 
+const DGLinkPage& DGMenuLayer::bannerPage() const {
+    return bannerIsOurs_ ? DGLinkPages::kBannerGame : DGLinkPages::kNews;
+}
+
 void DGMenuLayer::openTopBannerCallback(OWObject*) {
     clickOnce();
     OWUserDefaults* defaults = OWUserDefaults::standardUserDefaults();
-    dgOpenLinkOrSay(defaults->stringForKey("kHugeBannerUrlAdd").value_or(""), DGLinkPages::kNews);
+    // The player sees at once that the page is on its way: the browser can
+    // take seconds to show, and so can the alert of a page that does not open.
+    retain();  // the opener ends when it ends, the menu may be gone by then
+    ++linksOnTheirWay_;
+    const DGLinkPage& page = bannerPage();
+    if (dgOpenLinkOrSay(defaults->stringForKey("kHugeBannerUrlAdd").value_or(""), page, [this] {
+            linkEnded();
+            release();
+        }))
+        showLinkNote(page);
     char label[64];
     std::snprintf(label, sizeof label, "%lld-", static_cast<long long>(defaults->integerForKey("kHugeBannerVersion")));
     OWAnalytics::sharedAnalytics()->logEventWithLabel("Click Huge Banner", label + firstLanguage());
     closeTopBannerAction();
     defaults->setBool(false, "kHugeBannerShow");
+}
+
+void DGMenuLayer::showLinkNote(const DGLinkPage& page) {
+    removeChildByTag(kTagLinkNote, true);
+    const std::string name = OWLocalizedString(page.nameKey);
+    const std::string text = DGFormat::formatOr(OWLocalizedString("LinkOpening"), {name}, name);
+    // Laid out in window points (the layer is drawn larger or smaller on
+    // some devices): the phones' capitals read 11 points, a tablet's 16.
+    const bool tablet = DGMenuLayout::isTablet();
+    const CGPoint o = convertToWorldSpace(CGPointZero), u = convertToWorldSpace(CGPointMake(1, 0));
+    const float k = std::max(0.01f, u.x - o.x);  // window points a layer point
+    OWLabelTTF* label = OWLabelTTF::labelWithString(text, "Helvetica-Bold", (tablet ? 22.0f : 15.0f) / k);
+    if (!label) return;
+    label->setColor(owColor3B{255, 255, 255});
+    const CGSize l = label->contentSize();
+    const float padX = (tablet ? 18.0f : 10.0f) / k, padY = (tablet ? 10.0f : 6.0f) / k;
+    OWLayerColor* plate =
+        OWLayerColor::layerWithColor(owColor4B{40, 24, 10, 230}, l.width + 2 * padX, l.height + 2 * padY);
+    if (!plate) return;
+    label->setPosition(CGPointMake(plate->contentSize().width / 2, plate->contentSize().height / 2));
+    plate->addChild(label, 1);
+    // Centred under the banner's tab, which hangs from the window's top
+    // once the banner has gone up.
+    const CGSize win = OWDirector::sharedDirector()->winSize();
+    float tab = 0;
+    if (OWNode* tabMenu = m_topBannerMenuItem ? m_topBannerMenuItem->getChildByTag(kTagBannerTab) : nullptr)
+        for (OWNode* item : owEach<OWNode>(tabMenu->children()))
+            tab = std::max(tab, item->convertToWorldSpace(CGPointMake(0, item->contentSize().height)).y -
+                                    item->convertToWorldSpace(CGPointZero).y);
+    const float tabFoot = win.height - std::clamp(tab, 0.0f, win.height * 0.3f);
+    const float gap = tablet ? 12.0f : 6.0f;
+    const CGSize p = plate->contentSize();
+    const CGPoint at = convertToNodeSpace(CGPointMake(win.width / 2, tabFoot - gap));
+    plate->setPosition(CGPointMake(at.x - p.width / 2, at.y - p.height));
+    addChild(plate, 101, kTagLinkNote);
+}
+
+void DGMenuLayer::linkEnded() {
+    if (linksOnTheirWay_ > 0 && --linksOnTheirWay_ == 0) removeChildByTag(kTagLinkNote, true);
 }
 
 void DGMenuLayer::setRightMenuEnable(bool enable) {

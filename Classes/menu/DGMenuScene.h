@@ -18,6 +18,7 @@
 
 #include "CGGeometry.h"
 #include "DGMenuGardenLayout.h"
+#include "DGOpenLink.h"
 #include "OWLayer.h"
 #include "OWScene.h"
 #include "OWSprite.h"
@@ -71,6 +72,7 @@ public:
         // Not in the shared table: the banner's own menu and the badge.
         kTagBannerMenu = 900,
         kTagHubBadge = 901,
+        kTagLinkNote = 902,  // "Opening ...", while a banner's page is on its way
         // Under the scenery's parent: sky, clouds, bushes, grassland, logo,
         // flower, credits, water ball, animals.
         kTagSky = 102,
@@ -161,6 +163,13 @@ public:
     void closeTopBannerCallback(OWObject* sender);
     void closeTopBannerAction();
     void setRightMenuEnable(bool enable);
+    // The page the banner's tap opens, as its alert and note name it: the
+    // game the menu's own banner shows, or a downloaded banner's news.
+    const DGLinkPage& bannerPage() const;
+    // A note under the banner's tab that the page is on its way, from the
+    // tap until the opener has ended (then the browser shows, or the alert).
+    void showLinkNote(const DGLinkPage& page);
+    void linkEnded();
 
     // Freezing the screen under an overlay.
     void frozenCurrentStage();
@@ -265,6 +274,8 @@ private:
     bool curtainSkyOnly_ = false;
     bool sceneryReady_ = false;
     bool bannerPending_ = false;
+    bool bannerIsOurs_ = true;  // the banner shows the menu's own picture, not a downloaded one
+    int32_t linksOnTheirWay_ = 0;
     bool rightMenusOnAtFreeze_ = true;
     OWRef<OWSprite> firstGardenPicture_;  // decoded while the first showing starts
 };

@@ -5,6 +5,7 @@
 #include "DGFormat.h"
 #include "OWLocalizedStrings.h"
 #include "OWReachability.h"
+#include "OWRunLoop.h"
 #include "UIAlertViewQuick.h"
 
 namespace {
@@ -53,8 +54,13 @@ std::string dgLinkFailureMessage(const DGLinkPage& page, DGLinkFailure cause) {
     return DGFormat::formatOr(OWLocalizedString(messageKey(cause)), {name}, name);
 }
 
-void dgOpenLinkOrSay(const std::string& url, const DGLinkPage& page) {
-    if (url.empty()) return say(page, DGLinkFailure::kNoAddress);
+bool dgOpenLinkOrSay(const std::string& url, const DGLinkPage& page, std::function<void()> ended) {
+    if (url.empty()) {
+        say(page, DGLinkFailure::kNoAddress);
+        if (ended) OWRunLoop::mainRunLoop()->performOnMainThread(std::move(ended));
+        return false;
+    }
     // The page is copied by value: the opener may drop this on its own thread.
-    OWURLOpener::openURL(url, [url, page](OWURLOpener::Failure failure) { say(page, dgLinkFailureOf(url, failure)); });
+    return OWURLOpener::openURL(
+        url, [url, page](OWURLOpener::Failure failure) { say(page, dgLinkFailureOf(url, failure)); }, std::move(ended));
 }

@@ -3,6 +3,7 @@
 // names the page and, as far as can be known, what kept it from opening.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "OWURLOpener.h"
@@ -22,13 +23,15 @@ inline constexpr DGLinkPage kWeibo{"WeiboPageTitle", "WeiboPageName"};
 inline constexpr DGLinkPage kFeedback{"FeedbackTitle", "FeedbackMailName"};
 inline constexpr DGLinkPage kGift{"GiftPageTitle", "GiftPageName"};
 inline constexpr DGLinkPage kNews{"BannerPageTitle", "BannerPageName"};
+// The game the menu's own banner shows, by its name.
+inline constexpr DGLinkPage kBannerGame{"BannerGameTitle", "BannerGamePageName"};
 inline constexpr DGLinkPage kMoreGames{"MoreGamesTitle", "MoreGamesPageName"};
 inline constexpr DGLinkPage kHubDownload{"HubDownloadTitle", "HubDownloadPageName"};
 inline constexpr DGLinkPage kReview{"ReviewPageTitle", "ReviewPageName"};
 inline constexpr DGLinkPage kOtherGame{"OtherGamePageTitle", "OtherGamePageName"};
 inline constexpr DGLinkPage kMessage{"BannerPageTitle", "MessagePageName"};
 inline constexpr DGLinkPage kAll[] = {kVideo,  kFacebook,    kTwitter,     kWeibo,  kFeedback,  kGift,
-                                      kNews,   kMoreGames,   kHubDownload, kReview, kOtherGame, kMessage};
+                                      kNews,   kMoreGames,   kHubDownload, kReview, kOtherGame, kMessage, kBannerGame};
 }  // namespace DGLinkPages
 
 // What the player is told kept a link from opening.
@@ -51,4 +54,8 @@ std::string dgLinkFailureMessage(const DGLinkPage& page, DGLinkFailure cause);
 // Opens the link; when it does not open (no link, a link the opener refuses,
 // a machine with no browser for it, ...) an alert with the page's title, the
 // message for the cause and an "OK" button says so, once, on the main thread.
-void dgOpenLinkOrSay(const std::string& url, const DGLinkPage& page);
+// Answers whether the link went to the opener (false: the alert is up
+// already). `ended`, when given, runs on the main thread once the opener is
+// done with it, after any alert, and in every case some time after the
+// answer (OWURLOpener::openURL).
+bool dgOpenLinkOrSay(const std::string& url, const DGLinkPage& page, std::function<void()> ended = nullptr);

@@ -229,4 +229,54 @@ TEST_F(URLOpenerTest, ALinkThatDoesNotOpenTellsTheCallerOnceOnTheMainThreadWhy) 
     }
 }
 
+// The end of a link is told once to a caller that asks, on the main thread,
+// never before openURL has answered and always after the failure of a link
+// that did not open: for a refused link, one written to the link log, one
+// that opens and one the opener ends without opening.
+TEST_F(URLOpenerTest, TheEndOfALinkIsToldOnceAfterTheAnswerAndAnyFailure) {
+    struct Heard {
+        std::vector<std::string> order;  // "failed" and "ended", as they came
+        bool mainThread = true;
+    };
+    auto open = [](const std::string& url, Heard& heard) {
+        const bool answer = OWURLOpener::openURL(
+            url, [&heard](OWURLOpener::Failure) { heard.order.push_back("failed"); },
+            [&heard] {
+                heard.order.push_back("ended");
+                heard.mainThread = heard.mainThread && OWRunLoop::isMainThread();
+            });
+        // Nothing of the end is told before the answer.
+        EXPECT_EQ(std::count(heard.order.begin(), heard.order.end(), "ended"), 0) << url;
+        return answer;
+    };
+    auto settle = [](const std::vector<Heard*>& all) {
+        auto done = [&] {
+            return std::all_of(all.begin(), all.end(), [](const Heard* h) {
+                return std::count(h->order.begin(), h->order.end(), "ended") > 0;
+            });
+        };
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);  // ends a hung run only
+        while (!done() && std::chrono::steady_clock::now() < until) OWRunLoop::mainRunLoop()->runOnce(0.01);
+        // Whatever else was posted has run too.
+        for (int i = 0; i < 5; ++i) OWRunLoop::mainRunLoop()->runOnce(0);
+        return done();
+    };
+
+    Heard refused, logged;
+    EXPECT_FALSE(open("ftp://example.org/", refused));
+    EXPECT_TRUE(open("https://example.org/logged", logged));  // to the fixture's link log
+    ASSERT_TRUE(settle({&refused, &logged}));
+    EXPECT_EQ(refused.order, (std::vector<std::string>{"failed", "ended"}));
+    EXPECT_EQ(logged.order, (std::vector<std::string>{"ended"}));
+
+    owtest::NoBrowser noBrowser("opens");
+    Heard opened, notOpened;
+    EXPECT_TRUE(open("https://example.org/opens", opened));
+    EXPECT_TRUE(open("https://example.org/none", notOpened));
+    ASSERT_TRUE(settle({&opened, &notOpened})) << "an opener never ended";
+    EXPECT_EQ(opened.order, (std::vector<std::string>{"ended"}));
+    EXPECT_EQ(notOpened.order, (std::vector<std::string>{"failed", "ended"}));
+    for (const Heard* h : {&refused, &logged, &opened, &notOpened}) EXPECT_TRUE(h->mainThread);
+}
+
 }  // namespace

@@ -153,8 +153,8 @@ inline CGRect withChildren(OWNode* n) {
 
 // Every crystal tree and mushroom of the second land stands whole on its
 // map, with `air` points or more between it and the road's edge, each level
-// badge (its lock and stars with it) and the back button. Answers how many
-// trees it checked.
+// badge (its lock and stars with it) and the back button; and each badge's
+// lock keeps that air to the road too. Answers how many trees it checked.
 inline int expectValleyTreesClear(DGGreenValleyLayer* land, bool tablet, const std::string& where, float air = 2) {
     OWNode* map = secondLandMap(land);
     EXPECT_NE(map, nullptr) << where;
@@ -174,6 +174,18 @@ inline int expectValleyTreesClear(DGGreenValleyLayer* land, bool tablet, const s
                            : nullptr;
     EXPECT_NE(backItem, nullptr) << where << ": the back button";
     if (backItem) laid.emplace_back("the back button", owtest::worldRect(backItem));
+    // A locked level's padlock keeps off the road, its edge included; but
+    // level 13's, whose badge stands between two roads with no room for its
+    // lock beside it (it keeps its place at the badge's foot).
+    for (int n = 9; n <= 16; ++n) {
+        DGMenuItemScale* badge = land->levelItem(n);
+        OWNode* lock = badge ? badge->getChildByTag(DGGreenValleyLayer::kTagLock) : nullptr;
+        if (!lock || !lock->visible() || n == 13) continue;
+        EXPECT_GE(clearanceFromRoad(owtest::worldRect(lock), road), air)
+            << where << ": level " << n << "'s lock stands on the road at " << showRect(owtest::worldRect(lock));
+        EXPECT_TRUE(CGRectContainsRect(owtest::worldRect(map), owtest::worldRect(lock)))
+            << where << ": level " << n << "'s lock is cut by the map's edge";
+    }
     const std::vector<CGRect> trees = valleyTreesOnScreen(map, tablet);
     for (const CGRect& tree : trees) {
         EXPECT_TRUE(CGRectContainsRect(owtest::worldRect(map), tree)) << where << ": a tree is cut by the map's edge at "

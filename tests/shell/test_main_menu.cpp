@@ -19,6 +19,7 @@
 #include "DGBirdExSprite.h"
 #include "OWTransition.h"
 #include "DGDigitalWithStroke.h"
+#include "DGFormat.h"
 #include "DGEmbeddedGameService.h"
 #include "DGWebService.h"
 #include "GameKitHelper.h"
@@ -933,8 +934,18 @@ TEST_P(MainMenuOnDevices, TheAboutDialogStandsWholeOnScreenClearOfTheMenusAtTheT
     frame(device() + "-about-dialog");
 }
 
+// The note a tap on the banner shows while its page is on its way: its
+// words (empty without one).
+std::string linkNoteText(DGMenuLayer* menu) {
+    OWNode* note = menu->getChildByTag(DGMenuLayer::kTagLinkNote);
+    if (!note) return "";
+    for (const owtest::DrawnText& t : owtest::drawnTexts(note)) return t.text;
+    return "";
+}
+
 // The banner's tab shows which way a tap moves the banner; a tap on the
-// banner whose page cannot open says so, on every device.
+// banner shows at once that its page is on its way, and one whose page
+// cannot open says so naming the game the banner shows, on every device.
 TEST_P(MainMenuOnDevices, TheBannerTabPointsItsWayAndABannerPageThatCannotOpenSaysSo) {
     DGMenuLayer* menu = start(GetParam());
     ASSERT_NE(menu, nullptr);
@@ -961,8 +972,12 @@ TEST_P(MainMenuOnDevices, TheBannerTabPointsItsWayAndABannerPageThatCannotOpenSa
         menu->openTopBannerCallback(nullptr);
         auto alerts = UIAlertView::visibleAlerts();
         ASSERT_EQ(alerts.size(), 1u) << "a tap on the banner does nothing visible";
-        EXPECT_EQ(alerts[0]->title(), OWLocalizedString("BannerPageTitle"));
-        EXPECT_EQ(alerts[0]->message(), dgLinkFailureMessage(DGLinkPages::kNews, cause));
+        // The menu's own banner shows a game of ours: the alert names it.
+        EXPECT_EQ(alerts[0]->title(), OWLocalizedString("BannerGameTitle"));
+        EXPECT_EQ(alerts[0]->message(), dgLinkFailureMessage(DGLinkPages::kBannerGame, cause));
+        EXPECT_NE(alerts[0]->message().find(OWLocalizedString("BannerGameTitle")), std::string::npos)
+            << alerts[0]->message();
+        EXPECT_EQ(menu->getChildByTag(DGMenuLayer::kTagLinkNote), nullptr) << "a note beside the alert";
         frame(device() + "-banner-page-unavailable");
         alerts[0]->dismissWithClickedButtonIndex(0, false);
         run(0.4f);
@@ -976,6 +991,24 @@ TEST_P(MainMenuOnDevices, TheBannerTabPointsItsWayAndABannerPageThatCannotOpenSa
     menu->openTopBannerCallback(nullptr);
     EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
     EXPECT_NE(links().find("https://news.example/page"), std::string::npos);
+    // At once a note names the page on its way, read on every device; it
+    // goes when the opener is done.
+    const std::string opening =
+        DGFormat::formatOr(OWLocalizedString("LinkOpening"), {OWLocalizedString("BannerGamePageName")}, "");
+    EXPECT_EQ(linkNoteText(menu), opening);
+    EXPECT_NE(opening.find(OWLocalizedString("BannerGameTitle")), std::string::npos) << opening;
+    if (OWNode* note = menu->getChildByTag(DGMenuLayer::kTagLinkNote)) {
+        owtest::expectReadableText(note, device() + " banner note");
+        owtest::expectTextContrast(note, device() + " banner note");
+        EXPECT_TRUE(owtest::screen_checks::inside(owtest::worldRect(note), director->winSize())) << "the note is cut";
+        // Once the banner has gone up, the note hangs under its tab, clear of it.
+        run(0.3f);
+        EXPECT_GE(owtest::screen_checks::airBetween(owtest::worldRect(note), owtest::worldRect(tab)), 2.0f)
+            << "the note meets the banner's tab";
+        frame(device() + "-banner-opening");
+    }
+    for (int i = 0; i < 100 && menu->getChildByTag(DGMenuLayer::kTagLinkNote); ++i) OWRunLoop::mainRunLoop()->runOnce(0.01);
+    EXPECT_EQ(menu->getChildByTag(DGMenuLayer::kTagLinkNote), nullptr) << "the note outlives the opener";
 
     // On a machine with no browser the opener takes the link and ends
     // without opening it: the tap says so once the opener has ended.
@@ -984,10 +1017,17 @@ TEST_P(MainMenuOnDevices, TheBannerTabPointsItsWayAndABannerPageThatCannotOpenSa
         menu->showTopBanner(nullptr);
         run(0.4f);
         menu->openTopBannerCallback(nullptr);
-        for (int i = 0; i < 1000 && UIAlertView::visibleAlerts().empty(); ++i) OWRunLoop::mainRunLoop()->runOnce(0.01);
+        // Before the opener has ended: the note, and no alert yet.
+        EXPECT_EQ(linkNoteText(menu), opening) << "nothing shows while the opener runs";
+        EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
+        for (int i = 0; i < 1000 && (UIAlertView::visibleAlerts().empty() || menu->getChildByTag(DGMenuLayer::kTagLinkNote));
+             ++i)
+            OWRunLoop::mainRunLoop()->runOnce(0.01);
         auto alerts = UIAlertView::visibleAlerts();
         ASSERT_EQ(alerts.size(), 1u) << "a tap on the banner does nothing visible without a browser";
-        EXPECT_EQ(alerts[0]->message(), dgLinkFailureMessage(DGLinkPages::kNews, DGLinkFailure::kNoBrowser));
+        EXPECT_EQ(menu->getChildByTag(DGMenuLayer::kTagLinkNote), nullptr) << "the note stays under the alert";
+        EXPECT_EQ(alerts[0]->title(), OWLocalizedString("BannerGameTitle"));
+        EXPECT_EQ(alerts[0]->message(), dgLinkFailureMessage(DGLinkPages::kBannerGame, DGLinkFailure::kNoBrowser));
         EXPECT_EQ(owtest::readText(noBrowser.given()), "https://news.example/page\n");
         alerts[0]->dismissWithClickedButtonIndex(0, false);
     }

@@ -144,6 +144,21 @@ protected:
                                CGRectGetMaxX(box) - w.x});
         }
         EXPECT_GE(margin - 3.0f, 4.0f) << where << ": a dot stands near the plate's edge";
+        // The plate hides what drifts behind it: drawn without the wallpaper,
+        // its logos and the page's background, the window inside the plate's
+        // rim (short of its round ends) reads the same.
+        const float rim = 3.0f;
+        const CGRect inner = CGRectMake(box.origin.x + box.size.height / 2, box.origin.y + rim,
+                                        box.size.width - box.size.height, box.size.height - 2 * rim);
+        std::vector<OWNode*> behind;
+        for (OWNode* n : owEach<OWNode>(menu->children()))
+            if (n != plate && n->zOrder() <= plate->zOrder() &&
+                menu->children()->indexOfObject(n) < menu->children()->indexOfObject(plate))
+                behind.push_back(n);
+        ASSERT_FALSE(behind.empty()) << where;
+        const owtest::Ink through = owtest::inkOf(behind, inner);
+        EXPECT_TRUE(through.empty()) << where << ": what lies behind the dots' plate shows through it over "
+                                     << through.at.size() << " pixels";
         EXPECT_GT(plate->zOrder(), child(menu, ZB::kTagBatch)->zOrder());
         EXPECT_LE(plate->zOrder(), menu->scrollLayer()->zOrder());
         EXPECT_LT(menu->children()->indexOfObject(plate), menu->children()->indexOfObject(menu->scrollLayer()));

@@ -137,6 +137,28 @@ protected:
         return valley;
     }
 
+    // The second land's flowers stand whole off its road (its edge
+    // included), as the map's art notes them; answers how many it checked.
+    static int expectValleyFlowersOffTheRoad(DGGreenValleyLayer* land, bool tablet, const std::string& where) {
+        OWNode* map = dgtest::secondLandMap(land);
+        EXPECT_NE(map, nullptr) << where;
+        if (!map) return 0;
+        const dgtest::RoadBand road =
+            tablet ? dgtest::roadOnScreen(map, dgLandRoad::kSecondTablet, dgLandRoad::kSecondTabletW,
+                                          dgLandRoad::kSecondTabletH)
+                   : dgtest::roadOnScreen(map, dgLandRoad::kSecondPhone, dgLandRoad::kSecondPhoneW,
+                                          dgLandRoad::kSecondPhoneH);
+        int flowers = 0;
+        for (const owtest::DrawnArtFrame& f : owtest::drawnArtFrames(map, owtest::bundleManifest(DG_BUNDLE_MANIFEST)))
+            for (const auto& [what, box] : f.pieces) {
+                if (what != "flower") continue;
+                ++flowers;
+                EXPECT_GE(dgtest::clearanceFromRoad(box, road), 1.0f)
+                    << where << ": a flower on the road's edge at (" << box.origin.x << ", " << box.origin.y << ")";
+            }
+        return flowers;
+    }
+
     // Checks the running screen and writes its picture.
     void look(const std::string& name, const Screen& screen = {}) {
         SCOPED_TRACE(name);
@@ -430,6 +452,7 @@ TEST_P(ScreenLayout, EveryScreenIsWholeOnScreenWithoutOverlapsOrAnythingOverItsD
                         tablet ? dgLandRoad::kSecondTabletH : dgLandRoad::kSecondPhoneH,
                         [&](int i) { return l->getChildByTag(DGGreenValleyLayer::kTagLevelFirst + i); });
         EXPECT_GE(dgtest::expectValleyTreesClear(l, tablet, "land-2"), 5);
+        EXPECT_GE(expectValleyFlowersOffTheRoad(l, tablet, "land-2"), 8);
         // A locked level tapped: the tip that says how to open it.
         OWNode* level = l->getChildByTag(DGGreenValleyLayer::kTagLevelFirst + 1);
         ASSERT_TRUE(level && level->children() && level->children()->count() > 0);
@@ -492,6 +515,7 @@ TEST_P(ScreenLayout, APlayersProgressAndTheTwoPlayerMenuAreWholeAndApart) {
     ASSERT_NE(valley, nullptr);
     look("progress-land-2");
     EXPECT_GE(dgtest::expectValleyTreesClear(valley->layer(), GetParam() == OWDeviceKind::Tablet, "progress-land-2"), 5);
+    EXPECT_GE(expectValleyFlowersOffTheRoad(valley->layer(), GetParam() == OWDeviceKind::Tablet, "progress-land-2"), 8);
     valley->layer()->menuBackToMenuSceneCallback(nullptr);
     ASSERT_NE(waitFor<DGMenuScene>(), nullptr);
     step(0.5f);

@@ -471,6 +471,22 @@ TEST_F(LevelEnd, ThePanelsStayWholeOnEveryDevice) {
             owtest::expectButtonsOneWordSize(layer, owtest::bundleManifest(DG_BUNDLE_MANIFEST), row, shot);
             owtest::expectContentKeepsAirToItsFrame(layer, owtest::bundleManifest(DG_BUNDLE_MANIFEST), shot, laid,
                                                     {"LevelEndBoard.png"});
+            // The stamps pressed on the panel's paper stand well inside its
+            // frame: 5 points from its edge (a stamp by the frame's line
+            // reads as slipping off the panel).
+            for (int32_t tag : {130, 131, 132}) {
+                if (!child(tag)) continue;
+                const CGRect stamp = dgtest::drawnWindowRect(child(tag));
+                for (const owtest::DrawnArtFrame& f :
+                     owtest::drawnArtFrames(layer, owtest::bundleManifest(DG_BUNDLE_MANIFEST))) {
+                    if (f.picture != "LevelEndBoard.png" || !CGRectIntersectsRect(stamp, f.windowRect)) continue;
+                    if (const char* v = std::getenv("OW_TEST_PRINT_WORDS"); v && *v == '1')
+                        std::fprintf(stderr, "%s: stamp %d: %.1f points of air\n", shot.c_str(), tag,
+                                     owtest::airToFrame(f.windowRect, f.radius, stamp));
+                    owtest::expectAirToFrame(f.windowRect, f.radius, stamp, 5.f,
+                                             shot + ": stamp " + std::to_string(tag) + " on " + f.what);
+                }
+            }
         }
     }
 }

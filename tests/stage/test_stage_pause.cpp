@@ -35,6 +35,21 @@ namespace {
 
 using Layer = DGSpotStageLayer;
 
+// The help page's Back stands off the page's wooden frame: on the picture
+// inside it, 4 points from its inner line, or off the page altogether.
+void expectBackOffThePagesFrame(OWNode* page, OWNode* back, const std::string& where) {
+    ASSERT_TRUE(page && back) << where;
+    const CGRect box = dgtest::drawnWindowRect(back);
+    if (!CGRectIntersectsRect(box, owtest::worldRect(page))) return;
+    int frames = 0;
+    for (const owtest::DrawnArtFrame& f : owtest::drawnArtFrames(page, owtest::bundleManifest(DG_BUNDLE_MANIFEST))) {
+        if (f.sprite != page) continue;
+        ++frames;
+        owtest::expectAirToFrame(f.windowRect, f.radius, box, 4.f, where + ": the help page's Back on " + f.what);
+    }
+    EXPECT_EQ(frames, 1) << where << ": the help page's frame";
+}
+
 class StagePause : public dgtest::StageAutoplayTest {
 protected:
     void TearDown() override {
@@ -210,6 +225,7 @@ TEST_F(StagePause, ThePauseMenuIsWholeAndApartOnEveryDevice) {
             EXPECT_GE(owtest::inkAir(owtest::inkOf({back}), owtest::inkOf({digits})), 4.0f)
                 << "the help page's Back butts against the clock's digits";
         }
+        expectBackOffThePagesFrame(page, back, "help " + name);
         if (phone) owtest::expectReadableArtWords(director->runningScene(), owtest::bundleManifest(DG_BUNDLE_MANIFEST), "help " + name);
         frame("stage_pause", "help_classic_" + name);
     }
@@ -269,6 +285,7 @@ TEST_F(StagePause, HelpShowsThePlayTypesPageAndClosingItFreesTheImage) {
                 EXPECT_FALSE(child(layer, tag)->visible()) << tag;
             }
             owtest::expectControlsApartAndInside(director->runningScene(), "help " + page);
+            expectBackOffThePagesFrame(child(layer, Layer::kTagHelpPage), drawn(layer, Layer::kTagHelpBack), "help " + page);
             frame("stage_pause", std::string("help_") + UIDevice::nameOfDeviceKind(kind) + "_" + page);
 
             tapNode(item(layer, Layer::kTagHelpBack));

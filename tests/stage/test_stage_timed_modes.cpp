@@ -234,6 +234,7 @@ protected:
         const dgb::Manifest& manifest = owtest::bundleManifest(DG_BUNDLE_MANIFEST);
         owtest::expectValuesOffCaptionBands(layer, manifest, where);
         owtest::expectCaptionBandsKeepAir(board, manifest, where);
+        owtest::expectCaptionBandsClearOfTheFrameLine(board, manifest, where);
         const std::vector<owtest::DrawnCaptionBand> bands = owtest::drawnCaptionBands(board, manifest);
         ASSERT_EQ(bands.size(), 2u) << "the board's two captions";
         const CGRect box = owtest::worldRect(board);
@@ -546,6 +547,10 @@ TEST_F(TimedModes, TheHudsAndTheScoreScreenOnEachDevice) {
             ASSERT_NE(stamp, nullptr) << "a new best's stamp";
             owtest::expectStampOnItsSeal(layer, stamp, owtest::bundleManifest(DG_BUNDLE_MANIFEST),
                                          device + " " + mode + " new best");
+            // The board under the seal is the board of a record as it was:
+            // its mark lies whole under the seal.
+            owtest::expectMarksUnderTheSeal(layer, owtest::bundleManifest(DG_BUNDLE_MANIFEST),
+                                            device + " " + mode + " new best");
             EXPECT_GT(child(layer, Layer::kTagTimedOverBest)->zOrder(), stamp->zOrder());
             // The seal and its tails stand clear of the buttons under the board.
             auto* seal = dynamic_cast<OWSprite*>(child(layer, Layer::kTagTimedOverSeal));
@@ -622,6 +627,16 @@ TEST_F(TimedModes, TheScoreBoardsReadAsFinishedWithoutANewBest) {
                 EXPECT_EQ(child(layer, 130), nullptr) << "no stamp without a new best";
                 owtest::expectNoSeal(layer, owtest::bundleManifest(DG_BUNDLE_MANIFEST), device + " " + mode);
                 expectScoreBoardReads(kind, device + " " + mode + " score board");
+                // No lopsided board: its right part, where a record's seal
+                // would land, is no empty stretch of paper.
+                std::vector<CGRect> numbers;
+                for (int32_t tag : {Layer::kTagTimedOverScore, Layer::kTagTimedOverBest})
+                    if (auto* d = dynamic_cast<DGDigitalWithStroke*>(child(layer, tag)); d && d->normalLabel())
+                        numbers.push_back(owtest::glyphsRect(d->normalLabel()));
+                ASSERT_EQ(numbers.size(), 2u);
+                owtest::expectFaceFilledAcross(child(layer, Layer::kTagTimedOverScoreBg),
+                                               owtest::bundleManifest(DG_BUNDLE_MANIFEST), numbers,
+                                               device + " " + mode + " score board");
             }
         }
     }

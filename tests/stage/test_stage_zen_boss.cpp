@@ -187,6 +187,8 @@ protected:
         owtest::expectOneNumberStyle({run, best}, "the two times");
         owtest::expectValuesOffCaptionBands(layer, owtest::bundleManifest(DG_BUNDLE_MANIFEST), "the pass screen");
         owtest::expectCaptionBandsKeepAir(timeBoard, owtest::bundleManifest(DG_BUNDLE_MANIFEST), "the time board");
+        owtest::expectCaptionBandsClearOfTheFrameLine(timeBoard, owtest::bundleManifest(DG_BUNDLE_MANIFEST),
+                                                      "the time board");
         owtest::expectTextContrast(run, "this run's time");
         owtest::expectTextContrast(best, "the best time");
         expectBoardReadsAsTwoColumns(timeBoard, run, best);

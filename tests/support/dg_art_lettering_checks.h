@@ -32,6 +32,7 @@
 #include "OWLabelBMFont.h"
 #include "Drawing.h"
 #include "Manifest.h"
+#include "OWScene.h"
 #include "OWSprite.h"
 #include "OWSpriteFrame.h"
 #include "OWTexture2D.h"
@@ -252,6 +253,84 @@ inline void expectStampOnItsSeal(OWNode* root, OWNode* stamp, const dgb::Manifes
     }
 }
 
+// A board's round marks (the emblems a record's seal is pressed over),
+// drawn into the art under root: each by its centre and radius, window points.
+inline std::vector<DrawnSeal> drawnMarks(OWNode* root, const dgb::Manifest& manifest) {
+    auto marksOf = [](const dgb::Entry& e) -> const std::vector<dgb::ArtSeal>& {
+        static std::map<const dgb::Entry*, std::vector<dgb::ArtSeal>> cache;
+        auto found = cache.find(&e);
+        if (found == cache.end())
+            found = cache.emplace(&e, e.maker == "draw" ? dgb::marksOf(e) : std::vector<dgb::ArtSeal>{}).first;
+        return found->second;
+    };
+    std::vector<DrawnSeal> out;
+    forEachDrawnEntry(
+        root, manifest, [&](const dgb::Entry& e) { return !marksOf(e).empty(); },
+        [&](OWSprite* sprite, OWNode* drawer, const dgb::Entry& e) {
+            for (const dgb::ArtSeal& s : marksOf(e)) {
+                const CGRect r = art_checks::windowRectOf(sprite, drawer, e, s.cx - s.r, s.cy - s.r, 2 * s.r, 2 * s.r);
+                out.push_back({sprite, e.name, CGPointMake(r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2),
+                               std::min(r.size.width, r.size.height) / 2});
+            }
+        });
+    return out;
+}
+
+// A board reads as finished across its width: along the face of each board
+// under root (the paper inside its frame), what stands on it (its ribbons
+// and marks as drawn, and the `laid` pieces a screen sets on it, window
+// rectangles) leaves no empty stretch of the face wider than `share` of it,
+// from either edge or between two pieces.
+inline void expectFaceFilledAcross(OWNode* root, const dgb::Manifest& manifest, const std::vector<CGRect>& laid,
+                                   const std::string& where, float share = 0.2f) {
+    auto facesOf = [](const dgb::Entry& e) -> const std::vector<dgb::ArtBox>& {
+        return art_checks::notedOnce<dgb::ArtBox>(e, [](const dgb::Entry& x) { return dgb::facesOf(x); });
+    };
+    std::vector<CGRect> pieces = laid;
+    for (const DrawnCaptionBand& b : drawnCaptionBands(root, manifest)) pieces.push_back(b.windowRect);
+    for (const DrawnSeal& m : drawnMarks(root, manifest))
+        pieces.push_back(CGRectMake(m.centre.x - m.radius, m.centre.y - m.radius, 2 * m.radius, 2 * m.radius));
+    int seen = 0;
+    forEachDrawnEntry(
+        root, manifest, [&](const dgb::Entry& e) { return !facesOf(e).empty() && !art_checks::bandsOf(e).empty(); },
+        [&](OWSprite* sprite, OWNode* drawer, const dgb::Entry& e) {
+            for (const dgb::ArtBox& f : facesOf(e)) {
+                ++seen;
+                const CGRect face = art_checks::windowRectOf(sprite, drawer, e, f.x, f.y, f.w, f.h);
+                const float x0 = face.origin.x, x1 = x0 + face.size.width;
+                std::vector<std::pair<float, float>> spans;
+                for (const CGRect& p : pieces)
+                    if (CGRectIntersectsRect(p, face))
+                        spans.push_back({std::max(x0, p.origin.x), std::min(x1, p.origin.x + p.size.width)});
+                std::sort(spans.begin(), spans.end());
+                float reached = x0, widest = 0, at = x0;
+                for (const auto& [a, b] : spans) {
+                    if (a - reached > widest) widest = a - reached, at = reached;
+                    reached = std::max(reached, b);
+                }
+                if (x1 - reached > widest) widest = x1 - reached, at = reached;
+                EXPECT_LE(widest, share * face.size.width)
+                    << where << ": " << e.name << "'s face stands empty over " << widest << " points from x " << at
+                    << " (of " << face.size.width << ")";
+            }
+        });
+    EXPECT_GT(seen, 0) << where << ": no board's face drawn";
+}
+
+// With a record, the board's marks lie under its seal: each mark inside the
+// seal's solid ring (its pleats' inner edge), so the record's board looks as
+// it would without the mark.
+inline void expectMarksUnderTheSeal(OWNode* root, const dgb::Manifest& manifest, const std::string& where) {
+    const std::vector<DrawnSeal> seals = drawnSeals(root, manifest);
+    ASSERT_EQ(seals.size(), 1u) << where << ": the seals drawn";
+    const DrawnSeal& s = seals[0];
+    for (const DrawnSeal& m : drawnMarks(root, manifest)) {
+        const float reach = std::hypot(m.centre.x - s.centre.x, m.centre.y - s.centre.y) + m.radius;
+        EXPECT_LE(reach, s.radius * 0.86f - 1) << where << ": the mark of " << m.frame << " reaches " << reach
+                                               << " points from the seal's centre, its ring " << s.radius * 0.86f;
+    }
+}
+
 // No award without a record: no seal drawn under root.
 inline void expectNoSeal(OWNode* root, const dgb::Manifest& manifest, const std::string& where) {
     for (const DrawnSeal& s : drawnSeals(root, manifest))
@@ -292,6 +371,111 @@ inline void expectCaptionBandsKeepAir(OWNode* root, const dgb::Manifest& manifes
             }
         });
     EXPECT_GT(seen, 0) << where << ": no ribbon on a board's face";
+}
+
+// The paper a player sees between a caption's ribbon and the frame line of
+// its board, read from the drawn window: from just inside the ribbon's edge
+// (past its words) outward across the ribbon's rim to the first texel of
+// paper, then across the paper to the first texel that is no longer paper
+// (the frame's dark line), along many lines over the middle of the ribbon's
+// side; the fewest texels of paper found, in window points. Paper: a texel
+// within 1.2 : 1 of the lightest texel along the line, which reaches a
+// point and a half past the face's noted edge (`toFace` beyond the band).
+// `side` 0 left, 1 below, 2 right, 3 above.
+namespace art_checks {
+inline float paperToFrame(const std::vector<uint8_t>& window, CGRect band, int side, float toFace) {
+    OWDirector* director = OWDirector::sharedDirector();
+    const CGSize px = director->winSizeInPixels();
+    const int w = static_cast<int>(px.width), h = static_cast<int>(px.height);
+    const float k = px.width / director->winSize().width;
+    auto at = [&](int x, int y) -> const uint8_t* {
+        x = std::clamp(x, 0, w - 1), y = std::clamp(y, 0, h - 1);
+        return &window[(static_cast<std::size_t>(y) * w + x) * 4];
+    };
+    const bool across = side == 0 || side == 2;  // lines run along x
+    const int dir = side == 0 || side == 1 ? -1 : 1;
+    // The lines: over the middle half of that side.
+    const float from = across ? band.origin.y + band.size.height * 0.25f : band.origin.x + band.size.width * 0.25f;
+    const float to = across ? band.origin.y + band.size.height * 0.75f : band.origin.x + band.size.width * 0.75f;
+    // The start: a tenth of the band's height inside its edge.
+    const float inset = band.size.height * 0.1f;
+    const float edge = side == 0 ? band.origin.x + inset
+                       : side == 1 ? band.origin.y + inset
+                       : side == 2 ? band.origin.x + band.size.width - inset
+                                   : band.origin.y + band.size.height - inset;
+    // To a point past the face's noted edge: into the frame's line, short of what lies beyond.
+    const int reach = static_cast<int>(std::ceil((inset + toFace + 1.5f) * k));
+    float fewest = 1e9f;
+    for (int line = static_cast<int>(from * k); line <= static_cast<int>(to * k); ++line) {
+        const int start = static_cast<int>(edge * k);
+        auto texel = [&](int i) { return across ? at(start + dir * i, line) : at(line, start + dir * i); };
+        const uint8_t* lightest = texel(0);
+        auto luma = [](const uint8_t* c) { return 0.2126f * c[0] + 0.7152f * c[1] + 0.0722f * c[2]; };
+        for (int i = 1; i <= reach; ++i)
+            if (luma(texel(i)) > luma(lightest)) lightest = texel(i);
+        auto paper = [&](int i) { return contrastRatio(texel(i), lightest) < 1.2f; };
+        int i = 0;
+        while (i <= reach && !paper(i)) ++i;
+        int run = 0;
+        while (i + run <= reach && paper(i + run)) ++run;
+        fewest = std::min(fewest, run / k);
+    }
+    return fewest;
+}
+}  // namespace art_checks
+
+// A board's captions keep air a player sees to its frame: between each
+// ribbon lying on the face of its board and the frame's line, on every side
+// the face's edge is nearer than the ribbon's height, at least `least`
+// window points of paper as drawn (art_checks::paperToFrame), read without
+// what a screen draws over the board (root: the board's sprite).
+inline void expectCaptionBandsClearOfTheFrameLine(OWNode* root, const dgb::Manifest& manifest, const std::string& where,
+                                                  float least = 3.f) {
+    auto facesOf = [](const dgb::Entry& e) -> const std::vector<dgb::ArtBox>& {
+        return art_checks::notedOnce<dgb::ArtBox>(e, [](const dgb::Entry& x) { return dgb::facesOf(x); });
+    };
+    // The board as drawn, without what passes over it (the numbers, the
+    // stars of a celebration): the window drawn with everything drawn after
+    // root put away for the moment.
+    std::vector<OWNode*> over;
+    if (OWScene* scene = OWDirector::sharedDirector()->runningScene()) {
+        bool after = false;
+        for (const screen_checks::Drawn& d : screen_checks::drawnNodes(scene)) {
+            if (d.node == root) after = true;
+            else if (after && !screen_checks::isDescendant(d.node, root)) over.push_back(d.node);
+        }
+    }
+    for (OWNode* n : over) n->setVisible(false);
+    const std::vector<uint8_t> window = drawnWindow();
+    for (OWNode* n : over) n->setVisible(true);
+    int seen = 0;
+    forEachDrawnEntry(
+        root, manifest, [&](const dgb::Entry& e) { return !facesOf(e).empty() && !art_checks::bandsOf(e).empty(); },
+        [&](OWSprite* sprite, OWNode* drawer, const dgb::Entry& e) {
+            for (const dgb::ArtBox& f : facesOf(e)) {
+                const CGRect face = art_checks::windowRectOf(sprite, drawer, e, f.x, f.y, f.w, f.h);
+                for (const dgb::CaptionBand& b : art_checks::bandsOf(e)) {
+                    if (b.y < f.y || b.y + b.h > f.y + f.h) continue;
+                    const CGRect r = art_checks::windowRectOf(sprite, drawer, e, b.x, b.y, b.w, b.h);
+                    const float gaps[4] = {r.origin.x - face.origin.x, r.origin.y - face.origin.y,
+                                           face.origin.x + face.size.width - (r.origin.x + r.size.width),
+                                           face.origin.y + face.size.height - (r.origin.y + r.size.height)};
+                    const char* sides[4] = {"left", "bottom", "right", "top"};
+                    for (int i = 0; i < 4; ++i) {
+                        if (gaps[i] > r.size.height) continue;  // far from that edge: other art lies between
+                        ++seen;
+                        const float air = art_checks::paperToFrame(window, r, i, gaps[i]);
+                        if (const char* v = std::getenv("OW_TEST_PRINT_WORDS"); v && *v == '1')
+                            std::fprintf(stderr, "%s: ribbon \"%s\" %s: %.2f points of paper\n", where.c_str(),
+                                         b.text.c_str(), sides[i], air);
+                        EXPECT_GE(air, least) << where << ": the ribbon of \"" << b.text << "\" (" << e.name
+                                              << ") shows " << air << " points of paper to the frame's line at its "
+                                              << sides[i];
+                    }
+                }
+            }
+        });
+    EXPECT_GT(seen, 0) << where << ": no ribbon near a board's frame";
 }
 
 // The glyphs a bitmap-font label shows, as one rectangle in window points

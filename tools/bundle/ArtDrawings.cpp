@@ -743,10 +743,31 @@ bool scene(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
         else
             levelRoad(dgLandRoad::kSecondTablet, dgLandRoad::kSecondTabletW, dgLandRoad::kSecondTabletH,
                       RGB{0.35, 0.22, 0.5}, RGB{0.98, 0.88, 1.0});
-        // Flowers in the grass, under the trees.
-        for (int i = 0; i < 24; ++i)
-            flower(cr, w * rnd(seed, i + 100), h * (0.72 + rnd(seed, i + 130) * 0.25), std::min(w, h) * 0.012,
-                   i % 2 ? pal::pink : RGB{0.75, 0.6, 1.0});
+        // Flowers in the grass, under the trees, each whole off the road
+        // (its edge included, with a little grass between): one that would
+        // stand on it is left out. Noted as the map's pieces.
+        {
+            const auto& places = phoneArt ? dgLandRoad::kSecondPhone : dgLandRoad::kSecondTablet;
+            const double mapW = phoneArt ? dgLandRoad::kSecondPhoneW : dgLandRoad::kSecondTabletW;
+            const double mapH = phoneArt ? dgLandRoad::kSecondPhoneH : dgLandRoad::kSecondTabletH;
+            std::vector<std::array<double, 2>> road;
+            for (int piece = 0; piece < 7; ++piece)
+                for (int k = 0; k <= 40; ++k) {
+                    const dgLandRoad::Place q = dgLandRoad::roadPoint(places, piece, k / 40.0);
+                    road.push_back({q.x * w / mapW, h - q.y * h / mapH});
+                }
+            const double half = std::min(w, h) * dgLandRoad::kRoadWidthShare / 2, r = std::min(w, h) * 0.012;
+            LetteringNotes::noteFrame(cr, "the map", 0, 0, w, h);
+            for (int i = 0; i < 24; ++i) {
+                const double fx = w * rnd(seed, i + 100), fy = h * (0.72 + rnd(seed, i + 130) * 0.25);
+                double nearest = 1e9;
+                for (const auto& q : road) nearest = std::min(nearest, std::hypot(fx - q[0], fy - q[1]));
+                if (nearest < half + r + std::min(w, h) * 0.012) continue;
+                flower(cr, fx, fy, r, i % 2 ? pal::pink : RGB{0.75, 0.6, 1.0});
+                LetteringNotes::notePiece(cr, "flower", fx - r, fy - r, 2 * r, 2 * r);
+            }
+            LetteringNotes::endFrame();
+        }
         // Crystal trees and mushrooms at the map's own places, clear of the
         // road and of what the land lays over it.
         const double mapW = phoneArt ? dgLandRoad::kSecondPhoneW : dgLandRoad::kSecondTabletW;
@@ -1296,7 +1317,9 @@ bool page(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
     cairo_paint(cr);
     cairo_pattern_destroy(p);
     {
-        const double fw = std::min(w, h) * 0.035;
+        // A slim frame on a wide page: a phone lays the page's Back button
+        // on the picture's lower left corner, inside the frame.
+        const double fw = std::min(w, h) * 0.025;
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
         cairo_rectangle(cr, 0, 0, w, h);
         cairo_rectangle(cr, fw, fw, w - 2 * fw, h - 2 * fw);
@@ -1307,6 +1330,10 @@ bool page(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
         outline(cr, std::max(1.0, fw * 0.25));
         cairo_rectangle(cr, fw * 0.15, fw * 0.15, w - fw * 0.3, h - fw * 0.3);
         outline(cr, std::max(1.0, fw * 0.3), pal::woodDark);
+        // The picture inside the frame's inner line, where the page's words
+        // and the buttons a screen lays on the page stand.
+        const double line = std::max(1.0, fw * 0.25);
+        LetteringNotes::noteFrame(cr, "the picture", fw + line / 2, fw + line / 2, w - 2 * fw - line, h - 2 * fw - line);
     }
     // The board holds the name and, under it, the words in large letters
     // (a phone shows the page at half its pixels); the bunny and a carrot
@@ -1316,7 +1343,9 @@ bool page(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
     const TextBox note = pageNoteBox(w, h, e.arg("note"));
     lettering(cr, e.arg("note"), note.x, note.y, note.w, note.h, pal::white, pal::ink, 0.1);
     bunny(cr, w * 0.74, h * 0.66, w * 0.2, h * 0.32, "happy", 0);
-    carrot(cr, w * 0.2, h * 0.88, std::min(w, h) * 0.14, 0.5);
+    // The carrot stands right of the meadow's lower left corner, where a
+    // phone lays the page's Back button.
+    carrot(cr, w * 0.3, h * 0.88, std::min(w, h) * 0.14, 0.5);
     return true;
 }
 

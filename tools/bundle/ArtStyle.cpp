@@ -172,6 +172,14 @@ void LetteringNotes::noteSeal(cairo_t* cr, double cx, double cy, double r) {
     currentNotes->seals_.push_back({cx, cy, std::hypot(dx, dy)});
 }
 
+void LetteringNotes::noteMark(cairo_t* cr, double cx, double cy, double r) {
+    if (!currentNotes) return;
+    double dx = r, dy = 0;
+    cairo_user_to_device(cr, &cx, &cy);
+    cairo_user_to_device_distance(cr, &dx, &dy);
+    currentNotes->marks_.push_back({cx, cy, std::hypot(dx, dy)});
+}
+
 namespace {
 // A box of user space on the device: the box round its four corners.
 void deviceBox(cairo_t* cr, double x0, double y0, double x1, double y1, double out[4]) {

@@ -100,6 +100,10 @@ public:
     };
     const std::vector<Seal>& seals() const { return seals_; }
     static void noteSeal(cairo_t* cr, double cx, double cy, double r);
+    // A board's mark (the round emblem that finishes a board whose record's
+    // seal, pressed over it, would cover it), by its centre and radius.
+    const std::vector<Seal>& marks() const { return marks_; }
+    static void noteMark(cairo_t* cr, double cx, double cy, double r);
     // A frame drawn on the picture (the inner edge of a border, a bubble's
     // rim, a picture's edge) and what is drawn in or beside it: each piece
     // noted after a frame belongs to it (a lettering notes its inked box
@@ -126,6 +130,7 @@ private:
     std::vector<Band> bands_;
     std::vector<Box> faces_;
     std::vector<Seal> seals_;
+    std::vector<Seal> marks_;
     std::vector<Frame> frames_;
     LetteringNotes* previous_;
 };

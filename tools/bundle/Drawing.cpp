@@ -233,6 +233,14 @@ std::vector<ArtSeal> sealsOf(const Entry& e) {
     return out;
 }
 
+std::vector<ArtSeal> marksOf(const Entry& e) {
+    std::vector<ArtSeal> out;
+    readNotes(e, [&](const art::LetteringNotes& n) {
+        for (const auto& l : n.marks()) out.push_back({l.cx, l.cy, l.r});
+    });
+    return out;
+}
+
 std::vector<ArtFrame> framesOf(const Entry& e) {
     std::vector<ArtFrame> out;
     registerDrawingsFor(e);

@@ -77,6 +77,8 @@ struct ArtSeal {
     double cx, cy, r;
 };
 std::vector<ArtSeal> sealsOf(const Entry& e);
+// A board's round mark, which a record's seal covers (empty without one).
+std::vector<ArtSeal> marksOf(const Entry& e);
 // The frames drawn on an entry's picture (a border's inner edge, a bubble's
 // rim, a picture's edge) with what is drawn in or beside each (words by
 // their ink), in the entry's points from its top-left corner.

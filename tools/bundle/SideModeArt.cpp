@@ -14,13 +14,17 @@
 //                                       sign in the left `iconw` points, the time laid over
 //                                       the rest at run time
 //   art-side-board    clear= band= left= right= leftx= rightx= captionw= rightw=
-//                     captions=below
+//                     captions=below foot= mark= markx= marky= markr= marktone= markcolour=
 //                                       a side mode's result board: a wooden frame round
 //                                       cream paper, each caption on a ribbon over its
 //                                       column (at those shares of the width, captionw
 //                                       wide, the right one rightw), or under it with
 //                                       captions=below, a rim's width of paper under the
-//                                       ribbons; clear: points left empty at the top
+//                                       ribbons (foot: so many rims of it, under and
+//                                       beside them); clear: points left empty at the top;
+//                                       mark: a round medallion of that sign centred at
+//                                       those shares of the width and height, its radius
+//                                       markr of the height, where a record's seal lands
 //   art-seal          tails=            a record's seal: a gold rosette as wide as the
 //                                       frame, its centre half the width below the top,
 //                                       a trophy on its face, and two ribbon tails
@@ -184,6 +188,32 @@ bool sideBoard(cairo_t* cr, double w, double h, const Entry& e, std::string* err
     const double edge = std::max(1.0, rim * 0.2);
     outline(cr, edge);
     LetteringNotes::noteFace(cr, px + edge / 2, py + edge / 2, pw - edge, ph - edge);
+    // The board's mark: a round medallion of the mode's sign where a
+    // record's seal is pressed, so the board reads as finished without one
+    // (the seal, larger, covers it whole).
+    if (const std::string sign = e.arg("mark"); !sign.empty()) {
+        const double mx = w * e.num("markx", 0.85), my = h * e.num("marky", 0.5), mr = h * e.num("markr", 0.3);
+        if (!(mr > 2 && mx - mr >= px && mx + mr <= px + pw && my - mr >= py && my + mr <= py + ph))
+            return fail(error, "art-side-board: the mark must lie on the paper");
+        const RGB tone = named(e.arg("marktone"), pal::wood);
+        ellipse(cr, mx, my, mr, mr);
+        cairo_pattern_t* disc = cairo_pattern_create_radial(mx, my - mr * 0.3, mr * 0.1, mx, my, mr);
+        cairo_pattern_add_color_stop_rgb(disc, 0, 1.0, 0.97, 0.86);
+        cairo_pattern_add_color_stop_rgb(disc, 1, 0.93, 0.83, 0.62);
+        cairo_set_source(cr, disc);
+        cairo_fill_preserve(cr);
+        cairo_pattern_destroy(disc);
+        outline(cr, std::max(1.0, mr * 0.06), darker(tone, 0.2));
+        ellipse(cr, mx, my, mr * 0.84, mr * 0.84);
+        set(cr, tone, 0.8);
+        cairo_set_line_width(cr, std::max(1.0, mr * 0.035));
+        const double dash[] = {mr * 0.09, mr * 0.07};
+        cairo_set_dash(cr, dash, 2, 0);
+        cairo_stroke(cr);
+        cairo_set_dash(cr, nullptr, 0, 0);
+        icon(cr, sign, mx - mr * 0.56, my - mr * 0.56, mr * 1.12, mr * 1.12, named(e.arg("markcolour"), pal::sun));
+        LetteringNotes::noteMark(cr, mx, my, mr);
+    }
     // The captions, each on a ribbon along the paper's top edge over its
     // column, or along its lower edge under it (captions=below).
     const double band = std::clamp(e.num("band", h * 0.25), 8.0, h * 0.5);
@@ -193,11 +223,14 @@ bool sideBoard(cairo_t* cr, double w, double h, const Entry& e, std::string* err
     // Above: from the frame's rim down to the band's foot; below: the band's
     // height standing a rim's width of paper above the paper's lower edge,
     // as far from its sides.
-    const double air = below ? rim : 0;
+    // foot: the paper kept round the ribbons, in rims (more on a board that
+    // phones show small, so the paper still shows between ribbon and frame).
+    const double air = below ? rim * std::clamp(e.num("foot", 1), 1.0, 3.0) : 0;
     const double cy = below ? py + ph - band - air + rim * 0.4 : py - rim * 0.6, bh = below ? band - rim * 0.4 : band - cy;
     // Both captions in one size: the larger that each fits its ribbon.
-    const double size = std::min(letteringSize(e.arg("left"), lw - bh * 0.3, bh * 0.95),
-                                 letteringSize(e.arg("right"), rw - bh * 0.3, bh * 0.95));
+    // The words keep a little air to the ribbon's rounded ends.
+    const double size = std::min(letteringSize(e.arg("left"), lw - bh * 0.16, bh * 0.95),
+                                 letteringSize(e.arg("right"), rw - bh * 0.16, bh * 0.95));
     auto caption = [&](const std::string& text, double centre, double cw, RGB c) {
         if (text.empty()) return;
         const double x = std::clamp(w * centre - cw / 2, px + air, px + pw - cw - air);
@@ -206,7 +239,7 @@ bool sideBoard(cairo_t* cr, double w, double h, const Entry& e, std::string* err
         LetteringNotes::noteBand(cr, text, x, cy, cw, bh);
         // A one-line box this high letters at `size`.
         const double lh = size / 0.9;
-        lettering(cr, text, x + bh * 0.15, cy + (bh - lh) / 2, cw - bh * 0.3, lh, pal::white, pal::ink, 0.12);
+        lettering(cr, text, x + bh * 0.08, cy + (bh - lh) / 2, cw - bh * 0.16, lh, pal::white, pal::ink, 0.12);
     };
     caption(e.arg("left"), e.num("leftx", 0.28), lw, pal::red);
     caption(e.arg("right"), e.num("rightx", 0.76), rw, pal::grass);
@@ -279,9 +312,10 @@ bool dotsPlate(cairo_t* cr, double w, double h, const Entry& e, std::string* err
     if (count < 1 || (count - 1) * gap + socket > w) return fail(error, "art-dots-plate: the sockets do not fit");
     const RGB c = named(e.arg("tone"), pal::ink);
     const double lw = std::max(1.0, h * 0.06);
-    // A pill of the tone, a socket for each dot along its middle.
+    // A pill of the tone, a socket for each dot along its middle; solid, so
+    // what drifts behind the plate never shows through round the dots.
     roundRect(cr, lw, lw, w - 2 * lw, h - 2 * lw, (h - 2 * lw) / 2);
-    set(cr, c, 0.8);
+    set(cr, c);
     cairo_fill_preserve(cr);
     outline(cr, lw, lighter(c, 0.5));
     const double x0 = w / 2 - (count - 1) * gap / 2;

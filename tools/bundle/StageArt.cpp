@@ -262,8 +262,9 @@ bool endBoard(cairo_t* cr, double w, double h, const Entry&, std::string*) {
     set(cr, RGB{0, 0, 0}, 0.3);
     cairo_fill(cr);
     // The wooden frame, then the paper inside it (a slim frame: the panel's
-    // stars and buttons lie on the paper with air to spare).
-    const double rim = std::min(w, h) * 0.04;
+    // stars, buttons and stamps lie on the paper with air to spare, the
+    // Boss stamp at the right too).
+    const double rim = std::min(w, h) * 0.025;
     woodBoard(cr, sh, sh, w - sh * 2, h - sh * 3, r);
     const double px = sh + rim, py = sh + rim, pw = w - sh * 2 - rim * 2, ph = h - sh * 3 - rim * 2;
     roundRect(cr, px, py, pw, ph, r * 0.6);
