@@ -37,11 +37,14 @@
 //                        may never see an earlier picture open: the other
 //                        side's find of it can come before it shows): the
 //                        copy stands still there (see below); back in
-//                        play, the player presses Continue on the pause
-//                        menu once it has been up 1 s; when RESULT_FILE.back
-//                        holds "menu", the copy writes RESULT_FILE.menu then
-//                        and presses Continue only once RESULT_FILE.continue
-//                        exists
+//                        play, when the stage shows its pause menu, the
+//                        player presses Continue once it has been up 1 s;
+//                        when RESULT_FILE.back holds "menu", the copy
+//                        writes RESULT_FILE.menu then and presses Continue
+//                        only once RESULT_FILE.continue exists
+//            Once back, the copy writes RESULT_FILE.returned when its return
+//            has settled: its pause menu takes touches, or its race plays on
+//            by itself (its own pause over)
 //            Standing still at its mark, the copy's director is paused (no
 //            clock of the game moves, so neither the preparing screen nor the
 //            picture runs on) and the opponent's race messages wait unread
@@ -360,6 +363,11 @@ protected:
         const bool paused = race->pausedHere();
         if (paused != pausedHere_ && !race->isOver()) event(paused ? "sent 5" : "sent 6");
         pausedHere_ = paused;
+        if (returning_ && !paused) returned();
+    }
+    void returned() {
+        returning_ = false;
+        mark(".returned");
     }
     // What AWAY does at the start of a frame, before the frame reads anything.
     void awayAtFrameStart() {
@@ -385,6 +393,7 @@ protected:
             std::string word;
             std::ifstream(gArgs.result + ".back") >> word;
             continueOnWord_ = word == "menu";
+            returning_ = true;
             event("back");
             OWApplication::sharedApplication()->becomeActive();
             say("window back");
@@ -554,7 +563,10 @@ protected:
             // Back in play: Continue once the pause menu has been up 1 s (its
             // buttons take touches then), or on word after that.
             OWNode* continueButton = continueOnBack_ && !away_ ? buttonOf(DGSpotStageLayer::kTagPauseContinue) : nullptr;
-            if (continueButton && ++continueWait_ == 60 && continueOnWord_) mark(".menu");
+            if (continueButton && ++continueWait_ == 60) {
+                if (continueOnWord_) mark(".menu");
+                if (returning_) returned();
+            }
             if (continueButton && continueWait_ >= 60 && (!continueOnWord_ || exists(".continue"))) {
                 continueOnBack_ = false;
                 continueWait_ = 0;
@@ -657,6 +669,7 @@ private:
     bool backOnWord_ = false;  // it comes back once told
     bool continueOnBack_ = false;  // back in play: Continue on the pause menu
     bool continueOnWord_ = false;  // ... once RESULT_FILE.continue exists
+    bool returning_ = false;       // back, RESULT_FILE.returned not yet written
     bool watching_ = false;        // RESULT_FILE.events records (from the mark to the end of its race)
     bool pausedHere_ = false;      // this side's race was paused when last looked at
     bool opponentPausedBefore_ = false;  // the opponent was paused here before the message being read

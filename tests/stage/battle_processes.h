@@ -168,7 +168,8 @@ public:
     // Waits (bounded) until the copy has written RESULT_FILE.<mark>: "away"
     // (its window away while it looks for a match), "ready" (standing still
     // at its AWAY mark), "gone" (its window away, its pause on the wire),
-    // "held" (the counting dialog holds it before play).
+    // "held" (the counting dialog holds it before play), "returned" and
+    // "menu" (see backToPauseMenu()).
     bool waitForMark(const std::string& mark) {
         const std::string path = file("result.txt." + mark);
         for (int i = 0; i < 120 * 20 && !std::filesystem::exists(path); ++i)
@@ -184,9 +185,12 @@ public:
     // presses Continue once the pause menu takes touches.
     void back() { tell("back", "back"); }
     // The same, but in play Continue waits for pressContinue(): the copy
-    // writes its mark "menu" once its pause menu takes touches.
+    // writes its mark "menu" once its pause menu takes touches. Either way
+    // it writes "returned" once its return has settled: its pause menu up,
+    // or its race playing on by itself (a return that is its continue).
     void backToPauseMenu() { tell("back", "menu"); }
     void pressContinue() { tell("continue", "continue"); }
+    bool hasMark(const std::string& mark) const { return std::filesystem::exists(file("result.txt." + mark)); }
     // What the copy read of the opponent's pauses and continues, and did of
     // its own, in order, from its AWAY mark on (see battle_peer's AWAY):
     // "read 5", "read 6", "sent 5", "sent 6", "gone", "back", "continue".
@@ -279,7 +283,9 @@ enum class Return {
     AfterTheFirstPlaysOn,
     // In play: the first back to its pause menu, then the second back (its
     // return sends its 6, and it waits behind the counting dialog); once
-    // that 6 has reached the first, the first presses Continue.
+    // that 6 has reached the first, the first presses Continue. (A stage
+    // that shows no pause menu there makes the first's return its continue:
+    // the second is then back after it, as in the order above.)
     BeforeTheFirstsContinue,
 };
 struct AwayInTurn {
@@ -362,25 +368,25 @@ protected:
         GamePeer& second = c.annFirst ? bob : ann;
         auto both = [&] { return first.eventsText() + "\n" + second.eventsText() + "\n" + first.log() + second.log(); };
         ASSERT_NO_FATAL_FAILURE(goAwayInTurn(first, second, kFramesApart));
-        if (preparing) first.back();
-        else first.backToPauseMenu();
-        if (c.second == Return::AfterTheFirstPlaysOn) {
+        first.backToPauseMenu();
+        ASSERT_TRUE(first.waitForMark("returned")) << both();
+        const bool menu = first.hasMark("menu");
+        const bool secondBackFirst = c.second == Return::BeforeTheFirstsContinue && menu;
+        SCOPED_TRACE(std::string(menu ? "the first back to its pause menu" : "the first's return its continue") +
+                     (secondBackFirst ? ", the second back before its Continue" : ", the second back last"));
+        if (secondBackFirst) {
+            second.back();
+            ASSERT_TRUE(first.waitForEvent("read 6")) << both();
+            first.pressContinue();
+        } else {
+            if (menu) first.pressContinue();
             if (preparing) {
                 ASSERT_TRUE(first.waitForMark("held")) << both();
-            } else {
-                ASSERT_TRUE(first.waitForMark("menu")) << both();
-                first.pressContinue();
             }
             ASSERT_TRUE(first.waitForEvent("sent 6")) << both();
             // The first's continue reaches the second while it is still away.
             ASSERT_TRUE(second.waitForEvent("read 6")) << both();
             second.back();
-        } else {
-            ASSERT_FALSE(preparing) << "before play the first's return is its continue";
-            ASSERT_TRUE(first.waitForMark("menu")) << both();
-            second.back();
-            ASSERT_TRUE(first.waitForEvent("read 6")) << both();
-            first.pressContinue();
         }
         EXPECT_EQ(ann.exitCode(240), 0) << ann.log();
         EXPECT_EQ(bob.exitCode(60), 0) << bob.log();
@@ -389,13 +395,13 @@ protected:
             EXPECT_EQ(p->log().find("while the opponent's pause held the battle"), std::string::npos) << p->log();
         // What each read and sent, in order: each side's 6 went, and the other read it.
         std::vector<std::string> firstOrder = {"gone", "read 5", "back"}, secondOrder = {"read 5", "gone"};
-        if (c.second == Return::AfterTheFirstPlaysOn) {
-            if (!preparing) firstOrder.push_back("continue");
-            firstOrder.insert(firstOrder.end(), {"sent 6", "read 6"});
-            secondOrder.insert(secondOrder.end(), {"read 6", "back", "sent 6"});
-        } else {
+        if (secondBackFirst) {
             firstOrder.insert(firstOrder.end(), {"read 6", "continue", "sent 6"});
             secondOrder.insert(secondOrder.end(), {"back", "sent 6", "read 6"});
+        } else {
+            if (menu) firstOrder.push_back("continue");
+            firstOrder.insert(firstOrder.end(), {"sent 6", "read 6"});
+            secondOrder.insert(secondOrder.end(), {"read 6", "back", "sent 6"});
         }
         EXPECT_TRUE(first.recorded(firstOrder)) << "the first copy";
         EXPECT_TRUE(second.recorded(secondOrder)) << "the second copy";

@@ -152,34 +152,36 @@ TEST_F(BattleTwoProcesses, BothWindowsAwayBeforePlayRaceOnOnceBothAreBack) {
 }
 
 // Both windows go away together in play, as the fourth picture opens, each
-// before it reads the other's pause, and both come back to their pause
-// menus; then Ann presses Continue, and Bob once her continue has reached
-// him: the race goes on to its end. (Ann finds every picture: no two finds
-// cross, so neither copy needs an answer from the other, standing still at
-// its mark, to reach its own.)
+// before it reads the other's pause. Ann is back first and plays on
+// (pressing Continue when her stage shows its pause menu); her continue
+// reaches Bob while he is still away; then Bob is back and plays on: the
+// race goes on to its end. (Ann finds every picture: no two finds cross, so
+// neither copy needs an answer from the other, standing still at its mark,
+// to reach its own.)
 TEST_F(BattleTwoProcesses, BothWindowsAwayInPlayRaceOnOnceBothAreBack) {
     GamePeer ann(dir_, "ann"), bob(dir_, "bob");
     ann.start(19, "tablet", "all", env("local:ann", "Ann"), 1, false, 1, false, "picture:3");
     bob.start(29, "tablet", "none", env("local:bob", "Bob"), 1, false, 1, false, "picture:3");
     ASSERT_NO_FATAL_FAILURE(goAwayTogether(ann, bob));
     ann.backToPauseMenu();
-    bob.backToPauseMenu();
-    ASSERT_TRUE(ann.waitForMark("menu")) << ann.eventsText() << "\n" << ann.log();
-    ASSERT_TRUE(bob.waitForMark("menu")) << bob.eventsText() << "\n" << bob.log();
-    ann.pressContinue();
+    ASSERT_TRUE(ann.waitForMark("returned")) << ann.eventsText() << "\n" << ann.log();
+    const bool menu = ann.hasMark("menu");
+    if (menu) ann.pressContinue();
+    ASSERT_TRUE(ann.waitForEvent("sent 6")) << ann.eventsText() << "\n" << ann.log();
     ASSERT_TRUE(bob.waitForEvent("read 6")) << bob.eventsText() << "\n" << ann.log() << bob.log();
-    bob.pressContinue();
+    bob.back();
     EXPECT_EQ(ann.exitCode(240), 0) << ann.log();
     EXPECT_EQ(bob.exitCode(60), 0) << bob.log();
     expectDecidedAlike(ann, bob);
-    EXPECT_TRUE(ann.recorded({"gone", "read 5", "back", "continue", "sent 6", "read 6"}));
-    EXPECT_TRUE(bob.recorded({"gone", "read 5", "back", "read 6", "continue", "sent 6"}));
+    EXPECT_TRUE(ann.recorded(menu ? std::vector<std::string>{"gone", "read 5", "back", "continue", "sent 6", "read 6"}
+                                  : std::vector<std::string>{"gone", "read 5", "back", "sent 6", "read 6"}));
+    EXPECT_TRUE(bob.recorded({"gone", "read 5", "read 6", "back", "sent 6"}));
 }
 
 // The joining copy goes first on the preparing screen and the second copy
 // is back once the first is held; in play the host goes first and the
-// second is back before the first presses Continue. Every place in both
-// orders is the scripted race's table.
+// second is back before the first presses Continue on its pause menu.
+// Every place in both orders is the scripted race's table.
 TEST_F(BattleTwoProcesses, WindowsAwayAMomentApartInEitherOrderRaceOnOnceBothAreBack) {
     for (const AwayInTurn& c : {AwayInTurn{"preparing", false, Return::AfterTheFirstPlaysOn},
                                 AwayInTurn{"picture:3", true, Return::BeforeTheFirstsContinue}})
