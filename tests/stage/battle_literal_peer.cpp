@@ -20,8 +20,8 @@
 // the others (the game's player is quicker there), the other half in each
 // rematch, as the game's player does. In the first race it pauses 4.5 s
 // into picture 4 (one it is slow on; the game's copy with PAUSE waits there
-// for that pause) until the game has seen the pause hold it
-// (GAME_RESULT_FILE.heldbyopponent).
+// for that pause) for at least 2 s, and until the game has seen the pause
+// hold it (GAME_RESULT_FILE.heldbyopponent).
 //
 // The game's copy with PAUSE pauses in the first race as picture 6 opens,
 // and shows that picture open only once its pause is sent. There this side's
@@ -68,6 +68,7 @@ constexpr double kQuick = 1.0, kLate = 6.0;  // seconds into a picture before th
 // waits there for this pause, and this side is slow there: its own find
 // comes later on the same clock) at which this side pauses.
 constexpr int kOwnPausePicture = 4;
+constexpr double kOwnPause = 2.0;
 constexpr double kPauseAt = 4.5;
 static_assert(kPauseAt < kLate, "this side pauses before its own find of the picture");
 // The picture of the first race the game's copy with PAUSE pauses on as it opens.
@@ -179,7 +180,7 @@ public:
                 c_.send(le({5}));
                 // Until the game has seen the pause hold it; the bound only ends a game that never does.
                 const auto p = Clock::now();
-                while (!std::filesystem::exists(game_ + ".heldbyopponent") && since(p) < kHung) {
+                while (since(p) < kOwnPause || (!std::filesystem::exists(game_ + ".heldbyopponent") && since(p) < kHung)) {
                     if (c_.next(m, 0.05) && !take(m)) return "closed";
                     if (!end_.empty()) return end_;
                 }
