@@ -152,8 +152,9 @@ void DGGreenValleyLayer::loadLevelSelectionResAsync(OWObject*) {
             if (OWSprite* lock = OWSprite::spriteWithSpriteFrameName("SmallLock")) {
                 // At its place by the badge's foot, where the road runs
                 // through; a lock the road's band would reach there hangs
-                // beside the badge's face instead, right of it or else left
-                // (level 13, between two roads, keeps its place).
+                // beside the badge's face instead: right of it or else left,
+                // by the face's upper half, or else by its lower half (level
+                // 13's, whose badge stands in a bend between two roads).
                 const LevelPlace& place = kLevelPlaces[n - 9];
                 const CGPoint foot = tablet_ ? place.tablet : place.phone;
                 const CGSize is = item->contentSize(), ls = lock->contentSize();
@@ -161,13 +162,13 @@ void DGGreenValleyLayer::loadLevelSelectionResAsync(OWObject*) {
                     return CGRectMake(foot.x + at.x - is.width * 0.5f - ls.width / 2,
                                       foot.y + at.y - is.height * 0.15f - ls.height / 2, ls.width, ls.height);
                 };
-                CGPoint at = CGPointMake(35 * k, h - 64 * k);
-                for (CGPoint side : {CGPointMake(is.width + ls.width / 2 + k, h * 0.6f),
-                                     CGPointMake(-ls.width / 2 - k, h * 0.6f)}) {
-                    if (offTheRoad(boxAt(at), tablet_)) break;
-                    at = side;
-                }
-                if (!offTheRoad(boxAt(at), tablet_)) at = CGPointMake(35 * k, h - 64 * k);
+                const float right = is.width + ls.width / 2 + k, left = -ls.width / 2 - k;
+                const CGPoint places[] = {CGPointMake(35 * k, h - 64 * k), CGPointMake(right, h * 0.6f),
+                                          CGPointMake(left, h * 0.6f), CGPointMake(right, h * 0.4f),
+                                          CGPointMake(left, h * 0.4f)};
+                const auto clear = std::find_if(std::begin(places), std::end(places),
+                                                [&](CGPoint at) { return offTheRoad(boxAt(at), tablet_); });
+                const CGPoint at = clear != std::end(places) ? *clear : places[0];
                 lock->setPosition(at);
                 item->addChild(lock, 1, kTagLock);
             }

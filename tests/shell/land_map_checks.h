@@ -174,13 +174,11 @@ inline int expectValleyTreesClear(DGGreenValleyLayer* land, bool tablet, const s
                            : nullptr;
     EXPECT_NE(backItem, nullptr) << where << ": the back button";
     if (backItem) laid.emplace_back("the back button", owtest::worldRect(backItem));
-    // A locked level's padlock keeps off the road, its edge included; but
-    // level 13's, whose badge stands between two roads with no room for its
-    // lock beside it (it keeps its place at the badge's foot).
+    // A locked level's padlock keeps off the road, its edge included.
     for (int n = 9; n <= 16; ++n) {
         DGMenuItemScale* badge = land->levelItem(n);
         OWNode* lock = badge ? badge->getChildByTag(DGGreenValleyLayer::kTagLock) : nullptr;
-        if (!lock || !lock->visible() || n == 13) continue;
+        if (!lock || !lock->visible()) continue;
         EXPECT_GE(clearanceFromRoad(owtest::worldRect(lock), road), air)
             << where << ": level " << n << "'s lock stands on the road at " << showRect(owtest::worldRect(lock));
         EXPECT_TRUE(CGRectContainsRect(owtest::worldRect(map), owtest::worldRect(lock)))
