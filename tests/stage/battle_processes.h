@@ -92,7 +92,12 @@ public:
 
     std::string file(const std::string& what) const { return dir_ + "/" + name_ + "/" + what; }
     const std::string& name() const { return name_; }
-    std::string log() const { return readFile(file("stderr.txt")); }
+    // Its standard error, and the signal it died from if it did (its stack
+    // is in the standard error then).
+    std::string log() const {
+        return readFile(file("stderr.txt")) +
+               (signal_ ? "\n[" + name_ + " died from signal " + std::to_string(signal_) + "]\n" : std::string());
+    }
 
     // Starts `program` with `args`, the test's environment and `env` over it.
     void start(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env) {
@@ -133,6 +138,7 @@ public:
             if (waitpid(pid_, &status, WNOHANG) == pid_) {
                 pid_ = -1;
                 code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                signal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
                 return code_;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -152,6 +158,7 @@ private:
     std::string dir_, name_;
     pid_t pid_ = -1;
     int code_ = -2;
+    int signal_ = 0;
 };
 
 // One copy of the game.
