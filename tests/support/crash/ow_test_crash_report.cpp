@@ -11,13 +11,7 @@
 #include <string.h>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define OW_TEST_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define OW_TEST_SANITIZED 1
-#endif
-#endif
+#include "../ow_test_sanitized.h"
 
 namespace {
 
