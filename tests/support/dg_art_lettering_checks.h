@@ -215,21 +215,26 @@ struct DrawnSeal {
     CGPoint centre;
     float radius;
 };
-inline std::vector<DrawnSeal> drawnSeals(OWNode* root, const dgb::Manifest& manifest) {
-    auto sealsOf = [](const dgb::Entry& e) -> const std::vector<dgb::ArtSeal>& {
-        return art_checks::notedOnce<dgb::ArtSeal>(e, [](const dgb::Entry& x) { return dgb::sealsOf(x); });
-    };
+// The circles of one kind that the drawings under root note (`circlesOf`
+// answers an entry's, cached), each by its centre and radius, window points.
+template <class CirclesOf>
+inline std::vector<DrawnSeal> drawnCircles(OWNode* root, const dgb::Manifest& manifest, CirclesOf circlesOf) {
     std::vector<DrawnSeal> out;
     forEachDrawnEntry(
-        root, manifest, [&](const dgb::Entry& e) { return !sealsOf(e).empty(); },
+        root, manifest, [&](const dgb::Entry& e) { return !circlesOf(e).empty(); },
         [&](OWSprite* sprite, OWNode* drawer, const dgb::Entry& e) {
-            for (const dgb::ArtSeal& s : sealsOf(e)) {
+            for (const dgb::ArtSeal& s : circlesOf(e)) {
                 const CGRect r = art_checks::windowRectOf(sprite, drawer, e, s.cx - s.r, s.cy - s.r, 2 * s.r, 2 * s.r);
                 out.push_back({sprite, e.name, CGPointMake(r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2),
                                std::min(r.size.width, r.size.height) / 2});
             }
         });
     return out;
+}
+inline std::vector<DrawnSeal> drawnSeals(OWNode* root, const dgb::Manifest& manifest) {
+    return drawnCircles(root, manifest, [](const dgb::Entry& e) -> const std::vector<dgb::ArtSeal>& {
+        return art_checks::notedOnce<dgb::ArtSeal>(e, [](const dgb::Entry& x) { return dgb::sealsOf(x); });
+    });
 }
 
 // A record's stamp lands on its seal: one seal drawn under root, the stamp
@@ -256,24 +261,9 @@ inline void expectStampOnItsSeal(OWNode* root, OWNode* stamp, const dgb::Manifes
 // A board's round marks (the emblems a record's seal is pressed over),
 // drawn into the art under root: each by its centre and radius, window points.
 inline std::vector<DrawnSeal> drawnMarks(OWNode* root, const dgb::Manifest& manifest) {
-    auto marksOf = [](const dgb::Entry& e) -> const std::vector<dgb::ArtSeal>& {
-        static std::map<const dgb::Entry*, std::vector<dgb::ArtSeal>> cache;
-        auto found = cache.find(&e);
-        if (found == cache.end())
-            found = cache.emplace(&e, e.maker == "draw" ? dgb::marksOf(e) : std::vector<dgb::ArtSeal>{}).first;
-        return found->second;
-    };
-    std::vector<DrawnSeal> out;
-    forEachDrawnEntry(
-        root, manifest, [&](const dgb::Entry& e) { return !marksOf(e).empty(); },
-        [&](OWSprite* sprite, OWNode* drawer, const dgb::Entry& e) {
-            for (const dgb::ArtSeal& s : marksOf(e)) {
-                const CGRect r = art_checks::windowRectOf(sprite, drawer, e, s.cx - s.r, s.cy - s.r, 2 * s.r, 2 * s.r);
-                out.push_back({sprite, e.name, CGPointMake(r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2),
-                               std::min(r.size.width, r.size.height) / 2});
-            }
-        });
-    return out;
+    return drawnCircles(root, manifest, [](const dgb::Entry& e) -> const std::vector<dgb::ArtSeal>& {
+        return art_checks::notedOnce<dgb::ArtSeal>(e, [](const dgb::Entry& x) { return dgb::marksOf(x); });
+    });
 }
 
 // A board reads as finished across its width: along the face of each board

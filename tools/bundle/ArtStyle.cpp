@@ -164,20 +164,23 @@ void LetteringNotes::noteFace(cairo_t* cr, double x, double y, double w, double 
     currentNotes->faces_.push_back({std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0)});
 }
 
-void LetteringNotes::noteSeal(cairo_t* cr, double cx, double cy, double r) {
-    if (!currentNotes) return;
+namespace {
+// A circle of user space on the device: its centre, and its radius measured
+// along x.
+LetteringNotes::Seal deviceCircle(cairo_t* cr, double cx, double cy, double r) {
     double dx = r, dy = 0;
     cairo_user_to_device(cr, &cx, &cy);
     cairo_user_to_device_distance(cr, &dx, &dy);
-    currentNotes->seals_.push_back({cx, cy, std::hypot(dx, dy)});
+    return {cx, cy, std::hypot(dx, dy)};
+}
+}  // namespace
+
+void LetteringNotes::noteSeal(cairo_t* cr, double cx, double cy, double r) {
+    if (currentNotes) currentNotes->seals_.push_back(deviceCircle(cr, cx, cy, r));
 }
 
 void LetteringNotes::noteMark(cairo_t* cr, double cx, double cy, double r) {
-    if (!currentNotes) return;
-    double dx = r, dy = 0;
-    cairo_user_to_device(cr, &cx, &cy);
-    cairo_user_to_device_distance(cr, &dx, &dy);
-    currentNotes->marks_.push_back({cx, cy, std::hypot(dx, dy)});
+    if (currentNotes) currentNotes->marks_.push_back(deviceCircle(cr, cx, cy, r));
 }
 
 namespace {
