@@ -190,14 +190,12 @@ DGBattleVerdict dgJudgeBattleMessage(const DGBattleMessage& message, const DGBat
         }
         return DGBattleVerdict::Accept;
     case DGBattleMessageType::WaitForPlayer:
-        // Also while this side is paused itself: both pressed pause before
-        // either heard of the other's (crossing pauses). Also during the
-        // handshake: a copy whose window is away as the race begins asks
-        // to be waited for before its frames can answer.
-        if (facts.opponentPaused) return notNow("wait");
-        return s != kDGBattleStateOver ? DGBattleVerdict::Accept : notNow("wait");
+        // Where the presence table takes it: also while this side is paused
+        // itself (crossing pauses) and during the handshake (a copy whose
+        // window is away as the race begins asks to be waited for).
+        return facts.opponentWaitTaken ? DGBattleVerdict::Accept : notNow("wait");
     case DGBattleMessageType::ContinueToPlayer:
-        return facts.opponentPaused && s != kDGBattleStateOver ? DGBattleVerdict::Accept : notNow("continue");
+        return facts.opponentContinueTaken ? DGBattleVerdict::Accept : notNow("continue");
     case DGBattleMessageType::FoundSpot:
     case DGBattleMessageType::BattleOver:
     case DGBattleMessageType::ReceivedOpponentMsg:
@@ -208,6 +206,10 @@ DGBattleVerdict dgJudgeBattleMessage(const DGBattleMessage& message, const DGBat
         // An answer to a find made as the battle was decided comes after
         // the end on both sides: nothing to do and nothing wrong.
         if (message.type == DGBattleMessageType::ReceivedOpponentMsg && s == kDGBattleStateOver)
+            return DGBattleVerdict::Ignore;
+        // The winner's word comes after its last find, which decided the
+        // battle here already (or both took the last picture): nothing new.
+        if (message.type == DGBattleMessageType::BattleOver && s == kDGBattleStateOver && facts.battleDecided)
             return DGBattleVerdict::Ignore;
         if (stateIn(s, {kDGBattleStateLoading, kDGBattleStatePlaying, kDGBattleStatePaused,
                         kDGBattleStateOpponentPaused}))

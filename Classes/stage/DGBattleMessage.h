@@ -102,6 +102,13 @@ struct DGBattleFacts {
     // This side won the battle with a find the opponent has not answered:
     // the opponent may have found that same last picture at the same time.
     bool winningFindUnanswered = false;
+    // The battle was decided by a find (not ended on an absence): the
+    // winner's "battle over" may still come, and is nothing new.
+    bool battleDecided = false;
+    // The presence table has an entry for the opponent's wait and for its
+    // continue in this side's present state.
+    bool opponentWaitTaken = false;
+    bool opponentContinueTaken = false;
 };
 
 enum class DGBattleVerdict {

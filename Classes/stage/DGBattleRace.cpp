@@ -85,12 +85,10 @@ void DGBattleRace::pictureLoaded(int32_t chosenSpotId) {
         currentSpotId_ = chosenSpotId;
         send(DGBattleMessage::spotIndex(chosenSpotId, currentStageIndex_));
     }
-    if (waitingForBegin_ && !firstPictureLoaded_) {
+    if (waitingForBegin_ && !firstPictureLoaded_)
         firstPictureLoaded_ = true;
-    } else {
+    else
         nextLoaded_ = true;
-        presenceEvent(DGPresenceEvent::PictureReady);
-    }
 }
 
 bool DGBattleRace::pictureStarted() {
@@ -120,7 +118,7 @@ void DGBattleRace::startPicture() {
 
 bool DGBattleRace::ownFind() {
     // Neither side plays while either is paused.
-    if (!inPlay_ || atomSpotAlready_ || state_ != kDGBattleStatePlaying || !presence_.playing()) return false;
+    if (!inPlay_ || atomSpotAlready_ || state_ != kDGBattleStatePlaying || !presence_.takesTaps()) return false;
     atomSpotAlready_ = true;
     pictureTakenBy(1);
     return true;
@@ -185,6 +183,7 @@ void DGBattleRace::endBattle(bool won) {
     won_ = won;
     waited();
     checkingAnswer_ = false;
+    answerDialogHeld_ = false;
     if (dialogShown_) removeWaitingDialog();
     if (won) send(DGBattleMessage::plain(DGBattleMessageType::BattleOver));
     host_.raceEnded(won);
@@ -211,6 +210,10 @@ DGBattleFacts DGBattleRace::facts() const {
     f.replayPressed = replayPressed_;
     f.opponentReplay = opponentReplay_;
     f.winningFindUnanswered = isOver() && won_ && !lostOpponent_ && atomSpotAlready_ && !answered_ && stageInitOver_;
+    f.battleDecided = isOver() && !lostOpponent_;
+    // The opponent's wait and continue are taken where the presence table has an entry for them.
+    f.opponentWaitTaken = presence_.takes(DGPresenceEvent::OpponentPaused);
+    f.opponentContinueTaken = presence_.takes(DGPresenceEvent::OpponentContinued);
     return f;
 }
 
@@ -334,6 +337,7 @@ void DGBattleRace::accept(const DGBattleMessage& m) {
         case DGBattleMessageType::WaitForPlayer: presenceEvent(DGPresenceEvent::OpponentPaused); return;
         case DGBattleMessageType::ContinueToPlayer: presenceEvent(DGPresenceEvent::OpponentContinued); return;
         case DGBattleMessageType::FoundSpot:
+            presenceEvent(DGPresenceEvent::OpponentPlayed);
             if (opponentCount_ + pendingFinds_ >= kDGBattleSequenceLength) {
                 close("the opponent claims more finds than the battle has pictures");
                 return;
@@ -382,10 +386,12 @@ void DGBattleRace::accept(const DGBattleMessage& m) {
             // The answer to this side's find settles the picture on screen:
             // the opponent's next find is of the next picture, counted once
             // that picture is set up.
+            presenceEvent(DGPresenceEvent::OpponentPlayed);
             if (atomSpotAlready_ && !answered_) stageInitOver_ = false;
             answered_ = true;
             checkingAnswer_ = false;
-            if (dialogShown_ && presence_.screen() != DGBattleScreen::Held) removeWaitingDialog();
+            answerDialogHeld_ = false;
+            if (dialogShown_) removeWaitingDialog();
             return;
         case DGBattleMessageType::SpotSceneStarted: return;
     }
@@ -412,8 +418,11 @@ void DGBattleRace::tick(float dt) {
         return;
     }
 
-    // The opponent's wait grows a count old.
-    if (presence_.tick(dt).applied) host_.racePresenceChanged();
+    // The unit's clocks: the opponent's wait a count old, the held dialog's
+    // counts, this side's wait as long as the opponent's count.
+    advancePresence(judge);
+    if (isOver() || lostOpponent_) return;
+    showHold();
 
     // The opponent's stage has started (its message may have come first).
     if (!opponentStageSeen_ && host_.raceTakeOpponentStarted()) {
@@ -468,20 +477,23 @@ void DGBattleRace::tick(float dt) {
         (presence_.own() == DGPresenceOwn::Here || host_.racePacesPictures())) {
         nextLoaded_ = false;
         // The race's picture starts first: the stage's set-up asks it what to offer.
-        if (host_.racePacesPictures())
-            startPending_ = true;
-        else
-            startPicture();
         if (state_ == kDGBattleStateLoading) setState(kDGBattleStatePlaying);
+        if (host_.racePacesPictures()) {
+            startPending_ = true;
+        } else {
+            startPicture();
+            presenceEvent(DGPresenceEvent::PlayOpened);
+        }
         host_.raceSwitchPicture();
-        if (dialogShown_ && presence_.screen() != DGBattleScreen::Held) removeWaitingDialog();
+        if (dialogShown_) removeWaitingDialog();
     }
     // An opponent's find that waited for this picture takes it before this side can.
     while (pendingFinds_ > 0 && stageInitOver_ && !isOver() && !lostOpponent_) processOpponentFind();
     if (isOver() || lostOpponent_) return;
 
-    // A find not answered in 7 s opens the waiting dialog.
-    if (checkingAnswer_) {
+    // A find not answered in 7 s opens the waiting dialog (its clock stops
+    // while the opponent is paused).
+    if (checkingAnswer_ && !presence_.opponentPaused()) {
         if (answered_) {
             checkingAnswer_ = false;
         } else {
@@ -521,8 +533,8 @@ bool DGBattleRace::tickWaitingDialog(float dt, bool judge) {
         --dialogCount_;
         if (dialogCount_ >= 0 && dialogCount_ <= dialogTotal_) host_.raceUpdateWaitingDialog(dialogCount_);
         if (dialogCount_ <= 0) {
-            // The dialog held for the opponent's wait, or another wait.
-            if (!presenceEvent(DGPresenceEvent::CountEnd)) presenceEvent(DGPresenceEvent::OpponentLost);
+            // An unanswered find or a rematch waited for in vain.
+            presenceEvent(DGPresenceEvent::OpponentLost);
             return false;
         }
     }
@@ -535,11 +547,6 @@ void DGBattleRace::waitFor(const char* what) {
 }
 
 // ================================================================ the waiting dialog
-
-void DGBattleRace::openWaitingDialog(int32_t count, const char* textKey) {
-    if (lostOpponent_) return;
-    showWaitingDialog(count, textKey);
-}
 
 void DGBattleRace::showWaitingDialog(int32_t count, const char* textKey) {
     if (dialogShown_) return;
@@ -562,9 +569,31 @@ void DGBattleRace::handlePlayerDisconnected() {
 
 bool DGBattleRace::presenceEvent(DGPresenceEvent event) {
     if (!started_) return false;
+    // Time passed since the clocks last caught up counts for the state it
+    // passed in (the window away, say), before the event changes it.
+    advancePresence(false);
+    if (lostOpponent_) return false;
     const DGBattleScreen before = presence_.screen();
     const DGBattlePresence::Outcome out = presence_.apply(event);
     if (!out.applied) return false;
+    carry(out, event, before);
+    return true;
+}
+
+void DGBattleRace::advancePresence(bool judge) {
+    const double now = presenceNow();
+    const double since = presenceClock_ < 0 ? now : presenceClock_;
+    presenceClock_ = now;
+    if (!started_ || lostOpponent_ || now <= since) return;
+    const DGBattleScreen before = presence_.screen();
+    const auto outs = presence_.tick(static_cast<float>(now - since), judge);
+    static constexpr DGPresenceEvent kClocks[3] = {DGPresenceEvent::TheirCountEnd, DGPresenceEvent::CountStep,
+                                                   DGPresenceEvent::CountEnd};
+    for (size_t i = 0; i < outs.size() && !lostOpponent_; ++i)
+        if (outs[i].applied) carry(outs[i], kClocks[i], before);
+}
+
+void DGBattleRace::carry(const DGBattlePresence::Outcome& out, DGPresenceEvent event, DGBattleScreen before) {
     // Once ended, a close that cannot go ends the match without a second alert.
     if (out.ended) lostOpponent_ = true;
     switch (out.send) {
@@ -587,18 +616,41 @@ bool DGBattleRace::presenceEvent(DGPresenceEvent event) {
             if (!closeSent_) send(DGBattleMessage::plain(DGBattleMessageType::CloseCurrentBattle));
             break;
     }
-    // The counting dialog held for the opponent goes once play opens again.
-    if (before == DGBattleScreen::Held && presence_.screen() == DGBattleScreen::Play && dialogShown_)
-        removeWaitingDialog();
     if (out.ended) {
         // This side's leaving is logged with its reason (a lost opponent's
         // cause logs its own line).
         if (presence_.own() == DGPresenceOwn::Left) host_.raceLog(std::string("battle: ") + presence_.rule(out.rule).why);
         battleEndedByAbsence();
-        return true;
+        return;
     }
+    showHold();
     if (presence_.screen() != before || event == DGPresenceEvent::OpponentPaused) host_.racePresenceChanged();
-    return true;
+}
+
+void DGBattleRace::showHold() {
+    if (presence_.holdCounting() && !isOver()) {
+        const int32_t left = presence_.holdCountLeft();
+        if (holdShown_) {
+            if (left != holdShownCount_) host_.raceUpdateWaitingDialog(holdShownCount_ = left);
+            return;
+        }
+        // An unanswered find's dialog gives way; its count comes back after.
+        if (std::exchange(dialogShown_, false)) {
+            answerDialogHeld_ = true;
+            host_.raceRemoveWaitingDialog();
+        }
+        holdShown_ = true;
+        holdShownCount_ = left;
+        host_.raceShowWaitingDialog(left, "WaitingForPlayer");
+        return;
+    }
+    if (!holdShown_) return;
+    holdShown_ = false;
+    host_.raceRemoveWaitingDialog();
+    if (std::exchange(answerDialogHeld_, false) && !answered_ && !isOver()) {
+        dialogShown_ = true;
+        host_.raceShowWaitingDialog(dialogCount_, "WaitingForPlayer");
+    }
 }
 
 void DGBattleRace::battleEndedByAbsence() {
@@ -610,10 +662,12 @@ void DGBattleRace::battleEndedByAbsence() {
     // A waiting dialog stops counting and stays, showing 0, behind the
     // lost-opponent alert (its answer takes the stage away or, on the
     // result screen, the dialog).
+    answerDialogHeld_ = false;
     if (dialogShown_ && dialogCount_ != 0) {
         dialogCount_ = 0;
         host_.raceUpdateWaitingDialog(0);
     }
+    if (holdShown_ && holdShownCount_ != 0) host_.raceUpdateWaitingDialog(holdShownCount_ = 0);
     replayPressed_ = opponentReplay_ = false;
     host_.raceLostOpponent();
 }
@@ -638,6 +692,8 @@ void DGBattleRace::focusLost() { presenceEvent(DGPresenceEvent::FocusLost); }
 
 void DGBattleRace::focusBack() { presenceEvent(DGPresenceEvent::FocusBack); }
 
+void DGBattleRace::menuShown() { presenceEvent(DGPresenceEvent::MenuShown); }
+
 // ================================================================ the rematch
 
 bool DGBattleRace::requestRematch() {
@@ -648,6 +704,7 @@ bool DGBattleRace::requestRematch() {
         showWaitingDialog(kDGBattleRematchWaitCount, "WaitingForPlayer");
     }
     replayPressed_ = true;
+    presenceEvent(DGPresenceEvent::RematchAsked);
     send(DGBattleMessage::plain(DGBattleMessageType::AgreeToReplay));
     if (opponentReplay_ && !lostOpponent_) startRematch();
     return true;
@@ -657,6 +714,8 @@ void DGBattleRace::startRematch() {
     replayPressed_ = opponentReplay_ = false;
     ++rematches_;
     if (dialogShown_) removeWaitingDialog();
+    if (std::exchange(holdShown_, false)) host_.raceRemoveWaitingDialog();
+    answerDialogHeld_ = false;
     // A new battle between the same two players: the roles stay, the
     // pictures, finds and waits start again.
     sequence_ = {};

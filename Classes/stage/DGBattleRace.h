@@ -73,9 +73,13 @@ public:
     virtual void raceLog(const std::string& line) = 0;
     // Presence changed (DGBattlePresence): the stage shows what screen()
     // answers now (the pause menu, the frozen stage behind the counting
-    // dialog, which it opens with openWaitingDialog once its leaves are
-    // closed, play again). Also on each wait of the opponent.
+    // dialog, which the race opens, play again). Also on each wait of the
+    // opponent.
     virtual void racePresenceChanged() {}
+    // Seconds on a clock that goes on while the window is away (the race's
+    // own frames stop then), for the opponent's count of this side's wait;
+    // below 0: none, the race's frames are its clock.
+    virtual double raceClock() const { return -1; }
     // The opponent asked for a rematch while no waiting dialog was up: the
     // dialog counts from 12 and the hand bobs over the Play button.
     virtual void raceRematchRequested() {}
@@ -119,10 +123,9 @@ inline constexpr uint32_t kDGBattleDropLinesPerPeriod = 4;
 inline constexpr float kDGBattleSilenceLimit = 30.0f;
 // Finds needed to win.
 inline constexpr int32_t kDGBattleWinningCount = 15;
-// Seconds a find waits for its answer before the waiting dialog opens, the
-// dialog's counts and the seconds per count.
+// Seconds a find waits for its answer before the waiting dialog opens (its
+// counts and the seconds per count are the presence unit's).
 inline constexpr float kDGBattleAnswerWait = 7.0f;
-inline constexpr int32_t kDGBattleWaitingCount = 10;
 
 class DGBattleRace {
 public:
@@ -175,9 +178,8 @@ public:
     // The application resigns and becomes active again.
     void focusLost();
     void focusBack();
-    // The waiting dialog, counted by the race (the stage opens it once its
-    // leaves have closed over the opponent's pause).
-    void openWaitingDialog(int32_t count, const char* textKey);
+    // The pause menu (or the posting panel) has faded in: the player has seen it.
+    void menuShown();
     const DGBattlePresence& presence() const { return presence_; }
     DGBattleScreen screen() const { return presence_.screen(); }
     bool opponentPaused() const { return presence_.opponentPaused() && !isOver(); }
@@ -225,6 +227,9 @@ public:
     int32_t currentSpotId() const { return currentSpotId_; }
     // A picture is built and waits for the current one's find to be answered.
     bool nextPictureWaiting() const { return nextLoaded_; }
+    // A picture was handed over (raceBeginPlay, raceSwitchPicture) and waits
+    // for the stage to open its play (pictureStarted).
+    bool pictureStartPending() const { return startPending_ && !isOver(); }
     int32_t ownCount() const { return ownCount_; }
     int32_t opponentCount() const { return opponentCount_; }
     bool inPlay() const { return inPlay_; }
@@ -235,10 +240,19 @@ public:
     bool won() const { return won_; }
     bool lostOpponent() const { return lostOpponent_; }
     bool pictureTaken() const { return atomSpotAlready_; }
-    bool waitingDialogShown() const { return dialogShown_; }
-    int32_t waitingDialogCount() const { return dialogCount_; }
+    // The waiting dialog: the one held for the opponent's wait (counted by
+    // the presence unit) or the race's own (an unanswered find, a rematch).
+    bool waitingDialogShown() const { return dialogShown_ || holdShown_; }
+    int32_t waitingDialogCount() const { return holdShown_ ? holdShownCount_ : dialogCount_; }
+    bool holdDialogShown() const { return holdShown_; }
     int pendingOpponentFinds() const { return pendingFinds_; }
     const std::string& otherPlayerID() const { return otherPlayerID_; }
+    // Starts this battle's counts at `own` and `opponent`: a race a picture
+    // or two from its end, for the tests that play its last pictures.
+    void presetCounts(int32_t own, int32_t opponent) {
+        ownCount_ = own;
+        opponentCount_ = opponent;
+    }
 
 private:
     // The state of play; presence is kept beside it (state() shows the
@@ -247,9 +261,16 @@ private:
         state_ = s;
         if (s == kDGBattleStateOver) waitOwed_ = false;
     }
-    // One event of presence: its entry's message goes, the stage is told
-    // what changed; false when no entry took it.
+    // One event of presence: the unit's clocks first catch up, then its
+    // entry's message goes and the stage is told what changed; false when
+    // no entry took it.
     bool presenceEvent(DGPresenceEvent event);
+    // Carries out what an entry of the unit answered (also a clock's).
+    void carry(const DGBattlePresence::Outcome& out, DGPresenceEvent event, DGBattleScreen before);
+    // The unit's clocks catch up with the time passed since they last did.
+    void advancePresence(bool judge);
+    // The dialog held for the opponent's wait, as the unit counts it.
+    void showHold();
     // The battle ended on a pause or an absence (either side's).
     void battleEndedByAbsence();
     // Drops a message with `reason`: the first of its kind in a period is
@@ -273,6 +294,10 @@ private:
     void showWaitingDialog(int32_t count, const char* textKey);
     void removeWaitingDialog();
     void waitFor(const char* what);
+    double presenceNow() const {
+        const double wall = host_.raceClock();
+        return wall >= 0 ? wall : clock_;
+    }
     // Steps the waiting dialog's count; false once it ran out (the
     // opponent is lost).
     bool tickWaitingDialog(float dt, bool judge);
@@ -305,9 +330,13 @@ private:
     bool nextAsked_ = false;             // a picture's load was asked and not yet answered
     bool checkingAnswer_ = false;
     float answerWait_ = 0, answerSecond_ = 0;
-    bool dialogShown_ = false;
+    bool dialogShown_ = false;           // the race's own dialog (an unanswered find, a rematch)
     int32_t dialogCount_ = 0, dialogTotal_ = 0;
     float dialogClock_ = 0;
+    bool answerDialogHeld_ = false;      // the unanswered find's dialog gave way to a hold; it comes back after
+    bool holdShown_ = false;             // the dialog held for the opponent's wait
+    int32_t holdShownCount_ = 0;
+    double presenceClock_ = -1;          // presenceNow() when the unit's clocks last caught up
     bool inPlay_ = false;
     bool stagePlaying_ = false;          // the stage's play of the first picture has begun
     bool judgeDeferred_ = false;         // the last frame left the limits unjudged (messages waited)

@@ -415,6 +415,10 @@ public:
     void pauseLeafRotationEndCallBack();
     // Polls until the picture transition is over, then adds Continue, Back and Help.
     void checkToDisplayMenu(owSeconds dt);
+    // The pause menu's title with the music and sound switches, and its
+    // Continue, Back and Help (popping in after `delay` seconds).
+    void showPauseMenuTitle();
+    void showPauseMenuButtons(float delay);
     void resumeSelectedCallback(OWObject* sender);
     void removeAllPauseButton(OWObject* node);
     void backToZenOrBossSpotMenuSelectedCallback(OWObject* sender);
@@ -481,6 +485,8 @@ public:
         kTagResultWinsCaptionShadow = 1201,
         kTagResultLossesCaption = 1202,
         kTagResultLossesCaptionShadow = 1203,
+        kTagResultOpponentGone = 1204,        // where Play was, once the opponent has closed the battle
+        kTagResultOpponentGoneShadow = 1205,
     };
     // From the set-up: the race starts (the stage-started message goes
     // out) and the battle sheet starts loading.
@@ -520,6 +526,7 @@ public:
     void backToMenuAtBattleOverSelectedCallback(OWObject* sender);
     // The race (nullptr outside play type 4).
     const DGBattleRace* battleRace() const { return _battleRace.get(); }
+    DGBattleRace* battleRaceForTests() { return _battleRace.get(); }
     int32_t battleWins() const { return _countWinDigital; }
     int32_t battleLosses() const { return _countLoseDigital; }
     bool isBattleOnlineWin() const { return _isBattleOnlineWin; }
@@ -801,27 +808,42 @@ public:
         kTagDisruptEffect = 1000,     // the effect layer, a child of the right picture layer
     };
     // Presence in a race: DGBattlePresence (held by the race) decides who is
-    // away, held or owed a continue; these carry out what it answers.
+    // away, held or owed a continue, and when a picture may take taps; these
+    // carry out what it answers. Nothing here starts play on its own say.
     // This side's pause or camera button, and its Continue (the menu fades
-    // out first, then battlePauseMenuGone shows the race's answer).
-    void battleOwnPause();
+    // out while the stage shows the race's answer).
+    void battleOwnPause(int32_t pauseType);
     void battleOwnResume();
     // The application resigns and becomes active again.
     void battleResignActive();
     void battleBecameActive();
-    // Brings what the stage shows (_battleLook) to the race's screen():
-    // play, the pause menu, the hold behind the counting dialog.
+    // Brings what the stage shows to the race's screen(), at once whatever
+    // animation runs: play, the pause menu, the hold behind the counting
+    // dialog, the stage frozen while the window is away or the battle over.
+    // Runs on every presence change, every frame and after every animation
+    // that may open play.
     void battleShowPresence();
-    // The hold from play: freeze (a "Go" under way stops), the leaves
-    // close, then the waiting dialog from 10 (at once when they are closed).
-    void displayWaitForPlayerLayer();
-    void leavesReverseRotateActionAfterAnotherPlayerPause(owSeconds);
-    void battleOpponentPausedLeavesClosed();
-    // The hold ends: play opens again (or the "Go" it stopped plays again).
+    // The pause menu at once: frozen, the leaves closing behind it, every
+    // button there; the race hears when it has faded in (battleMenuSeen).
+    void battleOpenPauseMenu();
+    void battleMenuSeen();
+    void battleRemovePauseMenu();
+    // The hold at once: frozen ("Go" stops, to play again), the leaves
+    // closing behind the dialog the race counts.
+    void battleHold();
+    // Back to the stage's own flow: the leaves open (or the "Go" a hold
+    // stopped plays again) and play opens when the race says it may.
     void battleReleaseHold();
-    // The hold behind leaves already closed (after the pause menu).
-    void battleHoldForOpponent();
+    // The pause menu or posting panel has faded out after Continue.
     void battlePauseMenuGone();
+    // Opens this side's play on the picture when everything allows it: the
+    // race's presence says it may take taps (or a picture handed over waits
+    // to start), "Go" is over, the leaves are open, no switch, miss freeze,
+    // menu or hold runs. Every place that may open play calls it.
+    void battleOpenPlayIfDue();
+    bool battlePictureTakesTaps() const;
+    // The miss freeze's panel and count give way to a menu or a hold, and come back after.
+    void battlePauseMissFreeze(bool paused);
     // In the race a pause under way keeps the stage's status at 4 while the
     // next picture loads and slides in under it; play opening sets it again.
     bool battlePauseHoldsStatus() const {
@@ -830,6 +852,9 @@ public:
     // The result's Play: the screen goes back to the preparing screen and
     // this side agrees to play again (a new battle, same roles, the tally kept).
     void addBattleRematchButton();
+    // The opponent closed a battle already decided: the words that say so
+    // stand where Play was.
+    void showOpponentGoneNote();
     void playAgainAtBattleOverSelectedCallback(OWObject* sender);
     void removeAllStuffAtBattleOverBeforeReplay(OWObject* sender);
     // The opponent asked for a rematch: the hand over Play.
@@ -849,9 +874,9 @@ public:
     void startDisruptEffect(int32_t kind);
     void checkDisruptItemEffectTime(owSeconds dt);
     void cleanDisruptEffect();
-    // A picture starts or play resumes: the items offered or grey, the
-    // running icon or effect scheduled again.
-    void disruptPictureBegan();
+    // Play opens (a new picture or after a pause): the items offered or
+    // grey, the running icon or effect scheduled again.
+    void disruptPlayOpened();
     // The scene freezes: the items grey.
     void disruptFrozen();
     // A picture won by either side, or the battle over: the icon and the effect end.
@@ -985,6 +1010,7 @@ private:
     bool _isNormalAllMissionsCompleted = true;
     bool _isTimeSpotFirstUnlocked = false;
     bool _isLeavesClosed = false;
+    bool _leavesOpen = false;  // the leaves have finished opening since they last closed
     bool _isFrozen = false;
     bool _isStageInitOver = false;
     int32_t _pauseType = 1;
@@ -1202,10 +1228,15 @@ private:
     // What the stage shows of presence (only what it has carried out; the
     // race's presence decides): play open, frozen behind closed leaves, the
     // pause menu, or the hold behind the counting dialog.
-    enum class BattleLook : uint8_t { Open, Frozen, Menu, Held };
+    // What the stage shows of presence: only what it has carried out, to
+    // know what to undo (the race's presence decides what to show): its own
+    // flow, the pause menu (or posting panel), the hold, or frozen while
+    // the window is away.
+    enum class BattleLook : uint8_t { Open, Menu, Held, Away };
     BattleLook _battleLook = BattleLook::Open;
     bool _battleMenuFading = false;      // the pause menu or posting panel is fading out
     bool _battleGoHeld = false;          // a hold stopped the first picture's "Go": it plays again
+    bool _battleMissFreezePaused = false;  // a menu or hold stopped the miss freeze's count
     bool _battleFadeInOver = false;      // the fade that brought the race in has finished
 
     // ----- package loads (each load its own record; see PendingLoad)

@@ -32,6 +32,7 @@
 #include "OWRenderTexture.h"
 #include "OWLocalizedStrings.h"
 #include "OWSceneGame.h"
+#include "OWRunLoop.h"
 #include "OWSprite.h"
 #include "OWSpriteFrame.h"
 #include "OWTextureCache.h"
@@ -177,9 +178,12 @@ public:
         const DGPresenceWords words = l_._battleRace ? l_._battleRace->lostWords() : DGPresenceWords::OpponentLeft;
         if (words == DGPresenceWords::None) {
             // This player left (Back, or its window went away on the result
-            // screen): it is told nothing of its own leaving; a result on
-            // screen loses its Play.
-            std::fprintf(stderr, "battle: this side closed the battle\n");
+            // screen), or the opponent closed a battle already decided: no
+            // alert; a result on screen loses its Play (the opponent's
+            // leaving is said where it was).
+            const bool ownLeaving = l_._battleRace && l_._battleRace->presence().own() == DGPresenceOwn::Left;
+            std::fprintf(stderr, ownLeaving ? "battle: this side closed the battle\n"
+                                            : "battle: the opponent closed the battle after its end\n");
             if (l_._stageStatus == kDGStageStatusPassed || l_._stageStatus == kDGStageStatusFailed)
                 l_.battleLostOpponentAnswered();
             return;
@@ -205,6 +209,7 @@ public:
     }
     void raceLog(const std::string& line) override { std::fprintf(stderr, "%s\n", line.c_str()); }
     void racePresenceChanged() override { l_.battleShowPresence(); }
+    double raceClock() const override { return OWRunLoop::mainRunLoop()->now(); }
     void raceRematchRequested() override { l_.showRematchHand(); }
     void raceRematchStarted() override { l_.battleRematchStarted(); }
     void raceDisrupted(int32_t kind) override { l_.startDisruptEffect(kind); }
@@ -310,6 +315,8 @@ void DGSpotStageLayer::battleOnlineTick(owSeconds dt) {
         }
     }
     _battleRace->tick(dt);
+    // The stage shows what the race's presence says, whatever it has shown.
+    battleShowPresence();
     // The fields the other concerns read.
     _battleOnlineGameState = _battleRace->state();
     _isPlayer1 = _battleRace->isPlayer1();
@@ -544,29 +551,24 @@ void DGSpotStageLayer::battleMissFreezeFaded(OWObject*) {
     endBattleMissFreeze();
     _spotMissesCount = 0;
     resetIconSpriteWithVisible(kTagMissGrey, kTagMissColour, kDGBattleMissLimit, _spotStageBatchNode);
-    // Play opens again, unless the picture was taken or a pause holds it meanwhile.
-    const bool held = _stageStatus != kDGStageStatusPlaying || _hasBeenHandledPause || !_battleRace ||
-                      _battleRace->pictureTaken() || !_battleRace->presence().playing() || _battleRace->isOver();
-    if (held) return;
-    for (int32_t tag : {_currentLeftSpotLayerTag, _currentRightSpotLayerTag})
-        if (auto* layer = dynamic_cast<DGStageBaseLayer*>(getChildByTag(tag))) layer->setIsTouchEnabled(true);
-    _isFrozen = false;
-    setPauseAndCameraButtonEnable(true);
-    if (_battleRace->mayDisrupt() && !_hasBeenUsedDisruptItem)
-        resetDisruptItem(kTagDisruptItem, kTagDisruptGray, kDGBattleDisruptKinds);
+    // Play opens again where the race's presence says it may (not on a
+    // picture taken meanwhile, nor under a pause).
+    battleOpenPlayIfDue();
 }
 
 void DGSpotStageLayer::endBattleMissFreeze() {
     unschedule(static_cast<OWSelector>(&DGSpotStageLayer::missed3TimeWarningDigitalChange));
     removeChildByTag(kTagMissCover, true);
     removeChildByTag(kTagMissPanel, true);
-    _battleMissFreeze = false;
+    _battleMissFreeze = _battleMissFreezePaused = false;
 }
 
 // ================================================================ the end
 
 void DGSpotStageLayer::battleOnlineEnded(bool won) {
     _isBattleOnlineWin = won;
+    // Nothing more is found once the battle is decided.
+    frozenScene();
     disruptBattleEnded();
     endBattleMissFreeze();
     _stageStatus = won ? kDGStageStatusPassed : kDGStageStatusFailed;
@@ -612,9 +614,23 @@ void DGSpotStageLayer::battleLostOpponentAnswered() {
         _hasBeenDisplayWarningDialog = false;
         removeChildByTag(kTagResultPlay, true);
         removeChildByTag(kTagRematchHand, true);
+        if (_battleResultShown) showOpponentGoneNote();
         return;
     }
     backToMultiplayerMenu();
+}
+
+void DGSpotStageLayer::showOpponentGoneNote() {
+    if (!_battleRace || _battleRace->presence().opponent() != DGPresenceOpponent::Lost ||
+        getChildByTag(kTagResultOpponentGone))
+        return;
+    // In the game's lettering, as the tally's captions, in two lines where
+    // the button stood (its middle), clear of the screen's edge.
+    const float k = OWDirector::sharedDirector()->contentScaleFactor();
+    const float font = (isTablet() ? 24.0f : 34.0f) / k;
+    addRimmedLetters(this, OWLocalizedString("BattleOpponentGone"), CGSizeMake(230 / k, 96 / k), font,
+                     owColor3B{255, 240, 0}, CGPointMake(826, 143), CGPointMake(0.5f, 0.5f), 12,
+                     kTagResultOpponentGone, kTagResultOpponentGoneShadow);
 }
 
 void DGSpotStageLayer::backToMultiplayerMenu() {
@@ -848,8 +864,9 @@ void DGSpotStageLayer::creatStuffAtBattleOnlineOver() {
                                   callN(&DGSpotStageLayer::backToMenuAtBattleOverSelectedCallback), this,
                                   kTagResultBack, 12, this, 0, nullptr, false, 1.0f, true, true);
     // No Play once the opponent is gone (its alert may have been answered
-    // before the result came up).
+    // before the result came up): where it closed the battle, words say so.
     if (_battleRace && !_battleRace->lostOpponent()) addBattleRematchButton();
+    else showOpponentGoneNote();
     // The opponent's finds.
     const int32_t theirs = _opponentFoundSpotCountInBattleOnline;
     if (DGDigitalWithStroke* n = DGDigitalWithStroke::initWithNumber(

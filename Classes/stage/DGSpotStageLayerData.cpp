@@ -311,6 +311,12 @@ void DGSpotStageLayer::cleanupLeftSpotLayerTag(int32_t left, int32_t right) {
 // ================================================================ picture start
 
 void DGSpotStageLayer::stageDataInitAndBegin() {
+    // In a race the picture opens only when the race's presence says it may.
+    if (_gameType == kDGPlayTypeBattle) {
+        _initStageAtPauseMode = false;
+        battleOpenPlayIfDue();
+        return;
+    }
     auto* l = dynamic_cast<DGStageBaseLayer*>(getChildByTag(_currentLeftSpotLayerTag));
     auto* r = dynamic_cast<DGStageBaseLayer*>(getChildByTag(_currentRightSpotLayerTag));
     if (!_hasBeenHandledPause || _initStageAtPauseMode) {
@@ -374,7 +380,6 @@ void DGSpotStageLayer::stageDataInitAndBegin() {
             startBugWalk();
             break;
         case kDGPlayTypeZen: schedule(owSelector(DGSpotStageLayer::updateTimer), 1.0f); break;
-        case kDGPlayTypeBattle: disruptPictureBegan(); break;
         default: break;
     }
 }

@@ -34,11 +34,21 @@
 namespace {
 
 constexpr const char* kBattleSheet = "BattleOnlineStageRes.plist";
-constexpr float kPauseLeavesDelay = 0.1f;
+// The pause menu fades in (its title) in this long; from then on the player has seen it.
+constexpr float kBattleMenuFadeIn = 0.5f;
+constexpr int32_t kActionBattleMenuSeen = 0x5e3d;
 constexpr float kSnowExtra = 3.0f;  // seconds snow lasts beyond the lead's
 
 OWSelectorCallFuncN callN(void (DGSpotStageLayer::*m)(OWObject*)) { return static_cast<OWSelectorCallFuncN>(m); }
 OWSelector sel(void (DGSpotStageLayer::*m)(owSeconds)) { return static_cast<OWSelector>(m); }
+
+// Runs `m` on the layer after `delay` seconds, as the action `tag`.
+void afterTagged(DGSpotStageLayer* layer, int32_t tag, float delay, void (DGSpotStageLayer::*m)()) {
+    OWAction* action = OWSequence::actions(OWDelayTime::actionWithDuration(delay),
+                                           OWCallFunc::actionWithTarget(layer, static_cast<OWSelectorCallFunc>(m)));
+    action->setTag(tag);
+    layer->runAction(action);
+}
 
 // The item of a one-item menu kept under `tag` in `parent`.
 OWMenuItem* menuItemOf(OWNode* parent, int32_t tag) {
@@ -51,8 +61,11 @@ OWMenuItem* menuItemOf(OWNode* parent, int32_t tag) {
 
 // ================================================================ presence: the race's table decides, the stage shows
 
-void DGSpotStageLayer::battleOwnPause() {
+void DGSpotStageLayer::battleOwnPause(int32_t pauseType) {
     if (!_battleRace) return;
+    // The posting panel comes up through the pause's own leaves; the pause
+    // menu comes up at once as the race answers.
+    if (pauseType == 2) _battleLook = BattleLook::Menu;
     _battleRace->pause();
     _battleOnlineGameState = _battleRace->state();
     pauseDisruptTimers();
@@ -60,8 +73,8 @@ void DGSpotStageLayer::battleOwnPause() {
 
 void DGSpotStageLayer::battleOwnResume() {
     if (!_battleRace) return;
-    // The pause menu (or the posting panel) fades out first; once it has
-    // gone the stage shows what the race answers then.
+    // The pause menu (or the posting panel) fades out while the stage shows
+    // what the race answers.
     _battleMenuFading = true;
     _battleRace->resume();
     _battleOnlineGameState = _battleRace->state();
@@ -81,112 +94,189 @@ void DGSpotStageLayer::battleBecameActive() {
     _battleOnlineGameState = _battleRace->state();
 }
 
+bool DGSpotStageLayer::battlePictureTakesTaps() const {
+    auto* left = dynamic_cast<DGStageBaseLayer*>(getChildByTag(_currentLeftSpotLayerTag));
+    return left && left->isTouchEnabled() && !_isFrozen;
+}
+
 void DGSpotStageLayer::battleShowPresence() {
     if (!_battleRace || _tornDown) return;
     _battleOnlineGameState = _battleRace->state();
-    if (_battleMenuFading) return;
+    const DGBattlePresence& unit = _battleRace->presence();
     switch (_battleRace->screen()) {
-        case DGBattleScreen::Over: return;  // the race's end shows its alert
-        case DGBattleScreen::Away:
-            // The window is away: what runs stops with the director; the
-            // disrupt clocks stop here.
-            if (_battleLook == BattleLook::Open) pauseDisruptTimers();
+        case DGBattleScreen::Over:
+            // The race's end shows its alert (or the result); nothing more is found.
+            if (battlePictureTakesTaps()) frozenScene();
             return;
-        case DGBattleScreen::Play:
-            if (_battleLook == BattleLook::Frozen || _battleLook == BattleLook::Held) battleReleaseHold();
+        case DGBattleScreen::Away:
+            // The window is away: frozen; what runs stops with the director,
+            // the disrupt clocks here. A menu not yet seen is seen anew.
+            if (battlePictureTakesTaps()) frozenScene();
+            if (_battleLook == BattleLook::Open) {
+                pauseDisruptTimers();
+                _battleLook = BattleLook::Away;
+            }
+            stopActionByTag(kActionBattleMenuSeen);
             return;
         case DGBattleScreen::Menu:
-            if (_battleLook == BattleLook::Menu) return;
-            if (_battleLook != BattleLook::Open) {
-                // Frozen behind its leaves already: the menu comes up over them.
-                unschedule(sel(&DGSpotStageLayer::leavesReverseRotateActionAfterAnotherPlayerPause));
-                _hasBeenHandledPause = false;
+            if (_battleLook != BattleLook::Menu || _battleMenuFading) {
+                battleOpenPauseMenu();
+            } else if (unit.own() == DGPresenceOwn::MenuOpening && _pauseType == 1 &&
+                       !getActionByTag(kActionBattleMenuSeen)) {
+                // Back to the menu left up while away: seen once faded in again.
+                afterTagged(this, kActionBattleMenuSeen, kBattleMenuFadeIn, &DGSpotStageLayer::battleMenuSeen);
             }
-            _battleLook = BattleLook::Menu;
-            // This side's own button (or camera) is opening it already.
-            if (_hasBeenHandledPause) return;
-            if (m_isNeedDisplayAds) setBanner(false);
-            _pauseType = 1;
-            pauseButtonCallback(nullptr);
             return;
         case DGBattleScreen::Held:
-            switch (_battleLook) {
-                case BattleLook::Open: displayWaitForPlayerLayer(); return;
-                case BattleLook::Frozen: battleHoldForOpponent(); return;
-                case BattleLook::Held:
-                    // The opponent waits again: the dialog counts again.
-                    if (_isLeavesClosed) _battleRace->openWaitingDialog(kDGBattleWaitingCount, "WaitingForPlayer");
-                    return;
-                case BattleLook::Menu: return;  // the menu's Continue comes first
-            }
+            if (_battleLook != BattleLook::Held) battleHold();
+            return;
+        case DGBattleScreen::Play:
+            if (_battleLook != BattleLook::Open)
+                battleReleaseHold();
+            else if (!battlePictureTakesTaps())
+                battleOpenPlayIfDue();
+            else if (!unit.takesTaps())
+                frozenScene();
             return;
     }
 }
 
-void DGSpotStageLayer::displayWaitForPlayerLayer() {
+void DGSpotStageLayer::battleOpenPauseMenu() {
+    // A menu fading out after Continue, or a menu the race no longer wants
+    // left up, goes at once: the new one comes up whole.
+    if (_battleMenuFading || getChildByTag(kTagPausedTitle)) battleRemovePauseMenu();
+    _battleLook = BattleLook::Menu;
+    _battleMenuFading = false;
+    pauseDisruptTimers();
+    battlePauseMissFreeze(true);
+    // A "Go" under way stops, to play again once the menu has gone.
+    if (!_hasBeenEnterSpotStageNow)
+        if (OWNode* go = getChildByTag(kTagGo)) {
+            go->stopAllActions();
+            removeChildByTag(kTagGo, true);
+            _battleGoHeld = true;
+        }
+    if (_hasBeenEnterSpotStageNow && _stageStatus != kDGStageStatusPassed && _stageStatus != kDGStageStatusFailed)
+        _stageStatus = kDGStageStatusPaused;
+    _hasBeenHandledPause = true;
+    _pauseType = 1;
+    frozenScene();
+    unschedule(sel(&DGSpotStageLayer::leavesReverseRotateActionAfterPause));
+    unschedule(sel(&DGSpotStageLayer::checkToDisplayMenu));
+    if (!_isLeavesClosed) handleLeavesRotationAndCallBack(nullptr);
+    if (m_isNeedDisplayAds) setBanner(true);
+    showPauseMenuTitle();
+    showPauseMenuButtons(0);
+    afterTagged(this, kActionBattleMenuSeen, kBattleMenuFadeIn, &DGSpotStageLayer::battleMenuSeen);
+}
+
+void DGSpotStageLayer::battleMenuSeen() {
+    if (_battleRace && _battleLook == BattleLook::Menu && !_battleMenuFading) _battleRace->menuShown();
+}
+
+void DGSpotStageLayer::battleRemovePauseMenu() {
+    stopActionByTag(kActionBattleMenuSeen);
+    unschedule(sel(&DGSpotStageLayer::checkToDisplayMenu));
+    for (int32_t tag = kTagPausedTitle; tag <= kTagHelpBack; ++tag) removeChildByTag(tag, true);
+    _battleMenuFading = false;
+}
+
+void DGSpotStageLayer::battleHold() {
+    if (_battleLook == BattleLook::Menu) battleRemovePauseMenu();
     _battleLook = BattleLook::Held;
     pauseDisruptTimers();
+    battlePauseMissFreeze(true);
     if (!_hasBeenEnterSpotStageNow) {
-        // Play has not opened: the hold only holds the start. The leaves
-        // stay closed over the pictures behind the counting dialog; a "Go"
-        // under way stops and plays again when the hold ends, and before it
-        // the race begins play once both sides are ready again.
+        // Play has not opened: the hold only holds the start. A "Go" under
+        // way stops and plays again when the hold ends; before it the race
+        // begins play once both sides are ready again.
         if (OWNode* go = getChildByTag(kTagGo)) {
             go->stopAllActions();
             removeChildByTag(kTagGo, true);
             _battleGoHeld = true;
         }
     } else {
-        _stageStatus = kDGStageStatusPaused;
+        if (_stageStatus != kDGStageStatusPassed && _stageStatus != kDGStageStatusFailed)
+            _stageStatus = kDGStageStatusPaused;
         _hasBeenHandledPause = true;
         frozenScene();
     }
-    if (_isLeavesClosed) {
-        battleOpponentPausedLeavesClosed();
-        return;
-    }
-    schedule(sel(&DGSpotStageLayer::leavesReverseRotateActionAfterAnotherPlayerPause), kPauseLeavesDelay);
-}
-
-void DGSpotStageLayer::leavesReverseRotateActionAfterAnotherPlayerPause(owSeconds) {
-    unschedule(sel(&DGSpotStageLayer::leavesReverseRotateActionAfterAnotherPlayerPause));
-    handleLeavesRotationAndCallBack(static_cast<OWSelectorCallFunc>(&DGSpotStageLayer::battleOpponentPausedLeavesClosed));
-}
-
-void DGSpotStageLayer::battleOpponentPausedLeavesClosed() {
-    // The hold may have ended while the leaves closed.
-    if (_battleRace && _battleRace->screen() == DGBattleScreen::Held)
-        _battleRace->openWaitingDialog(kDGBattleWaitingCount, "WaitingForPlayer");
+    // The leaves close behind the dialog the race has opened.
+    if (!_isLeavesClosed) handleLeavesRotationAndCallBack(nullptr);
 }
 
 void DGSpotStageLayer::battleReleaseHold() {
-    unschedule(sel(&DGSpotStageLayer::leavesReverseRotateActionAfterAnotherPlayerPause));
+    if (_battleLook == BattleLook::Menu && !_battleMenuFading) battleRemovePauseMenu();
     _battleLook = BattleLook::Open;
+    battlePauseMissFreeze(false);
+    // The level end keeps its own leaves.
+    const DGPresencePhase phase = _battleRace ? _battleRace->presence().phase() : DGPresencePhase::Play;
+    if (phase == DGPresencePhase::Result || phase == DGPresencePhase::Rematch ||
+        _stageStatus == kDGStageStatusPassed || _stageStatus == kDGStageStatusFailed)
+        return;
     if (!_hasBeenEnterSpotStageNow) {
         // Play opens only through "Go" and its leaves: one the hold stopped
         // starts again; before it the race begins play when both are ready.
         if (std::exchange(_battleGoHeld, false)) letGoAndLeavesAnimBegin();
         return;
     }
-    leavesRotateAction();
-    setPauseAndCameraButtonEnable(true);
-}
-
-void DGSpotStageLayer::battleHoldForOpponent() {
-    // Frozen behind closed leaves already (the pause menu has gone): the
-    // counting dialog until the opponent is back.
-    _battleLook = BattleLook::Held;
-    _stageStatus = kDGStageStatusPaused;
-    _hasBeenHandledPause = true;
-    setPauseAndCameraButtonEnable(false);
-    if (_battleRace) _battleRace->openWaitingDialog(kDGBattleWaitingCount, "WaitingForPlayer");
+    // The leaves open (unless they are opening or open); play opens once
+    // they have, and the race still says it may.
+    if (_isLeavesClosed)
+        leavesRotateAction();
+    else
+        battleOpenPlayIfDue();
 }
 
 void DGSpotStageLayer::battlePauseMenuGone() {
-    // The pause menu or the posting panel has faded out over closed leaves.
+    // The pause menu or the posting panel has faded out: the stage shows
+    // what the race answers now.
     _battleMenuFading = false;
-    _battleLook = BattleLook::Frozen;
+    if (_battleLook == BattleLook::Menu && _battleRace && _battleRace->screen() != DGBattleScreen::Menu)
+        _battleLook = BattleLook::Open;
     battleShowPresence();
+}
+
+void DGSpotStageLayer::battleOpenPlayIfDue() {
+    if (!_battleRace || _tornDown || _leaving || _battleRace->isOver()) return;
+    // The stage's own flow has the picture ready.
+    if (!_hasBeenEnterSpotStageNow || !_leavesOpen || !_transitionAnimOver || _battleMissFreeze ||
+        _battleLook != BattleLook::Open || _battleMenuFading || battlePictureTakesTaps())
+        return;
+    if (_stageStatus == kDGStageStatusPassed || _stageStatus == kDGStageStatusFailed) return;
+    // The race's presence decides.
+    if (_battleRace->screen() != DGBattleScreen::Play) return;
+    auto* l = dynamic_cast<DGStageBaseLayer*>(getChildByTag(_currentLeftSpotLayerTag));
+    auto* r = dynamic_cast<DGStageBaseLayer*>(getChildByTag(_currentRightSpotLayerTag));
+    if (_battleRace->pictureStartPending()) {
+        // A new picture: the race starts it (its play opens), then the stage.
+        if (!battlePictureBegan()) return;
+        _selectedSpotIndex = -1;
+        if (l) l->startSomeWorksIfNeed();
+        if (r) r->startSomeWorksIfNeed();
+    } else {
+        if (!_battleRace->presence().takesTaps() || _battleRace->pictureTaken()) return;
+        if (l) l->resumeSomeWorksIfNeed();
+        if (r) r->resumeSomeWorksIfNeed();
+    }
+    _hasBeenHandledPause = false;
+    _stageStatus = kDGStageStatusPlaying;
+    if (l) l->setIsTouchEnabled(true);
+    if (r) r->setIsTouchEnabled(true);
+    _isFrozen = false;
+    setPauseAndCameraButtonEnable(true);
+    disruptPlayOpened();
+}
+
+void DGSpotStageLayer::battlePauseMissFreeze(bool paused) {
+    if (!_battleMissFreeze || paused == _battleMissFreezePaused) return;
+    _battleMissFreezePaused = paused;
+    for (int32_t tag : {kTagMissCover, kTagMissPanel})
+        if (OWNode* node = getChildByTag(tag)) node->setVisible(!paused);
+    if (paused)
+        unschedule(sel(&DGSpotStageLayer::missed3TimeWarningDigitalChange));
+    else
+        schedule(sel(&DGSpotStageLayer::missed3TimeWarningDigitalChange), 1.0f);
 }
 
 // ================================================================ the rematch
@@ -410,11 +500,8 @@ void DGSpotStageLayer::cleanDisruptEffect() {
 
 // ================================================================ disrupt items: with the picture's play
 
-void DGSpotStageLayer::disruptPictureBegan() {
+void DGSpotStageLayer::disruptPlayOpened() {
     if (!_battleRace) return;
-    // The race's picture starts first: what to offer depends on it.
-    battlePictureBegan();
-    if (_battleMissFreeze) return;
     // The race knows whether an item went on this picture (a new picture clears it).
     _hasBeenUsedDisruptItem = _battleRace->disruptUsed();
     if (_battleRace->mayDisrupt())
@@ -450,9 +537,10 @@ void DGSpotStageLayer::disruptBattleEnded() {
     disruptFrozen();
     // A pause menu or help page still up goes with the battle.
     for (int32_t tag = kTagPausedTitle; tag <= kTagHelpBack; ++tag) removeChildByTag(tag, true);
+    stopActionByTag(kActionBattleMenuSeen);
     unschedule(sel(&DGSpotStageLayer::checkToDisplayMenu));
-    unschedule(sel(&DGSpotStageLayer::leavesReverseRotateActionAfterAnotherPlayerPause));
     _hasBeenHandledPause = false;
     _battleLook = BattleLook::Open;
     _battleMenuFading = false;
+    _battleMissFreezePaused = false;
 }

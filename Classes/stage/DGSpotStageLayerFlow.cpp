@@ -187,6 +187,7 @@ void DGSpotStageLayer::leavesRotateAction() {
 
 void DGSpotStageLayer::leavesOpened() {
     ++_leavesOpenedCount;
+    _leavesOpen = true;
     stageDataInitAndBegin();
 }
 
@@ -209,6 +210,7 @@ void DGSpotStageLayer::handleLeavesRotationAndCallBack(OWSelectorCallFunc select
                 OWSequence::actions(OWDelayTime::actionWithDuration((i + 1) * 0.1f), OWShow::action(), turn));
     }
     _isLeavesClosed = true;
+    _leavesOpen = false;
     if (!getChildByTag(kTagLeafFirst)) leavesClosed();
 }
 
@@ -675,7 +677,8 @@ void DGSpotStageLayer::waitForSwitchStage(owSeconds t) {
         unschedule(owSelector(DGSpotStageLayer::waitForSwitchStage));
         _hasBeenHandledStageLoad = false;
         resetStageData();
-        if (!battlePauseHoldsStatus()) _stageStatus = kDGStageStatusPlaying;
+        // (In a race the status follows play opening, which the race's presence allows.)
+        if (_gameType != kDGPlayTypeBattle) _stageStatus = kDGStageStatusPlaying;
         if (_gameType == kDGPlayTypeTimeSpot) {
             passStageTipFadeoutOverCallBack();
             return;

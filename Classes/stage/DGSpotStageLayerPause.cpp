@@ -84,13 +84,16 @@ void DGSpotStageLayer::pauseButtonCallback(OWObject*) {
 
 void DGSpotStageLayer::handlePauseWorksAfterUserPressPauseOrCamera(int32_t pauseType) {
     if (_hasBeenHandledPause) return;
+    // In a race the pause menu comes up at once as the race's presence
+    // answers (the posting panel through the leaves below).
+    if (_gameType == kDGPlayTypeBattle && pauseType == 1) return battleOwnPause(1);
     _pauseType = pauseType;
     _stageStatus = kDGStageStatusPaused;
     _hasBeenHandledPause = true;
     // What each play type stops beyond the freeze.
     switch (_gameType) {
         case kDGPlayTypeTimeBomb: timeBombPaused(); break;
-        case kDGPlayTypeBattle: battleOwnPause(); break;
+        case kDGPlayTypeBattle: battleOwnPause(pauseType); break;
         case kDGPlayTypeTimeSpot:
         case kDGPlayTypeEndless: timedModesPauseStops(); break;
         default: break;  // Classic, Zen and Boss: the freeze stops them
@@ -110,6 +113,11 @@ void DGSpotStageLayer::pauseLeafRotationEndCallBack() {
         return;
     }
     if (m_isNeedDisplayAds) setBanner(true);
+    showPauseMenuTitle();
+    schedule(timerCallback(&DGSpotStageLayer::checkToDisplayMenu), 1.0f / 60);
+}
+
+void DGSpotStageLayer::showPauseMenuTitle() {
     const bool tablet = isTablet();
     // The title panel keeps its size on phones too: grown, it would reach
     // down over Continue, Back and Help.
@@ -133,13 +141,16 @@ void DGSpotStageLayer::pauseLeafRotationEndCallBack() {
     if (!tablet)
         for (int32_t tag : {kTagMusicSwitch, kTagSoundSwitch})
             if (DGMenuItemScale* item = menuItem(this, tag)) item->setScale(1.3f);
-    schedule(timerCallback(&DGSpotStageLayer::checkToDisplayMenu), 1.0f / 60);
 }
 
 void DGSpotStageLayer::checkToDisplayMenu(owSeconds) {
     // A pause during the sliding transition between pictures waits for its end.
     if (!_transitionAnimOver) return;
     unschedule(timerCallback(&DGSpotStageLayer::checkToDisplayMenu));
+    showPauseMenuButtons(0.1f);
+}
+
+void DGSpotStageLayer::showPauseMenuButtons(float delay) {
     const bool tablet = isTablet();
     const float size = tablet ? 1.0f : 1.2f;
     const float c = tablet ? 0 : 30;
@@ -147,13 +158,13 @@ void DGSpotStageLayer::checkToDisplayMenu(owSeconds) {
     const float row = tablet ? kTabletMenuRow : kTabletMenuRow - 16;
     OWSceneGame::createMenuButton("Continue.png", CGPointMake(512, row),
                                   senderCallback(&DGSpotStageLayer::resumeSelectedCallback), this, kTagPauseContinue,
-                                  10, this, 0.1f, nullptr, true, size, true);
+                                  10, this, delay, nullptr, true, size, true);
     OWSceneGame::createMenuButton("Back.png", CGPointMake(260 - c, row),
                                   senderCallback(&DGSpotStageLayer::pauseBackSelected), this, kTagPauseBack, 10, this,
-                                  0.1f, nullptr, true, size, true);
+                                  delay, nullptr, true, size, true);
     OWSceneGame::createMenuButton("Help.png", CGPointMake(762 + c, row),
                                   senderCallback(&DGSpotStageLayer::helpSelectedCallback), this, kTagPauseHelp, 10,
-                                  this, 0.1f, nullptr, true, size, true);
+                                  this, delay, nullptr, true, size, true);
 }
 
 // ================================================================ Continue and Back

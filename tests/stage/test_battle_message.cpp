@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "DGBattleMessage.h"
+#include "DGBattlePresence.h"
 
 namespace {
 
@@ -111,6 +112,22 @@ TEST(BattleMessage, MalformedMessagesAreRefusedWithTheirReason) {
     EXPECT_FALSE(DGBattleMessage::decode(shortSeq.data(), shortSeq.size(), m, reason));
 }
 
+// The presence table's answer for the opponent's wait and continue, read
+// from a unit brought to the facts' pauses (the race fills these the same way).
+DGBattleFacts withPresence(DGBattleFacts f) {
+    DGBattlePresence p;
+    if (f.state == kDGBattleStateOver) {
+        p.apply(DGPresenceEvent::PlayOpened);
+        p.apply(DGPresenceEvent::Ended);
+    } else {
+        if (f.pausedHere) p.apply(DGPresenceEvent::FocusLost);
+        if (f.opponentPaused) p.apply(DGPresenceEvent::OpponentPaused);
+    }
+    f.opponentWaitTaken = p.takes(DGPresenceEvent::OpponentPaused);
+    f.opponentContinueTaken = p.takes(DGPresenceEvent::OpponentContinued);
+    return f;
+}
+
 TEST(BattleMessage, EachMessageIsTakenOnlyInTheStatesThatExpectIt) {
     using V = DGBattleVerdict;
     auto facts = [](int32_t state, bool roles, bool p1, bool seq) {
@@ -148,6 +165,9 @@ TEST(BattleMessage, EachMessageIsTakenOnlyInTheStatesThatExpectIt) {
     activeTwice.activeReceived = true;
     DGBattleFacts nextSpot = facts(kDGBattleStatePlaying, true, false, true);
     nextSpot.expectedStageIndex = 6;
+    // Decided by this side's count: the winner's word comes after, as it must.
+    DGBattleFacts decidedHere = facts(kDGBattleStateOver, true, false, true);
+    decidedHere.battleDecided = true;
     DGBattleFacts wonUnanswered = facts(kDGBattleStateOver, true, true, true);
     wonUnanswered.winningFindUnanswered = true;
 
@@ -204,6 +224,8 @@ TEST(BattleMessage, EachMessageIsTakenOnlyInTheStatesThatExpectIt) {
         {"find before the race", DGBattleMessage::plain(T::FoundSpot), facts(0, false, false, false), V::Ignore},
         {"battle over in play", DGBattleMessage::plain(T::BattleOver), facts(3, true, false, true), V::Accept},
         {"battle over after the end", DGBattleMessage::plain(T::BattleOver), facts(11, true, false, true), V::Ignore},
+        {"battle over after the battle was decided here", DGBattleMessage::plain(T::BattleOver), decidedHere,
+         V::Ignore},
         {"rematch after the end", DGBattleMessage::plain(T::AgreeToReplay), facts(11, true, false, true), V::Accept},
         {"rematch in play", DGBattleMessage::plain(T::AgreeToReplay), facts(4, true, false, true), V::Ignore},
         {"close at any time", DGBattleMessage::plain(T::CloseCurrentBattle), facts(0, false, false, false), V::Accept},
@@ -219,11 +241,13 @@ TEST(BattleMessage, EachMessageIsTakenOnlyInTheStatesThatExpectIt) {
     };
     for (const auto& c : cases) {
         std::string reason;
-        EXPECT_EQ(dgJudgeBattleMessage(c.message, c.facts, reason), c.verdict) << c.what << ": " << reason;
-        // Dropped without a line: the delegate's "scene started", and an
-        // answer that comes after the end (to a find made as it came).
+        EXPECT_EQ(dgJudgeBattleMessage(c.message, withPresence(c.facts), reason), c.verdict) << c.what << ": " << reason;
+        // Dropped without a line: the delegate's "scene started", an answer
+        // that comes after the end (to a find made as it came), and the
+        // winner's word after its last find decided the battle here.
         const bool silent = c.message.type == T::SpotSceneStarted ||
-                            (c.message.type == T::ReceivedOpponentMsg && c.facts.state == kDGBattleStateOver);
+                            (c.message.type == T::ReceivedOpponentMsg && c.facts.state == kDGBattleStateOver) ||
+                            (c.message.type == T::BattleOver && c.facts.battleDecided);
         if (c.verdict != V::Accept) {
             EXPECT_EQ(reason.empty(), silent) << c.what << ": " << reason;
         }

@@ -1,34 +1,50 @@
 // The race's presence table, checked over every interleaving: two presence
-// units linked through the real message codec and judge, a stepped clock
-// (a count of the waiting dialog at a time, no wall time), every sequence of
-// events of both players up to a depth, from each phase of the race. After
-// each step the world must hold:
-//  (a) once both players are back, neither is in its pause menu and no
-//      message is in flight, both play;
-//  (b) the battle ends lost only where a player stayed away past the other's
-//      count, left after the dialog had counted once or from its own pause
-//      menu, or pressed Back;
+// units linked through the real message codec and judge, a world clock
+// stepped a moment (0.4 s, also while messages are on their way: a message
+// may take moments) or a while (4 s, with nothing on the wire), every
+// sequence of events of both players up to a depth, from each phase of the
+// race. The stage's part is a step of its own: the pause menu fading in.
+// After each step the world must hold what the design says, stated here in
+// its own terms and figures (a count of the dialog is 1.3 s, a wait's dialog
+// 13 s):
+//  (a) once both players are back, out of their pause menus, with nothing
+//      in flight, both play (or the battle is decided);
+//  (b) the battle ends lost only where a player stayed away past the
+//      other's whole count, left from a pause menu it had seen or after the
+//      other's wait had counted once, went away after the end, or pressed
+//      Back;
 //  (c) a side never plays while the other waits for its continue, never
 //      waits for a continue nothing will send, and never plays while the
 //      other is away or in its pause menu once it could know it;
-//  (d) the words each side reads are true: the side whose own absence or
-//      leaving ended the battle reads "The battle ended while you were
-//      away.", a side that stayed reads that its opponent left;
+//  (d) the words each side reads follow who ended the battle: the side
+//      whose absence ran out the other's count, or who left, reads "The
+//      battle ended while you were away."; the side whose opponent left
+//      reads that it left; after the end nobody reads an alert, but for a
+//      side waiting for the rematch it asked. A side tells the other's
+//      count of its absence by its own clock (from its wait or the other's
+//      continue, to its own continue, until the other is seen playing): where
+//      messages took their time the two may differ, and either holds;
 //  (e) no screen is left that takes no input: a player whose window is
 //      back plays, has its pause menu, or waits behind a dialog that counts
-//      a real wait and ends the battle when it runs out; the pause button
-//      opens the pause menu, its Continue leaves it;
-//  (f) a player back alone finds its pause menu over a picture, and plays
-//      on at once with no picture up;
-//  (g) on the result screen a window that goes away closes the battle;
-//  (h) a window that goes away while held by the other's wait goes away
-//      with it before the dialog has counted once, and leaves the battle
-//      after.
-// Every entry of the table, taken out, breaks one of them.
+//      a real wait; the pause button opens the pause menu, its Continue
+//      leaves it;
+//  (f) a player back alone finds its pause menu over an open picture, and
+//      plays on at once with no picture open;
+//  (g) once the battle is decided a window that goes away closes it;
+//  (h) a window that goes away within 1.3 s of the other's wait goes away
+//      with it; one held longer leaves the battle;
+//  (i) held behind the other's wait, the dialog ends the battle when the
+//      window has been here 13 s of it, not before;
+//  (j) a pause menu counts from when the player has seen it: away from a
+//      menu not yet faded in, a window is away again; from one seen, it
+//      leaves.
+// Every entry of the table taken out, and the counts' figures changed,
+// break one of them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -46,16 +62,28 @@ using Ph = DGPresencePhase;
 using Own = DGPresenceOwn;
 using Opp = DGPresenceOpponent;
 using Ev = DGPresenceEvent;
+using Words = DGPresenceWords;
 
-bool reallyPausedOwn(Own o) { return o == Own::Menu || o == Own::Away || o == Own::AwayTogether; }
+// The design's figures, apart from the unit's.
+constexpr int kCountTenths = 13;       // a count of the dialog: 1.3 s
+constexpr int kWaitTenths = 130;       // a wait's whole dialog: 13 s
+constexpr int kMoment = 4, kWhile = 40;  // the world's clock steps, in tenths of a second
 
-// A message on the wire: its bytes through the codec, and (for a close)
-// whether the ending it tells of was one the rules allow.
+bool asked(Own o) { return o == Own::MenuOpening || o == Own::Menu || o == Own::Away || o == Own::AwayTogether; }
+bool decided(Ph p) { return p == Ph::Result || p == Ph::Rematch; }
+
+// A message on the wire; a close says whether it came of the sender's count
+// of the receiver's absence running out.
 struct Wire {
     int32_t type;
-    bool justified;
-    bool operator<(const Wire& o) const { return std::tie(type, justified) < std::tie(o.type, o.justified); }
-    bool operator==(const Wire& o) const { return type == o.type && justified == o.justified; }
+    bool countedOut = false;
+    bool justified = true;
+    bool operator<(const Wire& o) const {
+        return std::tie(type, countedOut, justified) < std::tie(o.type, o.countedOut, o.justified);
+    }
+    bool operator==(const Wire& o) const {
+        return type == o.type && countedOut == o.countedOut && justified == o.justified;
+    }
 };
 
 struct Side {
@@ -64,16 +92,27 @@ struct Side {
     Ph phase = Ph::Starting;  // the race's phase as the world knows it
     bool ended = false;       // the battle ended on a pause or an absence on this side
     bool closeSent = false;   // its close went (once, as the race sends it)
-    int countsSinceWait = 0;  // counts of the dialog since the other's wait arrived (2: more)
+    bool menuSeen = false;    // its pause menu has faded in since it was asked for
+    int pauseAge = 0;         // tenths since the other's wait arrived, the window here (capped)
+    int heldFor = 0;          // tenths held behind the other's wait, the window here (capped)
+    // Its own clock of the other's count of its wait, from what it sent and read.
+    bool waitStands = false;        // it sent 5 and not yet 6
+    bool knowsOtherPaused = false;  // the last of the other's 5 and 6 it read is a 5
+    bool countRunning = false;
+    int countAge = 0;               // tenths (capped)
+    bool countRanOut = false;
     bool endJustified = true;
-    // The words this side must read, or either of the two alerts.
-    std::optional<DGPresenceWords> expectedWords;
+    std::optional<Words> expectedWords, alsoWords;  // the words it must read (either, where messages took time)
 
     auto key() const {
+        const auto c = unit.clocks();
         return std::tuple(static_cast<int>(unit.phase()), static_cast<int>(unit.own()),
-                          static_cast<int>(unit.opponent()), static_cast<int>(unit.words()), windowHere,
-                          static_cast<int>(phase), ended, closeSent, countsSinceWait, endJustified,
-                          expectedWords ? static_cast<int>(*expectedWords) : -1);
+                          static_cast<int>(unit.opponent()), static_cast<int>(unit.theirCount()),
+                          static_cast<int>(unit.words()), std::lround(c[0] * 10), std::lround(c[1] * 10),
+                          std::lround(c[2] * 10), windowHere, static_cast<int>(phase), ended, closeSent, menuSeen,
+                          pauseAge, heldFor, waitStands, knowsOtherPaused, countRunning, countAge, countRanOut,
+                          endJustified, expectedWords ? static_cast<int>(*expectedWords) : -1,
+                          alsoWords ? static_cast<int>(*alsoWords) : -1);
     }
 };
 
@@ -82,10 +121,12 @@ struct World {
     std::array<std::vector<Wire>, 2> wire;  // wire[i]: from side i to the other, in order
     std::string fault;                      // the first rule of the world broken
 
-    explicit World(std::span<const DGPresenceRule> rules) : side{Side{DGBattlePresence(rules)}, Side{DGBattlePresence(rules)}} {}
+    World(std::span<const DGPresenceRule> rules, DGPresenceTiming timing)
+        : side{Side{DGBattlePresence(rules, timing)}, Side{DGBattlePresence(rules, timing)}} {}
 
     auto key() const { return std::tuple(side[0].key(), side[1].key(), wire[0], wire[1]); }
 
+    bool quiet() const { return wire[0].empty() && wire[1].empty(); }
     // The other side's eventual view of side i once what is on the wire from i has arrived.
     bool eventuallyThoughtPaused(int i) const {
         const Side& o = side[1 - i];
@@ -98,21 +139,16 @@ struct World {
         }
         return paused;
     }
-    bool closeOnWire(int i) const {
+    bool onWire(int i, int32_t type) const {
         for (const Wire& w : wire[i])
-            if (w.type == 11) return true;
+            if (w.type == type) return true;
         return false;
     }
-    // Side i is away or in its pause menu in truth.
-    bool reallyPaused(int i) const { return !side[i].windowHere || reallyPausedOwn(side[i].unit.own()); }
-    bool continueOnWire(int i) const {
-        for (const Wire& w : wire[i])
-            if (w.type == 6) return true;
-        return false;
-    }
+    // Side i is away or has asked to be waited for, in truth.
+    bool reallyPaused(int i) const { return !side[i].windowHere || asked(side[i].unit.own()); }
     bool plays(int i) const {
         const Side& s = side[i];
-        return s.windowHere && !s.unit.over() && s.phase != Ph::Result && s.unit.playing();
+        return s.windowHere && !s.unit.over() && !decided(s.phase) && s.unit.playing();
     }
 
     void fail(const std::string& what) {
@@ -120,7 +156,7 @@ struct World {
     }
 
     // Sends what an entry says, through the codec.
-    void carry(int i, DGBattlePresence::Outcome out, bool justified = true) {
+    void carry(int i, DGBattlePresence::Outcome out, bool countedOut = false) {
         DGBattleMessageType type;
         switch (out.send) {
             case DGPresenceSend::None: return;
@@ -137,57 +173,76 @@ struct World {
             fail("the codec refused its own message: " + reason);
             return;
         }
-        wire[i].push_back({static_cast<int32_t>(decoded.type), justified});
+        wire[i].push_back({static_cast<int32_t>(decoded.type), countedOut, side[i].endJustified});
+        Side& s = side[i];
+        if (type == DGBattleMessageType::WaitForPlayer) {
+            s.waitStands = true;
+            if (!s.knowsOtherPaused) s.countRunning = true, s.countAge = 0;
+        }
+        if (type == DGBattleMessageType::ContinueToPlayer) s.waitStands = s.countRunning = false;
     }
 
-    // An ending on side i: was it one the rules allow, and what must it read.
-    void noteEnd(int i, Ev event, Own ownBefore, bool closeJustified) {
+    // An ending on side i: was it one the design allows, and what must it read.
+    void noteEnd(int i, Ev event, const Side& before, const Wire* close) {
         Side& s = side[i];
         if (s.ended) return;
         s.ended = true;
         const int other = 1 - i;
+        s.endJustified = false;
         switch (event) {
             case Ev::BackPressed:
                 s.endJustified = true;
-                s.expectedWords = DGPresenceWords::None;
+                s.expectedWords = Words::None;
                 break;
             case Ev::FocusLost:
-                if (s.phase == Ph::Result) {
+                if (before.phase == Ph::Result) {
                     s.endJustified = true;
-                    s.expectedWords = DGPresenceWords::None;
-                } else if (ownBefore == Own::Menu) {
-                    s.endJustified = true;  // left from its own pause menu
-                    s.expectedWords = DGPresenceWords::EndedWhileAway;
+                    s.expectedWords = Words::None;
+                } else if (before.phase == Ph::Rematch) {
+                    s.endJustified = true;
+                    s.expectedWords = Words::EndedWhileAway;
+                } else if (before.unit.own() == Own::Menu || before.unit.own() == Own::MenuOpening) {
+                    // Left from its own pause menu: only one the player had seen.
+                    s.endJustified = before.menuSeen;
+                    s.expectedWords = Words::EndedWhileAway;
                 } else {
-                    // Left after the other's dialog had counted once: so only
-                    // if the other really was away (or its continue on its way).
-                    s.endJustified = reallyPaused(other) || continueOnWire(other) || side[other].ended;
-                    s.expectedWords = DGPresenceWords::EndedWhileAway;
+                    // Left once held past a count of the other's wait.
+                    s.endJustified = before.pauseAge >= kCountTenths &&
+                                     (reallyPaused(other) || onWire(other, 6) || side[other].ended);
+                    s.expectedWords = Words::EndedWhileAway;
                 }
                 break;
             case Ev::CountEnd:
-                // The other stayed away past the count (or left meanwhile).
-                s.endJustified = reallyPaused(other) || continueOnWire(other) || side[other].ended;
-                s.expectedWords = DGPresenceWords::OpponentLeft;
+                // The other stayed away 13 s of this side's hold (or left meanwhile).
+                s.endJustified = before.heldFor >= kWaitTenths &&
+                                 (reallyPaused(other) || onWire(other, 6) || side[other].ended);
+                if (before.heldFor < kWaitTenths) fail("(i) the dialog ended the battle before 13 s of the hold");
+                s.expectedWords = Words::OpponentLeft;
                 break;
             case Ev::OpponentLost:
-                s.endJustified = closeJustified;
-                // A side that played or waited on reads that the other left;
-                // one away or paused may read either (the close says no more).
-                if (!reallyPausedOwn(ownBefore)) s.expectedWords = DGPresenceWords::OpponentLeft;
-                else if (side[other].ended && side[other].expectedWords == DGPresenceWords::OpponentLeft)
-                    s.expectedWords = DGPresenceWords::EndedWhileAway;  // its absence ended it
+                s.endJustified = close && close->justified;
+                if (decided(before.phase))
+                    s.expectedWords = before.phase == Ph::Rematch ? Words::OpponentLeft : Words::None;
+                else {
+                    s.expectedWords = close && close->countedOut ? Words::EndedWhileAway : Words::OpponentLeft;
+                    s.alsoWords = before.countRanOut ? Words::EndedWhileAway : Words::OpponentLeft;
+                }
                 break;
-            default: s.endJustified = false; break;
+            default: break;
         }
     }
 
-    void apply(int i, Ev event, bool closeJustified = true) {
-        Side& s = side[i];
-        const Own before = s.unit.own();
-        const DGBattlePresence::Outcome out = s.unit.apply(event);
-        if (out.ended) noteEnd(i, event, before, closeJustified);
-        carry(i, out, s.endJustified);
+    // Side i is held behind the other's wait, its window here.
+    static bool held(const Side& s) {
+        return s.windowHere && !s.unit.over() && s.unit.own() == Own::Here && s.unit.opponentPaused();
+    }
+
+    void apply(int i, Ev event, const Wire* close = nullptr) {
+        const Side before = side[i];
+        const DGBattlePresence::Outcome out = side[i].unit.apply(event);
+        if (!held(before) && held(side[i])) side[i].heldFor = 0;
+        if (out.ended) noteEnd(i, event, before, close);
+        carry(i, out, event == Ev::CountEnd);
     }
 
     // Delivers the first message on the wire from side i, through the judge.
@@ -197,12 +252,15 @@ struct World {
         const int to = 1 - from;
         Side& s = side[to];
         if (w.type == 7 || w.type == 8) {
+            // Seen playing after this side's continue: it never counted this side out.
+            if (w.type == 7 && !s.waitStands) s.countRanOut = false;
             if (s.unit.over()) return;
+            if (w.type == 7) s.unit.apply(Ev::OpponentPlayed);
             if (w.type == 7 && s.phase == Ph::Play) {
                 s.phase = Ph::Switch;
                 s.unit.apply(Ev::Find);
             }
-            if (w.type == 8 && s.phase != Ph::Result) {
+            if (w.type == 8 && !decided(s.phase)) {
                 s.phase = Ph::Result;
                 s.unit.apply(Ev::Ended);
             }
@@ -211,21 +269,57 @@ struct World {
         DGBattleFacts facts;
         facts.pausedHere = s.unit.pausedHere();
         facts.opponentPaused = s.unit.opponentPaused();
+        facts.opponentWaitTaken = s.unit.takes(Ev::OpponentPaused);
+        facts.opponentContinueTaken = s.unit.takes(Ev::OpponentContinued);
         facts.playState = kDGBattleStatePlaying;
-        facts.state = s.unit.over() || s.phase == Ph::Result ? kDGBattleStateOver
-                      : facts.pausedHere                   ? kDGBattleStatePaused
-                      : facts.opponentPaused               ? kDGBattleStateOpponentPaused
-                                                           : kDGBattleStatePlaying;
+        facts.state = s.unit.over() || decided(s.phase) ? kDGBattleStateOver
+                      : facts.pausedHere                 ? kDGBattleStatePaused
+                      : facts.opponentPaused             ? kDGBattleStateOpponentPaused
+                                                         : kDGBattleStatePlaying;
         const std::vector<uint8_t> bytes = DGBattleMessage::plain(static_cast<DGBattleMessageType>(w.type)).encode();
         DGBattleMessage m;
         std::string reason;
         if (!DGBattleMessage::decode(bytes.data(), bytes.size(), m, reason)) return fail("codec: " + reason);
         if (dgJudgeBattleMessage(m, facts, reason) != DGBattleVerdict::Accept) return;
-        if (m.type == DGBattleMessageType::WaitForPlayer) s.countsSinceWait = 0;
-        apply(to, m.type == DGBattleMessageType::WaitForPlayer       ? Ev::OpponentPaused
-                  : m.type == DGBattleMessageType::ContinueToPlayer ? Ev::OpponentContinued
-                                                                    : Ev::OpponentLost,
-              w.justified);
+        if (m.type == DGBattleMessageType::WaitForPlayer) {
+            s.pauseAge = 0;
+            s.knowsOtherPaused = true;
+            s.countRunning = false;  // it counts nothing while it is paused itself
+        }
+        if (m.type == DGBattleMessageType::ContinueToPlayer) {
+            s.knowsOtherPaused = false;
+            if (s.waitStands) s.countRunning = true, s.countAge = 0;
+        }
+        apply(to,
+              m.type == DGBattleMessageType::WaitForPlayer       ? Ev::OpponentPaused
+              : m.type == DGBattleMessageType::ContinueToPlayer ? Ev::OpponentContinued
+                                                                : Ev::OpponentLost,
+              &w);
+    }
+
+    // Time passes for both (nothing on the wire): the world's clocks and the units'.
+    void pass(int tenths) {
+        for (int i = 0; i < 2 && fault.empty(); ++i) {
+            Side& s = side[i];
+            const bool wasHeld = held(s);
+            if (s.windowHere) s.pauseAge = std::min(s.pauseAge + tenths, 2 * kCountTenths);
+            if (wasHeld) s.heldFor = std::min(s.heldFor + tenths, kWaitTenths + kWhile);
+            if (s.countRunning) {
+                s.countAge = std::min(s.countAge + tenths, kWaitTenths + 1);
+                if (s.countAge >= kWaitTenths) s.countRanOut = true;
+            }
+            const Side before = s;
+            const auto outs = s.unit.tick(static_cast<float>(tenths) / 10, true);
+            static constexpr Ev kClocks[3] = {Ev::TheirCountEnd, Ev::CountStep, Ev::CountEnd};
+            for (size_t k = 0; k < outs.size(); ++k)
+                if (outs[k].applied) {
+                    if (outs[k].ended) noteEnd(i, kClocks[k], before, nullptr);
+                    carry(i, outs[k], kClocks[k] == Ev::CountEnd);
+                }
+            // (i) the whole wait, held with the window here, ends the battle.
+            if (wasHeld && s.heldFor >= kWaitTenths && !s.unit.over())
+                fail("(i) held past 13 s of the other's wait, and the dialog has not ended the battle");
+        }
     }
 
     // The world's rules after a step.
@@ -234,62 +328,59 @@ struct World {
             const Side& s = side[i];
             const int o = 1 - i;
             const std::string who = i == 0 ? "A" : "B";
-            if (s.ended && !s.endJustified) fail("(b) " + who + "'s battle ended lost with nobody away past a count");
+            if (s.ended && !s.endJustified) fail("(b) " + who + "'s battle ended lost with no reason the design names");
             if (s.unit.over() && !s.ended) fail("(b) " + who + " ended without an entry that ends");
-            if (s.ended && s.expectedWords && s.unit.words() != *s.expectedWords)
+            if (s.ended && s.expectedWords && s.unit.words() != *s.expectedWords &&
+                !(s.alsoWords && s.unit.words() == *s.alsoWords))
                 fail("(d) " + who + " reads the wrong words");
-            if (side[o].unit.over() && !closeOnWire(o) && !s.unit.over())
+            if (side[o].unit.over() && !onWire(o, 11) && !s.unit.over())
                 fail("(c) " + who + " goes on after the other's close arrived");
-            const bool live = !s.unit.over() && s.phase != Ph::Result && !side[o].unit.over() &&
-                              side[o].phase != Ph::Result && !closeOnWire(o);
+            const bool live = !s.unit.over() && !decided(s.phase) && !side[o].unit.over() &&
+                              !decided(side[o].phase) && !onWire(o, 11);
             if (live) {
                 if (plays(i) && eventuallyThoughtPaused(i))
                     fail("(c) " + who + " plays while the other waits for its continue");
-                if (s.windowHere && s.unit.own() == Own::Here && s.unit.opponentPaused() && !reallyPaused(o)) {
-                    // Waits for the other's continue: the other is not away,
-                    // and nothing on the wire will release it.
-                    bool released = false;
-                    for (const Wire& w : wire[o]) released = released || w.type == 6 || w.type == 11;
-                    if (!released) fail("(c) " + who + " waits for a continue nothing will send");
-                }
-                if (plays(i) && reallyPaused(o)) {
-                    // Known once the other's wait has arrived.
-                    bool told = s.unit.opponentPaused();
-                    for (const Wire& w : wire[o]) told = told || w.type == 5;
-                    if (!told) fail("(c) " + who + " plays while the other is away, untold");
-                }
+                if (s.windowHere && s.unit.own() == Own::Here && s.unit.opponentPaused() && !reallyPaused(o) &&
+                    !onWire(o, 6) && !onWire(o, 11))
+                    fail("(c) " + who + " waits for a continue nothing will send");
+                if (plays(i) && reallyPaused(o) && !s.unit.opponentPaused() && !onWire(o, 5))
+                    fail("(c) " + who + " plays while the other is away, untold");
             }
-            if (!s.unit.over() && s.phase != Ph::Result) {
+            if (!s.unit.over() && !decided(s.phase)) {
                 const DGBattleScreen screen = s.unit.screen();
                 if (s.windowHere && screen == DGBattleScreen::Away)
                     fail("(e) " + who + " is back to a stage that takes nothing");
+                if (s.windowHere && screen == DGBattleScreen::Held && !s.unit.holdCounting())
+                    fail("(e) " + who + " is held behind a dialog that counts nothing");
                 if (s.windowHere && screen == DGBattleScreen::Held && !s.unit.opponentPaused())
                     fail("(e) " + who + " is held behind a dialog for nobody");
                 if (!s.windowHere && (screen == DGBattleScreen::Play || screen == DGBattleScreen::Menu))
                     fail("(c) " + who + " is away and its race does not know it");
             }
-            if (s.phase == Ph::Result && s.windowHere && s.unit.screen() == DGBattleScreen::Menu)
+            if (decided(s.phase) && s.windowHere && s.unit.screen() == DGBattleScreen::Menu)
                 fail("(e) " + who + " keeps a pause menu after the end");
         }
         // (a)
-        if (fault.empty() && wire[0].empty() && wire[1].empty() && side[0].windowHere && side[1].windowHere) {
-            bool quiet = true;
+        if (fault.empty() && quiet() && side[0].windowHere && side[1].windowHere) {
+            bool calm = true;
             for (const Side& s : side)
-                quiet = quiet && !s.unit.over() && s.phase != Ph::Result && s.unit.own() != Own::Menu;
-            if (quiet && !(side[0].unit.playing() && side[1].unit.playing()))
+                calm = calm && !s.unit.over() && !decided(s.phase) && s.unit.own() != Own::Menu &&
+                       s.unit.own() != Own::MenuOpening;
+            if (calm && !(side[0].unit.playing() && side[1].unit.playing()))
                 fail("(a) both are back and nothing is on the wire, yet one does not play");
         }
     }
 };
 
-// The events of the world: each side's, and the clock's.
+// The events of the world: each side's, the stage's and the clock's.
 enum class Step : uint8_t {
-    FocusLost, FocusBack, Pause, Continue, Back, Deliver, PlayOpened, Find, PictureReady, Win,
+    FocusLost, FocusBack, Pause, MenuShown, Continue, Back, Deliver, PlayOpened, Find, Win, Rematch,
 };
-constexpr int kSideSteps = 10;
+constexpr int kSideSteps = 11;
 
 struct Checker {
     std::span<const DGPresenceRule> rules;
+    DGPresenceTiming timing{};
     int depth = 8;
     int shallowest = 8;  // below the depth: deepen from here
     std::string firstFault;
@@ -300,33 +391,13 @@ struct Checker {
     // Runs step `k` (side steps for A, then for B, then the two clock
     // steps); false when it is not possible now.
     bool run(World& w, int k) {
-        if (k == 2 * kSideSteps) {
-            // One count of the dialog passes for every side whose window is here.
-            for (int i = 0; i < 2; ++i)
-                if (w.side[i].windowHere) {
-                    w.side[i].countsSinceWait = std::min(2, w.side[i].countsSinceWait + 1);
-                    const Own before = w.side[i].unit.own();
-                    const auto out = w.side[i].unit.tick(kDGBattleCountStep);
-                    if (out.ended) w.noteEnd(i, Ev::CountStep, before, true);
-                    w.carry(i, out);
-                }
-            trace.push_back("a count passes");
+        if (k >= 2 * kSideSteps) {
+            // A moment may pass while messages are on their way; a while only once they arrived.
+            if (k > 2 * kSideSteps && !w.quiet()) return false;
+            const int tenths = k == 2 * kSideSteps ? kMoment : kWhile;
+            w.pass(tenths);
+            trace.push_back(k == 2 * kSideSteps ? "a moment passes" : "a while passes");
             return true;
-        }
-        if (k == 2 * kSideSteps + 1) {
-            // A whole count runs out: every dialog held here ends.
-            bool any = false;
-            for (int i = 0; i < 2; ++i)
-                if (w.side[i].windowHere && !w.side[i].unit.over() &&
-                    w.side[i].unit.screen() == DGBattleScreen::Held) {
-                    w.side[i].countsSinceWait = 2;
-                    w.side[i].unit.tick(kDGBattleCountStep);
-                    w.apply(i, Ev::CountEnd);
-                    if (!w.side[i].unit.over()) w.fail("(e) the dialog ran out and the stage stays behind it");
-                    any = true;
-                }
-            if (any) trace.push_back("the dialog's count runs out");
-            return any;
         }
         const int i = k / kSideSteps;
         Side& s = w.side[i];
@@ -334,18 +405,26 @@ struct Checker {
         switch (static_cast<Step>(k % kSideSteps)) {
             case Step::FocusLost: {
                 if (!s.windowHere) return false;
+                const Side before = s;
                 s.windowHere = false;
-                const bool held = s.phase != Ph::Result && !s.unit.over() && s.unit.own() == Own::Here &&
+                const bool held = !decided(s.phase) && !s.unit.over() && s.unit.own() == Own::Here &&
                                   s.unit.opponentPaused();
                 w.apply(i, Ev::FocusLost);
                 // (h)
-                if (held && s.countsSinceWait == 0 && s.unit.own() != Own::AwayTogether)
-                    w.fail("(h) away within the other's first count, yet not away with it");
-                if (held && s.countsSinceWait > 0 && s.unit.own() != Own::Left)
-                    w.fail("(h) away once held past a count, yet still in the battle");
+                if (held && before.pauseAge < kCountTenths && s.unit.own() != Own::AwayTogether)
+                    w.fail("(h) away within 1.3 s of the other's wait, yet not away with it");
+                if (held && before.pauseAge >= kCountTenths && s.unit.own() != Own::Left)
+                    w.fail("(h) away once held past 1.3 s, yet still in the battle");
+                // (j)
+                const bool inMenu = !decided(s.phase) && !before.unit.over() &&
+                                    (before.unit.own() == Own::MenuOpening || before.unit.own() == Own::Menu);
+                if (inMenu && !before.menuSeen && s.unit.over())
+                    w.fail("(j) away from a pause menu not yet seen, and the battle left");
+                if (inMenu && before.menuSeen && !s.unit.over())
+                    w.fail("(j) away from a pause menu seen, yet still in the battle");
                 // (g)
-                if (s.phase == Ph::Result && !w.side[1 - i].unit.over() && !s.unit.over())
-                    w.fail("(g) a window away on the result screen left the battle open");
+                if (decided(s.phase) && !w.side[1 - i].unit.over() && !s.unit.over())
+                    w.fail("(g) a window away after the end left the battle open");
                 trace.push_back(who + "focus lost");
                 return true;
             }
@@ -355,14 +434,15 @@ struct Checker {
                 const size_t sent = w.wire[i].size();
                 s.windowHere = true;
                 w.apply(i, Ev::FocusBack);
+                if (s.unit.own() == Own::MenuOpening) s.menuSeen = false;
                 // (f)
                 if (before == Own::Away && !s.unit.over()) {
                     const bool continued = w.wire[i].size() > sent && w.wire[i].back().type == 6;
                     if (s.phase == Ph::Play && s.unit.screen() != DGBattleScreen::Menu)
-                        w.fail("(f) back alone to a picture without the pause menu");
+                        w.fail("(f) back alone to an open picture without the pause menu");
                     if ((s.phase == Ph::Starting || s.phase == Ph::Switch) &&
                         (s.unit.screen() == DGBattleScreen::Menu || !continued))
-                        w.fail("(f) back alone with no picture up and not playing on");
+                        w.fail("(f) back alone with no picture open and not playing on");
                 }
                 trace.push_back(who + "focus back");
                 return true;
@@ -370,8 +450,15 @@ struct Checker {
             case Step::Pause:
                 if (!s.windowHere || s.phase != Ph::Play || s.unit.screen() != DGBattleScreen::Play) return false;
                 w.apply(i, Ev::PausePressed);
+                s.menuSeen = false;
                 if (s.unit.screen() != DGBattleScreen::Menu) w.fail("(e) the pause button opens no pause menu");
                 trace.push_back(who + "pause");
+                return true;
+            case Step::MenuShown:
+                if (!s.windowHere || s.unit.own() != Own::MenuOpening || s.menuSeen) return false;
+                s.menuSeen = true;
+                w.apply(i, Ev::MenuShown);
+                trace.push_back(who + "sees its menu");
                 return true;
             case Step::Continue:
                 if (!s.windowHere || s.unit.screen() != DGBattleScreen::Menu) return false;
@@ -382,7 +469,7 @@ struct Checker {
             case Step::Back:
                 if (!s.windowHere || s.unit.screen() != DGBattleScreen::Menu) return false;
                 w.apply(i, Ev::BackPressed);
-                if (!s.unit.over() || !w.closeOnWire(i)) w.fail("(b) Back leaves the battle open");
+                if (!s.unit.over() || !w.onWire(i, 11)) w.fail("(b) Back leaves the battle open");
                 trace.push_back(who + "Back");
                 return true;
             case Step::Deliver:
@@ -391,27 +478,28 @@ struct Checker {
                 w.deliver(1 - i);
                 return true;
             case Step::PlayOpened:
-                if (!s.windowHere || s.phase != Ph::Starting || !w.plays(i)) return false;
+                // The first picture after "Go", the next after its slide.
+                if (!s.windowHere || (s.phase != Ph::Starting && s.phase != Ph::Switch) || !w.plays(i)) return false;
                 s.phase = Ph::Play;
                 s.unit.apply(Ev::PlayOpened);
                 trace.push_back(who + "play opens");
                 return true;
             case Step::Find:
             case Step::Win: {
-                if (s.phase != Ph::Play || !w.plays(i)) return false;
+                if (s.phase != Ph::Play || !w.plays(i) || !s.unit.takesTaps()) return false;
                 const bool win = static_cast<Step>(k % kSideSteps) == Step::Win;
                 s.phase = win ? Ph::Result : Ph::Switch;
                 s.unit.apply(Ev::Find);
                 if (win) s.unit.apply(Ev::Ended);
-                w.wire[i].push_back({win ? 8 : 7, true});
+                w.wire[i].push_back({win ? 8 : 7});
                 trace.push_back(who + (win ? "wins" : "finds"));
                 return true;
             }
-            case Step::PictureReady:
-                if (s.phase != Ph::Switch) return false;
-                s.phase = Ph::Play;
-                s.unit.apply(Ev::PictureReady);
-                trace.push_back(who + "next picture ready");
+            case Step::Rematch:
+                if (!s.windowHere || s.phase != Ph::Result || s.unit.over()) return false;
+                s.phase = Ph::Rematch;
+                s.unit.apply(Ev::RematchAsked);
+                trace.push_back(who + "presses Play on the result");
                 return true;
         }
         return false;
@@ -448,7 +536,7 @@ struct Checker {
     uint64_t walkEveryPhase() {
         uint64_t total = 0;
         for (Ph start : {Ph::Starting, Ph::Play, Ph::Switch, Ph::Result}) {
-            World w(rules);
+            World w(rules, timing);
             for (Side& s : w.side) {
                 s.phase = start;
                 if (start != Ph::Starting) s.unit.apply(Ev::PlayOpened);
@@ -470,23 +558,25 @@ struct Checker {
 
 TEST(BattlePresence, AtMostOneEntryTakesAnyStateAndEvent) {
     for (int e = 0; e < kDGPresenceEventCount; ++e)
-        for (int ph = 0; ph < 4; ++ph)
-            for (int own = 0; own < 5; ++own)
-                for (int opp = 0; opp < 4; ++opp) {
-                    int matches = 0;
-                    for (const DGPresenceRule& r : kDGPresenceRules)
-                        matches += static_cast<int>(r.event) == e && (r.phases >> ph & 1) && (r.owns >> own & 1) &&
-                                   (r.opponents >> opp & 1);
-                    ASSERT_LE(matches, 1) << DGBattlePresence::name(static_cast<Ev>(e)) << " in "
-                                          << DGBattlePresence::name(static_cast<Ph>(ph)) << ", "
-                                          << DGBattlePresence::name(static_cast<Own>(own)) << ", "
-                                          << DGBattlePresence::name(static_cast<Opp>(opp));
-                }
+        for (int ph = 0; ph < kDGPresencePhaseCount; ++ph)
+            for (int own = 0; own < kDGPresenceOwnCount; ++own)
+                for (int opp = 0; opp < kDGPresenceOpponentCount; ++opp)
+                    for (int c = 0; c < kDGPresenceTheirCountCount; ++c) {
+                        int matches = 0;
+                        for (const DGPresenceRule& r : kDGPresenceRules)
+                            matches += static_cast<int>(r.event) == e && (r.phases >> ph & 1) && (r.owns >> own & 1) &&
+                                       (r.opponents >> opp & 1) && (r.counts >> c & 1);
+                        ASSERT_LE(matches, 1) << DGBattlePresence::name(static_cast<Ev>(e)) << " in "
+                                              << DGBattlePresence::name(static_cast<Ph>(ph)) << ", "
+                                              << DGBattlePresence::name(static_cast<Own>(own)) << ", "
+                                              << DGBattlePresence::name(static_cast<Opp>(opp)) << ", "
+                                              << DGBattlePresence::name(static_cast<DGPresenceTheirCount>(c));
+                    }
 }
 
 TEST(BattlePresence, EveryInterleavingOfBothPlayersKeepsTheRace) {
     Checker checker{kDGPresenceRules};
-    checker.depth = checker.shallowest = 10;
+    checker.depth = checker.shallowest = 9;
     const uint64_t sequences = checker.walkEveryPhase();
     EXPECT_TRUE(checker.firstFault.empty()) << checker.firstFault << "\n  after: " << checker.faultTrace;
     std::printf("presence: %llu sequences of up to %d events checked from each of 4 phases\n",
@@ -494,17 +584,75 @@ TEST(BattlePresence, EveryInterleavingOfBothPlayersKeepsTheRace) {
     EXPECT_GT(sequences, 1000000u);
 }
 
+// Each entry taken out breaks the walk, but the one that forgets a count
+// that ran out once the opponent plays on: its fault (words read long after)
+// lies deeper than the walk goes, and the case after this one shows it.
 TEST(BattlePresence, EveryEntryTakenOutBreaksTheRace) {
     for (size_t r = 0; r < kDGPresenceRules.size(); ++r) {
+        if (kDGPresenceRules[r].event == Ev::OpponentPlayed) continue;
         std::vector<DGPresenceRule> without(kDGPresenceRules.begin(), kDGPresenceRules.end());
         without.erase(without.begin() + static_cast<std::ptrdiff_t>(r));
         Checker checker{without};
         checker.shallowest = 1;
+        checker.depth = 10;
         checker.walkEveryPhase();
         EXPECT_FALSE(checker.firstFault.empty()) << "without entry " << r << " (" << kDGPresenceRules[r].why
                                                  << ") every interleaving still holds";
         std::printf("without entry %zu (%s): %s\n    after: %s\n", r, kDGPresenceRules[r].why,
                     checker.firstFault.c_str(), checker.faultTrace.c_str());
+    }
+}
+
+// This side's clock says its wait outlasted the opponent's count, but the
+// opponent read its continue in time (messages took their time) and plays
+// on: a close that comes later is the opponent's leaving. Without the
+// entry that forgets the count once the opponent is seen playing, this
+// side would read that the battle ended while it was away.
+TEST(BattlePresence, ACountThatRanOutIsForgottenOnceTheOpponentPlaysOn) {
+    std::vector<DGPresenceRule> without;
+    for (const DGPresenceRule& r : kDGPresenceRules)
+        if (r.event != Ev::OpponentPlayed) without.push_back(r);
+    ASSERT_EQ(without.size() + 1, kDGPresenceRules.size());
+    for (bool withEntry : {true, false}) {
+        SCOPED_TRACE(withEntry ? "the table" : "without the entry");
+        DGBattlePresence p(withEntry ? kDGPresenceRules : std::span<const DGPresenceRule>(without));
+        p.apply(Ev::PlayOpened);
+        EXPECT_EQ(p.apply(Ev::FocusLost).send, DGPresenceSend::Wait);
+        p.tick(13.2f, true);
+        EXPECT_EQ(p.theirCount(), DGPresenceTheirCount::RanOut);
+        p.apply(Ev::FocusBack);
+        EXPECT_EQ(p.apply(Ev::ContinuePressed).send, DGPresenceSend::Continue);
+        // Its find: it plays.
+        p.apply(Ev::OpponentPlayed);
+        p.apply(Ev::Find);
+        p.apply(Ev::PlayOpened);
+        ASSERT_TRUE(p.apply(Ev::OpponentLost).ended);
+        EXPECT_EQ(p.words(), withEntry ? Words::OpponentLeft : Words::EndedWhileAway);
+    }
+}
+
+// The counts' figures are seen too: a count of the dialog shorter or longer
+// than 1.3 s, or a wait's dialog of another number of counts, break it.
+TEST(BattlePresence, TheCountsFiguresChangedBreakTheRace) {
+    struct Row {
+        const char* what;
+        DGPresenceTiming timing;
+        const char* fault;  // the check that must find it
+    };
+    const Row rows[] = {
+        // (the whole wait kept at 13 s)
+        {"a count of 1.0 s", {1.0f, 13}, "(h)"},
+        {"a count of 1.625 s", {1.625f, 8}, "(h)"},
+        {"a wait of 9 counts", {kDGBattleCountStep, 9}, "(i)"},
+        {"a wait of 11 counts", {kDGBattleCountStep, 11}, "(i)"},
+    };
+    for (const Row& row : rows) {
+        Checker checker{kDGPresenceRules, row.timing};
+        checker.shallowest = 1;
+        checker.depth = 10;
+        checker.walkEveryPhase();
+        EXPECT_EQ(checker.firstFault.rfind(row.fault, 0), 0u) << row.what << ": " << checker.firstFault;
+        std::printf("with %s: %s\n    after: %s\n", row.what, checker.firstFault.c_str(), checker.faultTrace.c_str());
     }
 }
 
@@ -515,8 +663,9 @@ TEST(BattlePresence, WrongWordsForTheSideThatLeftAreFound) {
     int changed = 0;
     for (DGPresenceRule& r : wrong)
         if (r.event == Ev::FocusLost && r.nextOwn == static_cast<int8_t>(Own::Left) &&
-            r.words == DGPresenceWords::EndedWhileAway && r.owns == (1u << static_cast<unsigned>(Own::Here))) {
-            r.words = DGPresenceWords::OpponentLeft;
+            r.words == Words::EndedWhileAway && r.owns == (1u << static_cast<unsigned>(Own::Here)) &&
+            r.opponents == (1u << static_cast<unsigned>(Opp::Paused))) {
+            r.words = Words::OpponentLeft;
             ++changed;
         }
     ASSERT_EQ(changed, 1);

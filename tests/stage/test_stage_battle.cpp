@@ -229,7 +229,7 @@ TEST_F(StageBattle, APeerThatLeavesOrDisconnectsEndsTheBattleOnce) {
 
 TEST_F(StageBattle, AFailedSendShowsTheMatchEndedAlertAndEndsTheMatch) {
     ASSERT_TRUE(startBattle(OWDeviceKind::Tablet));
-    ASSERT_TRUE(runUntil([&] { return inPlay(); })) << where();
+    ASSERT_TRUE(runUntil([&] { return pictureInPlay(); })) << where();
     service->setSendsFail(true);
     stage()->battleOnlineSpotFound();
     ASSERT_EQ(quickAlerts.size(), 1u);

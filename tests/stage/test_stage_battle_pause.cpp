@@ -298,8 +298,9 @@ TEST_F(StageBattlePause, AnOpponentPausedPastTheCountIsLost) {
 }
 
 // The lifecycle: resigning in play asks the opponent to wait and becoming
-// active opens the pause menu; resigning from the pause menu leaves the
-// battle; resigning on the result closes it (no rematch).
+// active opens the pause menu; resigning from a pause menu the player has
+// seen leaves the battle, from one still fading in it is away again;
+// resigning on the result closes it (no rematch).
 TEST_F(StageBattlePause, TheApplicationLeavingAndComingBack) {
     {
         SCOPED_TRACE("resign in play");
@@ -321,10 +322,23 @@ TEST_F(StageBattlePause, TheApplicationLeavingAndComingBack) {
         ASSERT_TRUE(startBattle(OWDeviceKind::Tablet));
         ASSERT_TRUE(runUntil([&] { return pictureInPlay(); })) << where();
         stage()->pauseButtonCallback(nullptr);
+        // Away before the menu has faded in: away again, the wait standing;
+        // back, the menu is there again.
+        steps(0.3f);
+        app()->resignActive();
+        EXPECT_EQ(sentCount(11), 0);
+        EXPECT_EQ(sentCount(5), 1);
+        EXPECT_EQ(race()->presence().own(), DGPresenceOwn::Away);
+        app()->becomeActive();
+        EXPECT_NE(item(DGSpotStageLayer::kTagPauseContinue), nullptr);
+        EXPECT_EQ(race()->presence().own(), DGPresenceOwn::MenuOpening);
+        // Seen (faded in), the menu counts: away from it, this side leaves.
+        steps(0.6f);
+        ASSERT_EQ(race()->presence().own(), DGPresenceOwn::Menu);
         testing::internal::CaptureStderr();
         app()->resignActive();
         const std::string log = testing::internal::GetCapturedStderr();
-        EXPECT_NE(log.find("battle: from its own pause menu: this side leaves the battle"), std::string::npos) << log;
+        EXPECT_NE(log.find("battle: from its own pause menu, seen: this side leaves the battle"), std::string::npos) << log;
         EXPECT_EQ(service->sentTypes().back(), 11);
         EXPECT_EQ(sentCount(11), 1);
         // This side left: back in the game it reads that the battle ended
@@ -525,12 +539,12 @@ TEST_F(StageBattlePause, AnOpponentsPauseBeforePlayOnlyHoldsTheStart) {
 }
 
 // The window losing focus right after a find, before the next picture has
-// loaded (status 1, as after any find): there is no pause menu to open, so
-// play goes on when it is back (the opponent is told: 5, then 6) and the
-// switch follows. Once the next picture has loaded, coming back opens the
-// pause menu, whose status stays 4 while the picture slides in under it;
-// Continue then plays on. Never a held switch.
-TEST_F(StageBattlePause, FocusLostRightAfterAFindEndsInPlayOrInThePauseMenu) {
+// opened (its tip, its load, its slide: the switch): there is no open
+// picture for a pause menu to stand over, so play goes on at once when it is
+// back (the opponent is told: 5, then 6), whether the next picture had
+// loaded meanwhile or not, and the switch follows to the next picture's
+// play. Never a pause menu that waits for the slide.
+TEST_F(StageBattlePause, FocusLostRightAfterAFindPlaysOnWhenBack) {
     for (bool loadedMeanwhile : {false, true}) {
         SCOPED_TRACE(loadedMeanwhile ? "back after the next picture loaded" : "back before it loaded");
         ASSERT_TRUE(startBattle(OWDeviceKind::Tablet));
@@ -548,29 +562,16 @@ TEST_F(StageBattlePause, FocusLostRightAfterAFindEndsInPlayOrInThePauseMenu) {
         app()->resignActive();
         EXPECT_EQ(service->sentTypes().back(), 5);
         steps(1.0f);
-        if (!loadedMeanwhile) {
-            app()->becomeActive();
-            EXPECT_EQ(service->sentTypes().back(), 6);
-            EXPECT_FALSE(race()->pausedHere());
-            steps(0.5f);
-            EXPECT_EQ(stage()->getChildByTag(DGSpotStageLayer::kTagPausedTitle), nullptr);
-            // The next picture's spot: the switch goes on and play opens on it.
-            service->deliverAt(service->frame() + 1, le({4, 1, 1}));
-        } else {
-            app()->becomeActive();
-            EXPECT_EQ(stage()->stageStatus(), kDGStageStatusPaused);
-            EXPECT_EQ(sentCount(5), 1);
-            // The picture slides in under the pause menu; its buttons come after.
-            ASSERT_TRUE(runUntil([&] { return item(DGSpotStageLayer::kTagPauseContinue) != nullptr; }, 8)) << where();
-            EXPECT_EQ(stage()->stageStatus(), kDGStageStatusPaused);
-            EXPECT_EQ(race()->currentStageIndex(), 1);
-            EXPECT_FALSE(pictureInPlay());
-            steps(1.0f);
-            EXPECT_EQ(stage()->stageStatus(), kDGStageStatusPaused);
-            stage()->resumeSelectedCallback(item(DGSpotStageLayer::kTagPauseContinue));
-            EXPECT_EQ(service->sentTypes().back(), 6);
-        }
+        app()->becomeActive();
+        EXPECT_EQ(service->sentTypes().back(), 6);
+        EXPECT_FALSE(race()->pausedHere());
+        steps(0.5f);
+        EXPECT_EQ(stage()->getChildByTag(DGSpotStageLayer::kTagPausedTitle), nullptr);
+        // The next picture's spot (if it had not come): the switch goes on
+        // and play opens on it.
+        if (!loadedMeanwhile) service->deliverAt(service->frame() + 1, le({4, 1, 1}));
         ASSERT_TRUE(runUntil([&] { return race()->currentStageIndex() == 1 && pictureInPlay(); }, 8)) << where();
+        EXPECT_EQ(stage()->getChildByTag(DGSpotStageLayer::kTagPausedTitle), nullptr);
         EXPECT_EQ(sentCount(5), 1);
         EXPECT_EQ(sentCount(6), 1);
         steps(15.0f);
@@ -784,10 +785,10 @@ TEST_F(StageBattlePause, FocusLostWhileHeldByTheOpponentsPauseLosesTheOpponentWi
     }
 }
 
-// The lost-opponent alert says what happened on each side: the player who
-// was away or in its own pause when the battle ended (the opponent's count
-// ran out, or it left) reads that the battle ended while it was away; the
-// player who stayed reads that its opponent has left.
+// The lost-opponent alert says what happened on each side: the player whose
+// absence ran out the opponent's count reads that the battle ended while it
+// was away; the player whose opponent left (also while it was in its own
+// pause menu) or stayed away past its count reads that its opponent has left.
 TEST_F(StageBattlePause, TheLostOpponentAlertTellsEachSideWhatHappened) {
     enum Case { AwayInPlay, AwayOnThePreparingScreen, InItsPauseMenu, Stayed, StayedHeldUntilTheCountRanOut };
     const std::pair<Case, OWDeviceKind> cases[] = {
@@ -830,7 +831,11 @@ TEST_F(StageBattlePause, TheLostOpponentAlertTellsEachSideWhatHappened) {
                 break;
         }
         steps(0.5f);
-        const bool thisSideWasAway = away || c == InItsPauseMenu;
+        // The words follow who ended the battle: the opponent's close after
+        // its count of this side's absence ran out (this side's own clock of
+        // that count tells it) is this side's; one a moment after its pause
+        // is the opponent's leaving.
+        const bool thisSideWasAway = away;
         EXPECT_EQ(lostAlert(), OWLocalizedString("BattleOver") + "|" +
                                    (thisSideWasAway ? awayWords : OWLocalizedString("PlayerDisconnect")));
         EXPECT_EQ(sentCount(11), 1);

@@ -77,13 +77,10 @@ public:
     void raceLostOpponent() override { events.push_back("lostOpponent"); }
     void raceMatchEnded(bool shown) override { events.push_back(shown ? "matchEnded:quiet" : "matchEnded"); }
     void raceLog(const std::string& line) override { log.push_back(line); }
-    // The stage opens the waiting dialog once its leaves have closed over a
-    // hold; here at once.
     void racePresenceChanged() override {
         if (!race) return;
         static constexpr const char* kScreens[] = {"play", "menu", "held", "away", "over"};
         events.push_back(std::string("screen:") + kScreens[static_cast<int>(race->screen())]);
-        if (race->screen() == DGBattleScreen::Held) race->openWaitingDialog(kDGBattleWaitingCount, "WaitingForPlayer");
     }
     void raceRematchRequested() override { events.push_back("rematchAsked"); }
     void raceRematchStarted() override { events.push_back("rematchStarted"); }
@@ -257,13 +254,11 @@ TEST(BattleRace, BothFindingTheDecidingPictureAtOnceAgreeOnTheCounts) {
         EXPECT_FALSE(p.a.lostOpponent() || p.b.lostOpponent());
         // The opponent's bunny ran for the last find too.
         EXPECT_EQ(std::count(p.hostA.events.begin(), p.hostA.events.end(), "bunny2"), c.bEnd);
-        // Neither side logs the other's late messages as unexpected, but
-        // for the second win of a draw.
-        const std::vector<std::string> logged =
-            c.bWins ? std::vector<std::string>{"battle: ignored: battle over not expected in battle state 11"}
-                    : std::vector<std::string>{};
-        EXPECT_EQ(p.hostA.log, logged);
-        EXPECT_EQ(p.hostB.log, logged);
+        // Neither side logs the other's late messages as unexpected: the
+        // winner's word after the deciding find (a draw's second win too)
+        // is nothing new.
+        EXPECT_EQ(p.hostA.log, std::vector<std::string>{});
+        EXPECT_EQ(p.hostB.log, std::vector<std::string>{});
     }
 }
 
@@ -500,10 +495,10 @@ TEST_F(BattleRaceScript, ABattleOverInPlayIsALossWhateverTheCounts) {
     EXPECT_EQ(race.ownCount(), 1);
     EXPECT_EQ(race.opponentCount(), 1);  // its find came first and counts
     EXPECT_EQ(host.count(11), 0);
-    // Once over, another is dropped with a line.
+    // Once decided, another is nothing new: dropped without a line.
     host.log.clear();
     feed(le({8}));
-    EXPECT_TRUE(host.logged("battle: ignored: battle over not expected in battle state 11"));
+    EXPECT_TRUE(host.log.empty());
     EXPECT_EQ(std::count(host.events.begin(), host.events.end(), "lost"), 1);
 }
 
@@ -984,6 +979,27 @@ TEST(BattleRace, ARaceBegunWhileThisSideIsAwayHoldsTheOpponentUntilItIsBack) {
     EXPECT_FALSE(p.hostB.logged("battle: no "));
 }
 
+// Away as the race begins and back before anything of the opponent's stage
+// is known: the wait that waited for its first message is taken back with
+// the return, so neither a wait nor a continue goes, in either order (a
+// continue that went first would leave the late wait holding the opponent
+// for good), and both play.
+TEST(BattleRace, AwayAndBackBeforeTheOpponentsStageIsKnownSendsNoWaitAndNoContinue) {
+    DGRandom::seed(9);
+    Pair p(9, 4);
+    p.a.start();
+    p.a.focusLost();
+    p.frame();
+    p.a.focusBack();
+    EXPECT_EQ(p.hostA.sent, std::vector<int32_t>{12});
+    p.b.start();
+    ASSERT_TRUE(p.runUntil([&] { return p.a.inPlay() && p.b.inPlay(); }, 10 * 60));
+    EXPECT_EQ(p.hostA.count(5), 0);
+    EXPECT_EQ(p.hostA.count(6), 0);
+    EXPECT_FALSE(p.b.opponentPaused());
+    EXPECT_FALSE(p.a.lostOpponent() || p.b.lostOpponent());
+}
+
 // A crossing pause held past the count loses the opponent as any pause does.
 TEST(BattleRace, ACrossingPauseHeldPastTheCountLosesTheOpponent) {
     DGRandom::seed(6);
@@ -1071,7 +1087,8 @@ TEST(BattleRace, AWindowAwayOnceHeldPastACountLeavesTheBattle) {
     EXPECT_EQ(p.b.lostWords(), DGPresenceWords::EndedWhileAway);
     p.frame();
     EXPECT_TRUE(p.a.lostOpponent());
-    EXPECT_EQ(p.a.lostWords(), DGPresenceWords::EndedWhileAway);  // A was in its pause menu
+    // A, in its pause menu, did not end the battle: B left.
+    EXPECT_EQ(p.a.lostWords(), DGPresenceWords::OpponentLeft);
 }
 
 TEST(BattleRace, ARematchNobodyAnswersLosesTheOpponent) {

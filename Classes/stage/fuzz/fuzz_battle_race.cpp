@@ -71,11 +71,7 @@ public:
     }
     void raceMatchEnded(bool) override {}
     void raceLog(const std::string&) override {}
-    // As the stage does once its leaves have closed over a hold.
-    void racePresenceChanged() override {
-        if (race && race->screen() == DGBattleScreen::Held)
-            race->openWaitingDialog(kDGBattleWaitingCount, "WaitingForPlayer");
-    }
+    void racePresenceChanged() override {}
 };
 
 bool isBattleState(int32_t s) { return (s >= 0 && s <= 6) || s == kDGBattleStateOver; }
@@ -275,7 +271,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                     case 2: race.resume(); break;
                     case 3: race.requestRematch(); break;
                     case 4: case 5: case 6: case 7: race.sendDisrupt((op >> 2) - 5); break;
-                    case 8: race.openWaitingDialog(kDGBattleRematchWaitCount, "WaitingForPlayer"); break;
+                    case 8: race.menuShown(); break;
                     case 9: race.handlePlayerDisconnected(); break;
                     case 10: race.pictureStarted(); break;
                     case 11: race.startAnswerCheck(); break;
