@@ -57,12 +57,24 @@
 //            reach the game at once, the copy plays N frames (N/60 s of the
 //            game's time) in front, and its window goes away at the start of
 //            the frame after them, before that frame reads anything.
+//            RESULT_FILE.go may hold a word instead: "stay", the copy moves
+//            on as with N > 0 but its window stays; "pause", the same, and
+//            its player presses pause once play is open and Continue once
+//            the pause menu has been up 1 s.
+//            A second absence: when RESULT_FILE.again ("D B EVENT") exists
+//            as the copy moves on from its mark, its window goes away again
+//            at the start of the D + 1st frame after the one in which it
+//            records EVENT (one of the events below, the first after the
+//            mark), and comes back by itself B frames later (back in play
+//            to its pause menu, it presses Continue as after any return);
+//            it writes RESULT_FILE.awayagain as it goes: "play open" when
+//            its picture took taps then, else "play not open".
 //            From the mark to the end of its race the copy records, in
 //            RESULT_FILE.events (rewritten whole as each line comes), the
 //            opponent's pauses and continues as its game read them and its
 //            own: "read 5", "read 6" (" dropped" after either when the race
 //            did not take it), "sent 5", "sent 6" (its race's own pause
-//            rising and falling), "gone", "back" and "continue"
+//            rising and falling), "gone", "back", "pause" and "continue"
 //
 // Frames step the game by exactly 1/60 s, paced to the wall clock, and the
 // run loop's clock is the wall clock: the keep-alives and time-outs of the
@@ -220,6 +232,14 @@ private:
     std::vector<std::pair<std::vector<uint8_t>, std::string>> held_;
 };
 
+// The second absence of RESULT_FILE.again (see AWAY): its window goes away
+// `delay` frames after the copy records `after`, for `away` frames.
+struct {
+    std::string after;  // the event it waits for; empty once the window has gone
+    int delay = 0, away = 0;
+    int frames = -1;    // frames played since that event (-1: not yet)
+} gAgain;
+
 // What the copy did and read around its window's absence, in order: the
 // lines of RESULT_FILE.events (see AWAY), rewritten whole as each comes.
 std::string gEvents;
@@ -227,6 +247,7 @@ void event(const std::string& what) {
     gEvents += (gEvents.empty() ? "" : "\n") + what;
     mark(".events", gEvents);
     say("event: %s", what.c_str());
+    if (gAgain.frames < 0 && !gAgain.after.empty() && what == gAgain.after) gAgain.frames = 0;
 }
 
 // This process's resident memory in KiB (0 when it cannot be read).
@@ -373,10 +394,15 @@ protected:
     void awayAtFrameStart() {
         if (standing_ && exists(".go")) {
             standing_ = false;
-            int frames = 0;
-            std::ifstream(gArgs.result + ".go") >> frames;
+            std::string word;
+            std::ifstream(gArgs.result + ".go") >> word;
+            const bool stay = word == "stay" || word == "pause";
+            const int frames = stay ? 0 : std::atoi(word.c_str());
+            pausePlanned_ = word == "pause";
+            std::ifstream again(gArgs.result + ".again");
+            if (again >> gAgain.delay >> gAgain.away) std::getline(again >> std::ws, gAgain.after);
             const size_t held = held_.count();
-            if (frames <= 0) goAway("at the mark");
+            if (frames <= 0 && !stay) goAway("at the mark");
             else director->resume();
             if (!held_.release()) ADD_FAILURE() << "the match ended or changed while the copy stood still";
             say("moving on after %d frames in front; %zu messages of the opponent waited", std::max(frames, 0), held);
@@ -384,7 +410,9 @@ protected:
         } else if (frontFrames_ > 0 && --frontFrames_ == 0) {
             goAway("after its frames in front");
         }
-        if (away_ && backOnWord_ && exists(".back")) {
+        // Back from the second absence by itself, from the first on word.
+        const bool backAgain = away_ && againAway_ > 0 && --againAway_ == 0;
+        if (away_ && (backAgain || (againAway_ == 0 && backOnWord_ && exists(".back")))) {
             away_ = false;
             // Back in play, the stage shows its pause menu: the player
             // presses Continue, at once or on word (see AWAY).
@@ -392,12 +420,20 @@ protected:
             continueOnBack_ = stage && stage->battleRace() && stage->battleRace()->inPlay();
             std::string word;
             std::ifstream(gArgs.result + ".back") >> word;
-            continueOnWord_ = word == "menu";
+            continueOnWord_ = !backAgain && word == "menu";
             returning_ = true;
             event("back");
             OWApplication::sharedApplication()->becomeActive();
             say("window back");
             watchOwnPause();
+        }
+        if (gAgain.frames >= 0 && gAgain.frames++ == gAgain.delay) {
+            gAgain.frames = -1;
+            gAgain.after.clear();
+            againAway_ = std::max(gAgain.away, 1);
+            // Whether its picture took taps as it went.
+            mark(".awayagain", inPlay() ? "play open" : "play not open");
+            goAway("again");
         }
     }
 
@@ -575,6 +611,17 @@ protected:
                 say("continue pressed after coming back");
                 watchOwnPause();
             }
+            // With GO "pause": pause once play is open, Continue as after a return.
+            if (pausePlanned_ && !standing_ && !away_ && inPlay())
+                if (OWNode* pause = buttonOf(DGSpotStageLayer::kTagPause)) {
+                    pausePlanned_ = false;
+                    event("pause");
+                    tapNode(pause);
+                    continueOnBack_ = true;
+                    continueOnWord_ = false;
+                    continueWait_ = 0;
+                    continue;
+                }
             // Nothing is tapped while the copy stands still or its window is away.
             if (!race->inPlay() || taken || !inPlay() || stage->spotIndexArray().empty() || standing_ || away_) continue;
             if (pauseHere(raceNumber, picture) && !paused) {
@@ -667,7 +714,9 @@ private:
     int frontFrames_ = 0;      // frames left to play before the window goes away
     bool away_ = false;        // the window is away
     bool backOnWord_ = false;  // it comes back once told
-    bool continueOnBack_ = false;  // back in play: Continue on the pause menu
+    bool continueOnBack_ = false;  // back in play (or paused by GO "pause"): Continue on the pause menu
+    bool pausePlanned_ = false;    // GO "pause": pause once play is open
+    int againAway_ = 0;            // frames left of the second absence
     bool continueOnWord_ = false;  // ... once RESULT_FILE.continue exists
     bool returning_ = false;       // back, RESULT_FILE.returned not yet written
     bool watching_ = false;        // RESULT_FILE.events records (from the mark to the end of its race)

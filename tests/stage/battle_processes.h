@@ -15,7 +15,9 @@
 // back() brings each window back, in the order the test gives, after the
 // marks it waits for ("held": the counting dialog holds that copy). Back in
 // play a copy presses Continue on its pause menu by itself, or, brought
-// back with backToPauseMenu(), only once told (pressContinue()).
+// back with backToPauseMenu(), only once told (pressContinue()). A copy
+// may instead move on with its window here (goOn()), and go away a second
+// time a set number of frames after something it records (awayAgain()).
 // Each copy records what it read of the other's pauses and continues and
 // when, beside its own (events(), waitForEvent()): the helpers above assert
 // from it that the order they mean is the one that happened, and a test
@@ -188,6 +190,17 @@ public:
     // it first reads what waited and plays that many frames (1/60 s of the
     // game's time each), then goes away (see battle_peer's AWAY).
     void go(int framesInFront = 0) { tell("go", std::to_string(framesInFront)); }
+    // Tells it to move on with its window here; with `pause` its player
+    // presses pause once play is open and Continue once the menu has been
+    // up 1 s (recorded: "pause", then "continue").
+    void goOn(bool pause = false) { tell("go", pause ? "pause" : "stay"); }
+    // Told before go(): its window goes away again `frames` frames after the
+    // copy records `after` (the first after its mark) and comes back by
+    // itself `awayFrames` frames later, to its pause menu in play (where
+    // its player presses Continue as after any return).
+    void awayAgain(const std::string& after, int frames, int awayFrames) {
+        tell("again", std::to_string(frames) + " " + std::to_string(awayFrames) + " " + after);
+    }
     // Tells a copy whose window is away to bring it back; in play its player
     // presses Continue once the pause menu takes touches.
     void back() { tell("back", "back"); }
