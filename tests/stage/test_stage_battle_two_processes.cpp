@@ -14,6 +14,8 @@
 // game logs each reason, never crashes and never hangs.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "battle_processes.h"
 
 namespace {
@@ -199,6 +201,131 @@ TEST_F(BattleTwoProcesses, AwayAMomentApartTheFirstBackPlaysOnWhileTheOtherIsAwa
                                 AwayInTurn{"picture:3", true, Return::AfterTheFirstPlaysOn},
                                 AwayInTurn{"picture:3", false, Return::AfterTheFirstPlaysOn}})
         raceAwayInTurn(c);
+}
+
+// A window that goes away while its leaves are still reopening (a moment
+// after a hold, its own pause or its own absence ended) comes back to a
+// picture that is open: it gets its pause menu, presses Continue and says it plays
+// on, the other copy reads that, and the race goes on to its end. Ann, who
+// finds every picture against Bob who finds none, is the window that goes
+// again, some frames after the row's event (her leaves take 0.5 s to open
+// and she taps only once play has opened, so she is away before she could
+// find), and comes back by herself 3 s later. Both copies stand still at
+// the fourth picture first. Each row gives the copies' records in the order
+// it means (from their marks on: each entry the first after the one before).
+enum class Reopening {
+    AfterTheOthersContinue,  // Bob away alone, back to his pause menu and Continue; Ann, held, reads his 6
+    AfterOwnContinue,        // Ann presses pause, then Continue
+    AfterTheOthersReturn,    // both away; Ann back, held; Bob back from the joint absence: Ann reads his 6
+    AfterOwnReturn,          // both away; Bob back first, his 6 read by Ann while away; Ann back
+};
+struct AwayAsTheLeavesReopen {
+    const char* name;
+    Reopening after;
+    const char* event;  // Ann's record the second absence counts its frames from
+    std::vector<std::string> ann, bob;
+};
+
+class BattleTwoProcessesReopening : public BattleTwoProcesses {
+protected:
+    // One row at one delay, its two copies on `port`.
+    void raceAwayAsTheLeavesReopen(const AwayAsTheLeavesReopen& r, int frames, uint16_t port) {
+        constexpr int kAwayFrames = 180;
+        const std::string name = std::string(r.name) + "-" + std::to_string(frames);
+        SCOPED_TRACE(name + " frames");
+        auto on = [&](const char* id, const char* player) {
+            auto e = env(id, player);
+            for (std::string& v : e)
+                if (v.rfind("DG_MATCH_PORT=", 0) == 0) v = "DG_MATCH_PORT=" + std::to_string(port);
+            return e;
+        };
+        GamePeer ann(dir_ + "/" + name, "ann"), bob(dir_ + "/" + name, "bob");
+        ann.start(19, "tablet", "all", on("local:ann", "Ann"), 1, false, 1, false, "picture:3");
+        bob.start(29, "tablet", "none", on("local:bob", "Bob"), 1, false, 1, false, "picture:3");
+        auto both = [&] { return ann.eventsText() + "\n" + bob.eventsText() + "\n" + ann.log() + bob.log(); };
+        ann.awayAgain(r.event, frames, kAwayFrames);
+        switch (r.after) {
+            case Reopening::AfterTheOthersContinue:
+                ASSERT_TRUE(ann.waitForMark("ready")) << ann.log();
+                ASSERT_TRUE(bob.waitForMark("ready")) << bob.log();
+                bob.go();
+                ASSERT_TRUE(bob.waitForMark("gone")) << bob.log();
+                ann.goOn();
+                // Ann is held behind her closed leaves before Bob is back.
+                ASSERT_TRUE(ann.waitForMark("heldbyopponent")) << both();
+                EXPECT_NE(readFile(ann.file("result.txt.heldbyopponent")).find("leaves:1"), std::string::npos);
+                bob.backToPauseMenu();
+                ASSERT_TRUE(bob.waitForMark("returned")) << both();
+                ASSERT_TRUE(bob.hasMark("menu")) << both();
+                bob.pressContinue();
+                break;
+            case Reopening::AfterOwnContinue:
+                ASSERT_TRUE(ann.waitForMark("ready")) << ann.log();
+                ASSERT_TRUE(bob.waitForMark("ready")) << bob.log();
+                bob.goOn();
+                ann.goOn(true);
+                break;
+            case Reopening::AfterTheOthersReturn:
+                ASSERT_NO_FATAL_FAILURE(goAwayTogether(ann, bob));
+                ann.back();
+                ASSERT_TRUE(ann.waitForEvent("sent 6")) << both();
+                ASSERT_TRUE(ann.waitForMark("heldbyopponent")) << both();
+                EXPECT_NE(readFile(ann.file("result.txt.heldbyopponent")).find("leaves:1"), std::string::npos);
+                bob.back();
+                break;
+            case Reopening::AfterOwnReturn:
+                ASSERT_NO_FATAL_FAILURE(goAwayTogether(ann, bob));
+                bob.back();
+                ASSERT_TRUE(ann.waitForEvent("read 6")) << both();
+                ann.back();
+                break;
+        }
+        EXPECT_EQ(ann.exitCode(240), 0) << both();
+        EXPECT_EQ(bob.exitCode(60), 0) << both();
+        // Ann went again before her play had opened.
+        EXPECT_EQ(readFile(ann.file("result.txt.awayagain")), "play not open\n") << both();
+        expectDecidedAlike(ann, bob);
+        for (const GamePeer* p : {&ann, &bob})
+            EXPECT_EQ(p->log().find("battle: the opponent is lost"), std::string::npos) << p->log();
+        EXPECT_TRUE(ann.recorded(r.ann)) << "Ann";
+        EXPECT_TRUE(bob.recorded(r.bob)) << "Bob";
+        // Ann's last 6 went after her last 5, and Bob read it after hers.
+        for (const auto& [p, sent] : {std::pair{&ann, "sent "}, std::pair{&bob, "read "}}) {
+            const auto e = p->events();
+            const auto last = [&](const std::string& what) { return std::find(e.rbegin(), e.rend(), what) - e.rbegin(); };
+            EXPECT_LT(last(std::string(sent) + "6"), last(std::string(sent) + "5")) << p->eventsText();
+        }
+    }
+};
+
+TEST_F(BattleTwoProcessesReopening, AWindowAwayAsItsLeavesReopenComesBackToItsPauseMenuAndRacesOn) {
+    const AwayAsTheLeavesReopen rows[] = {
+        {"others-continue", Reopening::AfterTheOthersContinue, "read 6",
+         {"read 5", "read 6", "sent 5", "gone", "back", "continue", "sent 6"},
+         {"gone", "back", "continue", "sent 6", "read 5", "read 6"}},
+        {"own-continue", Reopening::AfterOwnContinue, "continue",
+         {"pause", "sent 5", "continue", "sent 6", "sent 5", "gone", "back", "continue", "sent 6"},
+         {"read 5", "read 6", "read 5", "read 6"}},
+        {"others-return", Reopening::AfterTheOthersReturn, "read 6",
+         {"gone", "read 5", "back", "sent 6", "read 6", "sent 5", "gone", "back", "continue", "sent 6"},
+         {"gone", "read 5", "read 6", "back", "sent 6", "read 5", "read 6"}},
+        {"own-return", Reopening::AfterOwnReturn, "back",
+         {"gone", "read 5", "read 6", "back", "sent 6", "sent 5", "gone", "back", "continue", "sent 6"},
+         {"gone", "read 5", "back", "sent 6", "read 6", "read 5", "read 6"}},
+    };
+    // A tenth of a second and nearly half a second after the event. The
+    // rows race side by side (a race is a minute of mostly idle copies),
+    // each pair on a port of its own; each row takes its delays in turn.
+    std::set<uint16_t> ports = {port_};
+    while (ports.size() <= std::size(rows)) ports.insert(gkFreePort());
+    ports.erase(port_);
+    std::vector<std::thread> orders;
+    auto port = ports.begin();
+    for (const AwayAsTheLeavesReopen& r : rows)
+        orders.emplace_back([this, &r, p = *port++] {
+            for (int frames : {9, 27}) raceAwayAsTheLeavesReopen(r, frames, p);
+        });
+    for (std::thread& t : orders) t.join();
 }
 
 TEST_F(BattleTwoProcesses, ACopyKilledInTheRaceLeavesTheOtherOnTheLostOpponentAlert) { raceAndLoseTheOther(SIGKILL); }
