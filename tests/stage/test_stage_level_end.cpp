@@ -469,6 +469,14 @@ TEST_F(LevelEnd, ThePanelsStayWholeOnEveryDevice) {
             if (passed)
                 for (int32_t tag : {135, 136, 137}) laid.push_back({"star " + std::to_string(tag), dgtest::drawnWindowRect(child(tag))});
             owtest::expectButtonsOneWordSize(layer, owtest::bundleManifest(DG_BUNDLE_MANIFEST), row, shot);
+            // The two captions, one above the other, carry their words at one size.
+            {
+                std::vector<std::pair<std::string, float>> captions;
+                for (const owtest::DrawnArtWords& w : owtest::drawnArtWords(layer, owtest::bundleManifest(DG_BUNDLE_MANIFEST)))
+                    if (w.frame == "YourCarrots.png" || w.frame == "TimeLeft.png") captions.push_back({w.text, w.heightPx});
+                ASSERT_EQ(captions.size(), 2u) << shot;
+                owtest::expectOneWordSize(captions, shot + ": the captions");
+            }
             owtest::expectContentKeepsAirToItsFrame(layer, owtest::bundleManifest(DG_BUNDLE_MANIFEST), shot, laid,
                                                     {"LevelEndBoard.png"});
             // The stamps pressed on the panel's paper stand well inside its

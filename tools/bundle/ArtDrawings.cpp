@@ -5,6 +5,8 @@
 //                narrow=              (the label's letters squeezed across to that share of their width)
 //                labelsize=           (the label's font size in points at most: one size for a panel's buttons)
 //   art-title    text= colour= ribbon=RRGGBB|word clear= (plain: the top points left empty)
+//                textsize=            (plain: the words' font size in points at most: captions side by side
+//                                      carry their words at one size)
 //   art-panel    tone=wood|paper|sky|dark|leaf text= note= icon= clear= under= foot= notetop=
 //                (clear: points left empty at the top, under: at the bottom; foot: points at the bottom kept free of
 //                lettering, where the screen lays the panel's buttons; notetop: the share of the
@@ -213,9 +215,19 @@ bool title(cairo_t* cr, double w, double h, const Entry& e, std::string* error) 
     const double clear = std::clamp(e.num("clear", 0), 0.0, h * 0.8);
     const double narrow = e.num("narrow", 1);
     if (!(narrow >= 0.5 && narrow <= 1)) return fail(error, "art-title: narrow must lie between 0.5 and 1");
+    // `textsize`: the words' font size at most, so that a short caption does
+    // not grow taller than a long one beside it. The box keeps its middle
+    // and loses height (a line fills nine tenths of its box's height).
+    double top = clear, height = h - clear;
+    const std::string text = e.arg("text");
+    if (const double size = e.num("textsize", 0); size > 0) {
+        const double lines = 1 + static_cast<double>(std::count(text.begin(), text.end(), '|'));
+        const double most = size / 0.9 * lines;
+        if (most < height) top += (height - most) / 2, height = most;
+    }
     cairo_save(cr);
     cairo_scale(cr, narrow, 1);
-    lettering(cr, e.arg("text"), 0, clear, w / narrow, h - clear, c, pal::ink, 0.14);
+    lettering(cr, text, 0, top, w / narrow, height, c, pal::ink, 0.14);
     cairo_restore(cr);
     return true;
 }
