@@ -369,8 +369,10 @@ void lock(cairo_t* cr, double x, double y, double w, double h) {
     cairo_fill(cr);
 }
 
+double woodBoardLine(double w, double h) { return std::max(1.0, std::min(w, h) * 0.03); }
+
 void woodBoard(cairo_t* cr, double x, double y, double w, double h, double r) {
-    double lw = std::max(1.0, std::min(w, h) * 0.03);
+    double lw = woodBoardLine(w, h);
     roundRect(cr, x + lw, y + lw, w - 2 * lw, h - 2 * lw, r);
     body(cr, pal::wood, y, y + h, lw * 1.6);
     // Planks and grain.

@@ -143,6 +143,10 @@ void cloud(cairo_t* cr, double x, double y, double w, double h);
 void flower(cairo_t* cr, double cx, double cy, double r, RGB petals);
 void lock(cairo_t* cr, double x, double y, double w, double h);
 void woodBoard(cairo_t* cr, double x, double y, double w, double h, double r);
+// The width of a wooden board's dark outline (w x h: the board's box), drawn
+// round its face inset by that much: the board's visible edge lies a fifth of
+// it inside the box.
+double woodBoardLine(double w, double h);
 // The bunny of the game. `pose`: "stand", "happy", "sad", "head" or "run"
 // (with `phase` in 0..1 through the run cycle).
 void bunny(cairo_t* cr, double x, double y, double w, double h, const std::string& pose, double phase);
