@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <string>
@@ -606,6 +607,65 @@ TEST_F(LevelEnd, ThePanelsStayWholeOnEveryDevice) {
                 }
             }
         }
+    }
+}
+
+// The leaves hang from the pictures' top corners, under the frame round the
+// pictures: as they swing open when play begins and shut at a level's end,
+// they draw nothing outside the two pictures (left 20-505, right 521-1006,
+// from 65 up to 720 in layout pixels; a window pixel of slack) - not over
+// the top bar, the frame's sides or the strip between the pictures - frame
+// after frame, on every device.
+TEST_F(LevelEnd, TheLeavesSwingUnderTheFrameRoundThePicturesAsTheyOpenAndClose) {
+    for (OWDeviceKind kind : {OWDeviceKind::Tablet, OWDeviceKind::PhoneHD, OWDeviceKind::Phone}) {
+        const std::string device = UIDevice::nameOfDeviceKind(kind);
+        SCOPED_TRACE(device);
+        Layer* layer = play(2, kind);
+        ASSERT_NE(layer, nullptr);
+        std::vector<OWNode*> leaves;
+        for (int32_t i = 0; i < 4; ++i) leaves.push_back(child(Layer::kTagLeafFirst + i));
+        for (OWNode* leaf : leaves) ASSERT_NE(leaf, nullptr);
+        const float k = director->contentScaleFactor();
+        const float perPixel = director->winSizeInPixels().width / director->winSize().width;
+        // The pictures in window pixels, a pixel wider on every side.
+        std::vector<CGRect> pictures;
+        for (float x0 : {20.0f, 521.0f}) {
+            const CGPoint a = layer->convertToWorldSpace(CGPointMake(x0 / k, 65 / k));
+            const CGPoint b = layer->convertToWorldSpace(CGPointMake((x0 + 485) / k, 720 / k));
+            pictures.push_back(CGRectMake(a.x * perPixel - 1, a.y * perPixel - 1, (b.x - a.x) * perPixel + 2,
+                                          (b.y - a.y) * perPixel + 2));
+        }
+        int looked = 0;
+        auto expectInsideThePictures = [&](const std::string& when) {
+            if (std::none_of(leaves.begin(), leaves.end(), [](OWNode* l) { return l->visible() && l->rotation() != 0; }))
+                return;
+            ++looked;
+            const owtest::Ink ink = owtest::inkOf(leaves);
+            int outside = 0;
+            CGPoint first = CGPointZero;
+            for (const auto& [x, y] : ink.at) {
+                const CGPoint middle = CGPointMake(x + 0.5f, y + 0.5f);
+                if (CGRectContainsPoint(pictures[0], middle) || CGRectContainsPoint(pictures[1], middle)) continue;
+                if (outside++ == 0) first = middle;
+            }
+            EXPECT_EQ(outside, 0) << when << ": the leaves drawn over the frame, first at window pixel (" << first.x
+                                  << ", " << first.y << ")";
+            if (outside) frame("level_end", device + "-leaves-" + std::to_string(looked));
+        };
+        // Opening: the leaves turn from 0.1 s to 0.5 s after play begins.
+        for (int i = 0; i < 36; ++i) {
+            step();
+            if (i % 3 == 0) expectInsideThePictures("opening, frame " + std::to_string(i));
+        }
+        const int opening = looked;
+        EXPECT_GE(opening, 5) << "the leaves seen turning as they open";
+        // Closing, after the level's end tip.
+        end(kDGStageStatusFailed, 500, 0, 0);
+        for (int i = 0; i < 6 * 60 && !layer->getChildByTag(100); ++i) {
+            step();
+            if (i % 3 == 0) expectInsideThePictures("closing, frame " + std::to_string(i));
+        }
+        EXPECT_GE(looked - opening, 5) << "the leaves seen turning as they close";
     }
 }
 
