@@ -60,9 +60,13 @@ void gloss(cairo_t* cr, double x, double y, double w, double h, double r);
 
 // Round bold letters with a rim, fitted into the box and centred on it.
 // letteringSize: the font size (in the box's units) that lettering gives the text there.
-double letteringSize(const std::string& text, double w, double h);
+// `leading`: from one line to the next, in font sizes (wider than the usual
+// 1.05, the rims of one line's hanging letters and the next line's tall ones
+// keep apart; the lines fill the same height, so the letters are smaller).
+constexpr double kLetteringLeading = 1.05;
+double letteringSize(const std::string& text, double w, double h, double leading = kLetteringLeading);
 void lettering(cairo_t* cr, const std::string& text, double x, double y, double w, double h, RGB fill,
-               RGB rim = pal::ink, double rimFraction = 0.16);
+               RGB rim = pal::ink, double rimFraction = 0.16, double leading = kLetteringLeading);
 
 // While one lives, every lettering drawn on its thread is noted: its text and
 // the height of its capitals on the surface (device pixels, every transform
