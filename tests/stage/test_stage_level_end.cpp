@@ -2,7 +2,8 @@
 // the level's final score with its stars, stamps, hint reward and buttons;
 // the fail panel; the first pass of the first land's last level opening
 // Endless; the rating alerts and what their answers keep; alerts that
-// outlive their stage; the panels on every device as the player sees them.
+// outlive their stage; the panels on every device as the player sees them;
+// the leaves swinging under the frame as they open and close.
 #include <gtest/gtest.h>
 
 #include <algorithm>
