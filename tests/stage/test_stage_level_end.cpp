@@ -364,13 +364,8 @@ void expectRowsFilledAcross(Layer* layer, const std::vector<LayoutBox>& laid, fl
         std::vector<std::pair<float, float>> spans;
         for (const LayoutBox& p : pieces)
             if (p.meets(rows)) spans.push_back({std::max(p.x0, rows.x0), std::min(p.x1, rows.x1)});
-        std::sort(spans.begin(), spans.end());
-        float reached = rows.x0, widest = 0, at = rows.x0;
-        for (const auto& [a, b] : spans) {
-            if (a - reached > widest) widest = a - reached, at = reached;
-            reached = std::max(reached, b);
-        }
-        if (rows.x1 - reached > widest) widest = rows.x1 - reached, at = reached;
+        float at = rows.x0;
+        const float widest = owtest::art_checks::widestEmptyStretch(spans, rows.x0, rows.x1, &at);
         EXPECT_LE(widest, rows.width() / 5) << where << ": " << f.picture << "'s paper stands empty over " << widest
                                             << " layout pixels from x " << at << " (of " << rows.width() << ")";
     }
