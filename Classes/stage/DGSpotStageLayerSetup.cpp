@@ -79,7 +79,8 @@ public:
         // The quad's corners (this node's pixels) going round, placed in the parent.
         const CGAffineTransform t = nodeToParentTransform();
         auto inParent = [&](const owV3F_C4B_T2F& v) {
-            return CGPointMake(t.a * v.vertices.x + t.c * v.vertices.y + t.tx, t.b * v.vertices.x + t.d * v.vertices.y + t.ty);
+            return CGPointMake(t.a * v.vertices.x + t.c * v.vertices.y + t.tx,
+                               t.b * v.vertices.x + t.d * v.vertices.y + t.ty);
         };
         std::vector<owV3F_C4B_T2F> part = {quad_.tl, quad_.tr, quad_.br, quad_.bl};
         bool whole = true;

@@ -198,7 +198,8 @@ inline void expectBugOnTheBarsEnd(OWNode* layout, OWNode* batch, bool pixels, co
     const CGPoint b = front->convertToWorldSpace(CGPointMake(front->contentSize().width, front->contentSize().height));
     // The whole row the bar lies in, past its end on both sides.
     const float y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
-    const owtest::Ink fill = owtest::inkOf({front}, CGRectMake(0, y0, OWDirector::sharedDirector()->winSize().width, y1 - y0));
+    const float width = OWDirector::sharedDirector()->winSize().width;
+    const owtest::Ink fill = owtest::inkOf({front}, CGRectMake(0, y0, width, y1 - y0));
     bug->setVisible(shown);
     ASSERT_FALSE(fill.empty()) << "no bar drawn";
     const CGPoint end = layout->convertToNodeSpace(

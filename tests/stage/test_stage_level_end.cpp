@@ -346,12 +346,14 @@ void expectPanelPlaces(Layer* layer, bool tablet, bool passed, const std::functi
 // top, what stands there (the pieces the screen lays on the board, `laid`,
 // and what the board's art draws on its paper) leaves no empty stretch wider
 // than a fifth of the paper's width, from either edge or between two pieces.
-void expectRowsFilledAcross(Layer* layer, const std::vector<LayoutBox>& laid, float buttonsTop, const std::string& where) {
+void expectRowsFilledAcross(Layer* layer, const std::vector<LayoutBox>& laid, float buttonsTop,
+                            const std::string& where) {
     const float k = OWDirector::sharedDirector()->contentScaleFactor();
     auto layoutOf = [&](const CGRect& r) {
         const CGPoint a = layer->convertToNodeSpace(r.origin);
         const CGPoint b = layer->convertToNodeSpace(CGPointMake(r.origin.x + r.size.width, r.origin.y + r.size.height));
-        return LayoutBox{std::min(a.x, b.x) * k, std::min(a.y, b.y) * k, std::max(a.x, b.x) * k, std::max(a.y, b.y) * k};
+        return LayoutBox{std::min(a.x, b.x) * k, std::min(a.y, b.y) * k, std::max(a.x, b.x) * k,
+                         std::max(a.y, b.y) * k};
     };
     int papers = 0;
     for (const owtest::DrawnArtFrame& f : owtest::drawnArtFrames(layer, owtest::bundleManifest(DG_BUNDLE_MANIFEST))) {
