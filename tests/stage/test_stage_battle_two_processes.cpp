@@ -1,7 +1,8 @@
 // Two real copies of the game race over loopback (battle_peer, each launched
 // headless with a seed of its own, on a port of each test's own): the race
-// to 15 with both copies agreeing on the result and showing the same
-// difference on every picture, both pressing Play for a second race with
+// to 15 with both copies agreeing on the result (one winner, or a draw when
+// both take the deciding picture together, made on purpose too) and showing
+// the same difference on every picture, both pressing Play for a second race with
 // the tally kept, a copy killed in the middle of the race, and a copy that
 // goes silent (stopped) past the match's time-out; the copy left must end on
 // the lost-opponent alert and exit cleanly; windows that go away, while a
@@ -31,19 +32,15 @@ TEST_F(BattleTwoProcesses, TwoGamesRaceToFifteenAndAgreeOnTheResult) {
     const auto a = ann.results(), b = bob.results();
     ASSERT_EQ(a.size(), 1u) << ann.log();
     ASSERT_EQ(b.size(), 1u) << bob.log();
-    // One winner at 15; each copy's own count is the other's opponent count.
-    const auto& winner = a[0].at("end") == "won" ? a[0] : b[0];
-    const auto& loser = a[0].at("end") == "won" ? b[0] : a[0];
-    EXPECT_EQ(winner.at("end"), "won");
-    EXPECT_EQ(loser.at("end"), "lost");
-    EXPECT_EQ(winner.at("own"), "15");
-    EXPECT_LT(std::stoi(loser.at("own")), kDGBattleWinningCount);
-    EXPECT_EQ(a[0].at("own"), b[0].at("opponent"));
-    EXPECT_EQ(a[0].at("opponent"), b[0].at("own"));
+    // One winner at 15, or both copies took the deciding picture together
+    // (a draw, both at 15); each copy's own count is the other's opponent
+    // count, and each tally counts its end.
+    bool draw = false;
+    EXPECT_TRUE(endsAgree(a[0], b[0], &draw)) << ann.log() << bob.log();
+    EXPECT_TRUE(talliesFollowTheEnds(a));
+    EXPECT_TRUE(talliesFollowTheEnds(b));
     EXPECT_NE(a[0].at("player1"), b[0].at("player1"));
-    EXPECT_EQ(winner.at("wins") + "/" + winner.at("losses"), "1/0");
     expectSameDifferences(a[0], b[0]);
-    EXPECT_EQ(loser.at("wins") + "/" + loser.at("losses"), "0/1");
     // The same 30 different pictures on both sides.
     EXPECT_EQ(a[0].at("sequence"), b[0].at("sequence"));
     std::set<int> pictures;
@@ -54,10 +51,8 @@ TEST_F(BattleTwoProcesses, TwoGamesRaceToFifteenAndAgreeOnTheResult) {
     EXPECT_LT(*pictures.rbegin(), kDGBattlePictureCount);
     // Neither copy closed the battle before it was decided (the first to
     // leave the result tells the other one, whose alert says so).
-    for (const GamePeer* p : {&ann, &bob}) {
-        const std::string log = p->log();
-        EXPECT_EQ(log.substr(0, log.find("match 1 race 1 decided")).find("battle: "), std::string::npos) << log;
-    }
+    for (const GamePeer* p : {&ann, &bob})
+        EXPECT_TRUE(battleLinesBefore(p->log(), "match 1 race 1 decided", draw ? 1 : 0)) << p->log();
 }
 
 TEST_F(BattleTwoProcesses, BothCopiesPressPlayAndRaceAgainWithTheTallyKept) {
@@ -71,39 +66,32 @@ TEST_F(BattleTwoProcesses, BothCopiesPressPlayAndRaceAgainWithTheTallyKept) {
     const auto a = ann.results(), b = bob.results();
     ASSERT_EQ(a.size(), 2u) << ann.log();
     ASSERT_EQ(b.size(), 2u) << bob.log();
+    int draws = 0;
     for (size_t race = 0; race < 2; ++race) {
         SCOPED_TRACE("race " + std::to_string(race + 1));
         const auto &x = a[race], &y = b[race];
         EXPECT_EQ(x.at("race"), std::to_string(race + 1));
         EXPECT_EQ(x.count("rematch"), 0u);
-        // Decided, one winner at 15, the counts agreeing, the same pictures.
-        ASSERT_TRUE((x.at("end") == "won" && y.at("end") == "lost") || (x.at("end") == "lost" && y.at("end") == "won"))
-            << x.at("end") << " / " << y.at("end") << "\n" << ann.log() << bob.log();
-        EXPECT_EQ((x.at("end") == "won" ? x : y).at("own"), "15");
-        EXPECT_EQ(x.at("own"), y.at("opponent"));
-        EXPECT_EQ(x.at("opponent"), y.at("own"));
+        // Decided (one winner at 15, or a draw at 15 each), the counts agreeing, the same pictures.
+        bool draw = false;
+        ASSERT_TRUE(endsAgree(x, y, &draw)) << ann.log() << bob.log();
+        draws += draw;
         EXPECT_EQ(x.at("sequence"), y.at("sequence"));
         expectSameDifferences(x, y);
         // The roles of the first race stay.
         EXPECT_NE(x.at("player1"), y.at("player1"));
         EXPECT_EQ(x.at("player1"), a[0].at("player1"));
-        // The tally counts both races: each side's wins are the other's losses.
-        EXPECT_EQ(x.at("wins"), y.at("losses"));
-        EXPECT_EQ(x.at("losses"), y.at("wins"));
-        EXPECT_EQ(std::stoi(x.at("wins")) + std::stoi(x.at("losses")), static_cast<int>(race + 1));
     }
+    // The tally counts both races on each side: a win for each race won, a draw included, a loss for each lost.
+    EXPECT_TRUE(talliesFollowTheEnds(a));
+    EXPECT_TRUE(talliesFollowTheEnds(b));
     // The second race draws its own pictures.
     EXPECT_NE(a[0].at("sequence"), a[1].at("sequence"));
     for (const GamePeer* p : {&ann, &bob}) {
         const std::string log = p->log();
         EXPECT_NE(log.find("battle: both sides play again"), std::string::npos) << log;
         // Nothing else of the battle's was logged before the second race was decided.
-        std::istringstream lines(log.substr(0, log.find("match 1 race 2 decided")));
-        for (std::string line; std::getline(lines, line);) {
-            if (line.rfind("battle: ", 0) == 0) {
-                EXPECT_EQ(line, "battle: both sides play again") << log;
-            }
-        }
+        EXPECT_TRUE(battleLinesBefore(log, "match 1 race 2 decided", draws, {"battle: both sides play again"})) << log;
     }
 }
 
@@ -201,6 +189,44 @@ TEST_F(BattleTwoProcesses, AwayAMomentApartTheFirstBackPlaysOnWhileTheOtherIsAwa
         raceAwayInTurn(c);
 }
 
+// Both copies take the deciding picture together: at 14 to 14 each stands
+// still as it is in play, and each, told to go, taps it before anything of
+// the other's is read (battle_peer's TAKES "draw"). Each counts both finds:
+// both pass 15 and both win, a draw, each tally one win; each drops the
+// other's "battle over", come after its own end, with one line.
+TEST_F(BattleTwoProcesses, BothCopiesTakingTheDecidingPictureTogetherBothWin) {
+    GamePeer ann(dir_, "ann"), bob(dir_, "bob");
+    ann.start(15, "tablet", "draw", env("local:ann", "Ann"));
+    bob.start(26, "phone-hd", "draw", env("local:bob", "Bob"));
+    ASSERT_TRUE(ann.waitForMark("ready")) << ann.log() << bob.log();
+    ASSERT_TRUE(bob.waitForMark("ready")) << bob.log() << ann.log();
+    ann.go();
+    bob.go();
+    EXPECT_EQ(ann.exitCode(200), 0) << ann.log();
+    EXPECT_EQ(bob.exitCode(60), 0) << bob.log();
+    const auto a = ann.results(), b = bob.results();
+    ASSERT_EQ(a.size(), 1u) << ann.log();
+    ASSERT_EQ(b.size(), 1u) << bob.log();
+    for (const GamePeer* p : {&ann, &bob}) EXPECT_TRUE(p->recorded({"took the deciding picture"}));
+    bool draw = false;
+    EXPECT_TRUE(endsAgree(a[0], b[0], &draw)) << ann.log() << bob.log();
+    EXPECT_TRUE(draw) << a[0].at("end") << " / " << b[0].at("end") << "\n" << ann.log() << bob.log();
+    EXPECT_EQ(a[0].at("wins") + "/" + a[0].at("losses"), "1/0");
+    EXPECT_TRUE(talliesFollowTheEnds(a));
+    EXPECT_TRUE(talliesFollowTheEnds(b));
+    expectSameDifferences(a[0], b[0]);
+    for (const GamePeer* p : {&ann, &bob}) {
+        const std::string log = p->log();
+        EXPECT_TRUE(battleLinesBefore(log, "match 1 race 1 decided", 1)) << log;
+        // The other's word of its win comes once.
+        size_t words = 0;
+        for (size_t at = log.find("battle: ignored: battle over"); at != std::string::npos;
+             at = log.find("battle: ignored: battle over", at + 1))
+            ++words;
+        EXPECT_EQ(words, 1u) << log;
+    }
+}
+
 TEST_F(BattleTwoProcesses, ACopyKilledInTheRaceLeavesTheOtherOnTheLostOpponentAlert) { raceAndLoseTheOther(SIGKILL); }
 
 // A stopped copy says nothing more, keep-alives included: the match gives it up after its time-out.
@@ -227,5 +253,65 @@ TEST_F(BattleTwoProcesses, AHostilePeerBreakingTheRulesNeitherCrashesNorHangsThe
     });
 }
 
-}  // namespace
+// The checks of a race's end, on result blocks and logs made by hand: a
+// draw (both at 15, both won, a win on each tally, one late "battle over"
+// dropped on each side) is accepted; every end they rejected before still is.
+TEST(BattleRaceEnds, ADrawIsAcceptedAndEveryOtherWrongEndRejected) {
+    auto block = [](const char* end, int own, int opponent, int wins, int losses) {
+        return RaceBlock{{"end", end},
+                         {"own", std::to_string(own)},
+                         {"opponent", std::to_string(opponent)},
+                         {"wins", std::to_string(wins)},
+                         {"losses", std::to_string(losses)}};
+    };
+    const struct {
+        const char* name;
+        RaceBlock x, y;
+        bool agree, draw, tallies;
+    } ends[] = {
+        {"one winner", block("won", 15, 12, 1, 0), block("lost", 12, 15, 0, 1), true, false, true},
+        {"a draw", block("won", 15, 15, 1, 0), block("won", 15, 15, 1, 0), true, true, true},
+        {"a draw tallied as a loss", block("won", 15, 15, 1, 0), block("won", 15, 15, 0, 1), true, true, false},
+        {"both won below 15", block("won", 15, 14, 1, 0), block("won", 14, 15, 1, 0), false, true, true},
+        {"a loser at 15", block("won", 15, 15, 1, 0), block("lost", 15, 15, 0, 1), false, false, true},
+        {"both lost", block("lost", 12, 15, 0, 1), block("lost", 15, 12, 0, 1), false, false, true},
+        {"the counts disagree", block("won", 15, 12, 1, 0), block("lost", 11, 15, 0, 1), false, false, true},
+        {"a winner below 15", block("won", 14, 12, 1, 0), block("lost", 12, 14, 0, 1), false, false, true},
+        {"undecided", block("none", 9, 8, 0, 0), block("none", 8, 9, 0, 0), false, false, true},
+        {"a win tallied twice", block("won", 15, 12, 1, 0), block("lost", 12, 15, 1, 0), true, false, false},
+    };
+    for (const auto& c : ends) {
+        SCOPED_TRACE(c.name);
+        bool draw = !c.draw;
+        EXPECT_EQ(static_cast<bool>(endsAgree(c.x, c.y, &draw)), c.agree);
+        if (c.agree || c.draw) EXPECT_EQ(draw, c.draw);
+        EXPECT_EQ(static_cast<bool>(talliesFollowTheEnds({c.x})) && static_cast<bool>(talliesFollowTheEnds({c.y})),
+                  c.tallies);
+    }
+    // Two races: the tally runs on.
+    EXPECT_TRUE(talliesFollowTheEnds({block("won", 15, 15, 1, 0), block("lost", 3, 15, 1, 1)}));
+    EXPECT_FALSE(talliesFollowTheEnds({block("won", 15, 15, 1, 0), block("lost", 3, 15, 0, 1)}));
 
+    const std::string late = "battle: ignored: battle over not expected in battle state 7\n";
+    const std::string decided = "peer: 9.0 s: match 1 race 1 decided\n";
+    const struct {
+        const char* name;
+        std::string log;
+        int draws;
+        bool accepted;
+    } logs[] = {
+        {"nothing of the battle's", "peer: 1.0 s: the race opens\n" + decided, 0, true},
+        {"a draw's late word", late + decided, 1, true},
+        {"a late word without a draw", late + decided, 0, false},
+        {"two late words for one draw", late + late + decided, 1, false},
+        {"a battle closed", "battle: no spot message from the opponent in 30 s\n" + decided + late, 1, false},
+        {"another ignored message", "battle: ignored: find not expected in battle state 7\n" + decided, 1, false},
+        {"after the decision", decided + "battle: the opponent has left\n", 0, true},
+    };
+    for (const auto& c : logs) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(static_cast<bool>(battleLinesBefore(c.log, "match 1 race 1 decided", c.draws)), c.accepted);
+    }
+}
+
+}  // namespace
