@@ -358,10 +358,8 @@ TEST_F(TextureCacheTest, ABackgroundLoadHandsItsTextureAndTargetOverAndKeepsNoRe
         EXPECT_EQ(holder->retainCount(), 1u) << "the test's alone";
         held->removeAllTextures();
         holder = nullptr;
-        held->note("dropped");
-        held->letGo();
-        held->waitForIdleLoader();
-        EXPECT_EQ(held->order(), (std::vector<std::string>{"handed over", "callback", "dropped", "loader goes on"}));
+        EXPECT_EQ(held->droppedLetGo(),
+                  (std::vector<std::string>{"handed over", "callback", "dropped", "loader goes on"}));
         EXPECT_EQ(owQueuedTextureNameCount(), 0u) << "the texture was freed on the loader thread";
         owDeleteQueuedTextureNames();
     }

@@ -516,10 +516,7 @@ TEST_F(EncryptedCacheTest, APackageLoadHandsItsStageAndHoldOverAndKeepsNoReferen
     held->removeAllTextures();
     own = nullptr;
     stage = nullptr;
-    held->note("dropped");
-    held->letGo();
-    held->waitForIdleLoader();
-    EXPECT_EQ(held->order(), (std::vector<std::string>{"handed over", "callback", "dropped", "loader goes on"}));
+    EXPECT_EQ(held->droppedLetGo(), (std::vector<std::string>{"handed over", "callback", "dropped", "loader goes on"}));
     EXPECT_EQ(owQueuedTextureNameCount(), 0u) << "the package's textures were freed on the loader thread";
     owDeleteQueuedTextureNames();
 }

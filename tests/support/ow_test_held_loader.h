@@ -49,6 +49,15 @@ public:
         std::lock_guard<std::mutex> lock(lock_);
         return order_;
     }
+    // Notes that the main thread has dropped what it was handed, lets the
+    // loader go on and waits until it has ended its job; answers the steps
+    // of both threads in the order they came.
+    std::vector<std::string> droppedLetGo() {
+        note("dropped");
+        letGo();
+        this->waitForIdleLoader();
+        return order();
+    }
 
 private:
     void handedOver() {
