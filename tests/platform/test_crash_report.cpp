@@ -39,8 +39,9 @@ TEST(CrashReport, AFaultWritesItsSignalAndStackAndStillDiesFromIt) {
 }
 
 // A stack overflow on a thread other than the main one is reported too,
-// whoever starts the thread: the test's own code, the C library directly,
-// or a library of its own (SDL here, as the audio and GL libraries do).
+// however the thread was started: through std::thread, through
+// pthread_create directly, or inside a library (SDL here, as the audio and
+// GL libraries start theirs).
 TEST(CrashReport, AStackOverflowOnAnyThreadIsReported) {
 #ifdef OW_TEST_SANITIZED
     GTEST_SKIP() << "sanitizer builds keep their own reports";
