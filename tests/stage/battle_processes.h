@@ -238,14 +238,15 @@ public:
                                         pause ? "pause" : "-", away},
                        env);
     }
-    // Waits (bounded) until the copy has written RESULT_FILE.<mark>: "away"
-    // (its window away while it looks for a match), "ready" (standing still
-    // at its AWAY mark), "gone" (its window away, its pause on the wire),
+    // Waits (at most `seconds`, or until the copy ends) until it has written
+    // RESULT_FILE.<mark>: "away" (its window away while it looks for a
+    // match), "ready" (standing still at its AWAY mark, or with TAKES
+    // "draw" at the deciding picture), "gone" (its window away, its pause on the wire),
     // "held" (the counting dialog holds it before play), "returned" and
     // "menu" (see backToPauseMenu()).
-    bool waitForMark(const std::string& mark) {
+    bool waitForMark(const std::string& mark, int seconds = 120) {
         const std::string path = file("result.txt." + mark);
-        for (int i = 0; i < 120 * 20 && !std::filesystem::exists(path); ++i)
+        for (int i = 0; i < seconds * 20 && !std::filesystem::exists(path); ++i)
             if (exitCode(0) != -2) break;
         return std::filesystem::exists(path);
     }
