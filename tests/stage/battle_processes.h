@@ -241,9 +241,9 @@ public:
     // Waits (at most `seconds`, or until the copy ends) until it has written
     // RESULT_FILE.<mark>: "away" (its window away while it looks for a
     // match), "ready" (standing still at its AWAY mark, or with TAKES
-    // "draw" at the deciding picture), "gone" (its window away, its pause on the wire),
-    // "held" (the counting dialog holds it before play), "returned" and
-    // "menu" (see backToPauseMenu()).
+    // "draw" at the deciding picture), "gone" (its window away, its pause
+    // on the wire), "held" (the counting dialog holds it before play),
+    // "returned" and "menu" (see backToPauseMenu()).
     bool waitForMark(const std::string& mark, int seconds = 120) {
         const std::string path = file("result.txt." + mark);
         for (int i = 0; i < seconds * 20 && !std::filesystem::exists(path); ++i)

@@ -2,8 +2,8 @@
 // headless with a seed of its own, on a port of each test's own): the race
 // to 15 with both copies agreeing on the result (one winner, or a draw when
 // both take the deciding picture together: test_stage_battle_race_ends makes
-// one on purpose) and showing the same difference on every picture, both pressing Play for a second race with
-// the tally kept, a copy killed in the middle of the race, and a copy that
+// one on purpose) and showing the same difference on every picture, both
+// pressing Play for a second race with the tally kept, a copy killed in the middle of the race, and a copy that
 // goes silent (stopped) past the match's time-out; the copy left must end on
 // the lost-opponent alert and exit cleanly; windows that go away, while a
 // copy looks for its match, before play or in play, in the order each case
@@ -82,7 +82,8 @@ TEST_F(BattleTwoProcesses, BothCopiesPressPlayAndRaceAgainWithTheTallyKept) {
         EXPECT_NE(x.at("player1"), y.at("player1"));
         EXPECT_EQ(x.at("player1"), a[0].at("player1"));
     }
-    // The tally counts both races on each side: a win for each race won, a draw included, a loss for each lost.
+    // The tally counts both races on each side: a win for each race won (a
+    // draw included), a loss for each lost.
     EXPECT_TRUE(talliesFollowTheEnds(a));
     EXPECT_TRUE(talliesFollowTheEnds(b));
     // The second race draws its own pictures.
@@ -216,3 +217,4 @@ TEST_F(BattleTwoProcesses, AHostilePeerBreakingTheRulesNeitherCrashesNorHangsThe
 }
 
 }  // namespace
+
