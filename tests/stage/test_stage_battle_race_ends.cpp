@@ -39,7 +39,8 @@ TEST_F(BattleTwoProcesses, BothCopiesTakingTheDecidingPictureTogetherBothWin) {
     EXPECT_EQ(a[0].at("wins") + "/" + a[0].at("losses"), "1/0");
     EXPECT_TRUE(talliesFollowTheEnds(a));
     EXPECT_TRUE(talliesFollowTheEnds(b));
-    expectSameDifferences(a[0], b[0]);
+    // (Not the differences each copy showed: with both finding every picture
+    // at once, a copy running behind sees few of them open.)
     for (const GamePeer* p : {&ann, &bob}) {
         const std::string log = p->log();
         EXPECT_TRUE(battleLinesBefore(log, "match 1 race 1 decided", 1)) << log;
