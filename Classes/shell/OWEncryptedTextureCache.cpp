@@ -147,11 +147,12 @@ void OWEncryptedTextureCache::addEncImageAsync(const std::string& path, dgSpotLe
 }
 
 void OWEncryptedTextureCache::addImageWithAsyncEncObject(OWAsyncEncObject* async) {
-    OWAutoreleasePool pool;
     bool unreadable = false;
     {
         std::lock_guard<std::mutex> contextLock(contextLock_);
         LoaderContextScope loaderContext(this);
+        // The textures the package autoreleased go while the loader's context is current.
+        OWAutoreleasePool pool;
         if (loaderContext.current()) {
             readPackage(async->path(), async->data(), async->holdArray(), unreadable);
             // Every upload is complete before the main thread draws with it.
@@ -167,13 +168,19 @@ void OWEncryptedTextureCache::addImageWithAsyncEncObject(OWAsyncEncObject* async
             if (async->data()) *async->data() = dgSpotLevelData{};
         }
     }
-    // The stage is always called back, never left waiting.
+    // The stage is always called back, never left waiting. The target and
+    // the textures' hold are handed to the main thread, not shared: it may
+    // drop them as soon as the callback has run, and a last reference left
+    // here would free them where no GL context is current.
     OWRef<OWObject> target(async->target());
     OWRef<OWArray> hold(async->holdArray());
+    async->setTarget(nullptr);
+    async->setHoldArray(nullptr);
     OWSelectorCallFunc selector = async->selector();
     dgSpotLevelData* record = async->data();
     std::string path = async->path();
-    owPerformOnMainThread([target, hold, selector, record, unreadable, path = std::move(path)] {
+    owPerformOnMainThread([target = std::move(target), hold = std::move(hold), selector, record, unreadable,
+                           path = std::move(path)] {
         // A file that could not be read is told to the player first, unless
         // the target has stopped waiting for it meanwhile (the player chose
         // a way out while it loaded): nothing then comes over that choice.
@@ -187,6 +194,7 @@ void OWEncryptedTextureCache::addImageWithAsyncEncObject(OWAsyncEncObject* async
         }
         if (target && selector) (target.get()->*selector)();
     });
+    loaderHandedOver();
 }
 
 bool OWEncryptedTextureCache::loadSpotImageAsync(const std::string& path, dgSpotLevelData* record, OWArray* hold) {

@@ -334,9 +334,10 @@ void DGSpotStageLayer::displayTimeProgress() {
         addFramePiece("ProgressBarFront.png", kFrameSheet, CGPointMake(287, 49), CGPointMake(0, 1), batch, 3, kTagBarFront);
     if (_progressBarFrontSprite) _originalTimerBarRect = _progressBarFrontSprite->textureRect();
     _timerBarRect = _originalTimerBarRect;
-    // The bug walks on the bar's right end.
+    // The bug walks on the bar's right end: the end of its rectangle (a
+    // trimmed frame's rectangle is narrower than the frame).
     if (_progressBarFrontSprite)
-        _bugStartPosition = CGPointMake(287 + _progressBarFrontSprite->contentSizeInPixels().width, 33);
+        _bugStartPosition = CGPointMake(287 + _progressBarFrontSprite->textureRectInPixels().size.width, 33);
     _bugWalkSprite = addFramePiece("BugWalk1.png", kFrameSheet, _bugStartPosition, CGPointMake(0.5f, 0.5f), batch, 4,
                                    kTagBug);
     OWSpriteFrame* one = frameNamed("BugWalk1.png");
@@ -370,7 +371,9 @@ void DGSpotStageLayer::resetProgressTimeBarAndBugAnim() {
     unschedule(owSelector(DGSpotStageLayer::resetTimerBar));
     _isResetTimeBarRunning = false;
     _timerBarRect = _originalTimerBarRect;
-    _timerBarRect.size.width = std::max(0.0f, _originalTimerBarRect.size.width - 2);
+    // 2 pixels short of full (the rectangle is in points).
+    const float twoPixels = 2 / OWDirector::sharedDirector()->contentScaleFactor();
+    _timerBarRect.size.width = std::max(0.0f, _originalTimerBarRect.size.width - twoPixels);
     if (_progressBarFrontSprite) _progressBarFrontSprite->setTextureRect(_timerBarRect);
     if (_bugWalkSprite) {
         _bugWalkSprite->setPositionInPixels(_bugStartPosition);
@@ -424,9 +427,11 @@ void DGSpotStageLayer::timeAndBugChangingInupdateTimer(int32_t wholeSeconds, owS
                 OWFadeTo::actionWithDuration(0, 255)));
         }
     }
+    // The bar's rectangle is in points: the bug moves in points too, so that
+    // it keeps to the bar's end on a double-density screen as well.
     if (_bugWalkSprite) {
-        const CGPoint p = _bugWalkSprite->positionInPixels();
-        _bugWalkSprite->setPositionInPixels(CGPointMake(p.x - shrink, p.y));
+        const CGPoint p = _bugWalkSprite->position();
+        _bugWalkSprite->setPosition(CGPointMake(p.x - shrink, p.y));
     }
     if (_stageStatus != kDGStageStatusFailed && _timerLabel) _timerLabel->setString(std::to_string(remaining));
 

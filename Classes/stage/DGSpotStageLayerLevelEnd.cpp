@@ -83,6 +83,9 @@ enum : int32_t {
 // board behind them hangs from the title and reaches from the captions to
 // the Boss stamp, which stands furthest right.
 constexpr const char* kPanelBoard = "LevelEndBoard.png";
+// The fail panel's board: its paper's right part, which the pass panel's
+// stamps take, carries the downcast bunny.
+constexpr const char* kFailPanelBoard = "LevelEndBoardFail.png";
 constexpr float kBoardCentreX = 528;
 constexpr float kBoardCentreYPassed = 360;
 constexpr float kBoardCentreYFailed = 388;
@@ -132,9 +135,9 @@ void popTip(OWSprite* tip, OWNode* parent, CGPoint at, int32_t tag, OWObject* ta
 
 // The panel's board: a child of the panel's title, drawn behind it, so that
 // it comes, fades and goes with the title. Centred at `centre` (layout pixels).
-void hangBoard(OWNode* layer, OWNode* title, CGPoint centre) {
+void hangBoard(OWNode* layer, OWNode* title, CGPoint centre, const char* picture) {
     if (!layer || !title) return;
-    OWSprite* board = fileSprite(kPanelBoard);
+    OWSprite* board = fileSprite(picture);
     if (!board) return;
     const float k = OWDirector::sharedDirector()->contentScaleFactor();
     const CGPoint world = layer->convertToWorldSpace(CGPointMake(centre.x / k, centre.y / k));
@@ -263,7 +266,8 @@ void DGSpotStageLayer::leafRotationEndCallBackAsStageTerminal() {
             if (_gameType == kDGPlayTypeClassic) {
                 OWSceneGame::createStageStuff("GroveOver.png", CGPointMake(267, 663), CGPointMake(0.5f, 0.5f), 10,
                                               kTagFailTitle, true, this, true, 0.5f);
-                hangBoard(this, getChildByTag(kTagFailTitle), CGPointMake(kBoardCentreX, kBoardCentreYFailed));
+                hangBoard(this, getChildByTag(kTagFailTitle), CGPointMake(kBoardCentreX, kBoardCentreYFailed),
+                          kFailPanelBoard);
                 createStuffAsLevelFailOrPassAndCleanHints();
             }
             if (_gameType == kDGPlayTypeZen || _gameType == kDGPlayTypeBoss)
@@ -281,7 +285,7 @@ void DGSpotStageLayer::displayPassLevelStuff(owSeconds) {
         schedule(owSelector(DGSpotStageLayer::displayZenOrBossSpotOverStuff), 0);
     if (_gameType != kDGPlayTypeClassic) return;
     displayCongratulations(250, 688);
-    hangBoard(this, _congratulationsTitle, CGPointMake(kBoardCentreX, kBoardCentreYPassed));
+    hangBoard(this, _congratulationsTitle, CGPointMake(kBoardCentreX, kBoardCentreYPassed), kPanelBoard);
     for (int32_t i = 0; i < 3; ++i) {
         const CGPoint at = CGPointMake(512 + (i - 1) * 110.0f, 538);
         if (OWSprite* blank = frameSprite("CarrotStarBlank.png", kFrameSheet)) {

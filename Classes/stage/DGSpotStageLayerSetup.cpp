@@ -1,6 +1,7 @@
 // The stage layer's creation, its frame, leaves and buttons, the HUD of each
 // play type, the HUD helpers and the tear-down.
 #include <cstdio>
+#include <vector>
 
 #include "DGDapplegroveAppDelegate.h"
 #include "DGDigitalWithStroke.h"
@@ -22,6 +23,7 @@
 #include "OWSprite.h"
 #include "OWSpriteBatchNode.h"
 #include "OWSpriteFrame.h"
+#include "OWTexture2D.h"
 #include "OWTextureCache.h"
 #include "OWTransition.h"
 #include "OWUserDefaults.h"
@@ -49,6 +51,79 @@ constexpr const char* kStageMusic = "GameProgressBgMusic.caf";
 constexpr const char* kAdsAtPlayKey = "kIsAdDisplayAtPlayKey";
 constexpr int32_t kFrameBatchCapacity = 146;
 constexpr int32_t kBunnyCount = 5;
+
+// A leaf cover hung from its picture's top corner (its anchor). It turns
+// about that corner and shows only inside the rectangle it covers when
+// closed (its picture's, in its parent), so that a leaf swinging up and away
+// goes under the frame round the picture, the top bar above it included,
+// rather than over it.
+class HingedLeaf : public OWSprite {
+public:
+    static HingedLeaf* leafWithFile(const std::string& file) {
+        return owMake(new HingedLeaf, [&](HingedLeaf* l) { return l->initWithFile(file); });
+    }
+    std::string className() const override { return "HingedLeaf"; }
+
+    void draw() override {
+        if (usesBatchNode_) return OWSprite::draw();
+        // The closed rectangle in the parent's pixels (a leaf unturned).
+        const CGSize size = contentSizeInPixels();
+        const CGPoint at = positionInPixels(), anchor = anchorPoint();
+        const float w = size.width * scaleX(), h = size.height * scaleY();
+        const float x0 = at.x - anchor.x * w, y0 = at.y - anchor.y * h;
+        // Its four sides as half-planes of the parent (a half pixel of slack).
+        struct Side {
+            float ax, ay, limit;  // inside: ax * x + ay * y <= limit
+        };
+        const Side sides[4] = {{-1, 0, -x0 + 0.5f}, {1, 0, x0 + w + 0.5f}, {0, -1, -y0 + 0.5f}, {0, 1, y0 + h + 0.5f}};
+        // The quad's corners (this node's pixels) going round, placed in the parent.
+        const CGAffineTransform t = nodeToParentTransform();
+        auto inParent = [&](const owV3F_C4B_T2F& v) {
+            return CGPointMake(t.a * v.vertices.x + t.c * v.vertices.y + t.tx,
+                               t.b * v.vertices.x + t.d * v.vertices.y + t.ty);
+        };
+        std::vector<owV3F_C4B_T2F> part = {quad_.tl, quad_.tr, quad_.br, quad_.bl};
+        bool whole = true;
+        for (const Side& side : sides) {
+            auto beyond = [&](const owV3F_C4B_T2F& v) {
+                const CGPoint p = inParent(v);
+                return side.ax * p.x + side.ay * p.y - side.limit;
+            };
+            std::vector<owV3F_C4B_T2F> kept;
+            for (size_t i = 0; i < part.size(); ++i) {
+                const owV3F_C4B_T2F& a = part[i];
+                const owV3F_C4B_T2F& b = part[(i + 1) % part.size()];
+                const float da = beyond(a), db = beyond(b);
+                if (da <= 0) kept.push_back(a);
+                if ((da <= 0) != (db <= 0)) {
+                    const float k = da / (da - db);
+                    owV3F_C4B_T2F v = a;
+                    v.vertices = {a.vertices.x + (b.vertices.x - a.vertices.x) * k,
+                                  a.vertices.y + (b.vertices.y - a.vertices.y) * k,
+                                  a.vertices.z + (b.vertices.z - a.vertices.z) * k};
+                    v.texCoords = {a.texCoords.u + (b.texCoords.u - a.texCoords.u) * k,
+                                   a.texCoords.v + (b.texCoords.v - a.texCoords.v) * k};
+                    kept.push_back(v);
+                }
+                whole = whole && da <= 0;
+            }
+            part = std::move(kept);
+            if (part.size() < 3) return;
+        }
+        if (whole) return OWSprite::draw();
+        // Drawn as the sprite draws its quad: a fan of quads (tl, bl, br, tr
+        // going round the part), the last one folded to a triangle.
+        const owV3F_C4B_T2F_Quad closed = quad_;
+        for (size_t i = 1; i + 1 < part.size(); i += 2) {
+            quad_.tl = part[0];
+            quad_.bl = part[i];
+            quad_.br = part[i + 1];
+            quad_.tr = i + 2 < part.size() ? part[i + 2] : part[i + 1];
+            OWSprite::draw();
+        }
+        quad_ = closed;
+    }
+};
 
 // Stage layers made and not yet torn down. A stage made while another is
 // still up (the next level, a replay) builds from the sheets the other
@@ -328,7 +403,8 @@ void DGSpotStageLayer::buildFrame() {
 void DGSpotStageLayer::buildLeaves() {
     // Two leaf covers over each picture, the second flipped, hung from the
     // picture's top corners: opening swings them up and away about those
-    // corners. They stay closed until the first picture starts.
+    // corners, under the frame round the pictures. They stay closed until
+    // the first picture starts.
     struct Leaf {
         float x;
         bool flip;
@@ -336,7 +412,7 @@ void DGSpotStageLayer::buildLeaves() {
     };
     const Leaf leaves[4] = {{20, false, 6}, {505, true, 8}, {521, false, 9}, {1006, true, 7}};
     for (int i = 0; i < 4; ++i) {
-        OWSprite* leaf = OWSprite::spriteWithFile("LeavesCover.png");
+        OWSprite* leaf = HingedLeaf::leafWithFile("LeavesCover.png");
         if (!leaf) {
             std::fprintf(stderr, "stage: image LeavesCover.png is missing; the leaves are not drawn\n");
             return;

@@ -258,7 +258,8 @@ void DGSpotStageLayer::extendTime(float seconds) {
         frozenScene();
         _timer = std::max(0.0f, _timer - _extentTotalTime);
         _originalBarWidth = _timerBarRect.size.width;
-        _originalBugPos = _bugWalkSprite ? _bugWalkSprite->positionInPixels() : _bugStartPosition;
+        // In points, as the bar's rectangle.
+        _originalBugPos = _bugWalkSprite ? _bugWalkSprite->position() : CGPointZero;
         _currentExtendTime = _extentTotalTime;
         _unitExtendTime = _extentTotalTime / 60;
         unschedule(owSelector(DGSpotStageLayer::updateTimer));
@@ -285,8 +286,8 @@ void DGSpotStageLayer::extendBarAndBugAnim(owSeconds dt) {
         _timerBarRect.size.width += _timerChangeVal * a;
         if (_progressBarFrontSprite) _progressBarFrontSprite->setTextureRect(_timerBarRect);
         if (_bugWalkSprite) {
-            const CGPoint p = _bugWalkSprite->positionInPixels();
-            _bugWalkSprite->setPositionInPixels(CGPointMake(p.x + _timerChangeVal * a, p.y));
+            const CGPoint p = _bugWalkSprite->position();
+            _bugWalkSprite->setPosition(CGPointMake(p.x + _timerChangeVal * a, p.y));
         }
         _currentExtendTime -= a;
         if (_currentExtendTime > 0) return;
@@ -296,7 +297,7 @@ void DGSpotStageLayer::extendBarAndBugAnim(owSeconds dt) {
     const float grown = _timerChangeVal * _extentTotalTime;
     _timerBarRect.size.width = _originalBarWidth + grown;
     if (_progressBarFrontSprite) _progressBarFrontSprite->setTextureRect(_timerBarRect);
-    if (_bugWalkSprite) _bugWalkSprite->setPositionInPixels(CGPointMake(_originalBugPos.x + grown, _originalBugPos.y));
+    if (_bugWalkSprite) _bugWalkSprite->setPosition(CGPointMake(_originalBugPos.x + grown, _originalBugPos.y));
     _isExtendTimeWorking = false;
     // A completed picture unfreezes when the next one starts.
     if (_stageStatus == kDGStageStatusPlaying && !_isEndlessSpotStageOver) unfrozenEndlessSpot();

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "OWDirector.h"
@@ -330,11 +331,12 @@ void OWTextureCache::addImageAsync(const std::string& path, std::function<void(O
 }
 
 void OWTextureCache::addImageWithAsyncObject(OWAsyncObject* async) {
-    OWAutoreleasePool pool;
     OWRef<OWTexture2D> result;
     {
         std::lock_guard<std::mutex> contextLock(contextLock_);
         LoaderContextScope loaderContext(this);
+        // Whatever the load autoreleased goes while the loader's context is current.
+        OWAutoreleasePool pool;
         if (loaderContext.current()) {
             {
                 // The reference is taken before the cache lets go of its lock:
@@ -354,14 +356,19 @@ void OWTextureCache::addImageWithAsyncObject(OWAsyncObject* async) {
         }
     }
     // Always answer, with nullptr on failure; the texture and the target stay
-    // alive until the callback has run.
+    // alive until the callback has run. They are handed over, not shared:
+    // once posted, the main thread may drop them at any moment, and a last
+    // reference left here would free them on this thread, where no GL
+    // context is current any more.
     OWRef<OWObject> target(async->target());
-    OWSelectorCallFuncO selector = async->selector();
-    std::function<void(OWTexture2D*)> block = async->block;
-    owPerformOnMainThread([result, target, selector, block] {
-        if (block) block(result.get());
-        else if (target && selector) (target.get()->*selector)(result.get());
-    });
+    async->setTarget(nullptr);
+    const OWSelectorCallFuncO selector = async->selector();
+    owPerformOnMainThread(
+        [result = std::move(result), target = std::move(target), selector, block = std::exchange(async->block, nullptr)] {
+            if (block) block(result.get());
+            else if (target && selector) (target.get()->*selector)(result.get());
+        });
+    loaderHandedOver();
 }
 
 bool OWTextureCache::makeLoaderContextCurrent() {

@@ -121,6 +121,18 @@ protected:
         OWTextureCache* cache_;
         bool current_;
     };
+    // Runs the hand-over hook, if one is set, on the loader thread once a
+    // background load has handed its answer (texture, target, callback) to
+    // the main thread and holds nothing of it any more. A test's hook holds
+    // the loader there to show that the main thread can drop what it was
+    // handed meanwhile. (Not a virtual call: once the answer is posted, the
+    // main thread may already be destroying the cache, which waits for the
+    // loader only in the base class's destructor.)
+    void loaderHandedOver() const {
+        if (loaderHandOverHook_) loaderHandOverHook_();
+    }
+    // Sets that hook; before any background load is asked of the cache.
+    void setLoaderHandOverHook(std::function<void()> hook) { loaderHandOverHook_ = std::move(hook); }
     // Runs `job` on the cache's loader thread, after the jobs asked before
     // it; the thread is started on first use and joined before the cache
     // goes. One long-lived thread keeps its memory warm between loads.
@@ -145,6 +157,7 @@ private:
     bool loaderBusy_ = false;
     std::shared_ptr<bool> loaderStop_;   // the running thread's own flag
     std::thread loader_;
+    std::function<void()> loaderHandOverHook_;
 };
 
 // Textures freed on a thread without a GL context cannot delete their GL

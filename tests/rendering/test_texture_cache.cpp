@@ -16,6 +16,7 @@
 #include "OWTexture2D.h"
 #include "OWTextureCache.h"
 #include "ow_test_gl.h"
+#include "ow_test_held_loader.h"
 #include "ow_test_images.h"
 
 namespace {
@@ -45,6 +46,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(gl.ok()) << gl.error();
         OWRunLoop::mainRunLoop();  // this thread is the main thread
+        // Whatever a test before this one left waiting is not this test's.
+        owDeleteQueuedTextureNames();
         dir = owtest::scratchDir("texture_cache");
         OWFileUtils::setResourceRoot(dir);
         ASSERT_TRUE(owtest::writeSolidPNG(dir + "/red.png", 4, 4, 255, 0, 0));
@@ -58,6 +61,10 @@ protected:
         OWFileUtils::setResourceRoot("");
         owContentScaleFactor = 1.0f;
         OWRunLoop::mainRunLoop()->reset();
+        // Every texture of the test went on a thread with a context: none
+        // waits for a main-thread task that the reset above dropped.
+        EXPECT_EQ(owQueuedTextureNameCount(), 0u) << "a texture was freed where no GL context was current";
+        owDeleteQueuedTextureNames();
     }
     // Runs main-loop passes until `done`, each after the loader thread has
     // ended every load asked so far: it waits for the loader, not for the
@@ -309,6 +316,75 @@ TEST_F(TextureCacheTest, TargetStaysAliveUntilItsCallback) {
     cache->waitForLoaders();
     ASSERT_TRUE(pumpUntil([&] { return OWRunLoop::mainRunLoop()->pendingTaskCount() == 0; }));
     SUCCEED();
+}
+
+// A background load hands its texture and its target to the main thread and
+// keeps no reference of its own. The loader is held just after the
+// hand-over while the main thread runs the callback and drops everything it
+// was handed (the cache its texture, the owner its target, which holds the
+// texture like a sprite): the last reference then goes on the main thread,
+// where the context is. Were the loader left holding one, the texture would
+// be freed on the loader thread, with no context, its name queued for a
+// main-thread task.
+struct Holder : OWObject {
+    OWRef<OWTexture2D> texture;
+    void loaded(OWObject* t) { texture = static_cast<OWTexture2D*>(t); }
+};
+
+TEST_F(TextureCacheTest, ABackgroundLoadHandsItsTextureAndTargetOverAndKeepsNoReference) {
+    for (const bool block : {true, false}) {
+        SCOPED_TRACE(block ? "a block" : "a target and selector");
+        using Held = owtest::HeldLoaderCache<OWTextureCache>;
+        OWRef<Held> held = OWRef<Held>::adopt(new Held);
+        OWTexture2D* got = nullptr;
+        OWRef<Holder> holder = OWRef<Holder>::adopt(new Holder);
+        if (block) {
+            held->addImageAsync("red.png", [&](OWTexture2D* t) {
+                got = t;
+                held->note("callback");
+            });
+        } else {
+            held->addImageAsync("red.png", holder.get(), owCallFuncO(Holder::loaded));
+        }
+        ASSERT_TRUE(held->waitForHandOver());
+        for (int i = 0; i < 100 && !got && !holder->texture; ++i) OWRunLoop::mainRunLoop()->runOnce(0.005);
+        if (!block) {
+            got = holder->texture.get();
+            held->note("callback");
+        }
+        ASSERT_NE(got, nullptr);
+        // The loader, still held, has let go of both.
+        EXPECT_EQ(got->retainCount(), block ? 1u : 2u) << "the cache's" << (block ? "" : " and the target's");
+        EXPECT_EQ(holder->retainCount(), 1u) << "the test's alone";
+        held->removeAllTextures();
+        holder = nullptr;
+        EXPECT_EQ(held->droppedLetGo(),
+                  (std::vector<std::string>{"handed over", "callback", "dropped", "loader goes on"}));
+        EXPECT_EQ(owQueuedTextureNameCount(), 0u) << "the texture was freed on the loader thread";
+        owDeleteQueuedTextureNames();
+    }
+}
+
+// Many background loads whose callbacks drop the texture at once, while the
+// loader hands over the next: every texture goes on the main thread (run
+// under ThreadSanitizer, this is the hand-over's stress test).
+TEST_F(TextureCacheTest, CallbacksDroppingEveryTextureAtOnceLeaveNoneToTheLoader) {
+    const char* paths[] = {"red.png", "green.png", "blue.png"};
+    constexpr int kLoads = 300;
+    int answered = 0, empty = 0;
+    for (int i = 0; i < kLoads; ++i) {
+        const std::string path = paths[i % 3];
+        cache->addImageAsync(path, [&, path](OWTexture2D* t) {
+            if (!t || t->pixelsWide() == 0) ++empty;
+            ++answered;
+            cache->removeTextureForKey(path);
+        });
+        if (i % 4 == 0) OWRunLoop::mainRunLoop()->runOnce(0);
+    }
+    ASSERT_TRUE(pumpUntil([&] { return answered == kLoads; }));
+    cache->waitForLoaders();
+    EXPECT_EQ(empty, 0);
+    EXPECT_EQ(owQueuedTextureNameCount(), 0u) << "a texture was freed on the loader thread";
 }
 
 TEST_F(TextureCacheTest, NamesFreedWithoutAContextWaitForTheMainThread) {

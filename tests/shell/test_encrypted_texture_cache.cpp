@@ -18,6 +18,7 @@
 #include "OWSprite.h"
 #include "OWTexture2D.h"
 #include "ow_test_gl.h"
+#include "ow_test_held_loader.h"
 #include "ow_test_images.h"
 
 namespace {
@@ -485,6 +486,39 @@ TEST_F(EncryptedCacheTest, ConcurrentLoadsWhileTheMainThreadUsesTheCache) {
     }
     // One texture per key, whichever load made it.
     EXPECT_EQ(holds[0]->objectAtIndex(0), holds[paths.size()]->objectAtIndex(0));
+}
+
+// A package load hands the stage (its target) and the array holding the
+// package's textures to the main thread and keeps no reference of its own.
+// The loader is held just after the hand-over while the main thread runs the
+// callback and drops all of it (the stage, the hold, the cache's textures):
+// the textures then go on the main thread, where the context is. Were the
+// loader left holding the array, they would be freed on the loader thread,
+// with no context, their names queued for a main-thread task.
+TEST_F(EncryptedCacheTest, APackageLoadHandsItsStageAndHoldOverAndKeepsNoReference) {
+    const std::string path = writePackage(20);
+    using Held = owtest::HeldLoaderCache<OWEncryptedTextureCache>;
+    OWRef<Held> held = OWRef<Held>::adopt(new Held);
+    OWRef<OWArray> own = OWRef<OWArray>::adopt(new OWArray(35));
+    OWEncryptedTextureCache::setHoldTextureArrayProvider([&] { return own.get(); });
+    OWRef<Stage> stage = OWRef<Stage>::adopt(new Stage);
+    dgSpotLevelData record;
+    owDeleteQueuedTextureNames();
+    held->addEncImageAsync(path, &record, stage.get(), owCallFunc(Stage::loaded));
+    ASSERT_TRUE(held->waitForHandOver());
+    ASSERT_TRUE(pumpUntil([&] { return stage->calls == 1; }));
+    held->note("callback");
+    ASSERT_TRUE(record.filled);
+    ASSERT_EQ(own->count(), 4u);
+    // The loader, still held, has let go of both.
+    EXPECT_EQ(own->retainCount(), 1u) << "the test's alone";
+    EXPECT_EQ(stage->retainCount(), 1u) << "the test's alone";
+    held->removeAllTextures();
+    own = nullptr;
+    stage = nullptr;
+    EXPECT_EQ(held->droppedLetGo(), (std::vector<std::string>{"handed over", "callback", "dropped", "loader goes on"}));
+    EXPECT_EQ(owQueuedTextureNameCount(), 0u) << "the package's textures were freed on the loader thread";
+    owDeleteQueuedTextureNames();
 }
 
 // No GL context on the main thread: the loader has nothing to share with, so

@@ -9,7 +9,13 @@
 //            copy's player finds at once (0.15 s); on the others it taps only
 //            after 3 s, so the copy that takes the even pictures wins (15 to 14
 //            when both keep pace); all | none: every picture at once, or
-//            none (a short race: "all" wins 15 to 0 against "none")
+//            none (a short race: "all" wins 15 to 0 against "none");
+//            draw: every picture at once until this side has 14, then
+//            none until the opponent has 14 too; at 14 to 14, as the
+//            deciding picture is in play, the copy stands still (see AWAY)
+//            and, once told to go, taps it at the start of its next frame
+//            before the opponent's waiting messages reach the game: two
+//            copies playing "draw" take the deciding picture together
 //   MATCHES  matches to play one after the other (default 1): after each the
 //            copy goes back to the two-player menu and looks for a new match
 //   SHOTS    "shots" writes the preparing screen, the track and the result
@@ -74,7 +80,8 @@
 //            opponent's pauses and continues as its game read them and its
 //            own: "read 5", "read 6" (" dropped" after either when the race
 //            did not take it), "sent 5", "sent 6" (its race's own pause
-//            rising and falling), "gone", "back", "pause" and "continue"
+//            rising and falling), "gone", "back", "pause" and "continue";
+//            with TAKES "draw", "took the deciding picture"
 //
 // Frames step the game by exactly 1/60 s, paced to the wall clock, and the
 // run loop's clock is the wall clock: the keep-alives and time-outs of the
@@ -133,7 +140,7 @@ struct PeerArgs {
     uint64_t seed = 1;
     OWDeviceKind device = OWDeviceKind::Tablet;
     std::string deviceName = "tablet";
-    int takes = 0;  // parity of the pictures found at once (2: all, 3: none)
+    int takes = 0;  // parity of the pictures found at once (2: all, 3: none, 4: draw)
     int matches = 1;
     bool shots = false;
     int races = 1;
@@ -402,8 +409,17 @@ protected:
             std::ifstream again(gArgs.result + ".again");
             if (again >> gAgain.delay >> gAgain.away) std::getline(again >> std::ws, gAgain.after);
             const size_t held = held_.count();
-            if (frames <= 0 && !stay) goAway("at the mark");
-            else director->resume();
+            if (tapOnGo_) {
+                // TAKES "draw": the deciding picture is taken before anything of the opponent's is read.
+                tapOnGo_ = false;
+                deciderTaken_ = true;
+                director->resume();
+                takeTheDecidingPicture();
+            } else if (frames <= 0 && !stay) {
+                goAway("at the mark");
+            } else {
+                director->resume();
+            }
             if (!held_.release()) ADD_FAILURE() << "the match ended or changed while the copy stood still";
             say("moving on after %d frames in front; %zu messages of the opponent waited", std::max(frames, 0), held);
             frontFrames_ = std::max(frames, 0);
@@ -435,6 +451,19 @@ protected:
             mark(".awayagain", inPlay() ? "play open" : "play not open");
             goAway("again");
         }
+    }
+
+    void takeTheDecidingPicture() {
+        DGSpotStageLayer* stage = stageLayer();
+        const DGBattleRace* race = stage ? stage->battleRace() : nullptr;
+        if (!race || stage->spotIndexArray().empty()) {
+            ADD_FAILURE() << "no deciding picture to take";
+            return;
+        }
+        tapSpot(stage->spotIndexArray().front());
+        say("the deciding picture tapped before the opponent's messages are read (%d to %d)", race->ownCount(),
+            race->opponentCount());
+        event("took the deciding picture");
     }
 
     static OWMenuItem* menuItem(OWNode* layer, int32_t tag) {
@@ -517,6 +546,7 @@ protected:
     // answers how it ended, "rematch" when Play was pressed for another.
     std::string playRace(DGSpotStageLayer* stage, int match, int raceNumber, bool rematch) {
         const DGBattleRace* race = stage->battleRace();
+        deciderTaken_ = false;
         // The rematch's race: its player takes the other half of the pictures.
         const int takes = gArgs.takes >= 2 ? gArgs.takes : (gArgs.takes + raceNumber - 1) % 2;
         bool preparingShot = raceNumber > 1, trackShot = raceNumber > 1, lastTaken = true, paused = false;
@@ -637,7 +667,15 @@ protected:
             // before tapping.
             if (gArgs.pause && raceNumber == 1 && race->currentStageIndex() == 4 && heldByOpponent == "none") continue;
             if (takes == 3) continue;  // "none" finds nothing
-            if (since >= (takes == 2 || picture % 2 == takes ? kQuickFind : kLateFind)) {
+            if (takes == 4 && race->ownCount() >= kDGBattleWinningCount - 1) {
+                // "draw": the deciding picture waits for both sides at 14.
+                if (race->opponentCount() >= kDGBattleWinningCount - 1 && !tapOnGo_ && !deciderTaken_) {
+                    tapOnGo_ = true;
+                    standStill("at the deciding picture");
+                }
+                continue;
+            }
+            if (since >= (takes == 2 || takes == 4 || picture % 2 == takes ? kQuickFind : kLateFind)) {
                 tapSpot(stage->spotIndexArray().front());
                 say("picture %d tapped at frame %d (%d to %d)", picture, tick, race->ownCount(), race->opponentCount());
                 since = -10;  // one tap a picture
@@ -714,6 +752,8 @@ private:
     int frontFrames_ = 0;      // frames left to play before the window goes away
     bool away_ = false;        // the window is away
     bool backOnWord_ = false;  // it comes back once told
+    bool tapOnGo_ = false;       // TAKES "draw": standing at the deciding picture, taken on the word to go
+    bool deciderTaken_ = false;  // ... and taken
     bool continueOnBack_ = false;  // back in play (or paused by GO "pause"): Continue on the pause menu
     bool pausePlanned_ = false;    // GO "pause": pause once play is open
     int againAway_ = 0;            // frames left of the second absence
@@ -739,7 +779,7 @@ TEST_F(BattlePeer, PlaysItsMatches) {
 
 int main(int argc, char** argv) {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: battle_peer RESULT_FILE SEED tablet|phone-hd even|odd|all|none [MATCHES] "
+        std::fprintf(stderr, "usage: battle_peer RESULT_FILE SEED tablet|phone-hd even|odd|all|none|draw [MATCHES] "
                              "[shots|-] [RACES] [pause|-] [join|preparing|picture:K|-]\n");
         return 2;
     }
@@ -748,7 +788,7 @@ int main(int argc, char** argv) {
     gArgs.deviceName = argv[3];
     gArgs.device = gArgs.deviceName == "phone-hd" ? OWDeviceKind::PhoneHD : OWDeviceKind::Tablet;
     const std::string takes = argv[4];
-    gArgs.takes = takes == "odd" ? 1 : takes == "all" ? 2 : takes == "none" ? 3 : 0;
+    gArgs.takes = takes == "odd" ? 1 : takes == "all" ? 2 : takes == "none" ? 3 : takes == "draw" ? 4 : 0;
     if (argc > 5) gArgs.matches = std::max(1, std::atoi(argv[5]));
     gArgs.shots = argc > 6 && std::string(argv[6]) == "shots";
     if (argc > 7) gArgs.races = std::max(1, std::atoi(argv[7]));

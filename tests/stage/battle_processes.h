@@ -84,6 +84,72 @@ inline void expectSameDifferences(const std::map<std::string, std::string>& x, c
     EXPECT_GE(both, kDGBattleWinningCount) << x.at("looks") << "\n" << y.at("looks");
 }
 
+// One race's result block as a copy wrote it (see battle_peer's RESULT_FILE).
+using RaceBlock = std::map<std::string, std::string>;
+
+// How one race ended on both copies: one winner at 15 and one loser below
+// it, each side's own count the other's opponent count; or a draw, both
+// copies having taken the deciding picture together: each counted both
+// finds, so both stand at 15 against 15, and both won (a draw is a win for
+// both). `draw` tells which.
+inline ::testing::AssertionResult endsAgree(const RaceBlock& x, const RaceBlock& y, bool* draw = nullptr) {
+    const std::string ends = x.at("end") + " " + x.at("own") + "-" + x.at("opponent") + " / " + y.at("end") + " " +
+                             y.at("own") + "-" + y.at("opponent");
+    const std::string fifteen = std::to_string(kDGBattleWinningCount);
+    if (x.at("own") != y.at("opponent") || x.at("opponent") != y.at("own"))
+        return ::testing::AssertionFailure() << "the counts disagree: " << ends;
+    const bool both = x.at("end") == "won" && y.at("end") == "won";
+    if (draw) *draw = both;
+    if (both) {
+        if (x.at("own") != fifteen || y.at("own") != fifteen)
+            return ::testing::AssertionFailure() << "both won, but not both at " << fifteen << ": " << ends;
+        return ::testing::AssertionSuccess() << "a draw";
+    }
+    const bool xWon = x.at("end") == "won" && y.at("end") == "lost";
+    if (!xWon && !(x.at("end") == "lost" && y.at("end") == "won"))
+        return ::testing::AssertionFailure() << "not one winner and one loser: " << ends;
+    const RaceBlock& winner = xWon ? x : y;
+    const RaceBlock& loser = xWon ? y : x;
+    if (winner.at("own") != fifteen || std::stoi(loser.at("own")) >= kDGBattleWinningCount)
+        return ::testing::AssertionFailure() << "the winner not at " << fifteen << " or the loser not below: " << ends;
+    return ::testing::AssertionSuccess() << "one winner";
+}
+
+// The tally a copy's result shows after each of its races counts a win for
+// every race it won so far (a draw included) and a loss for every race it lost.
+inline ::testing::AssertionResult talliesFollowTheEnds(const std::vector<RaceBlock>& races) {
+    int wins = 0, losses = 0;
+    for (size_t i = 0; i < races.size(); ++i) {
+        wins += races[i].at("end") == "won";
+        losses += races[i].at("end") == "lost";
+        const std::string shown = races[i].at("wins") + "/" + races[i].at("losses");
+        const std::string meant = std::to_string(wins) + "/" + std::to_string(losses);
+        if (shown != meant)
+            return ::testing::AssertionFailure() << "race " << i + 1 << " shows the tally " << shown << ", not " << meant;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The battle's lines ("battle: ...") a copy logged before `decided` (its
+// log line "match M race N decided"): none but `allowed` ones, and, for
+// each of the `draws` races so far that ended in a draw, one "battle:
+// ignored: battle over ..." (the other copy's word of its own win, come
+// after this side's: dropped, since this side's race is over already).
+inline ::testing::AssertionResult battleLinesBefore(const std::string& log, const std::string& decided, int draws,
+                                                    const std::vector<std::string>& allowed = {}) {
+    std::istringstream lines(log.substr(0, log.find(decided)));
+    int lateWords = 0;
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find("battle: ");
+        if (at == std::string::npos) continue;
+        line.erase(0, at);
+        if (std::find(allowed.begin(), allowed.end(), line) != allowed.end()) continue;
+        if (line.rfind("battle: ignored: battle over", 0) == 0 && ++lateWords <= draws) continue;
+        return ::testing::AssertionFailure() << "before \"" << decided << "\": " << line;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 // A program of the test, its output in files of its own folder.
 class Process {
 public:
@@ -174,14 +240,15 @@ public:
                                         pause ? "pause" : "-", away},
                        env);
     }
-    // Waits (bounded) until the copy has written RESULT_FILE.<mark>: "away"
-    // (its window away while it looks for a match), "ready" (standing still
-    // at its AWAY mark), "gone" (its window away, its pause on the wire),
-    // "held" (the counting dialog holds it before play), "returned" and
-    // "menu" (see backToPauseMenu()).
-    bool waitForMark(const std::string& mark) {
+    // Waits (at most `seconds`, or until the copy ends) until it has written
+    // RESULT_FILE.<mark>: "away" (its window away while it looks for a
+    // match), "ready" (standing still at its AWAY mark, or with TAKES
+    // "draw" at the deciding picture), "gone" (its window away, its pause
+    // on the wire), "held" (the counting dialog holds it before play),
+    // "returned" and "menu" (see backToPauseMenu()).
+    bool waitForMark(const std::string& mark, int seconds = 120) {
         const std::string path = file("result.txt." + mark);
-        for (int i = 0; i < 120 * 20 && !std::filesystem::exists(path); ++i)
+        for (int i = 0; i < seconds * 20 && !std::filesystem::exists(path); ++i)
             if (exitCode(0) != -2) break;
         return std::filesystem::exists(path);
     }
@@ -272,22 +339,16 @@ public:
 };
 
 // A window away as the race begins or before play, the other copy's too:
-// both copies still decide the race between them, with one winner at 15,
-// and neither closes it before then.
+// both copies still decide the race between them, with one winner at 15
+// (one copy finds nothing: never a draw), and neither closes it before then.
 inline void expectDecidedAlike(const GamePeer& x, const GamePeer& y) {
     const auto a = x.results(), b = y.results();
     ASSERT_EQ(a.size(), 1u) << x.log() << y.log();
     ASSERT_EQ(b.size(), 1u) << y.log() << x.log();
-    ASSERT_TRUE((a[0].at("end") == "won" && b[0].at("end") == "lost") ||
-                (a[0].at("end") == "lost" && b[0].at("end") == "won"))
-        << a[0].at("end") << " / " << b[0].at("end") << "\n" << x.log() << y.log();
-    EXPECT_EQ(a[0].at("own"), b[0].at("opponent"));
-    EXPECT_EQ(a[0].at("opponent"), b[0].at("own"));
-    EXPECT_EQ((a[0].at("end") == "won" ? a[0] : b[0]).at("own"), "15");
-    for (const GamePeer* p : {&x, &y}) {
-        const std::string log = p->log();
-        EXPECT_EQ(log.substr(0, log.find("match 1 race 1 decided")).find("battle: "), std::string::npos) << log;
-    }
+    bool draw = false;
+    ASSERT_TRUE(endsAgree(a[0], b[0], &draw)) << x.log() << y.log();
+    EXPECT_FALSE(draw) << x.log() << y.log();
+    for (const GamePeer* p : {&x, &y}) EXPECT_TRUE(battleLinesBefore(p->log(), "match 1 race 1 decided", 0)) << p->log();
 }
 
 // Two windows that go away a moment apart (goAwayInTurn: a third of a

@@ -2,7 +2,7 @@
 // stage's 1024 x 768 layout pixels (whatever the device scales it by), what
 // a sprite really draws (a trimmed frame draws less than its whole size),
 // whether a box is inside the window and whether an outlined number's outline
-// lies evenly round it.
+// lies evenly round it; the time bar's bug on the bar's end.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@
 #include "OWRenderTexture.h"
 #include "OWSprite.h"
 #include "OWSpriteFrame.h"
+#include "ow_test_screen_checks.h"
 
 namespace dgtest {
 
@@ -170,6 +171,41 @@ inline void expectPictureCounter(OWNode* layout, OWNode* batch, int current, int
             EXPECT_TRUE(window.holds(drawnBox(layout, p))) << drawnBox(layout, p) << " in " << window;
         }
     }
+}
+
+// The time bar's walking bug stands on the bar's right end. In the stage's
+// batch node the bar's front (52) is shortened from its right as the time
+// goes and the bug (55) walks with it: the bug's middle lies 0 to 3 layout
+// pixels right of the front's end (the bar starts 2 pixels short of the
+// bug's place). With `pixels`, the end is also read from the drawn window:
+// the last texel the front changes along its row (drawn with and without
+// it, the bug hidden), which must lie within 4 layout pixels of the bug's
+// middle.
+inline void expectBugOnTheBarsEnd(OWNode* layout, OWNode* batch, bool pixels, const std::string& when) {
+    SCOPED_TRACE("the bug on the bar's end " + when);
+    ASSERT_NE(batch, nullptr);
+    OWNode* front = batch->getChildByTag(52);
+    OWNode* bug = batch->getChildByTag(55);
+    ASSERT_TRUE(front && bug);
+    const LayoutBox bar = contentBox(layout, front);
+    const float middle = contentBox(layout, bug).centre().x;
+    EXPECT_GE(middle - bar.x1, -0.01f) << "the bug at " << middle << ", the bar's end at " << bar.x1;
+    EXPECT_LE(middle - bar.x1, 3.0f) << "the bug at " << middle << ", the bar's end at " << bar.x1;
+    if (!pixels) return;
+    const bool shown = bug->visible();
+    bug->setVisible(false);
+    const CGPoint a = front->convertToWorldSpace(CGPointMake(0, 0));
+    const CGPoint b = front->convertToWorldSpace(CGPointMake(front->contentSize().width, front->contentSize().height));
+    // The whole row the bar lies in, past its end on both sides.
+    const float y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
+    const float width = OWDirector::sharedDirector()->winSize().width;
+    const owtest::Ink fill = owtest::inkOf({front}, CGRectMake(0, y0, width, y1 - y0));
+    bug->setVisible(shown);
+    ASSERT_FALSE(fill.empty()) << "no bar drawn";
+    const CGPoint end = layout->convertToNodeSpace(
+        CGPointMake(fill.bounds.origin.x + fill.bounds.size.width, fill.bounds.origin.y + fill.bounds.size.height / 2));
+    const float endPixels = end.x * OWDirector::sharedDirector()->contentScaleFactor();
+    EXPECT_NEAR(middle, endPixels, 4.0f) << "the bug's middle against the end of the drawn fill";
 }
 
 // The three share buttons of a stage end (menus tagged 174, 175, 176 on the

@@ -59,7 +59,7 @@ constexpr int kFps = 60;
 constexpr int kCountFrames = 78;                // one count of the waiting dialog: 1.3 s
 constexpr int kWaitFrames = 10 * kCountFrames;  // a wait's whole dialog: 13 s
 constexpr int kMenuSeenFrames = 30;             // the pause menu fades in: 0.5 s
-constexpr int kShowWithin = 1;                  // frames the stage may take to show its screen
+int kShowWithin = 1;  // frames the stage may take to show its screen (DG_DRIVER_SHOW_WITHIN: more, to study a slower stage)
 constexpr int kNoInputLimit = 10 * kFps;        // a stage here with nothing to act on, at most
 constexpr int kPictures = 30;
 constexpr int kSlack = 3;                       // frames either side of a figure where either answer holds
@@ -164,13 +164,14 @@ std::vector<Episode> fixedEpisodes() {
          "away right after a find: the pause menu waited for the slide, the opponent's count running"},
         {5, Start::NearTheEnd, 8, {{30, A::TapSpot}, {20, A::PeerPause}},
          "the opponent closes after this side's winning find: an alert as if the battle ended by its leaving"},
-        {6, Start::Play, 20, {{60, A::FocusLost}, {5, A::PeerFind}, {45, A::PeerPause}, {120, A::FocusBack},
+        {6, Start::Play, 20, {{60, A::FocusLost}, {5, A::PeerFind}, {85, A::PeerPause}, {10, A::FocusBack},
                               {700, A::TapMiss}},
-         "away, the opponent's find and its pause read meanwhile: back to a pause menu with no buttons and no count"},
-        {7, Start::Play, 8, {{60, A::PeerFind}, {99, A::PeerFind}, {114, A::PeerFind}, {30, A::PeerPause},
-                              {36, A::PeerContinue}},
-         "three pictures taken quickly and a pause just after: frozen for good on a picture taken"},
-        {8, Start::Play, 10, {{60, A::FocusLost}, {790, A::FocusBack}, {5, A::Continue}},
+         "away, the opponent's find read meanwhile, its pause read after the return: a pause menu with no buttons "
+         "and no count"},
+        {7, Start::Play, 8, {{60, A::PeerFind}, {99, A::PeerFind}, {114, A::PeerFind}, {36, A::PeerPause},
+                              {6, A::PeerContinue}},
+         "three pictures taken quickly, a pause and its continue just after: frozen for good on a picture taken"},
+        {8, Start::Play, 10, {{60, A::FocusLost}, {745, A::FocusBack}, {50, A::Continue}},
          "the close this side's absence caused crosses its Continue: it read that the opponent had left"},
         {9, Start::Play, 5, {{60, A::FocusLost}, {120, A::FocusBack}, {6, A::FocusLost}, {120, A::FocusBack},
                               {40, A::Continue}},
@@ -780,6 +781,7 @@ protected:
 
 TEST_F(StageBattleDriver, TheStageCarriesOutThePresenceUnitOverRandomInterleavings) {
     ASSERT_TRUE(prepareBattle(OWDeviceKind::Tablet, kPictures));
+    if (const char* within = std::getenv("DG_DRIVER_SHOW_WITHIN")) kShowWithin = std::atoi(within);
     const char* seedsEnv = std::getenv("DG_DRIVER_SEEDS");
     const char* firstEnv = std::getenv("DG_DRIVER_FIRST_SEED");
     const char* shardEnv = std::getenv("DG_DRIVER_SHARD");

@@ -1,8 +1,9 @@
 // Two real copies of the game race over loopback (battle_peer, each launched
 // headless with a seed of its own, on a port of each test's own): the race
-// to 15 with both copies agreeing on the result and showing the same
-// difference on every picture, both pressing Play for a second race with
-// the tally kept, a copy killed in the middle of the race, and a copy that
+// to 15 with both copies agreeing on the result (one winner, or a draw when
+// both take the deciding picture together: test_stage_battle_race_ends makes
+// one on purpose) and showing the same difference on every picture, both
+// pressing Play for a second race with the tally kept, a copy killed in the middle of the race, and a copy that
 // goes silent (stopped) past the match's time-out; the copy left must end on
 // the lost-opponent alert and exit cleanly; windows that go away, while a
 // copy looks for its match, before play or in play, in the order each case
@@ -33,19 +34,15 @@ TEST_F(BattleTwoProcesses, TwoGamesRaceToFifteenAndAgreeOnTheResult) {
     const auto a = ann.results(), b = bob.results();
     ASSERT_EQ(a.size(), 1u) << ann.log();
     ASSERT_EQ(b.size(), 1u) << bob.log();
-    // One winner at 15; each copy's own count is the other's opponent count.
-    const auto& winner = a[0].at("end") == "won" ? a[0] : b[0];
-    const auto& loser = a[0].at("end") == "won" ? b[0] : a[0];
-    EXPECT_EQ(winner.at("end"), "won");
-    EXPECT_EQ(loser.at("end"), "lost");
-    EXPECT_EQ(winner.at("own"), "15");
-    EXPECT_LT(std::stoi(loser.at("own")), kDGBattleWinningCount);
-    EXPECT_EQ(a[0].at("own"), b[0].at("opponent"));
-    EXPECT_EQ(a[0].at("opponent"), b[0].at("own"));
+    // One winner at 15, or both copies took the deciding picture together
+    // (a draw, both at 15); each copy's own count is the other's opponent
+    // count, and each tally counts its end.
+    bool draw = false;
+    EXPECT_TRUE(endsAgree(a[0], b[0], &draw)) << ann.log() << bob.log();
+    EXPECT_TRUE(talliesFollowTheEnds(a));
+    EXPECT_TRUE(talliesFollowTheEnds(b));
     EXPECT_NE(a[0].at("player1"), b[0].at("player1"));
-    EXPECT_EQ(winner.at("wins") + "/" + winner.at("losses"), "1/0");
     expectSameDifferences(a[0], b[0]);
-    EXPECT_EQ(loser.at("wins") + "/" + loser.at("losses"), "0/1");
     // The same 30 different pictures on both sides.
     EXPECT_EQ(a[0].at("sequence"), b[0].at("sequence"));
     std::set<int> pictures;
@@ -56,10 +53,8 @@ TEST_F(BattleTwoProcesses, TwoGamesRaceToFifteenAndAgreeOnTheResult) {
     EXPECT_LT(*pictures.rbegin(), kDGBattlePictureCount);
     // Neither copy closed the battle before it was decided (the first to
     // leave the result tells the other one, whose alert says so).
-    for (const GamePeer* p : {&ann, &bob}) {
-        const std::string log = p->log();
-        EXPECT_EQ(log.substr(0, log.find("match 1 race 1 decided")).find("battle: "), std::string::npos) << log;
-    }
+    for (const GamePeer* p : {&ann, &bob})
+        EXPECT_TRUE(battleLinesBefore(p->log(), "match 1 race 1 decided", draw ? 1 : 0)) << p->log();
 }
 
 TEST_F(BattleTwoProcesses, BothCopiesPressPlayAndRaceAgainWithTheTallyKept) {
@@ -73,39 +68,33 @@ TEST_F(BattleTwoProcesses, BothCopiesPressPlayAndRaceAgainWithTheTallyKept) {
     const auto a = ann.results(), b = bob.results();
     ASSERT_EQ(a.size(), 2u) << ann.log();
     ASSERT_EQ(b.size(), 2u) << bob.log();
+    int draws = 0;
     for (size_t race = 0; race < 2; ++race) {
         SCOPED_TRACE("race " + std::to_string(race + 1));
         const auto &x = a[race], &y = b[race];
         EXPECT_EQ(x.at("race"), std::to_string(race + 1));
         EXPECT_EQ(x.count("rematch"), 0u);
-        // Decided, one winner at 15, the counts agreeing, the same pictures.
-        ASSERT_TRUE((x.at("end") == "won" && y.at("end") == "lost") || (x.at("end") == "lost" && y.at("end") == "won"))
-            << x.at("end") << " / " << y.at("end") << "\n" << ann.log() << bob.log();
-        EXPECT_EQ((x.at("end") == "won" ? x : y).at("own"), "15");
-        EXPECT_EQ(x.at("own"), y.at("opponent"));
-        EXPECT_EQ(x.at("opponent"), y.at("own"));
+        // Decided (one winner at 15, or a draw at 15 each), the counts agreeing, the same pictures.
+        bool draw = false;
+        ASSERT_TRUE(endsAgree(x, y, &draw)) << ann.log() << bob.log();
+        draws += draw;
         EXPECT_EQ(x.at("sequence"), y.at("sequence"));
         expectSameDifferences(x, y);
         // The roles of the first race stay.
         EXPECT_NE(x.at("player1"), y.at("player1"));
         EXPECT_EQ(x.at("player1"), a[0].at("player1"));
-        // The tally counts both races: each side's wins are the other's losses.
-        EXPECT_EQ(x.at("wins"), y.at("losses"));
-        EXPECT_EQ(x.at("losses"), y.at("wins"));
-        EXPECT_EQ(std::stoi(x.at("wins")) + std::stoi(x.at("losses")), static_cast<int>(race + 1));
     }
+    // The tally counts both races on each side: a win for each race won (a
+    // draw included), a loss for each lost.
+    EXPECT_TRUE(talliesFollowTheEnds(a));
+    EXPECT_TRUE(talliesFollowTheEnds(b));
     // The second race draws its own pictures.
     EXPECT_NE(a[0].at("sequence"), a[1].at("sequence"));
     for (const GamePeer* p : {&ann, &bob}) {
         const std::string log = p->log();
         EXPECT_NE(log.find("battle: both sides play again"), std::string::npos) << log;
         // Nothing else of the battle's was logged before the second race was decided.
-        std::istringstream lines(log.substr(0, log.find("match 1 race 2 decided")));
-        for (std::string line; std::getline(lines, line);) {
-            if (line.rfind("battle: ", 0) == 0) {
-                EXPECT_EQ(line, "battle: both sides play again") << log;
-            }
-        }
+        EXPECT_TRUE(battleLinesBefore(log, "match 1 race 2 decided", draws, {"battle: both sides play again"})) << log;
     }
 }
 

@@ -1,8 +1,9 @@
 // Classic play on the stage, in the launched game on synthetic packages: the
-// "Go" intro and the leaves, the clock and its time bar, finds with their
-// circles, bunnies and carrots, misses, hints, the switch to the next
-// picture through the pause panel, the end of a level's pictures, the time
-// running out, and a level end while a switch is pending.
+// "Go" intro and the leaves, the clock and its time bar (its bug on the
+// bar's end on every device), finds with their circles, bunnies and carrots,
+// misses, hints, the switch to the next picture through the pause panel, the
+// end of a level's pictures, the time running out, and a level end while a
+// switch is pending.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -383,6 +384,46 @@ TEST_F(StageClassic, TheLastSecondsCountDownAndTheTimeRunningOutFailsTheLevel) {
     EXPECT_FALSE(pictureLayer(0)->isTouchEnabled());
     steps(1);
     EXPECT_EQ(layer->stageStatus(), kDGStageStatusFailed);
+}
+
+// On every device the bug walks on the bar's end: through a picture's whole
+// time, a miss's five seconds, and the next picture's reset after the bar's
+// refill.
+TEST_F(StageClassic, TheBugWalksOnTheBarsEndThroughAPictureAMissAndTheNextPicturesReset) {
+    for (OWDeviceKind kind : {OWDeviceKind::Tablet, OWDeviceKind::PhoneHD, OWDeviceKind::Phone}) {
+        const std::string device = UIDevice::nameOfDeviceKind(kind);
+        SCOPED_TRACE(device);
+        Layer* layer = openSynthetic(kind, 1);
+        ASSERT_NE(layer, nullptr);
+        ASSERT_TRUE(waitForPlay());
+        layer->unschedule(owSelector(Layer::updateTimer));  // the test gives the ticks
+        OWNode* batch = layer->spotStageBatchNode();
+        dgtest::expectBugOnTheBarsEnd(layer, batch, true, "at the start");
+        const float start = layer->timer();
+        for (int i = 0; i < 3; ++i) layer->updateTimer(1);
+        dgtest::expectBugOnTheBarsEnd(layer, batch, false, "after 3 s");
+        missOnce();
+        ASSERT_EQ(layer->timer(), start + 8);
+        dgtest::expectBugOnTheBarsEnd(layer, batch, true, "after a miss");
+        // The next picture: the bar fills again and the bug comes back to
+        // the full bar's end.
+        findRemaining();
+        ASSERT_TRUE(pictureFinished_);
+        ASSERT_TRUE(pressPanelButton(kTagPanelNext));
+        ASSERT_TRUE(waitForPlay());
+        ASSERT_EQ(layer->currentStageIndex(), 1);
+        layer->unschedule(owSelector(Layer::updateTimer));
+        steps(0.2f);  // the bug shown again
+        dgtest::expectBugOnTheBarsEnd(layer, batch, true, "on the next picture");
+        // Its whole time, a second at a time, to the time-out.
+        for (int second = 1; second <= 120 && layer->stageStatus() == kDGStageStatusPlaying; ++second) {
+            layer->updateTimer(1);
+            dgtest::expectBugOnTheBarsEnd(layer, batch, false, "at " + std::to_string(second) + " s");
+        }
+        EXPECT_EQ(layer->stageStatus(), kDGStageStatusFailed);
+        dgtest::expectBugOnTheBarsEnd(layer, batch, true, "when the time is up");
+        frame("stage-classic", device + "-time-up");
+    }
 }
 
 TEST_F(StageClassic, AMissThatReachesTheLimitFailsAtOnce) {

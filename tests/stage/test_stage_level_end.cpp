@@ -2,9 +2,12 @@
 // the level's final score with its stars, stamps, hint reward and buttons;
 // the fail panel; the first pass of the first land's last level opening
 // Endless; the rating alerts and what their answers keep; alerts that
-// outlive their stage; the panels on every device as the player sees them.
+// outlive their stage; the panels on every device as the player sees them;
+// the leaves swinging under the frame as they open and close.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <string>
@@ -338,6 +341,98 @@ void expectPanelPlaces(Layer* layer, bool tablet, bool passed, const std::functi
     }
 }
 
+// The panel reads as finished across its width, as the score boards do:
+// over the paper of its board, between the paper's top and the buttons'
+// top, what stands there (the pieces the screen lays on the board, `laid`,
+// and what the board's art draws on its paper) leaves no empty stretch wider
+// than a fifth of the paper's width, from either edge or between two pieces.
+void expectRowsFilledAcross(Layer* layer, const std::vector<LayoutBox>& laid, float buttonsTop,
+                            const std::string& where) {
+    const float k = OWDirector::sharedDirector()->contentScaleFactor();
+    auto layoutOf = [&](const CGRect& r) {
+        const CGPoint a = layer->convertToNodeSpace(r.origin);
+        const CGPoint b = layer->convertToNodeSpace(CGPointMake(r.origin.x + r.size.width, r.origin.y + r.size.height));
+        return LayoutBox{std::min(a.x, b.x) * k, std::min(a.y, b.y) * k, std::max(a.x, b.x) * k,
+                         std::max(a.y, b.y) * k};
+    };
+    int papers = 0;
+    for (const owtest::DrawnArtFrame& f : owtest::drawnArtFrames(layer, owtest::bundleManifest(DG_BUNDLE_MANIFEST))) {
+        if (f.picture.rfind("LevelEndBoard", 0) != 0 || f.what != "the paper") continue;
+        ++papers;
+        const LayoutBox paper = layoutOf(f.windowRect);
+        const LayoutBox rows{paper.x0, buttonsTop, paper.x1, paper.y1};
+        std::vector<LayoutBox> pieces = laid;
+        for (const auto& [what, r] : f.pieces) pieces.push_back(layoutOf(r));
+        std::vector<std::pair<float, float>> spans;
+        for (const LayoutBox& p : pieces)
+            if (p.meets(rows)) spans.push_back({std::max(p.x0, rows.x0), std::min(p.x1, rows.x1)});
+        float at = rows.x0;
+        const float widest = owtest::art_checks::widestEmptyStretch(spans, rows.x0, rows.x1, &at);
+        EXPECT_LE(widest, rows.width() / 5) << where << ": " << f.picture << "'s paper stands empty over " << widest
+                                            << " layout pixels from x " << at << " (of " << rows.width() << ")";
+    }
+    EXPECT_EQ(papers, 1) << where << ": the boards' papers drawn";
+}
+
+// What the panel's board draws stands in one piece: the texels it changes
+// (the board drawn alone on the empty window, and the window without it),
+// joined to their eight neighbours, make one body; no speck of two texels or
+// more stands apart from it (a nail drawn off the board's rounded corner
+// floats there).
+void expectDrawnInOnePiece(Layer* layer, OWNode* title, OWNode* board, const std::string& where) {
+    // The board alone: the title that holds it drawn clear, the rest of the
+    // stage hidden (where the board's dark rim lay over the leaves' dark
+    // lines, it would draw nothing new).
+    std::vector<OWNode*> hidden;
+    for (OWNode* n : owEach<OWNode>(layer->children()))
+        if (n != title && n->visible()) {
+            n->setVisible(false);
+            hidden.push_back(n);
+        }
+    auto* titleSprite = dynamic_cast<OWSprite*>(title);
+    ASSERT_NE(titleSprite, nullptr);
+    const uint8_t opacity = titleSprite->opacity();
+    titleSprite->setOpacity(0);
+    const owtest::Ink ink = owtest::inkOf({board});
+    titleSprite->setOpacity(opacity);
+    for (OWNode* n : hidden) n->setVisible(true);
+    ASSERT_FALSE(ink.empty()) << where;
+    const CGSize px = OWDirector::sharedDirector()->winSizeInPixels();
+    const int w = static_cast<int>(px.width), h = static_cast<int>(px.height);
+    std::vector<int> part(static_cast<size_t>(w) * h, -1);  // -2: ink not yet reached
+    for (const auto& [x, y] : ink.at) part[static_cast<size_t>(y) * w + x] = -2;
+    std::vector<int> sizes;
+    std::vector<std::pair<int, int>> first;
+    for (const auto& [x0, y0] : ink.at) {
+        if (part[static_cast<size_t>(y0) * w + x0] != -2) continue;
+        const int id = static_cast<int>(sizes.size());
+        sizes.push_back(0);
+        first.push_back({x0, y0});
+        std::vector<std::pair<int, int>> todo{{x0, y0}};
+        part[static_cast<size_t>(y0) * w + x0] = id;
+        while (!todo.empty()) {
+            const auto [x, y] = todo.back();
+            todo.pop_back();
+            ++sizes[id];
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+                    int& p = part[static_cast<size_t>(ny) * w + nx];
+                    if (p != -2) continue;
+                    p = id;
+                    todo.push_back({nx, ny});
+                }
+        }
+    }
+    const size_t body = static_cast<size_t>(std::max_element(sizes.begin(), sizes.end()) - sizes.begin());
+    const float k = px.width / OWDirector::sharedDirector()->winSize().width;
+    for (size_t i = 0; i < sizes.size(); ++i)
+        if (i != body && sizes[i] >= 2)
+            ADD_FAILURE() << where << ": a speck of " << sizes[i] << " texels stands apart from the board, at window point ("
+                          << first[i].first / k << ", " << first[i].second / k << ")";
+}
+
 }  // namespace
 
 // Every device, a first pass and then a fail: each piece of the panel where
@@ -469,8 +564,30 @@ TEST_F(LevelEnd, ThePanelsStayWholeOnEveryDevice) {
             if (passed)
                 for (int32_t tag : {135, 136, 137}) laid.push_back({"star " + std::to_string(tag), dgtest::drawnWindowRect(child(tag))});
             owtest::expectButtonsOneWordSize(layer, owtest::bundleManifest(DG_BUNDLE_MANIFEST), row, shot);
+            // The two captions, one above the other, carry their words at one size.
+            {
+                std::vector<std::pair<std::string, float>> captions;
+                for (const owtest::DrawnArtWords& w : owtest::drawnArtWords(layer, owtest::bundleManifest(DG_BUNDLE_MANIFEST)))
+                    if (w.frame == "YourCarrots.png" || w.frame == "TimeLeft.png") captions.push_back({w.text, w.heightPx});
+                ASSERT_EQ(captions.size(), 2u) << shot;
+                owtest::expectOneWordSize(captions, shot + ": the captions");
+            }
             owtest::expectContentKeepsAirToItsFrame(layer, owtest::bundleManifest(DG_BUNDLE_MANIFEST), shot, laid,
-                                                    {"LevelEndBoard.png"});
+                                                    {"LevelEndBoard.png", "LevelEndBoardFail.png"});
+            // The board stands whole and in one piece, its paper filled
+            // across: the captions, numbers, carrot, stamps and stars laid on
+            // it and what its art draws on it.
+            expectDrawnInOnePiece(layer, title, board, shot);
+            {
+                std::vector<LayoutBox> pieces;
+                for (int32_t tag : {108, 110, 109, 130, 131, 132, 135, 136, 137})
+                    if (child(tag)) pieces.push_back(box(tag));
+                for (int32_t tag : {127, 128}) pieces.push_back(glyphsBox(layer, dynamic_cast<DGDigitalWithStroke*>(child(tag))));
+                float buttonsTop = 0;
+                for (int32_t tag : passed ? std::vector<int32_t>{117, 114, 115} : std::vector<int32_t>{118, 119, 120})
+                    buttonsTop = std::max(buttonsTop, box(tag).y1);
+                expectRowsFilledAcross(layer, pieces, buttonsTop, shot);
+            }
             // The stamps pressed on the panel's paper stand well inside its
             // frame: 5 points from its edge (a stamp by the frame's line
             // reads as slipping off the panel).
@@ -479,7 +596,7 @@ TEST_F(LevelEnd, ThePanelsStayWholeOnEveryDevice) {
                 const CGRect stamp = dgtest::drawnWindowRect(child(tag));
                 for (const owtest::DrawnArtFrame& f :
                      owtest::drawnArtFrames(layer, owtest::bundleManifest(DG_BUNDLE_MANIFEST))) {
-                    if (f.picture != "LevelEndBoard.png" || !CGRectIntersectsRect(stamp, f.windowRect)) continue;
+                    if (f.picture.rfind("LevelEndBoard", 0) != 0 || !CGRectIntersectsRect(stamp, f.windowRect)) continue;
                     if (const char* v = std::getenv("OW_TEST_PRINT_WORDS"); v && *v == '1')
                         std::fprintf(stderr, "%s: stamp %d: %.1f points of air\n", shot.c_str(), tag,
                                      owtest::airToFrame(f.windowRect, f.radius, stamp));
@@ -488,6 +605,65 @@ TEST_F(LevelEnd, ThePanelsStayWholeOnEveryDevice) {
                 }
             }
         }
+    }
+}
+
+// The leaves hang from the pictures' top corners, under the frame round the
+// pictures: as they swing open when play begins and shut at a level's end,
+// they draw nothing outside the two pictures (left 20-505, right 521-1006,
+// from 65 up to 720 in layout pixels; a window pixel of slack) - not over
+// the top bar, the frame's sides or the strip between the pictures - frame
+// after frame, on every device.
+TEST_F(LevelEnd, TheLeavesSwingUnderTheFrameRoundThePicturesAsTheyOpenAndClose) {
+    for (OWDeviceKind kind : {OWDeviceKind::Tablet, OWDeviceKind::PhoneHD, OWDeviceKind::Phone}) {
+        const std::string device = UIDevice::nameOfDeviceKind(kind);
+        SCOPED_TRACE(device);
+        Layer* layer = play(2, kind);
+        ASSERT_NE(layer, nullptr);
+        std::vector<OWNode*> leaves;
+        for (int32_t i = 0; i < 4; ++i) leaves.push_back(child(Layer::kTagLeafFirst + i));
+        for (OWNode* leaf : leaves) ASSERT_NE(leaf, nullptr);
+        const float k = director->contentScaleFactor();
+        const float perPixel = director->winSizeInPixels().width / director->winSize().width;
+        // The pictures in window pixels, a pixel wider on every side.
+        std::vector<CGRect> pictures;
+        for (float x0 : {20.0f, 521.0f}) {
+            const CGPoint a = layer->convertToWorldSpace(CGPointMake(x0 / k, 65 / k));
+            const CGPoint b = layer->convertToWorldSpace(CGPointMake((x0 + 485) / k, 720 / k));
+            pictures.push_back(CGRectMake(a.x * perPixel - 1, a.y * perPixel - 1, (b.x - a.x) * perPixel + 2,
+                                          (b.y - a.y) * perPixel + 2));
+        }
+        int looked = 0;
+        auto expectInsideThePictures = [&](const std::string& when) {
+            if (std::none_of(leaves.begin(), leaves.end(), [](OWNode* l) { return l->visible() && l->rotation() != 0; }))
+                return;
+            ++looked;
+            const owtest::Ink ink = owtest::inkOf(leaves);
+            int outside = 0;
+            CGPoint first = CGPointZero;
+            for (const auto& [x, y] : ink.at) {
+                const CGPoint middle = CGPointMake(x + 0.5f, y + 0.5f);
+                if (CGRectContainsPoint(pictures[0], middle) || CGRectContainsPoint(pictures[1], middle)) continue;
+                if (outside++ == 0) first = middle;
+            }
+            EXPECT_EQ(outside, 0) << when << ": the leaves drawn over the frame, first at window pixel (" << first.x
+                                  << ", " << first.y << ")";
+            if (outside) frame("level_end", device + "-leaves-" + std::to_string(looked));
+        };
+        // Opening: the leaves turn from 0.1 s to 0.5 s after play begins.
+        for (int i = 0; i < 36; ++i) {
+            step();
+            if (i % 3 == 0) expectInsideThePictures("opening, frame " + std::to_string(i));
+        }
+        const int opening = looked;
+        EXPECT_GE(opening, 5) << "the leaves seen turning as they open";
+        // Closing, after the level's end tip.
+        end(kDGStageStatusFailed, 500, 0, 0);
+        for (int i = 0; i < 6 * 60 && !layer->getChildByTag(100); ++i) {
+            step();
+            if (i % 3 == 0) expectInsideThePictures("closing, frame " + std::to_string(i));
+        }
+        EXPECT_GE(looked - opening, 5) << "the leaves seen turning as they close";
     }
 }
 

@@ -5,8 +5,9 @@
 // 120 s), its clock held after a picture's last find with a full bar, its
 // sequence drawn again after the last picture; the score screen with the
 // best and the new-record stamp, the clock achievements and "EndlessGlory",
-// and the Endless menu showing the best a run kept; the HUDs' top row and
-// the score screen as laid out on tablet, phone and phone-hd.
+// and the Endless menu showing the best a run kept; the HUDs' top row, the
+// time bar's bug on the bar's end, and the score screen as laid out on
+// tablet, phone and phone-hd.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -448,6 +449,41 @@ TEST_F(TimedModes, EndlessFindsExtendTheBarNeverPastItsLengthAndAFullBarHoldsThe
     EXPECT_EQ(layer->timeAndEndlessSpotCurrentScore(), 1);
     EXPECT_FALSE(layer->isEndlessSpotStageOver());
     ASSERT_TRUE(stepUntil([&] { return layer->timer() == 1; }, 1.1f)) << "the clock runs again";
+}
+
+// On every device the bug walks on the bar's end in both timed modes: Time
+// Spot's clock over its run's pictures, Endless's clock and each frame of the
+// bar's growing back after a find.
+TEST_F(TimedModes, TheBugWalksOnTheBarsEndAsTheClockRunsAndAsEndlessFillsTheBarAgain) {
+    for (OWDeviceKind kind : kEveryDevice) {
+        const std::string device = UIDevice::nameOfDeviceKind(kind);
+        SCOPED_TRACE(device);
+        Layer* timeSpot = openRun(kDGPlayTypeTimeSpot, kind);
+        ASSERT_NE(timeSpot, nullptr);
+        ASSERT_TRUE(waitForPlay());
+        dgtest::expectBugOnTheBarsEnd(timeSpot, timeSpot->spotStageBatchNode(), true, "Time Spot's start");
+        // Over a skipped picture's 12 s and on into the next one.
+        ASSERT_TRUE(stepUntil([&] { return timeSpot->timer() >= 14; }, 16));
+        dgtest::expectBugOnTheBarsEnd(timeSpot, timeSpot->spotStageBatchNode(), true, "Time Spot at 14 s");
+
+        Layer* layer = openRun(kDGPlayTypeEndless, kind);
+        ASSERT_NE(layer, nullptr);
+        OWRef<Layer> hold(layer);
+        OWNode* batch = layer->spotStageBatchNode();
+        ASSERT_TRUE(waitForPlay());
+        ASSERT_TRUE(stepUntil([&] { return layer->timer() == 5; }, 5.1f));
+        dgtest::expectBugOnTheBarsEnd(layer, batch, true, "Endless at 5 s");
+        // A find gives 3 s back: the bar grows for 0.4 s and the bug with it.
+        tapSpot(layer->spotIndexArray().front());
+        ASSERT_TRUE(layer->isExtendTimeWorking());
+        for (int frame = 0; frame < 30 && layer->isExtendTimeWorking(); ++frame) {
+            step();
+            dgtest::expectBugOnTheBarsEnd(layer, batch, false, "growing, frame " + std::to_string(frame));
+        }
+        EXPECT_FALSE(layer->isExtendTimeWorking());
+        EXPECT_EQ(layer->timer(), 2);
+        dgtest::expectBugOnTheBarsEnd(layer, batch, true, "after the bar grew");
+    }
 }
 
 TEST_F(TimedModes, EndlessDrawsItsSequenceAgainAfterItsLastPictureAndReportsGloryAtFifty) {

@@ -3,12 +3,15 @@
 // text, no old one left behind, the pictures sliding by a page's width), Back
 // on the first page to the first land without a stage, Play building the
 // stage and leaving no page, button or sheet behind, and a second play that
-// opens without it. The pages are written as frames on tablet and phone-hd.
+// opens without it. Each page's tip keeps the lines of its words apart as
+// drawn. The pages are written as frames on tablet and phone-hd.
 #include <gtest/gtest.h>
 
 #include <GLES/gl.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -169,10 +172,57 @@ protected:
         }
         owtest::expectContentKeepsAirToItsFrame(director->runningScene(), owtest::bundleManifest(DG_BUNDLE_MANIFEST),
                                                 "tutorial page " + std::to_string(p));
+        expectLinesApart(sprite(text), "tutorial page " + std::to_string(p));
         EXPECT_EQ(childrenTagged(layer, Layer::kTagTutorialForward), 1);
         EXPECT_EQ(childrenTagged(layer, Layer::kTagTutorialBack), 1);
         // The stage is not built under the pages.
         EXPECT_EQ(layer->spotStageBatchNode(), nullptr);
+    }
+    // The lines of a tip's words stand apart, as drawn: across its bubble
+    // (the frame its art notes, away from the rounded corners), the rows of
+    // window texels holding ink (a channel 40 or more off the row's lightest
+    // texel, the paper) make one band per line of its words, with a window
+    // point or more of bare paper between two bands.
+    void expectLinesApart(OWSprite* tip, const std::string& where) {
+        SCOPED_TRACE(where);
+        ASSERT_NE(tip, nullptr);
+        const dgb::Manifest& manifest = owtest::bundleManifest(DG_BUNDLE_MANIFEST);
+        const std::vector<owtest::DrawnArtFrame> frames = owtest::drawnArtFrames(tip, manifest);
+        ASSERT_EQ(frames.size(), 1u) << "the bubble";
+        const owtest::DrawnArtFrame& bubble = frames[0];
+        // The words are the piece the art notes in its bubble.
+        ASSERT_EQ(bubble.pieces.size(), 1u) << "the words in the bubble";
+        const std::string words = bubble.pieces[0].first;
+        const int lines = 1 + static_cast<int>(std::count(words.begin(), words.end(), '|'));
+        const std::vector<uint8_t> window = owtest::drawnWindow();
+        const float k = director->winSizeInPixels().width / director->winSize().width;
+        const int w = static_cast<int>(director->winSizeInPixels().width);
+        const CGRect r = bubble.windowRect;
+        const int x0 = static_cast<int>(std::ceil((r.origin.x + bubble.radius) * k));
+        const int x1 = static_cast<int>((r.origin.x + r.size.width - bubble.radius) * k);
+        const int y0 = static_cast<int>(std::ceil(r.origin.y * k)), y1 = static_cast<int>((r.origin.y + r.size.height) * k);
+        // Bands of inked rows, bottom up: their first and last rows.
+        std::vector<std::pair<int, int>> bands;
+        for (int y = y0; y < y1; ++y) {
+            const uint8_t* row = window.data() + static_cast<size_t>(y) * w * 4;
+            int paper = x0;
+            for (int x = x0; x < x1; ++x)
+                if (row[x * 4] + row[x * 4 + 1] + row[x * 4 + 2] > row[paper * 4] + row[paper * 4 + 1] + row[paper * 4 + 2]) paper = x;
+            bool ink = false;
+            for (int x = x0; x < x1 && !ink; ++x)
+                for (int c = 0; c < 3; ++c) ink = ink || std::abs(int(row[x * 4 + c]) - int(row[paper * 4 + c])) >= 40;
+            if (!ink) continue;
+            if (!bands.empty() && bands.back().second == y - 1)
+                bands.back().second = y;
+            else
+                bands.push_back({y, y});
+        }
+        EXPECT_EQ(static_cast<int>(bands.size()), lines) << "\"" << words << "\" drawn as " << bands.size()
+                                                          << " bands of ink in " << bubble.picture;
+        for (size_t i = 1; i < bands.size(); ++i) {
+            EXPECT_GE((bands[i].first - bands[i - 1].second - 1) / k, 1.0f)
+                << "between lines " << bands.size() - i << " and " << bands.size() - i + 1 << " of \"" << words << "\"";
+        }
     }
     // A node of the page at a place of the layout (its anchor there), at a scale.
     void expectPlaced(OWNode* n, CGPoint at, CGPoint anchor, float scale, const std::string& what) {

@@ -266,6 +266,22 @@ inline std::vector<DrawnSeal> drawnMarks(OWNode* root, const dgb::Manifest& mani
     });
 }
 
+namespace art_checks {
+// The widest stretch of [x0, x1] that no span (from, to) covers, and where
+// it starts (`at`).
+inline float widestEmptyStretch(std::vector<std::pair<float, float>> spans, float x0, float x1, float* at) {
+    std::sort(spans.begin(), spans.end());
+    float reached = x0, widest = 0;
+    *at = x0;
+    for (const auto& [a, b] : spans) {
+        if (a - reached > widest) widest = a - reached, *at = reached;
+        reached = std::max(reached, b);
+    }
+    if (x1 - reached > widest) widest = x1 - reached, *at = reached;
+    return widest;
+}
+}  // namespace art_checks
+
 // A board reads as finished across its width: along the face of each board
 // under root (the paper inside its frame), what stands on it (its ribbons
 // and marks as drawn, and the `laid` pieces a screen sets on it, window
@@ -292,13 +308,8 @@ inline void expectFaceFilledAcross(OWNode* root, const dgb::Manifest& manifest, 
                 for (const CGRect& p : pieces)
                     if (CGRectIntersectsRect(p, face))
                         spans.push_back({std::max(x0, p.origin.x), std::min(x1, p.origin.x + p.size.width)});
-                std::sort(spans.begin(), spans.end());
-                float reached = x0, widest = 0, at = x0;
-                for (const auto& [a, b] : spans) {
-                    if (a - reached > widest) widest = a - reached, at = reached;
-                    reached = std::max(reached, b);
-                }
-                if (x1 - reached > widest) widest = x1 - reached, at = reached;
+                float at = x0;
+                const float widest = art_checks::widestEmptyStretch(spans, x0, x1, &at);
                 EXPECT_LE(widest, share * face.size.width)
                     << where << ": " << e.name << "'s face stands empty over " << widest << " points from x " << at
                     << " (of " << face.size.width << ")";

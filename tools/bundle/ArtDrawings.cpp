@@ -5,13 +5,17 @@
 //                narrow=              (the label's letters squeezed across to that share of their width)
 //                labelsize=           (the label's font size in points at most: one size for a panel's buttons)
 //   art-title    text= colour= ribbon=RRGGBB|word clear= (plain: the top points left empty)
+//                textsize=            (plain: the words' font size in points at most: captions side by side
+//                                      carry their words at one size)
 //   art-panel    tone=wood|paper|sky|dark|leaf text= note= icon= clear= under= foot= notetop=
 //                (clear: points left empty at the top, under: at the bottom; foot: points at the bottom kept free of
 //                lettering, where the screen lays the panel's buttons; notetop: the share of the
 //                height where a note under a title starts, 0.36 unless given)
 //   art-tip      text= colour= tail=0     a speech bubble with a message (tail=0: a bubble pointing nowhere;
 //                fill=1 snug=1            fill=1: no tail, the bubble and its words take the whole height;
-//                                         snug=1: no tail, the words filling the whole bubble)
+//                tail=side leading=       snug=1: no tail, the words filling the whole bubble; tail=side: the
+//                                         tail out of the bubble's right side, the bubble the whole height;
+//                                         leading: the words' lines that many font sizes apart)
 //   art-digit    text= colour= badge=1
 //   art-icon     icon= colour= badge=RRGGBB|word gray=1 iconshare= (the picture's share of its badge)
 //   art-bunny    pose=run|stand|happy|sad|head|explode frame= frames= headroom= padleft= padbottom=
@@ -213,9 +217,19 @@ bool title(cairo_t* cr, double w, double h, const Entry& e, std::string* error) 
     const double clear = std::clamp(e.num("clear", 0), 0.0, h * 0.8);
     const double narrow = e.num("narrow", 1);
     if (!(narrow >= 0.5 && narrow <= 1)) return fail(error, "art-title: narrow must lie between 0.5 and 1");
+    // `textsize`: the words' font size at most, so that a short caption does
+    // not grow taller than a long one beside it. The box keeps its middle
+    // and loses height (a line fills nine tenths of its box's height).
+    double top = clear, height = h - clear;
+    const std::string text = e.arg("text");
+    if (const double size = e.num("textsize", 0); size > 0) {
+        const double lines = 1 + static_cast<double>(std::count(text.begin(), text.end(), '|'));
+        const double most = size / 0.9 * lines;
+        if (most < height) top += (height - most) / 2, height = most;
+    }
     cairo_save(cr);
     cairo_scale(cr, narrow, 1);
-    lettering(cr, e.arg("text"), 0, clear, w / narrow, h - clear, c, pal::ink, 0.14);
+    lettering(cr, text, 0, top, w / narrow, height, c, pal::ink, 0.14);
     cairo_restore(cr);
     return true;
 }
@@ -320,10 +334,17 @@ bool panel(cairo_t* cr, double w, double h, const Entry& e, std::string* error) 
 struct TextBox {
     double x, y, w, h;
 };
+// A tail out of the bubble's side takes this share of the width.
+constexpr double kSideTail = 0.1;
 TextBox tipTextBox(double w, double h, const Entry& e) {
     if (e.arg("snug") == "1") return {w * 0.07, h * 0.071, w * 0.86, h * 0.82};
+    if (e.arg("tail") == "side") {
+        const double bw = w * (1 - kSideTail);
+        return {bw * 0.06, h * 0.12, bw * 0.88, h * 0.76};
+    }
     return {w * 0.08, h * 0.1, w * 0.84, h * 0.62};
 }
+double tipLeading(const Entry& e) { return e.num("leading", art::kLetteringLeading); }
 
 bool tip(cairo_t* cr, double w, double h, const Entry& e, std::string* error) {
     RGB c = colourOf(e, "colour", pal::cream);
@@ -344,6 +365,23 @@ bool tip(cairo_t* cr, double w, double h, const Entry& e, std::string* error) {
     if (dial > 0 && !(dial - dialSize / 2 > h * 0.3 && dial + dialSize / 2 < h * 0.84 - lw))
         return fail(error, "art-tip: the dial must lie inside the bubble, under its words");
     const bool snug = e.arg("snug") == "1";
+    RGB tc = colourOf(e, "textcolour", pal::carrot);
+    if (!snug && e.arg("tail") == "side") {
+        // The tail out of the bubble's right side, low down, tucked under
+        // the bubble; the bubble takes the whole height beside it.
+        const double bx = lw, bw = w * (1 - kSideTail) - 2 * lw, bh = h - 2 * lw, br = std::min(bw, bh) * 0.25;
+        cairo_move_to(cr, bx + bw - lw * 3, h * 0.5);
+        cairo_line_to(cr, w - lw * 1.5, h * 0.9);
+        cairo_line_to(cr, bx + bw - lw * 3, h * 0.76);
+        cairo_close_path(cr);
+        body(cr, c, 0, h, lw * 1.5);
+        roundRect(cr, bx, lw, bw, bh, br);
+        body(cr, c, 0, h, lw * 1.5);
+        LetteringNotes::noteFrame(cr, "the bubble", bx + lw * 0.75, lw * 1.75, bw - 1.5 * lw, bh - 1.5 * lw, br - lw * 0.75);
+        const TextBox box = tipTextBox(w, h, e);
+        lettering(cr, e.arg("text"), box.x, box.y, box.w, box.h, tc, pal::ink, 0.16, tipLeading(e));
+        return true;
+    }
     const bool tail = !snug && e.arg("tail") != "0";
     roundRect(cr, lw, lw, w - 2 * lw, (snug ? h : h * 0.84) - lw * (snug ? 2 : 1), snug ? std::min(w, h) * 0.12 : r);
     if (tail) {
@@ -361,7 +399,6 @@ bool tip(cairo_t* cr, double w, double h, const Entry& e, std::string* error) {
     // The bubble inside its rim holds the words.
     LetteringNotes::noteFrame(cr, "the bubble", lw * 1.75, lw * 1.75, w - 3.5 * lw, (snug ? h - lw : h * 0.84) - lw * 2.5,
                               (snug ? std::min(w, h) * 0.12 : r) - lw * 0.75);
-    RGB tc = colourOf(e, "textcolour", pal::carrot);
     if (dial > 0) {
         const double top = h * 0.06, bottom = dial - dialSize / 2 - h * 0.03;
         lettering(cr, e.arg("text"), w * 0.08, top, w * 0.84, bottom - top, tc);
@@ -373,7 +410,7 @@ bool tip(cairo_t* cr, double w, double h, const Entry& e, std::string* error) {
         return true;
     }
     const TextBox box = tipTextBox(w, h, e);
-    lettering(cr, e.arg("text"), box.x, box.y, box.w, box.h, tc);
+    lettering(cr, e.arg("text"), box.x, box.y, box.w, box.h, tc, pal::ink, 0.16, tipLeading(e));
     return true;
 }
 
@@ -1454,7 +1491,7 @@ bool finishedGarden(cairo_t* cr, double w, double h, const Entry& e, std::string
 
 double tipTextSize(const Entry& e) {
     const TextBox box = tipTextBox(e.width, e.height, e);
-    return art::letteringSize(e.arg("text"), box.w, box.h);
+    return art::letteringSize(e.arg("text"), box.w, box.h, tipLeading(e));
 }
 
 double pageNoteSize(const Entry& e) {

@@ -107,8 +107,10 @@ std::vector<std::string> letteringLines(const std::string& text) {
 }
 
 // The size that fits the lines into w x h, with the lettering's font selected on `cr`.
-double fittedSize(cairo_t* cr, const std::vector<std::string>& lines, double w, double h) {
+double fittedSize(cairo_t* cr, const std::vector<std::string>& lines, double w, double h, double leading) {
     double size = h / lines.size() * 0.9;
+    // Wider lines, smaller letters: the lines take the same height.
+    if (leading != kLetteringLeading) size *= kLetteringLeading / leading;
     cairo_set_font_size(cr, size);
     double widest = 0;
     for (const auto& l : lines) {
@@ -122,12 +124,12 @@ double fittedSize(cairo_t* cr, const std::vector<std::string>& lines, double w, 
 
 }  // namespace
 
-double letteringSize(const std::string& text, double w, double h) {
+double letteringSize(const std::string& text, double w, double h, double leading) {
     if (text.empty() || w <= 0 || h <= 0) return 0;
     cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
     cairo_t* cr = cairo_create(scratch);
     cairo_select_font_face(cr, "Comfortaa", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-    const double size = fittedSize(cr, letteringLines(text), w, h);
+    const double size = fittedSize(cr, letteringLines(text), w, h, leading);
     cairo_destroy(cr);
     cairo_surface_destroy(scratch);
     return size;
@@ -215,12 +217,13 @@ void LetteringNotes::endFrame() {
     if (currentNotes && !currentNotes->frames_.empty()) currentNotes->frames_.back().ended = true;
 }
 
-void lettering(cairo_t* cr, const std::string& text, double x, double y, double w, double h, RGB fill, RGB rim, double rimFraction) {
+void lettering(cairo_t* cr, const std::string& text, double x, double y, double w, double h, RGB fill, RGB rim, double rimFraction,
+               double leading) {
     if (text.empty() || w <= 0 || h <= 0) return;
     cairo_save(cr);
     cairo_select_font_face(cr, "Comfortaa", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
     const std::vector<std::string> lines = letteringLines(text);
-    const double size = fittedSize(cr, lines, w, h);
+    const double size = fittedSize(cr, lines, w, h, leading);
     cairo_set_font_size(cr, size);
     cairo_font_extents_t fe;
     cairo_font_extents(cr, &fe);
@@ -229,7 +232,7 @@ void lettering(cairo_t* cr, const std::string& text, double x, double y, double 
         cairo_text_extents(cr, "H", &cap);
         LetteringNotes::note(cr, text, cap.height);
     }
-    double lineH = size * 1.05;
+    double lineH = size * leading;
     double top = y + h / 2 - lineH * lines.size() / 2;
     cairo_new_path(cr);
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -369,8 +372,10 @@ void lock(cairo_t* cr, double x, double y, double w, double h) {
     cairo_fill(cr);
 }
 
+double woodBoardLine(double w, double h) { return std::max(1.0, std::min(w, h) * 0.03); }
+
 void woodBoard(cairo_t* cr, double x, double y, double w, double h, double r) {
-    double lw = std::max(1.0, std::min(w, h) * 0.03);
+    double lw = woodBoardLine(w, h);
     roundRect(cr, x + lw, y + lw, w - 2 * lw, h - 2 * lw, r);
     body(cr, pal::wood, y, y + h, lw * 1.6);
     // Planks and grain.

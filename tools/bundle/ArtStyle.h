@@ -60,9 +60,13 @@ void gloss(cairo_t* cr, double x, double y, double w, double h, double r);
 
 // Round bold letters with a rim, fitted into the box and centred on it.
 // letteringSize: the font size (in the box's units) that lettering gives the text there.
-double letteringSize(const std::string& text, double w, double h);
+// `leading`: from one line to the next, in font sizes (wider than the usual
+// 1.05, the rims of one line's hanging letters and the next line's tall ones
+// keep apart; the lines fill the same height, so the letters are smaller).
+constexpr double kLetteringLeading = 1.05;
+double letteringSize(const std::string& text, double w, double h, double leading = kLetteringLeading);
 void lettering(cairo_t* cr, const std::string& text, double x, double y, double w, double h, RGB fill,
-               RGB rim = pal::ink, double rimFraction = 0.16);
+               RGB rim = pal::ink, double rimFraction = 0.16, double leading = kLetteringLeading);
 
 // While one lives, every lettering drawn on its thread is noted: its text and
 // the height of its capitals on the surface (device pixels, every transform
@@ -143,6 +147,10 @@ void cloud(cairo_t* cr, double x, double y, double w, double h);
 void flower(cairo_t* cr, double cx, double cy, double r, RGB petals);
 void lock(cairo_t* cr, double x, double y, double w, double h);
 void woodBoard(cairo_t* cr, double x, double y, double w, double h, double r);
+// The width of a wooden board's dark outline (w x h: the board's box), drawn
+// round its face inset by that much: the board's visible edge lies a fifth of
+// it inside the box.
+double woodBoardLine(double w, double h);
 // The bunny of the game. `pose`: "stand", "happy", "sad", "head" or "run"
 // (with `phase` in 0..1 through the run cycle).
 void bunny(cairo_t* cr, double x, double y, double w, double h, const std::string& pose, double phase);

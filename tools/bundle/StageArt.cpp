@@ -18,8 +18,10 @@
 //                                       words in one large line, from from= points to the
 //                                       right end (the frame is centred on a point near the
 //                                       banner's left end: its part left of from= is clear)
-//   art-end-board                       the level end's board: a wooden frame round a
+//   art-end-board     figure=sad        the level end's board: a wooden frame round a
 //                                       sheet of cream paper, the panel laid over it
+//                                       (figure=sad: the bunny, downcast, in the paper's
+//                                       right part, which the fail panel leaves free)
 //   art-end-stamp     text= colour=     a stamp of the level end, a little turned, whole
 //                     inset=            inside its frame, with large letters; inset= keeps
 //                                       that share of the width free at its left end for
@@ -255,7 +257,7 @@ bool trickTip(cairo_t* cr, double w, double h, const Entry& e, std::string* erro
     return true;
 }
 
-bool endBoard(cairo_t* cr, double w, double h, const Entry&, std::string*) {
+bool endBoard(cairo_t* cr, double w, double h, const Entry& e, std::string* error) {
     // A soft shadow under the board, so that it stands off the leaves.
     const double sh = std::max(3.0, h * 0.012), r = std::min(w, h) * 0.07;
     roundRect(cr, sh, sh * 2, w - sh * 2, h - sh * 2, r);
@@ -274,9 +276,21 @@ bool endBoard(cairo_t* cr, double w, double h, const Entry&, std::string*) {
     outline(cr, edge);
     // The paper inside the frame's edge, where the panel lays its pieces.
     LetteringNotes::noteFrame(cr, "the paper", px + edge / 2, py + edge / 2, pw - edge, ph - edge, r * 0.6 - edge / 2);
-    // A nail in each corner of the frame.
-    for (double cx : {sh + rim * 0.5, w - sh - rim * 0.5})
-        for (double cy : {sh + rim * 0.5, h - sh * 2 - rim * 0.5}) {
+    // The bunny sits in the paper's right part, clear of the stamps left of
+    // it and of the buttons below it.
+    if (const std::string figure = e.arg("figure"); !figure.empty()) {
+        if (figure != "sad") return fail(error, "art-end-board: figure must be sad");
+        const double bw = pw * 0.24, bh = ph * 0.6, bx = px + pw * 0.975 - bw, by = py + ph * 0.1;
+        bunny(cr, bx, by, bw, bh, "sad", 0);
+        LetteringNotes::notePiece(cr, "the bunny", bx, by, bw, bh);
+    }
+    // A nail by each corner of the frame, on the wood: in the middle of the
+    // frame's top or bottom band (from the board's visible edge to the
+    // paper), just past where both their corners have turned straight.
+    const double line = woodBoardLine(w - sh * 2, h - sh * 3);
+    const double band = (line * 0.2 + rim) / 2, along = line + r + rim * 0.5;
+    for (double cx : {sh + along, w - sh - along})
+        for (double cy : {sh + band, h - sh * 2 - band}) {
             ellipse(cr, cx, cy, rim * 0.22, rim * 0.22);
             body(cr, pal::gray, cy - rim * 0.22, cy + rim * 0.22, std::max(1.0, rim * 0.06));
         }

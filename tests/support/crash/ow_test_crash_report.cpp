@@ -5,11 +5,25 @@
 // in the test's log. The frames name the program and an offset in it
 // (`addr2line -f -C -e <program> <offset>` reads them). Sanitizer builds
 // keep their own reports.
+//
+// The report runs on a signal stack of its own, so that a stack overflow is
+// reported too. Such a stack serves one thread only, so every thread the
+// program starts gets one for its life: pthread_create is wrapped here (the
+// program's definition comes before the C library's for every caller, the
+// loaded libraries' included), starting each thread through a routine that
+// sets up its stack first. Sanitizer builds, which wrap pthread_create and
+// report faults their own way, get none of this.
+#include <dlfcn.h>
+#include <errno.h>
 #include <execinfo.h>
-#include <initializer_list>
+#include <pthread.h>
 #include <signal.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <unistd.h>
+
+#include <initializer_list>
+#include <new>
 
 #include "../ow_test_sanitized.h"
 
@@ -46,13 +60,58 @@ void reportAndDie(int sig) {
     ::raise(sig);
 }
 
+#ifndef OW_TEST_SANITIZED
+
+constexpr size_t kSignalStackBytes = 64 * 1024;
+
+// A thread's own signal stack, from its start to its end (a thread that
+// ends by pthread_exit or is cancelled unwinds through it too).
+class ThreadSignalStack {
+public:
+    ThreadSignalStack() {
+        void* mem = ::mmap(nullptr, kSignalStackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mem == MAP_FAILED) return;
+        stack_t ss{};
+        ss.ss_sp = mem;
+        ss.ss_size = kSignalStackBytes;
+        if (::sigaltstack(&ss, nullptr) == 0) mem_ = mem;
+        else ::munmap(mem, kSignalStackBytes);
+    }
+    ~ThreadSignalStack() {
+        if (!mem_) return;
+        stack_t off{};
+        off.ss_flags = SS_DISABLE;
+        ::sigaltstack(&off, nullptr);
+        ::munmap(mem_, kSignalStackBytes);
+    }
+    ThreadSignalStack(const ThreadSignalStack&) = delete;
+    ThreadSignalStack& operator=(const ThreadSignalStack&) = delete;
+
+private:
+    void* mem_ = nullptr;
+};
+
+struct ThreadStart {
+    void* (*routine)(void*);
+    void* arg;
+};
+
+void* startWithSignalStack(void* p) {
+    const ThreadStart start = *static_cast<ThreadStart*>(p);
+    delete static_cast<ThreadStart*>(p);
+    ThreadSignalStack stack;
+    return start.routine(start.arg);
+}
+
+#endif
+
 [[maybe_unused]] const bool kInstalled = [] {
 #ifndef OW_TEST_SANITIZED
     // backtrace() loads its unwinder on first use: do that now, not in a handler.
     void* warm[1];
     backtrace(warm, 1);
-    // Its own stack, so a fault from a stack overflow is reported too.
-    static char altStack[64 * 1024];
+    // The main thread's own stack (the other threads get theirs as they start).
+    static char altStack[kSignalStackBytes];
     stack_t ss{};
     ss.ss_sp = altStack;
     ss.ss_size = sizeof altStack;
@@ -67,3 +126,16 @@ void reportAndDie(int sig) {
 }();
 
 }  // namespace
+
+#ifndef OW_TEST_SANITIZED
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*routine)(void*), void* arg) {
+    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const Create next = reinterpret_cast<Create>(::dlsym(RTLD_NEXT, "pthread_create"));
+    if (!next) return EAGAIN;
+    auto* start = new (std::nothrow) ThreadStart{routine, arg};
+    if (!start) return EAGAIN;
+    const int made = next(thread, attr, startWithSignalStack, start);
+    if (made != 0) delete start;
+    return made;
+}
+#endif
