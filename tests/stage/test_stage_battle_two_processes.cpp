@@ -212,6 +212,7 @@ struct AwayAsTheLeavesReopen {
     const char* name;
     Reopening after;
     const char* event;  // Ann's record the second absence counts its frames from
+    int frames[2];      // two delays after it, each a race: her leaves reopening
     std::vector<std::string> ann, bob;
 };
 
@@ -289,22 +290,24 @@ protected:
 
 TEST_F(BattleTwoProcessesReopening, AWindowAwayAsItsLeavesReopenComesBackToItsPauseMenuAndRacesOn) {
     const AwayAsTheLeavesReopen rows[] = {
-        {"others-continue", Reopening::AfterTheOthersContinue, "read 6",
+        {"others-continue", Reopening::AfterTheOthersContinue, "read 6", {9, 27},
          {"read 5", "read 6", "sent 5", "gone", "back", "continue", "sent 6"},
          {"gone", "back", "continue", "sent 6", "read 5", "read 6"}},
-        {"own-continue", Reopening::AfterOwnContinue, "continue",
+        // Her own Continue fades her menu out for 0.15 s before her leaves reopen.
+        {"own-continue", Reopening::AfterOwnContinue, "continue", {15, 27},
          {"pause", "sent 5", "continue", "sent 6", "sent 5", "gone", "back", "continue", "sent 6"},
          {"read 5", "read 6", "read 5", "read 6"}},
-        {"others-return", Reopening::AfterTheOthersReturn, "read 6",
+        {"others-return", Reopening::AfterTheOthersReturn, "read 6", {9, 27},
          {"gone", "read 5", "back", "sent 6", "read 6", "sent 5", "gone", "back", "continue", "sent 6"},
          {"gone", "read 5", "read 6", "back", "sent 6", "read 5", "read 6"}},
-        {"own-return", Reopening::AfterOwnReturn, "back",
+        {"own-return", Reopening::AfterOwnReturn, "back", {9, 27},
          {"gone", "read 5", "read 6", "back", "sent 6", "sent 5", "gone", "back", "continue", "sent 6"},
          {"gone", "read 5", "back", "sent 6", "read 6", "read 5", "read 6"}},
     };
-    // A tenth of a second and nearly half a second after the event. The
-    // rows race side by side (a race is a minute of mostly idle copies),
-    // each pair on a port of its own; each row takes its delays in turn.
+    // A sixth of a second (a quarter after her own Continue) and nearly
+    // half a second after the event. The rows race side by side (a race is
+    // a minute of mostly idle copies), each pair on a port of its own; each
+    // row takes its delays in turn.
     std::set<uint16_t> ports = {port_};
     while (ports.size() <= std::size(rows)) ports.insert(gkFreePort());
     ports.erase(port_);
@@ -312,7 +315,7 @@ TEST_F(BattleTwoProcessesReopening, AWindowAwayAsItsLeavesReopenComesBackToItsPa
     auto port = ports.begin();
     for (const AwayAsTheLeavesReopen& r : rows)
         orders.emplace_back([this, &r, p = *port++] {
-            for (int frames : {9, 27}) raceAwayAsTheLeavesReopen(r, frames, p);
+            for (int frames : r.frames) raceAwayAsTheLeavesReopen(r, frames, p);
         });
     for (std::thread& t : orders) t.join();
 }
