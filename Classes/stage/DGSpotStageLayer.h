@@ -826,6 +826,8 @@ public:
     // The pause menu at once: frozen, the leaves closing behind it, every
     // button there; the race hears when it has faded in (battleMenuSeen).
     void battleOpenPauseMenu();
+    // The pause menu or the posting panel is fading in: the race hears once it has.
+    void battleMenuFadingIn();
     void battleMenuSeen();
     void battleRemovePauseMenu();
     // The hold at once: frozen ("Go" stops, to play again), the leaves

@@ -625,10 +625,12 @@ void DGSpotStageLayer::showOpponentGoneNote() {
         getChildByTag(kTagResultOpponentGone))
         return;
     // In the game's lettering, as the tally's captions, in two lines where
-    // the button stood (its middle), clear of the screen's edge.
+    // the button stood (its middle): a box no taller than the two lines, so
+    // that it keeps under the tally's caption and over the bottom bar.
     const float k = OWDirector::sharedDirector()->contentScaleFactor();
-    const float font = (isTablet() ? 24.0f : 34.0f) / k;
-    addRimmedLetters(this, OWLocalizedString("BattleOpponentGone"), CGSizeMake(230 / k, 96 / k), font,
+    const float font = (isTablet() ? 24.0f : 32.0f) / k;
+    const CGSize box = isTablet() ? CGSizeMake(230 / k, 64 / k) : CGSizeMake(270 / k, 70 / k);
+    addRimmedLetters(this, OWLocalizedString("BattleOpponentGone"), box, font,
                      owColor3B{255, 240, 0}, CGPointMake(826, 143), CGPointMake(0.5f, 0.5f), 12,
                      kTagResultOpponentGone, kTagResultOpponentGoneShadow);
 }

@@ -121,10 +121,10 @@ void DGSpotStageLayer::battleShowPresence() {
         case DGBattleScreen::Menu:
             if (_battleLook != BattleLook::Menu || _battleMenuFading) {
                 battleOpenPauseMenu();
-            } else if (unit.own() == DGPresenceOwn::MenuOpening && _pauseType == 1 &&
+            } else if (unit.own() == DGPresenceOwn::MenuOpening && (_pauseType == 1 || getChildByTag(kTagPostPanel)) &&
                        !getActionByTag(kActionBattleMenuSeen)) {
-                // Back to the menu left up while away: seen once faded in again.
-                afterTagged(this, kActionBattleMenuSeen, kBattleMenuFadeIn, &DGSpotStageLayer::battleMenuSeen);
+                // Back to the menu (or posting panel) left up while away: seen once faded in again.
+                battleMenuFadingIn();
             }
             return;
         case DGBattleScreen::Held:
@@ -167,6 +167,11 @@ void DGSpotStageLayer::battleOpenPauseMenu() {
     if (m_isNeedDisplayAds) setBanner(true);
     showPauseMenuTitle();
     showPauseMenuButtons(0);
+    battleMenuFadingIn();
+}
+
+void DGSpotStageLayer::battleMenuFadingIn() {
+    stopActionByTag(kActionBattleMenuSeen);
     afterTagged(this, kActionBattleMenuSeen, kBattleMenuFadeIn, &DGSpotStageLayer::battleMenuSeen);
 }
 

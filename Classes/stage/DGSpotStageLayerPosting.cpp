@@ -336,6 +336,8 @@ void DGSpotStageLayer::displayPostToSocialDialog() {
         item->setOpacity(0);
         item->runAction(OWFadeIn::actionWithDuration(0.5f));
     }
+    // In a race the player has seen the panel once it has faded in.
+    if (_gameType == kDGPlayTypeBattle) battleMenuFadingIn();
 }
 
 // The photo's posts (the stuff type stays a photo).

@@ -131,20 +131,17 @@ inline ::testing::AssertionResult talliesFollowTheEnds(const std::vector<RaceBlo
 }
 
 // The battle's lines ("battle: ...") a copy logged before `decided` (its
-// log line "match M race N decided"): none but `allowed` ones, and, for
-// each of the `draws` races so far that ended in a draw, one "battle:
-// ignored: battle over ..." (the other copy's word of its own win, come
-// after this side's: dropped, since this side's race is over already).
-inline ::testing::AssertionResult battleLinesBefore(const std::string& log, const std::string& decided, int draws,
+// log line "match M race N decided"): none but `allowed` ones. (The other
+// copy's word of its own win, come after this side's own count decided a
+// draw, is nothing new and logs nothing.)
+inline ::testing::AssertionResult battleLinesBefore(const std::string& log, const std::string& decided,
                                                     const std::vector<std::string>& allowed = {}) {
     std::istringstream lines(log.substr(0, log.find(decided)));
-    int lateWords = 0;
     for (std::string line; std::getline(lines, line);) {
         const size_t at = line.find("battle: ");
         if (at == std::string::npos) continue;
         line.erase(0, at);
         if (std::find(allowed.begin(), allowed.end(), line) != allowed.end()) continue;
-        if (line.rfind("battle: ignored: battle over", 0) == 0 && ++lateWords <= draws) continue;
         return ::testing::AssertionFailure() << "before \"" << decided << "\": " << line;
     }
     return ::testing::AssertionSuccess();
@@ -348,7 +345,7 @@ inline void expectDecidedAlike(const GamePeer& x, const GamePeer& y) {
     bool draw = false;
     ASSERT_TRUE(endsAgree(a[0], b[0], &draw)) << x.log() << y.log();
     EXPECT_FALSE(draw) << x.log() << y.log();
-    for (const GamePeer* p : {&x, &y}) EXPECT_TRUE(battleLinesBefore(p->log(), "match 1 race 1 decided", 0)) << p->log();
+    for (const GamePeer* p : {&x, &y}) EXPECT_TRUE(battleLinesBefore(p->log(), "match 1 race 1 decided")) << p->log();
 }
 
 // Two windows that go away a moment apart (goAwayInTurn: a third of a

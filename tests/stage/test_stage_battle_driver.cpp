@@ -569,15 +569,18 @@ protected:
         if (truth.backPressed) return DGPresenceWords::None;
         if (truth.peerCloseReadAt >= frame_ - 1) {
             if (decided) return DGPresenceWords::None;
-            if (peer.closed != Peer::Why::OurAbsence) return DGPresenceWords::OpponentLeft;
-            // Its count ran out on this side's absence: this side's own
-            // clock of that count tells it, within the latency of the
-            // peer's continue that restarted it.
+            // This side's own clock of the peer's count of its wait runs
+            // ahead of the peer's by the latency of the 5 (and of the
+            // continue that restarted it), and the close takes as long
+            // again: a close read within that much of the clock's end may be
+            // told either way (the peer left, or its count ran out).
             const int64_t to = truth.waitCountedTo >= truth.waitCountedFrom ? truth.waitCountedTo : frame_;
             const int64_t counted = to - truth.waitCountedFrom;
-            bothWords = truth.waitCountedFrom >= 0 && counted < kWaitFrames + kSlack &&
+            bothWords = truth.waitCountedFrom >= 0 && counted < kWaitFrames + 2 * peer.latency + kSlack &&
                         counted > kWaitFrames - 2 * peer.latency - kSlack;
-            return DGPresenceWords::EndedWhileAway;
+            // Its count ran out on this side's absence, or it left.
+            return peer.closed == Peer::Why::OurAbsence ? DGPresenceWords::EndedWhileAway
+                                                        : DGPresenceWords::OpponentLeft;
         }
         if (truth.lostAt >= frame_ - 1) {
             if (unit.phase() == DGPresencePhase::Rematch) return DGPresenceWords::EndedWhileAway;
@@ -595,7 +598,9 @@ protected:
     }
 
     // The checks after a frame.
-    void check(bool settled, int circlesBefore, int findsBefore, bool tapped) {
+    // `theirsBefore`: the opponent's count before the frame (its finds are
+    // drawn on the picture too).
+    void check(bool settled, int circlesBefore, int findsBefore, int theirsBefore, bool tapped) {
         const DGBattleRace* r = race();
         if (!r || !stage()) return;
         const DGBattlePresence& unit = r->presence();
@@ -620,7 +625,7 @@ protected:
             fail(std::string("(tap) the picture takes taps while the unit says ") +
                  DGBattlePresence::name(unit.own()) + " / " + DGBattlePresence::name(unit.opponent()) + " / " +
                  DGBattlePresence::name(unit.phase()));
-        if (tapped && circlesOnPicture() > circlesBefore && sent(7) == findsBefore)
+        if (tapped && circlesOnPicture() - circlesBefore > r->opponentCount() - theirsBefore && sent(7) == findsBefore)
             fail("(tap) a find drawn on the picture was not sent");
         // (show)
         if (truth.here && !over) {
@@ -659,6 +664,15 @@ protected:
         if (!ended && r->lostOpponent()) {
             ended = true;
             endWords = expectedEnd(unit);
+            if (std::getenv("DG_DRIVER_TRACE"))
+                std::fprintf(stderr,
+                             "end at %lld: words %d (either %d); peer closed %d read %lld; lost %lld; peer's wait "
+                             "read %lld stands %d here %d; own find %lld; wait counted %lld-%lld\n",
+                             static_cast<long long>(frame_), endWords ? static_cast<int>(*endWords) : -1, bothWords,
+                             static_cast<int>(peer.closed), static_cast<long long>(truth.peerCloseReadAt),
+                             static_cast<long long>(truth.lostAt), static_cast<long long>(truth.peerWaitReadAt),
+                             truth.peerWaitStands, truth.peerWaitHereFrames, static_cast<long long>(truth.ownFindAt),
+                             static_cast<long long>(truth.waitCountedFrom), static_cast<long long>(truth.waitCountedTo));
         }
         if (ended && endWords) {
             const std::string shown = alertShown();
@@ -730,10 +744,11 @@ protected:
             bool tapped = false;
             const int circles = circlesOnPicture();
             const int finds = sent(7);
+            const int theirs = race() ? race()->opponentCount() : 0;
             frameWith([&] {
                 while (k < e.events.size() && due + e.events[k].gap <= frame_ && stage()) {
                     due += e.events[k].gap;
-                    tapped = tapped || e.events[k].act == Act::TapSpot;
+                    tapped = tapped || (e.events[k].act == Act::TapSpot && truth.here);
                     act(e.events[k++].act);
                 }
                 if (k == e.events.size() && settledAt < 0) {
@@ -753,7 +768,7 @@ protected:
                             DGBattlePresence::name(race()->presence().opponent()), stage()->stageStatus(),
                             stage()->isFrozen(), pictureTakesTaps(), stage()->isLeavesClosed(),
                             race()->pictureStartPending() ? "start pending" : "");
-            check(settledAt >= 0, circles, finds, tapped);
+            check(settledAt >= 0, circles, finds, theirs, tapped);
             // Settled: done once play has gone on a second, or the end has shown two.
             if (settledAt >= 0) {
                 const DGBattleRace* r = race();

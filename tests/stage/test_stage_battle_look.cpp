@@ -254,6 +254,27 @@ TEST_F(StageBattleLook, TheResultsNamesAndTallyReadInTheGamesLettering) {
         EXPECT_LE(longLine->contentSizeInPixels().width, 264.5f);
         for (int32_t tag : {9000, 9001}) stage()->removeChildByTag(tag, true);
         frame("battle-look", std::string("result-") + d.name);
+        // The opponent closes the battle: its Play goes, and words where it
+        // stood say the opponent has gone, readable, whole in the window and
+        // clear of Back, the names and the captions.
+        service->deliverAt(service->frame() + 1, dgtest::le({11}));
+        steps(0.5f);
+        EXPECT_EQ(stage()->getChildByTag(Layer::kTagResultPlay), nullptr);
+        auto* gone = dynamic_cast<OWLabelTTF*>(stage()->getChildByTag(Layer::kTagResultOpponentGone));
+        ASSERT_NE(gone, nullptr);
+        EXPECT_EQ(gone->string(), OWLocalizedString("BattleOpponentGone"));
+        EXPECT_EQ(gone->fontName(), "SweetAsCandy");
+        const LayoutBox goneBox = dgtest::contentBox(stage(), gone);
+        EXPECT_TRUE(window.holds(goneBox)) << goneBox;
+        // Over the bottom bar's top (its score track).
+        if (OWNode* bar = stage()->getChildByTag(Layer::kTagRaceTrack)) EXPECT_FALSE(goneBox.meets(drawn(bar))) << goneBox;
+        for (const auto& [what, box] : words) EXPECT_FALSE(goneBox.meets(box)) << "over " << what << " " << box;
+        OWNode* back = stage()->getChildByTag(Layer::kTagResultBack);
+        ASSERT_NE(back, nullptr);
+        for (OWMenuItem* item : owEach<OWMenuItem>(back->children()))
+            EXPECT_FALSE(goneBox.meets(dgtest::contentBox(stage(), item))) << "over Back";
+        owtest::expectReadableText(gone, std::string(d.name) + " opponent gone");
+        frame("battle-look", std::string("result-gone-") + d.name);
         TearDown();
         quickAlerts.clear();
     }

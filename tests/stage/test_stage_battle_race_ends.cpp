@@ -43,19 +43,15 @@ TEST_F(BattleTwoProcesses, BothCopiesTakingTheDecidingPictureTogetherBothWin) {
     // at once, a copy running behind sees few of them open.)
     for (const GamePeer* p : {&ann, &bob}) {
         const std::string log = p->log();
-        EXPECT_TRUE(battleLinesBefore(log, "match 1 race 1 decided", 1)) << log;
-        // The other's word of its win comes once.
-        size_t words = 0;
-        for (size_t at = log.find("battle: ignored: battle over"); at != std::string::npos;
-             at = log.find("battle: ignored: battle over", at + 1))
-            ++words;
-        EXPECT_EQ(words, 1u) << log;
+        // The other's word of its win is nothing new: no line at all.
+        EXPECT_TRUE(battleLinesBefore(log, "match 1 race 1 decided")) << log;
+        EXPECT_EQ(log.find("battle: ignored: battle over"), std::string::npos) << log;
     }
 }
 
 // The checks of a race's end, on result blocks and logs made by hand: a
-// draw (both at 15, both won, a win on each tally, one late "battle over"
-// dropped on each side) is accepted; every end they rejected before still is.
+// draw (both at 15, both won, a win on each tally) is accepted; every end
+// they rejected before still is.
 TEST(BattleRaceEnds, ADrawIsAcceptedAndEveryOtherWrongEndRejected) {
     auto block = [](const char* end, int own, int opponent, int wins, int losses) {
         return RaceBlock{{"end", end},
@@ -99,20 +95,17 @@ TEST(BattleRaceEnds, ADrawIsAcceptedAndEveryOtherWrongEndRejected) {
     const struct {
         const char* name;
         std::string log;
-        int draws;
         bool accepted;
     } logs[] = {
-        {"nothing of the battle's", "peer: 1.0 s: the race opens\n" + decided, 0, true},
-        {"a draw's late word", late + decided, 1, true},
-        {"a late word without a draw", late + decided, 0, false},
-        {"two late words for one draw", late + late + decided, 1, false},
-        {"a battle closed", "battle: no spot message from the opponent in 30 s\n" + decided + late, 1, false},
-        {"another ignored message", "battle: ignored: find not expected in battle state 7\n" + decided, 1, false},
-        {"after the decision", decided + "battle: the opponent has left\n", 0, true},
+        {"nothing of the battle's", "peer: 1.0 s: the race opens\n" + decided, true},
+        {"a late word logged", late + decided, false},
+        {"a battle closed", "battle: no spot message from the opponent in 30 s\n" + decided + late, false},
+        {"another ignored message", "battle: ignored: find not expected in battle state 7\n" + decided, false},
+        {"after the decision", decided + "battle: the opponent has left\n", true},
     };
     for (const auto& c : logs) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(static_cast<bool>(battleLinesBefore(c.log, "match 1 race 1 decided", c.draws)), c.accepted);
+        EXPECT_EQ(static_cast<bool>(battleLinesBefore(c.log, "match 1 race 1 decided")), c.accepted);
     }
 }
 

@@ -54,7 +54,7 @@ TEST_F(BattleTwoProcesses, TwoGamesRaceToFifteenAndAgreeOnTheResult) {
     // Neither copy closed the battle before it was decided (the first to
     // leave the result tells the other one, whose alert says so).
     for (const GamePeer* p : {&ann, &bob})
-        EXPECT_TRUE(battleLinesBefore(p->log(), "match 1 race 1 decided", draw ? 1 : 0)) << p->log();
+        EXPECT_TRUE(battleLinesBefore(p->log(), "match 1 race 1 decided")) << p->log();
 }
 
 TEST_F(BattleTwoProcesses, BothCopiesPressPlayAndRaceAgainWithTheTallyKept) {
@@ -68,16 +68,13 @@ TEST_F(BattleTwoProcesses, BothCopiesPressPlayAndRaceAgainWithTheTallyKept) {
     const auto a = ann.results(), b = bob.results();
     ASSERT_EQ(a.size(), 2u) << ann.log();
     ASSERT_EQ(b.size(), 2u) << bob.log();
-    int draws = 0;
     for (size_t race = 0; race < 2; ++race) {
         SCOPED_TRACE("race " + std::to_string(race + 1));
         const auto &x = a[race], &y = b[race];
         EXPECT_EQ(x.at("race"), std::to_string(race + 1));
         EXPECT_EQ(x.count("rematch"), 0u);
         // Decided (one winner at 15, or a draw at 15 each), the counts agreeing, the same pictures.
-        bool draw = false;
-        ASSERT_TRUE(endsAgree(x, y, &draw)) << ann.log() << bob.log();
-        draws += draw;
+        ASSERT_TRUE(endsAgree(x, y)) << ann.log() << bob.log();
         EXPECT_EQ(x.at("sequence"), y.at("sequence"));
         expectSameDifferences(x, y);
         // The roles of the first race stay.
@@ -94,7 +91,7 @@ TEST_F(BattleTwoProcesses, BothCopiesPressPlayAndRaceAgainWithTheTallyKept) {
         const std::string log = p->log();
         EXPECT_NE(log.find("battle: both sides play again"), std::string::npos) << log;
         // Nothing else of the battle's was logged before the second race was decided.
-        EXPECT_TRUE(battleLinesBefore(log, "match 1 race 2 decided", draws, {"battle: both sides play again"})) << log;
+        EXPECT_TRUE(battleLinesBefore(log, "match 1 race 2 decided", {"battle: both sides play again"})) << log;
     }
 }
 
