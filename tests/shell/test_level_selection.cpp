@@ -849,8 +849,8 @@ TEST_P(PlayedLand, ScoreCardsTheRatingBubbleTheBossRibbonAndTheEndlessTipKeepCle
 }
 
 // The running bunny of the level under way (level 8 here) runs along its
-// card's top: at the start, the middle and the end of its track none of its
-// pixels lands on the card's score or stars.
+// card's top: at the start, the middle and the end of its track, in every
+// frame of its run, none of its pixels lands on the card's score or stars.
 TEST_P(PlayedLand, TheRunningBunnyLeavesItsCardsScoreAndStarsUncovered) {
     for (const auto& [picture, inBoss] : {std::pair{0, false}, std::pair{6, false}, std::pair{0, true}}) {
         SCOPED_TRACE("picture " + std::to_string(picture) + (inBoss ? " of the boss stage" : ""));
@@ -859,34 +859,44 @@ TEST_P(PlayedLand, TheRunningBunnyLeavesItsCardsScoreAndStarsUncovered) {
         run(0.5f);
         OWNode* card = child(land, 8 + 39);
         ASSERT_NE(card, nullptr);
-        OWNode* bunny = card->getChildByTag(15);
+        auto* bunny = dynamic_cast<OWSprite*>(card->getChildByTag(15));
         ASSERT_NE(bunny, nullptr);
         std::vector<CGRect> words;
         for (OWNode* n : owEach<OWNode>(card->children()))
             if (n != bunny) words.push_back(worldRect(n));
         ASSERT_GE(words.size(), 2u) << "the card shows its score and stars";
         const std::string name = deviceName(GetParam()) + "-bunny-" + std::to_string(picture) + (inBoss ? "-boss" : "");
-        const std::vector<uint8_t> with = frameOf(name);
-        bunny->setVisible(false);
-        const std::vector<uint8_t> without = frameOf(name + "-hidden");
-        bunny->setVisible(true);
         const float cs = director->contentScaleFactor();
         const int wpx = static_cast<int>(director->winSizeInPixels().width);
         const int hpx = static_cast<int>(director->winSizeInPixels().height);
-        for (const CGRect& r : words) {
-            int covered = 0;
-            const int x0 = std::max(0, static_cast<int>(r.origin.x * cs));
-            const int x1 = std::min(wpx, static_cast<int>((r.origin.x + r.size.width) * cs));
-            const int y0 = std::max(0, static_cast<int>(r.origin.y * cs));
-            const int y1 = std::min(hpx, static_cast<int>((r.origin.y + r.size.height) * cs));
-            for (int y = y0; y < y1; ++y)
-                for (int x = x0; x < x1; ++x) {
-                    const size_t at = (static_cast<size_t>(y) * wpx + x) * 4;
-                    int diff = 0;
-                    for (int k = 0; k < 3; ++k) diff += std::abs(int(with[at + k]) - int(without[at + k]));
-                    if (diff > 60) ++covered;
-                }
-            EXPECT_EQ(covered, 0) << "the bunny covers " << covered << " pixels of " << show(r);
+        bunny->setVisible(false);
+        const std::vector<uint8_t> without = frameOf(name + "-hidden");
+        bunny->setVisible(true);
+        // Every frame of its run in turn, held still: which one shows at a
+        // given moment depends on when the land was built.
+        bunny->stopAllActions();
+        for (int f = 1; f <= 9; ++f) {
+            SCOPED_TRACE("BunnyRun" + std::to_string(f) + ".png");
+            OWSpriteFrame* shown = OWSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(
+                "BunnyRun" + std::to_string(f) + ".png");
+            ASSERT_NE(shown, nullptr);
+            bunny->setDisplayFrame(shown);
+            const std::vector<uint8_t> with = frameOf(name + "-" + std::to_string(f));
+            for (const CGRect& r : words) {
+                int covered = 0;
+                const int x0 = std::max(0, static_cast<int>(r.origin.x * cs));
+                const int x1 = std::min(wpx, static_cast<int>((r.origin.x + r.size.width) * cs));
+                const int y0 = std::max(0, static_cast<int>(r.origin.y * cs));
+                const int y1 = std::min(hpx, static_cast<int>((r.origin.y + r.size.height) * cs));
+                for (int y = y0; y < y1; ++y)
+                    for (int x = x0; x < x1; ++x) {
+                        const size_t at = (static_cast<size_t>(y) * wpx + x) * 4;
+                        int diff = 0;
+                        for (int k = 0; k < 3; ++k) diff += std::abs(int(with[at + k]) - int(without[at + k]));
+                        if (diff > 60) ++covered;
+                    }
+                EXPECT_EQ(covered, 0) << "the bunny covers " << covered << " pixels of " << show(r);
+            }
         }
     }
 }
