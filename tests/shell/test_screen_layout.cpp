@@ -16,6 +16,7 @@
 #include "AppHubScene.h"
 #include "Contact.h"
 #include "DGDapplegroveAppDelegate.h"
+#include "DGDigitalWithStroke.h"
 #include "DGGameServiceOverlay.h"
 #include "DGGreenValleyScene.h"
 #include "DGLandRoad.h"
@@ -33,6 +34,7 @@
 #include "OWRGBAProtocol.h"
 #include "OWScrollView.h"
 #include "OWSprite.h"
+#include "OWSpriteFrame.h"
 #include "UIAlertView.h"
 #include "land_map_checks.h"
 #include "launched_menu_fixture.h"
@@ -222,6 +224,40 @@ protected:
         }
     }
 
+    // The land board's star plates: each plate with its count stands whole
+    // in the window, 4 points or more from its edges, and the count's ink
+    // lies on its plate, inside its rim.
+    void expectStarPlatesWhole(DGMenuLayer* m) {
+        for (int32_t tag : {DGMenuLayer::kTagLandFirst, DGMenuLayer::kTagLandSecond}) {
+            SCOPED_TRACE("land board item " + std::to_string(tag));
+            OWNode* landMenu = m->getChildByTag(tag);
+            ASSERT_TRUE(landMenu && landMenu->children() && landMenu->children()->count() > 0);
+            auto* item = dynamic_cast<OWNode*>(landMenu->children()->objectAtIndex(0));
+            ASSERT_NE(item, nullptr);
+            OWSprite* plate = nullptr;
+            for (OWNode* n : owEach<OWNode>(item->children()))
+                if (auto* s = dynamic_cast<OWSprite*>(n);
+                    s && s->isFrameDisplayed(OWSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("StarDisplayBg.png")))
+                    plate = s;
+            ASSERT_NE(plate, nullptr) << "no star plate";
+            DGDigitalWithStroke* count = nullptr;
+            for (OWNode* n : owEach<OWNode>(plate->children()))
+                if (auto* d = dynamic_cast<DGDigitalWithStroke*>(n)) count = d;
+            ASSERT_TRUE(count && count->normalLabel());
+            const std::string text = "\"" + count->normalLabel()->string() + "\"";
+            const CGSize win = director->winSize();
+            const CGRect ink = owtest::inkOf({plate}).bounds;
+            EXPECT_GE(ink.origin.x, 4.0f) << "the star plate's ink at " << dgtest::showRect(ink);
+            EXPECT_GE(ink.origin.y, 4.0f) << "the star plate's ink at " << dgtest::showRect(ink);
+            EXPECT_LE(ink.origin.x + ink.size.width, win.width - 4) << "the star plate's ink at " << dgtest::showRect(ink);
+            EXPECT_LE(ink.origin.y + ink.size.height, win.height - 4) << "the star plate's ink at " << dgtest::showRect(ink);
+            const CGRect digits = owtest::inkOf({count}).bounds, board = worldRect(plate);
+            EXPECT_GE(digits.origin.x, board.origin.x + 2) << text << " " << dgtest::showRect(digits) << " off its plate";
+            EXPECT_LE(digits.origin.x + digits.size.width, board.origin.x + board.size.width - 2)
+                << text << " " << dgtest::showRect(digits) << " runs off its plate " << dgtest::showRect(board);
+        }
+    }
+
     // The game service's view over the menu, then closed.
     void lookAtServiceView(const std::string& name) {
         auto* shown = dynamic_cast<DGOverlayViewController*>(GameKitHelper::sharedGameKitHelper()->presentedViewController());
@@ -346,6 +382,18 @@ TEST_P(ScreenLayout, EveryScreenIsWholeOnScreenWithoutOverlapsOrAnythingOverItsD
     }
     m->back2MainScene(nullptr);
     step(0.2f);
+    // Every star of both lands for a moment: the widest counts, "24/24".
+    {
+        DGUserProfileData* p = profile(delegate.get());
+        for (int n = 1; n <= 16; ++n) p->setStarCountAtLevel(n, 3);
+        m->openPlaySceneSelection();
+        step(0.5f);
+        look("menu-lands-every-star");
+        expectStarPlatesWhole(m);
+        m->back2MainScene(nullptr);
+        step(0.2f);
+        for (int n = 1; n <= 16; ++n) p->setStarCountAtLevel(n, -1);
+    }
 
     m->openStoreSelectedCallback(nullptr);
     step(0.5f);
@@ -497,6 +545,16 @@ TEST_P(ScreenLayout, APlayersProgressAndTheTwoPlayerMenuAreWholeAndApart) {
     look("progress-score", {{m->getChildByTag(DGMenuLayer::kTagScoreDialog)}});
     m->fadeoutScoreDialog();
     step(0.5f);
+
+    // The land board with each land's star plate: the plate and its count
+    // stand whole in the window, air between them and its edges, the count
+    // on its plate.
+    m->openPlaySceneSelection();
+    step(0.5f);
+    look("progress-lands");
+    expectStarPlatesWhole(m);
+    m->back2MainScene(nullptr);
+    step(0.3f);
 
     m->selectGreenForestScene(nullptr);
     auto* land = waitFor<DGLevelSelectionLandScene>();

@@ -2,6 +2,7 @@
 // the shared style (ArtStyle.h), steered by the manifest entry's arguments:
 //
 //   art-button   shape=pill|round|square colour= icon= iconsize= label= pressed=1 gray=1
+//                padx=                (points left empty at either side)
 //                narrow=              (the label's letters squeezed across to that share of their width)
 //                labelsize=           (the label's font size in points at most: one size for a panel's buttons)
 //   art-title    text= colour= ribbon=RRGGBB|word clear= (plain: the top points left empty)
@@ -72,13 +73,19 @@ unsigned seedOf(const Entry& e) {
 struct ButtonFace {
     double x, y, w, h;
 };
+// `padx`: points left empty at either side, the button drawn in the middle
+// (a screen that lays a plate by the frame's corner sees it reach that much
+// further in).
+double buttonPadX(double w, const Entry& e) { return std::clamp(e.num("padx", 0), 0.0, w * 0.3); }
 ButtonFace buttonFace(double w, double h, const Entry& e) {
     const bool pressed = e.arg("pressed") == "1";
+    const double padX = buttonPadX(w, e);
+    w -= 2 * padX;
     const double lw = std::max(1.0, std::min(w, h) * 0.05), m = lw * 1.2;
-    ButtonFace f{m, m + (pressed ? std::min(w, h) * 0.04 : 0), w - 2 * m, h - 2 * m - std::min(w, h) * 0.06};
+    ButtonFace f{padX + m, m + (pressed ? std::min(w, h) * 0.04 : 0), w - 2 * m, h - 2 * m - std::min(w, h) * 0.06};
     if (e.arg("shape", "pill") == "round") {
         const double d = std::min(f.w, f.h);
-        f.x = (w - d) / 2;
+        f.x = padX + (w - d) / 2;
         f.w = f.h = d;
     }
     return f;
@@ -123,9 +130,10 @@ bool button(cairo_t* cr, double w, double h, const Entry& e, std::string* error)
     bool gray = e.arg("gray") == "1", pressed = e.arg("pressed") == "1";
     if (gray) c = pal::gray;
     if (pressed) c = darker(c, 0.18);
+    const ButtonFace face = buttonFace(w, h, e);
+    w -= 2 * buttonPadX(w, e);
     double lw = std::max(1.0, std::min(w, h) * 0.05);
     double drop = pressed ? 0 : std::min(w, h) * 0.06;
-    const ButtonFace face = buttonFace(w, h, e);
     double bx = face.x, by = face.y, bw = face.w, bh = face.h;
     double r = shape == "round" ? std::min(bw, bh) / 2 : shape == "square" ? std::min(bw, bh) * 0.22 : bh / 2;
     // Shadow lip, then the face.
