@@ -56,6 +56,10 @@ inline RoadBand roadOnScreen(OWNode* map, bool tablet) {
     return tablet ? roadOnScreen(map, dgLandRoad::kFirstTablet, dgLandRoad::kFirstTabletW, dgLandRoad::kFirstTabletH)
                   : roadOnScreen(map, dgLandRoad::kFirstPhone, dgLandRoad::kFirstPhoneW, dgLandRoad::kFirstPhoneH);
 }
+inline RoadBand secondRoadOnScreen(OWNode* map, bool tablet) {
+    return tablet ? roadOnScreen(map, dgLandRoad::kSecondTablet, dgLandRoad::kSecondTabletW, dgLandRoad::kSecondTabletH)
+                  : roadOnScreen(map, dgLandRoad::kSecondPhone, dgLandRoad::kSecondPhoneW, dgLandRoad::kSecondPhoneH);
+}
 // How far a rectangle keeps from the road's edge (negative: on the road).
 inline float clearanceFromRoad(CGRect box, const RoadBand& road) {
     float best = 1e9f;
@@ -159,9 +163,7 @@ inline int expectValleyTreesClear(DGGreenValleyLayer* land, bool tablet, const s
     OWNode* map = secondLandMap(land);
     EXPECT_NE(map, nullptr) << where;
     if (!map) return 0;
-    const RoadBand road =
-        tablet ? roadOnScreen(map, dgLandRoad::kSecondTablet, dgLandRoad::kSecondTabletW, dgLandRoad::kSecondTabletH)
-               : roadOnScreen(map, dgLandRoad::kSecondPhone, dgLandRoad::kSecondPhoneW, dgLandRoad::kSecondPhoneH);
+    const RoadBand road = secondRoadOnScreen(map, tablet);
     std::vector<std::pair<std::string, CGRect>> laid;
     for (int n = 9; n <= 16; ++n) {
         DGMenuItemScale* badge = land->levelItem(n);

@@ -139,17 +139,9 @@ protected:
         return valley;
     }
 
-    // The second land's flowers stand whole off its road (its edge
-    // included), as the map's art notes them; answers how many it checked.
-    static int expectValleyFlowersOffTheRoad(DGGreenValleyLayer* land, bool tablet, const std::string& where) {
-        OWNode* map = dgtest::secondLandMap(land);
-        EXPECT_NE(map, nullptr) << where;
-        if (!map) return 0;
-        const dgtest::RoadBand road =
-            tablet ? dgtest::roadOnScreen(map, dgLandRoad::kSecondTablet, dgLandRoad::kSecondTabletW,
-                                          dgLandRoad::kSecondTabletH)
-                   : dgtest::roadOnScreen(map, dgLandRoad::kSecondPhone, dgLandRoad::kSecondPhoneW,
-                                          dgLandRoad::kSecondPhoneH);
+    // A land's flowers stand whole off its road (its edge included), as the
+    // map's art notes them; answers how many it checked.
+    static int expectFlowersOffTheRoad(OWNode* map, const dgtest::RoadBand& road, const std::string& where) {
         int flowers = 0;
         for (const owtest::DrawnArtFrame& f : owtest::drawnArtFrames(map, owtest::bundleManifest(DG_BUNDLE_MANIFEST)))
             for (const auto& [what, box] : f.pieces) {
@@ -159,6 +151,16 @@ protected:
                     << where << ": a flower on the road's edge at (" << box.origin.x << ", " << box.origin.y << ")";
             }
         return flowers;
+    }
+    static int expectFlowersOffTheRoad(DGLevelSelectionLandLayer* land, bool tablet, const std::string& where) {
+        OWNode* map = dgtest::firstLandMap(land);
+        EXPECT_NE(map, nullptr) << where;
+        return map ? expectFlowersOffTheRoad(map, dgtest::roadOnScreen(map, tablet), where) : 0;
+    }
+    static int expectFlowersOffTheRoad(DGGreenValleyLayer* land, bool tablet, const std::string& where) {
+        OWNode* map = dgtest::secondLandMap(land);
+        EXPECT_NE(map, nullptr) << where;
+        return map ? expectFlowersOffTheRoad(map, dgtest::secondRoadOnScreen(map, tablet), where) : 0;
     }
 
     // Checks the running screen and writes its picture.
@@ -450,6 +452,7 @@ TEST_P(ScreenLayout, EveryScreenIsWholeOnScreenWithoutOverlapsOrAnythingOverItsD
                         tablet ? dgLandRoad::kFirstTabletW : dgLandRoad::kFirstPhoneW,
                         tablet ? dgLandRoad::kFirstTabletH : dgLandRoad::kFirstPhoneH,
                         [&](int i) { return l->getChildByTag(DGLevelSelectionLandLayer::kTagLevelFirst + i); });
+        EXPECT_GE(expectFlowersOffTheRoad(l, tablet, "land-1"), 8);
         // The arrow over the current level is whole on screen (it is no button).
         OWNode* arrow = l->getChildByTag(DGLevelSelectionLandLayer::kTagArrow);
         ASSERT_NE(arrow, nullptr);
@@ -500,7 +503,7 @@ TEST_P(ScreenLayout, EveryScreenIsWholeOnScreenWithoutOverlapsOrAnythingOverItsD
                         tablet ? dgLandRoad::kSecondTabletH : dgLandRoad::kSecondPhoneH,
                         [&](int i) { return l->getChildByTag(DGGreenValleyLayer::kTagLevelFirst + i); });
         EXPECT_GE(dgtest::expectValleyTreesClear(l, tablet, "land-2"), 5);
-        EXPECT_GE(expectValleyFlowersOffTheRoad(l, tablet, "land-2"), 8);
+        EXPECT_GE(expectFlowersOffTheRoad(l, tablet, "land-2"), 8);
         // A locked level tapped: the tip that says how to open it.
         OWNode* level = l->getChildByTag(DGGreenValleyLayer::kTagLevelFirst + 1);
         ASSERT_TRUE(level && level->children() && level->children()->count() > 0);
@@ -564,6 +567,7 @@ TEST_P(ScreenLayout, APlayersProgressAndTheTwoPlayerMenuAreWholeAndApart) {
     look("progress-land-1");
     // Each played level's card stands apart from the others and off the map's trees.
     EXPECT_EQ(dgtest::expectCardsApartAndOffTheTrees(land->layer(), GetParam() == OWDeviceKind::Tablet, "progress-land-1"), 8);
+    EXPECT_GE(expectFlowersOffTheRoad(land->layer(), GetParam() == OWDeviceKind::Tablet, "progress-land-1"), 8);
     land->layer()->loveThisAppCallback(nullptr);
     step(0.4f);
     look("progress-land-1-love-it");
@@ -573,7 +577,7 @@ TEST_P(ScreenLayout, APlayersProgressAndTheTwoPlayerMenuAreWholeAndApart) {
     ASSERT_NE(valley, nullptr);
     look("progress-land-2");
     EXPECT_GE(dgtest::expectValleyTreesClear(valley->layer(), GetParam() == OWDeviceKind::Tablet, "progress-land-2"), 5);
-    EXPECT_GE(expectValleyFlowersOffTheRoad(valley->layer(), GetParam() == OWDeviceKind::Tablet, "progress-land-2"), 8);
+    EXPECT_GE(expectFlowersOffTheRoad(valley->layer(), GetParam() == OWDeviceKind::Tablet, "progress-land-2"), 8);
     valley->layer()->menuBackToMenuSceneCallback(nullptr);
     ASSERT_NE(waitFor<DGMenuScene>(), nullptr);
     step(0.5f);

@@ -707,6 +707,28 @@ bool scene(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
         cairo_set_dash(cr, nullptr, 0, 0);
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     };
+    // A map's flowers in the grass, each whole off the road its levels
+    // stand on (its edge included, with a little grass between): one that
+    // would stand on it is left out. Noted as the map's pieces.
+    auto flowersOffTheRoad = [&](const dgLandRoad::Place (&places)[8], double mapW, double mapH, auto colour) {
+        std::vector<std::array<double, 2>> road;
+        for (int piece = 0; piece < 7; ++piece)
+            for (int k = 0; k <= 40; ++k) {
+                const dgLandRoad::Place q = dgLandRoad::roadPoint(places, piece, k / 40.0);
+                road.push_back({q.x * w / mapW, h - q.y * h / mapH});
+            }
+        const double half = std::min(w, h) * dgLandRoad::kRoadWidthShare / 2, r = std::min(w, h) * 0.012;
+        LetteringNotes::noteFrame(cr, "the map", 0, 0, w, h);
+        for (int i = 0; i < 24; ++i) {
+            const double fx = w * rnd(seed, i + 100), fy = h * (0.72 + rnd(seed, i + 130) * 0.25);
+            double nearest = 1e9;
+            for (const auto& q : road) nearest = std::min(nearest, std::hypot(fx - q[0], fy - q[1]));
+            if (nearest < half + r + std::min(w, h) * 0.012) continue;
+            flower(cr, fx, fy, r, colour(i));
+            LetteringNotes::notePiece(cr, "flower", fx - r, fy - r, 2 * r, 2 * r);
+        }
+        LetteringNotes::endFrame();
+    };
     const bool phoneArt = w / h > 1.4;
     if (part == "land2") {
         // Fantasy Valley at dusk: a violet sky with stars, lilac mountains,
@@ -751,31 +773,13 @@ bool scene(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
         else
             levelRoad(dgLandRoad::kSecondTablet, dgLandRoad::kSecondTabletW, dgLandRoad::kSecondTabletH,
                       RGB{0.35, 0.22, 0.5}, RGB{0.98, 0.88, 1.0});
-        // Flowers in the grass, under the trees, each whole off the road
-        // (its edge included, with a little grass between): one that would
-        // stand on it is left out. Noted as the map's pieces.
-        {
-            const auto& places = phoneArt ? dgLandRoad::kSecondPhone : dgLandRoad::kSecondTablet;
-            const double mapW = phoneArt ? dgLandRoad::kSecondPhoneW : dgLandRoad::kSecondTabletW;
-            const double mapH = phoneArt ? dgLandRoad::kSecondPhoneH : dgLandRoad::kSecondTabletH;
-            std::vector<std::array<double, 2>> road;
-            for (int piece = 0; piece < 7; ++piece)
-                for (int k = 0; k <= 40; ++k) {
-                    const dgLandRoad::Place q = dgLandRoad::roadPoint(places, piece, k / 40.0);
-                    road.push_back({q.x * w / mapW, h - q.y * h / mapH});
-                }
-            const double half = std::min(w, h) * dgLandRoad::kRoadWidthShare / 2, r = std::min(w, h) * 0.012;
-            LetteringNotes::noteFrame(cr, "the map", 0, 0, w, h);
-            for (int i = 0; i < 24; ++i) {
-                const double fx = w * rnd(seed, i + 100), fy = h * (0.72 + rnd(seed, i + 130) * 0.25);
-                double nearest = 1e9;
-                for (const auto& q : road) nearest = std::min(nearest, std::hypot(fx - q[0], fy - q[1]));
-                if (nearest < half + r + std::min(w, h) * 0.012) continue;
-                flower(cr, fx, fy, r, i % 2 ? pal::pink : RGB{0.75, 0.6, 1.0});
-                LetteringNotes::notePiece(cr, "flower", fx - r, fy - r, 2 * r, 2 * r);
-            }
-            LetteringNotes::endFrame();
-        }
+        // Flowers in the grass, under the trees, off the road.
+        if (phoneArt)
+            flowersOffTheRoad(dgLandRoad::kSecondPhone, dgLandRoad::kSecondPhoneW, dgLandRoad::kSecondPhoneH,
+                              [](int i) { return i % 2 ? pal::pink : RGB{0.75, 0.6, 1.0}; });
+        else
+            flowersOffTheRoad(dgLandRoad::kSecondTablet, dgLandRoad::kSecondTabletW, dgLandRoad::kSecondTabletH,
+                              [](int i) { return i % 2 ? pal::pink : RGB{0.75, 0.6, 1.0}; });
         // Crystal trees and mushrooms at the map's own places, clear of the
         // road and of what the land lays over it.
         const double mapW = phoneArt ? dgLandRoad::kSecondPhoneW : dgLandRoad::kSecondTabletW;
@@ -852,9 +856,15 @@ bool scene(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
                 body(cr, mix(pal::grassDark, pal::leaf, rnd(seed, i + 90)), ty - h * 0.05, ty + h * 0.05, std::max(1.0, h * 0.003));
             }
         }
-        for (int i = 0; i < 24; ++i)
-            flower(cr, w * rnd(seed, i + 100), h * (0.72 + rnd(seed, i + 130) * 0.25), std::min(w, h) * 0.012,
-                   i % 3 == 0 ? pal::pink : i % 3 == 1 ? pal::white : pal::sun);
+        auto flowerColour = [](int i) { return i % 3 == 0 ? pal::pink : i % 3 == 1 ? pal::white : pal::sun; };
+        if (map && phoneArt)
+            flowersOffTheRoad(dgLandRoad::kFirstPhone, dgLandRoad::kFirstPhoneW, dgLandRoad::kFirstPhoneH, flowerColour);
+        else if (map)
+            flowersOffTheRoad(dgLandRoad::kFirstTablet, dgLandRoad::kFirstTabletW, dgLandRoad::kFirstTabletH, flowerColour);
+        else
+            for (int i = 0; i < 24; ++i)
+                flower(cr, w * rnd(seed, i + 100), h * (0.72 + rnd(seed, i + 130) * 0.25), std::min(w, h) * 0.012,
+                       flowerColour(i));
         if (!titleText.empty()) {
             Entry ribbon;
             ribbon.args["text"] = titleText;
