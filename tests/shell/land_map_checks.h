@@ -158,7 +158,7 @@ inline CGRect withChildren(OWNode* n) {
 // Every crystal tree and mushroom of the second land stands whole on its
 // map, with `air` points or more between it and the road's edge, each level
 // badge (its lock and stars with it) and the back button; and each badge's
-// lock keeps that air to the road too. Answers how many trees it checked.
+// lock and stars keep that air to the road too. Answers how many trees it checked.
 inline int expectValleyTreesClear(DGGreenValleyLayer* land, bool tablet, const std::string& where, float air = 2) {
     OWNode* map = secondLandMap(land);
     EXPECT_NE(map, nullptr) << where;
@@ -185,6 +185,17 @@ inline int expectValleyTreesClear(DGGreenValleyLayer* land, bool tablet, const s
             << where << ": level " << n << "'s lock stands on the road at " << showRect(owtest::worldRect(lock));
         EXPECT_TRUE(CGRectContainsRect(owtest::worldRect(map), owtest::worldRect(lock)))
             << where << ": level " << n << "'s lock is cut by the map's edge";
+    }
+    // A played level's row of stars keeps off the road too.
+    for (int n = 9; n <= 16; ++n) {
+        DGMenuItemScale* badge = land->levelItem(n);
+        for (int i = 0; badge && i < 3; ++i) {
+            OWNode* star = badge->getChildByTag(DGGreenValleyLayer::kTagStarFirst + i);
+            if (!star || !star->visible()) continue;
+            EXPECT_GE(clearanceFromRoad(owtest::worldRect(star), road), air)
+                << where << ": level " << n << "'s star " << i + 1 << " stands on the road at "
+                << showRect(owtest::worldRect(star));
+        }
     }
     const std::vector<CGRect> trees = valleyTreesOnScreen(map, tablet);
     for (const CGRect& tree : trees) {

@@ -742,22 +742,28 @@ TEST_P(PlayedLand, TheCardsStandApartAndOffTheTreesAndTheTreesOffTheRoad) {
 
 // The second land's crystal trees and mushrooms stand whole on its map with
 // air to the road, to every level badge (a locked one with its lock, a
-// played one with its stars) and to the back button.
+// played one with its stars) and to the back button; the locks and the rows
+// of stars keep off the road: part of the land played (locks and stars), and
+// all of it (every badge with its stars).
 TEST_P(PlayedLand, TheSecondLandsTreesKeepAirToTheRoadTheBadgesTheirLocksAndBack) {
-    ASSERT_TRUE(start(GetParam(), [](DGUserProfileData* p) {
-        for (int n = 2; n <= 13; ++n) p->setLevelUnlockStatus(n);
-        for (int n = 9; n <= 12; ++n) p->setStarCountAtLevel(n, n % 4);
-    }));
-    auto* scene = enterLand<DGGreenValleyScene>(true);
-    ASSERT_NE(scene, nullptr);
-    DGGreenValleyLayer* valley = scene->layer();
-    ASSERT_TRUE(valley->isBuilt());
-    run(1.0f);
-    EXPECT_NE(child(valley->levelItem(15), DGGreenValleyLayer::kTagLock), nullptr);
-    EXPECT_NE(child(valley->levelItem(9), DGGreenValleyLayer::kTagStarFirst), nullptr);
-    EXPECT_GE(dgtest::expectValleyTreesClear(valley, GetParam() == OWDeviceKind::Tablet, deviceName(GetParam())), 5)
-        << "the map keeps a few trees";
-    frame(deviceName(GetParam()) + "-second-land-trees");
+    for (const bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "every level played" : "levels 9 to 12 played");
+        ASSERT_TRUE(start(GetParam(), [whole](DGUserProfileData* p) {
+            for (int n = 2; n <= (whole ? 16 : 13); ++n) p->setLevelUnlockStatus(n);
+            for (int n = 9; n <= (whole ? 16 : 12); ++n) p->setStarCountAtLevel(n, n % 4);
+        }));
+        auto* scene = enterLand<DGGreenValleyScene>(true);
+        ASSERT_NE(scene, nullptr);
+        DGGreenValleyLayer* valley = scene->layer();
+        ASSERT_TRUE(valley->isBuilt());
+        run(1.0f);
+        EXPECT_EQ(child(valley->levelItem(15), DGGreenValleyLayer::kTagLock) != nullptr, !whole);
+        for (int n : {9, whole ? 16 : 10})
+            EXPECT_NE(child(valley->levelItem(n), DGGreenValleyLayer::kTagStarFirst), nullptr) << n;
+        EXPECT_GE(dgtest::expectValleyTreesClear(valley, GetParam() == OWDeviceKind::Tablet, deviceName(GetParam())), 5)
+            << "the map keeps a few trees";
+        frame(deviceName(GetParam()) + (whole ? "-second-land-played" : "-second-land-trees"));
+    }
 }
 
 TEST_P(PlayedLand, ScoreCardsTheRatingBubbleTheBossRibbonAndTheEndlessTipKeepClear) {
