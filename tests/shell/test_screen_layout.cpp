@@ -589,9 +589,24 @@ TEST_P(ScreenLayout, APlayersProgressAndTheTwoPlayerMenuAreWholeAndApart) {
     waitUntilBuilt(two->layer());
     step(1.2f);  // the buttons pop in
     look("two-players");
+    // The words of the buttons that stand together are of one size: the
+    // modes and Back, then the tip's Start and Back.
+    const dgb::Manifest& manifest = owtest::bundleManifest(DG_BUNDLE_MANIFEST);
+    auto item = [&](int32_t tag) -> OWNode* {
+        OWNode* menu = two->layer()->getChildByTag(tag);
+        return menu && menu->children() && menu->children()->count() ? dynamic_cast<OWNode*>(menu->children()->objectAtIndex(0))
+                                                                      : nullptr;
+    };
+    owtest::expectButtonsOneWordSize(two->layer(), manifest,
+                                     {item(DGMultiplayerLayer::kTagBattle), item(DGMultiplayerLayer::kTagTimeBomb),
+                                      item(DGMultiplayerLayer::kTagBack)},
+                                     "two-players");
     two->layer()->timeBombSelectedCallback(nullptr);
     step(0.4f);
     look("two-players-time-bomb-tip");
+    owtest::expectButtonsOneWordSize(two->layer(), manifest,
+                                     {item(DGMultiplayerLayer::kTagStart), item(DGMultiplayerLayer::kTagBack)},
+                                     "two-players-time-bomb-tip");
     two->layer()->dialogTipBackSelectedCallback(nullptr);
     step(0.4f);
     two->layer()->battleOnlineSelectedCallback(nullptr);
