@@ -11,8 +11,9 @@
 //                lettering, where the screen lays the panel's buttons; notetop: the share of the
 //                height where a note under a title starts, 0.36 unless given)
 //   art-tip      text= colour= tail=0     a speech bubble with a message (tail=0: a bubble pointing nowhere;
-//                fill=1 snug=1            fill=1: no tail, the bubble and its words take the whole height;
-//                                         snug=1: no tail, the words filling the whole bubble)
+//                fill=1 snug=1 under=     fill=1: no tail, the bubble and its words take the whole height;
+//                                         snug=1: no tail, the words filling the whole bubble;
+//                                         under: points left empty at the bottom)
 //   art-digit    text= colour= badge=1
 //   art-icon     icon= colour= badge=RRGGBB|word gray=1 iconshare= (the picture's share of its badge)
 //   art-bunny    pose=run|stand|happy|sad|head|explode frame= frames= headroom= padleft= padbottom=
@@ -328,13 +329,19 @@ bool panel(cairo_t* cr, double w, double h, const Entry& e, std::string* error) 
 struct TextBox {
     double x, y, w, h;
 };
+// `under`: points left empty at the bottom, the bubble drawn in the rest (a
+// screen that places the frame by its middle sees the bubble stand higher).
+double tipUnder(double h, const Entry& e) { return std::clamp(e.num("under", 0), 0.0, h * 0.6); }
 TextBox tipTextBox(double w, double h, const Entry& e) {
+    h -= tipUnder(h, e);
     if (e.arg("snug") == "1") return {w * 0.07, h * 0.071, w * 0.86, h * 0.82};
     return {w * 0.08, h * 0.1, w * 0.84, h * 0.62};
 }
 
 bool tip(cairo_t* cr, double w, double h, const Entry& e, std::string* error) {
     RGB c = colourOf(e, "colour", pal::cream);
+    const double under = tipUnder(h, e);
+    h -= under;
     // A snug bubble's words fill it: a thinner rim and smaller corners leave them air.
     const bool snugBubble = e.arg("snug") == "1";
     double lw = std::max(1.0, std::min(w, h) * (snugBubble ? 0.014 : 0.03));
@@ -380,7 +387,7 @@ bool tip(cairo_t* cr, double w, double h, const Entry& e, std::string* error) {
         cairo_fill(cr);
         return true;
     }
-    const TextBox box = tipTextBox(w, h, e);
+    const TextBox box = tipTextBox(w, h + under, e);
     lettering(cr, e.arg("text"), box.x, box.y, box.w, box.h, tc);
     return true;
 }
