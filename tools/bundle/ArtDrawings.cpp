@@ -30,8 +30,8 @@
 //   art-card     group= item=             a memory card with its picture
 //   art-page     text= note= colour=      a help or tutorial page
 //   art-fill     colour= alpha=           a plain colour
-//   art-level    n= lock=1 colour= nbox=low|high   a level stone on the map (nbox=low: its number small at its
-//                foot; high: in its upper half)
+//   art-level    n= lock=1 colour= nbox=low|high|big   a level stone on the map (nbox=low: its number small at
+//                its foot; high: in its upper half; big: filling the stone)
 //   art-finished-garden sheet=           the main menu's garden as its intro leaves it
 #include <array>
 #include <algorithm>
@@ -1397,6 +1397,8 @@ bool level(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
     // screen lays on its lower face.
     else if (!n.empty() && e.arg("nbox") == "high")
         lettering(cr, n, w / 2 - s * 0.25, h * 0.5 - s * 0.36, s * 0.5, s * 0.4, pal::white);
+    // nbox=big: the number filling the stone, to read on a small screen.
+    else if (!n.empty() && e.arg("nbox") == "big") lettering(cr, n, w * 0.2, h * 0.18, w * 0.6, h * 0.64, pal::white);
     else if (!n.empty()) lettering(cr, n, w * 0.2, h * 0.28, w * 0.6, h * 0.44, pal::white);
     if (e.arg("lock") == "1") lock(cr, w * 0.62, h * 0.02, s * 0.34, s * 0.4);
     return true;
