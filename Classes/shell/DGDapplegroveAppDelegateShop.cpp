@@ -255,7 +255,8 @@ void DGDapplegroveAppDelegate::createShopStuff(OWNode* parent, OWSelectorCallFun
         if (defaults->boolForKey(kFreeBubbleKeys[number])) item->setIsEnabled(false);
         char key[24];
         std::snprintf(key, sizeof key, "ShopOffer%d", number);
-        if (OWLabelTTF* words = OWLabelTTF::labelWithString(OWLocalizedString(key), "Helvetica-Bold", wordsSize)) {
+        // In the game's rounded lettering, as the shop's title and caption.
+        if (OWLabelTTF* words = OWLabelTTF::labelWithString(OWLocalizedString(key), "SweetAsCandy", wordsSize)) {
             words->setColor(owColor3B{98, 64, 32});
             words->setAnchorPoint(CGPointMake(0, 0.5f));
             words->setPosition(CGPointMake(x + s.width / 2 + 24 * u, y));

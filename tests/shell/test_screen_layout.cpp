@@ -27,6 +27,7 @@
 #include "DGMultiplayerScene.h"
 #include "DGUserProfileData.h"
 #include "GameKitHelper.h"
+#include "OWFontRenderer.h"
 #include "OWLabelTTF.h"
 #include "OWLocalizedStrings.h"
 #include "OWMenu.h"
@@ -399,15 +400,28 @@ TEST_P(ScreenLayout, EveryScreenIsWholeOnScreenWithoutOverlapsOrAnythingOverItsD
 
     m->openStoreSelectedCallback(nullptr);
     step(0.5f);
-    // Each offer says what it does and pays.
+    // Each offer says what it does and pays, in the rounded lettering of the
+    // shop's title (the font file the game's art letters with), whole in the
+    // window.
     OWNode* content = m->getChildByTag(DGDapplegroveAppDelegate::kShopTagScrollView);
     ASSERT_NE(content, nullptr);
+    auto fontFile = [](const std::string& name) {
+        OWFont* font = OWFont::fontWithName(name, 20);
+        if (!font) font = OWFont::customFontWithName(name, 20);
+        return font ? font->filePath() : std::string("(no font)");
+    };
     for (int offer = 2; offer <= 5; ++offer) {
         std::vector<Drawn> all;
         collectDrawn(content, true, all);
-        EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const Drawn& d) {
+        auto found = std::find_if(all.begin(), all.end(), [&](const Drawn& d) {
             return d.node->tag() == DGDapplegroveAppDelegate::kShopTagOfferWordsBase + offer;
-        })) << "offer " << offer;
+        });
+        ASSERT_NE(found, all.end()) << "offer " << offer;
+        auto* words = dynamic_cast<OWLabelTTF*>(found->node);
+        ASSERT_NE(words, nullptr) << "offer " << offer;
+        EXPECT_EQ(fontFile(words->fontName()), fontFile("SweetAsCandy"))
+            << "offer " << offer << "'s words are set in \"" << words->fontName() << "\"";
+        EXPECT_TRUE(inside(worldRect(words), director->winSize())) << "offer " << offer << "'s words are cut: " << describe(words);
     }
     look("shop");
     m->closeShopMenuCallback(nullptr);
