@@ -227,6 +227,22 @@ protected:
         }
     }
 
+    // The main menu's four buttons, as drawn, keep 4 points or more from
+    // the window's edges (a phone shows less of the menu than a tablet).
+    void expectMainButtonsClearOfTheEdges(DGMenuLayer* m, const std::string& where) {
+        const CGSize win = director->winSize();
+        for (int32_t tag : {DGMenuLayer::kTagPlay, DGMenuLayer::kTagMultiplayer, DGMenuLayer::kTagScore, DGMenuLayer::kTagStore}) {
+            OWNode* menu = m->getChildByTag(tag);
+            ASSERT_NE(menu, nullptr) << where << ": button " << tag;
+            const CGRect ink = owtest::inkOf({menu}).bounds;
+            ASSERT_GT(ink.size.width, 0) << where << ": button " << tag << " draws nothing";
+            const float air = std::min({ink.origin.x, ink.origin.y, win.width - (ink.origin.x + ink.size.width),
+                                        win.height - (ink.origin.y + ink.size.height)});
+            EXPECT_GE(air, 4.0f) << where << ": button " << tag << " stands " << air << " points from the window's edge, "
+                                 << dgtest::showRect(ink);
+        }
+    }
+
     // The land board's star plates: each plate with its count stands whole
     // in the window, 4 points or more from its edges, and the count's ink
     // lies on its plate, inside its rim.
@@ -296,6 +312,7 @@ TEST_P(ScreenLayout, EveryScreenIsWholeOnScreenWithoutOverlapsOrAnythingOverItsD
     // The intro, to its end.
     step(6.0f);
     look("menu-first");
+    expectMainButtonsClearOfTheEdges(m, "menu-first");
     // The animals end where the finished garden draws them (layout pixels).
     for (const dgGarden::Animal& a : dgGarden::kAnimals) {
         OWNode* animal = m->sceneBatchNode()->getChildByTag(a.tag);
@@ -448,6 +465,7 @@ TEST_P(ScreenLayout, EveryScreenIsWholeOnScreenWithoutOverlapsOrAnythingOverItsD
     ASSERT_NE(m, nullptr);
     step(1.0f);
     look("menu-later");
+    expectMainButtonsClearOfTheEdges(m, "menu-later");
 
 
     // Both lands.
