@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CGGeometry.h"
+#include "DGOpenLink.h"
 #include "DGRemoteSettings.h"
 #include "GameKitHelperProtocol.h"
 #include "OWAdBanner.h"
@@ -216,6 +217,8 @@ public:
     void enableShopInterface(bool enabled);
     // The offers.
     void freeItemRateCallback(OWObject* sender);
+    // Where the note of an offer's page on its way shows: under the shop's title bar.
+    DGLinkNoteSpot shopLinkNoteSpot() const;
     void freeItem2Callback(OWObject* sender);
     void freeItem3Callback(OWObject* sender);
     void freeItem4Callback(OWObject* sender);

@@ -347,6 +347,14 @@ void DGDapplegroveAppDelegate::disableFreeItem(int offer) {
 
 // ---------------------------------------------------------------- offers
 
+DGLinkNoteSpot DGDapplegroveAppDelegate::shopLinkNoteSpot() const {
+    // Under the shop's title bar, over its offers.
+    OWNode* bar = m_shopParent ? m_shopParent->getChildByTag(kShopTagTitleBar) : nullptr;
+    if (!bar) return {};
+    const float gap = UIDevice::currentDevice()->isTablet() ? 12.0f : 6.0f;
+    return {m_shopParent, bar->convertToWorldSpace(CGPointZero).y - gap};
+}
+
 void DGDapplegroveAppDelegate::freeItemRateCallback(OWObject*) {
     click();
     Quillhaven::setHaveRatedApp();
@@ -399,7 +407,7 @@ void DGDapplegroveAppDelegate::freeItem3Callback(OWObject*) {
     click();
     if (isChinese_) return startMicroblogShare(1);
     disableFreeItem(3);
-    dgOpenLinkOrSay(kMakerFacebookPage, DGLinkPages::kFacebook);
+    dgOpenLinkOrSay(kMakerFacebookPage, DGLinkPages::kFacebook, nullptr, shopLinkNoteSpot());
     setFreeBubbleFlag(3);
     grantFreeHints(3);
     showRewardAlert("GotFreeHints1");
@@ -425,7 +433,7 @@ void DGDapplegroveAppDelegate::freeItemGotoAppCallback(OWObject*) {
     disableFreeItem(5);
     const std::string link = DGWebService::statisticsRedirectURL(getCurrentDeviceParam(), DGWebService::kProductName,
                                                                  kOtherProductType, firstLanguage());
-    dgOpenLinkOrSay(link, DGLinkPages::kOtherGame);
+    dgOpenLinkOrSay(link, DGLinkPages::kOtherGame, nullptr, shopLinkNoteSpot());
     showRewardAlert("GotFreeHints2");
 }
 

@@ -1,12 +1,18 @@
 #include "DGOpenLink.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "DGFormat.h"
+#include "OWDirector.h"
+#include "OWScene.h"
+#include "OWLabelTTF.h"
+#include "OWLayer.h"
 #include "OWLocalizedStrings.h"
 #include "OWReachability.h"
 #include "OWRunLoop.h"
 #include "UIAlertViewQuick.h"
+#include "UIDevice.h"
 
 namespace {
 
@@ -34,6 +40,52 @@ void say(const DGLinkPage& page, DGLinkFailure cause) {
     UIAlertViewHelper::UIAlertViewQuick(OWLocalizedString(page.titleKey), dgLinkFailureMessage(page, cause), "OK");
 }
 
+// The note of the links on their way (main thread only): one at a time, kept
+// while the opener has any of them.
+int32_t linksOnTheirWay = 0;
+OWRef<OWNode> linkNote;
+
+void removeLinkNote() {
+    if (linkNote && linkNote->parent()) linkNote->removeFromParentAndCleanup(true);
+    linkNote = nullptr;
+}
+
+void linkEnded() {
+    if (linksOnTheirWay > 0 && --linksOnTheirWay == 0) removeLinkNote();
+}
+
+void showLinkNote(const DGLinkPage& page, DGLinkNoteSpot spot) {
+    removeLinkNote();
+    OWDirector* director = OWDirector::sharedDirector();
+    OWNode* host = spot.host ? spot.host : static_cast<OWNode*>(director->runningScene());
+    if (!host) return;
+    const std::string name = OWLocalizedString(page.nameKey);
+    const std::string text = DGFormat::formatOr(OWLocalizedString("LinkOpening"), {name}, name);
+    // Laid out in window points (the host may be drawn larger or smaller on
+    // some devices): the phones' capitals read 11 points, a tablet's 16.
+    const bool tablet = UIDevice::currentDevice()->isTablet();
+    const CGPoint o = host->convertToWorldSpace(CGPointZero), u = host->convertToWorldSpace(CGPointMake(1, 0));
+    const float k = std::max(0.01f, u.x - o.x);  // window points a host point
+    OWLabelTTF* label = OWLabelTTF::labelWithString(text, "Helvetica-Bold", (tablet ? 22.0f : 15.0f) / k);
+    if (!label) return;
+    label->setColor(owColor3B{255, 255, 255});
+    const CGSize l = label->contentSize();
+    const float padX = (tablet ? 18.0f : 10.0f) / k, padY = (tablet ? 10.0f : 6.0f) / k;
+    OWLayerColor* plate =
+        OWLayerColor::layerWithColor(owColor4B{40, 24, 10, 230}, l.width + 2 * padX, l.height + 2 * padY);
+    if (!plate) return;
+    label->setPosition(CGPointMake(plate->contentSize().width / 2, plate->contentSize().height / 2));
+    plate->addChild(label, 1);
+    // Centred across the window, hanging from its spot, over what the host shows.
+    const CGSize win = director->winSize();
+    const float top = spot.top >= 0 ? spot.top : win.height - (tablet ? 12.0f : 6.0f);
+    const CGSize p = plate->contentSize();
+    const CGPoint at = host->convertToNodeSpace(CGPointMake(win.width / 2, top));
+    plate->setPosition(CGPointMake(at.x - p.width / 2, at.y - p.height));
+    host->addChild(plate, 1000, kDGLinkNoteTag);
+    linkNote = plate;
+}
+
 }  // namespace
 
 DGLinkFailure dgLinkFailureOf(const std::string& url, OWURLOpener::Failure failure) {
@@ -54,13 +106,21 @@ std::string dgLinkFailureMessage(const DGLinkPage& page, DGLinkFailure cause) {
     return DGFormat::formatOr(OWLocalizedString(messageKey(cause)), {name}, name);
 }
 
-bool dgOpenLinkOrSay(const std::string& url, const DGLinkPage& page, std::function<void()> ended) {
+bool dgOpenLinkOrSay(const std::string& url, const DGLinkPage& page, std::function<void()> ended, DGLinkNoteSpot spot) {
     if (url.empty()) {
         say(page, DGLinkFailure::kNoAddress);
         if (ended) OWRunLoop::mainRunLoop()->performOnMainThread(std::move(ended));
         return false;
     }
+    // The note counts the link from here: its end comes back in any case.
+    ++linksOnTheirWay;
+    auto end = [ended = std::move(ended)] {
+        linkEnded();
+        if (ended) ended();
+    };
     // The page is copied by value: the opener may drop this on its own thread.
-    return OWURLOpener::openURL(
-        url, [url, page](OWURLOpener::Failure failure) { say(page, dgLinkFailureOf(url, failure)); }, std::move(ended));
+    const bool taken = OWURLOpener::openURL(
+        url, [url, page](OWURLOpener::Failure failure) { say(page, dgLinkFailureOf(url, failure)); }, std::move(end));
+    if (taken) showLinkNote(page, spot);
+    return taken;
 }
