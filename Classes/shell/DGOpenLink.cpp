@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 
 #include "DGFormat.h"
 #include "OWDirector.h"
@@ -40,24 +41,37 @@ void say(const DGLinkPage& page, DGLinkFailure cause) {
     UIAlertViewHelper::UIAlertViewQuick(OWLocalizedString(page.titleKey), dgLinkFailureMessage(page, cause), "OK");
 }
 
-// The note of the links on their way (main thread only): one at a time, kept
-// while the opener has any of them.
-int32_t linksOnTheirWay = 0;
-OWRef<OWNode> linkNote;
+// The note of the links on their way (main thread only). It shows while the
+// opener has any of the links it speaks for; one note shows at a time: a link
+// opened on another host takes the note there, and the earlier links end
+// without a note. (Each note counts its own links: a link whose end never
+// comes, as when a test drops the run loop's tasks, holds only its own note.)
+struct LinkNote {
+    OWRef<OWNode> node;
+    int32_t links = 0;
+};
+std::shared_ptr<LinkNote> currentNote;
 
-void removeLinkNote() {
-    if (linkNote && linkNote->parent()) linkNote->removeFromParentAndCleanup(true);
-    linkNote = nullptr;
+void removeNode(LinkNote& note) {
+    if (note.node && note.node->parent()) note.node->removeFromParentAndCleanup(true);
+    note.node = nullptr;
 }
 
-void linkEnded() {
-    if (linksOnTheirWay > 0 && --linksOnTheirWay == 0) removeLinkNote();
-}
-
-void showLinkNote(const DGLinkPage& page, DGLinkNoteSpot spot) {
-    removeLinkNote();
+OWNode* noteHost(DGLinkNoteSpot spot) {
+    if (spot.host) return spot.host;
     OWDirector* director = OWDirector::sharedDirector();
-    OWNode* host = spot.host ? spot.host : static_cast<OWNode*>(director->runningScene());
+    return director ? static_cast<OWNode*>(director->runningScene()) : nullptr;
+}
+
+// The note a link opened for `host` counts on: the one showing there, or a new one.
+std::shared_ptr<LinkNote> noteFor(OWNode* host) {
+    if (currentNote && currentNote->links > 0 && currentNote->node && currentNote->node->parent() == host)
+        return currentNote;
+    return std::make_shared<LinkNote>();
+}
+
+void showLinkNote(LinkNote& note, const DGLinkPage& page, DGLinkNoteSpot spot, OWNode* host) {
+    removeNode(note);
     if (!host) return;
     const std::string name = OWLocalizedString(page.nameKey);
     const std::string text = DGFormat::formatOr(OWLocalizedString("LinkOpening"), {name}, name);
@@ -77,13 +91,13 @@ void showLinkNote(const DGLinkPage& page, DGLinkNoteSpot spot) {
     label->setPosition(CGPointMake(plate->contentSize().width / 2, plate->contentSize().height / 2));
     plate->addChild(label, 1);
     // Centred across the window, hanging from its spot, over what the host shows.
-    const CGSize win = director->winSize();
+    const CGSize win = OWDirector::sharedDirector()->winSize();
     const float top = spot.top >= 0 ? spot.top : win.height - (tablet ? 12.0f : 6.0f);
     const CGSize p = plate->contentSize();
     const CGPoint at = host->convertToNodeSpace(CGPointMake(win.width / 2, top));
     plate->setPosition(CGPointMake(at.x - p.width / 2, at.y - p.height));
     host->addChild(plate, 1000, kDGLinkNoteTag);
-    linkNote = plate;
+    note.node = plate;
 }
 
 }  // namespace
@@ -112,15 +126,22 @@ bool dgOpenLinkOrSay(const std::string& url, const DGLinkPage& page, std::functi
         if (ended) OWRunLoop::mainRunLoop()->performOnMainThread(std::move(ended));
         return false;
     }
-    // The note counts the link from here: its end comes back in any case.
-    ++linksOnTheirWay;
-    auto end = [ended = std::move(ended)] {
-        linkEnded();
+    // The note counts the link from here: its end comes back in any case,
+    // on the main thread.
+    OWNode* host = noteHost(spot);
+    std::shared_ptr<LinkNote> note = noteFor(host);
+    ++note->links;
+    auto end = [note, ended = std::move(ended)] {
+        if (--note->links == 0) removeNode(*note);
         if (ended) ended();
     };
     // The page is copied by value: the opener may drop this on its own thread.
     const bool taken = OWURLOpener::openURL(
         url, [url, page](OWURLOpener::Failure failure) { say(page, dgLinkFailureOf(url, failure)); }, std::move(end));
-    if (taken) showLinkNote(page, spot);
+    if (taken) {
+        if (currentNote && currentNote != note) removeNode(*currentNote);
+        currentNote = note;
+        showLinkNote(*note, page, spot, host);
+    }
     return taken;
 }
