@@ -616,13 +616,17 @@ TEST_F(LevelSelection, AnOpenSecondLandShowsStarsAndStartsItsLevels) {
         const float k = kind == OWDeviceKind::Tablet ? 2.0f : 1.0f;
         DGMenuItemScale* nine = valley->levelItem(9);
         ASSERT_NE(nine, nullptr);
-        const float h = nine->contentSize().height;
+        // A row of three, 17 points apart (34 on the tablet's art), which
+        // the road leaving level 9 upwards sends beside the badge's face
+        // (the lands' checks hold every row off the road).
+        OWNode* first = child(nine, DGGreenValleyLayer::kTagStarFirst);
+        ASSERT_NE(first, nullptr);
         for (int i = 0; i < 3; ++i) {
             OWNode* star = child(nine, DGGreenValleyLayer::kTagStarFirst + i);
             ASSERT_NE(star, nullptr) << i;
             EXPECT_TRUE(showsFrame(star, i < 2 ? "GVStarFull" : "GVStarBlank")) << i;
-            EXPECT_FLOAT_EQ(star->position().x, k * (17 * i + 8));
-            EXPECT_FLOAT_EQ(star->position().y, h - 74 * k);
+            EXPECT_FLOAT_EQ(star->position().x, first->position().x + k * 17 * i);
+            EXPECT_FLOAT_EQ(star->position().y, first->position().y);
         }
         EXPECT_EQ(child(valley->levelItem(10), DGGreenValleyLayer::kTagStarFirst), nullptr);  // stars -1
         EXPECT_EQ(child(valley->levelItem(10), DGGreenValleyLayer::kTagLock), nullptr);
