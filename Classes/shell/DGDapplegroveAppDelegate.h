@@ -217,12 +217,12 @@ public:
     void enableShopInterface(bool enabled);
     // The offers.
     void freeItemRateCallback(OWObject* sender);
-    // Where the note of an offer's page on its way shows: under the shop's title bar.
-    DGLinkNoteSpot shopLinkNoteSpot() const;
     void freeItem2Callback(OWObject* sender);
     void freeItem3Callback(OWObject* sender);
     void freeItem4Callback(OWObject* sender);
     void freeItemGotoAppCallback(OWObject* sender);
+    // Where the note of an offer's page on its way shows: under the shop's title bar.
+    DGLinkNoteSpot shopLinkNoteSpot() const;
     // The help panel.
     void whatsAppMenuCallback(OWObject* sender);
     void closeWhatsAppHelpCallback(OWObject* sender);

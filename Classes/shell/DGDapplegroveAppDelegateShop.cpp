@@ -360,7 +360,7 @@ void DGDapplegroveAppDelegate::freeItemRateCallback(OWObject*) {
     Quillhaven::setHaveRatedApp();
     setFreeBubbleFlag(1);
     grantFreeHints(3);
-    Quillhaven::openReviewPage();
+    Quillhaven::openReviewPage(shopLinkNoteSpot());
     showRewardAlert("GotFreeHints1");
 }
 

@@ -256,7 +256,8 @@ TEST_F(Shop, PageOffersShowAtOnceThatTheirPagesAreOnTheirWay) {
         void (DGDapplegroveAppDelegate::*take)(OWObject*);
         DGLinkPage page;
     } offers[] = {{"Facebook page", &DGDapplegroveAppDelegate::freeItem3Callback, DGLinkPages::kFacebook},
-                  {"other game", &DGDapplegroveAppDelegate::freeItemGotoAppCallback, DGLinkPages::kOtherGame}};
+                  {"other game", &DGDapplegroveAppDelegate::freeItemGotoAppCallback, DGLinkPages::kOtherGame},
+                  {"rating", &DGDapplegroveAppDelegate::freeItemRateCallback, DGLinkPages::kReview}};
     for (const auto& offer : offers) {
         SCOPED_TRACE(offer.name);
         ((*delegate).*offer.take)(nullptr);
