@@ -126,6 +126,11 @@ bool dgOpenLinkOrSay(const std::string& url, const DGLinkPage& page, std::functi
         if (ended) OWRunLoop::mainRunLoop()->performOnMainThread(std::move(ended));
         return false;
     }
+    // The page is copied by value: the opener may drop this on its own thread.
+    auto failed = [url, page](OWURLOpener::Failure failure) { say(page, dgLinkFailureOf(url, failure)); };
+    // A link asked from another thread (no screen's) shows no note: the
+    // notes and the screen are the main thread's.
+    if (!OWRunLoop::isMainThread()) return OWURLOpener::openURL(url, std::move(failed), std::move(ended));
     // The note counts the link from here: its end comes back in any case,
     // on the main thread.
     OWNode* host = noteHost(spot);
@@ -135,9 +140,7 @@ bool dgOpenLinkOrSay(const std::string& url, const DGLinkPage& page, std::functi
         if (--note->links == 0) removeNode(*note);
         if (ended) ended();
     };
-    // The page is copied by value: the opener may drop this on its own thread.
-    const bool taken = OWURLOpener::openURL(
-        url, [url, page](OWURLOpener::Failure failure) { say(page, dgLinkFailureOf(url, failure)); }, std::move(end));
+    const bool taken = OWURLOpener::openURL(url, std::move(failed), std::move(end));
     if (taken) {
         if (currentNote && currentNote != note) removeNode(*currentNote);
         currentNote = note;

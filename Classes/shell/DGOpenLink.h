@@ -72,9 +72,10 @@ inline constexpr int32_t kDGLinkNoteTag = 902;
 // and so can the alert of a page that does not open. The note stays until
 // the opener is done with every link it has (then the page shows, or the
 // alert: the note goes after it); one note shows at a time, at the spot of
-// the latest link. Answers whether the link went to the opener (false: the
-// alert is up already, no note). `ended`, when given, runs on the main thread
-// once the opener is done with it, after any alert, and in every case some
-// time after the answer (OWURLOpener::openURL).
+// the latest link (a link asked from another thread shows none). Answers
+// whether the link went to the opener (false: the alert is up already, no
+// note). `ended`, when given, runs on the main thread once the opener is done
+// with it, after any alert, and in every case some time after the answer
+// (OWURLOpener::openURL).
 bool dgOpenLinkOrSay(const std::string& url, const DGLinkPage& page, std::function<void()> ended = nullptr,
                      DGLinkNoteSpot spot = {});
