@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
+#include <vector>
 
 #include "DGBirdExSprite.h"
 #include "DGDapplegroveAppDelegate.h"
@@ -56,6 +58,18 @@ bool offTheRoad(CGRect box, bool tablet) {
             if (std::hypot(dx, dy) < reach) return false;
         }
     return true;
+}
+
+// The first of `places` (the middle of what an item lays there, in the
+// item's points) where a box of `size` keeps off the road; the first place
+// when none does. The item stands by its foot (anchor (0.5, 0.15)) at `foot`.
+CGPoint firstPlaceOffTheRoad(CGPoint foot, CGSize item, CGSize size, std::initializer_list<CGPoint> places, bool tablet) {
+    for (CGPoint at : places)
+        if (offTheRoad(CGRectMake(foot.x + at.x - item.width * 0.5f - size.width / 2,
+                                  foot.y + at.y - item.height * 0.15f - size.height / 2, size.width, size.height),
+                       tablet))
+            return at;
+    return *places.begin();
 }
 
 }  // namespace
@@ -148,6 +162,8 @@ void DGGreenValleyLayer::loadLevelSelectionResAsync(OWObject*) {
         item->setCurrentIndex(static_cast<uint8_t>(n));
         item->setAnchorPoint(CGPointMake(0.5f, 0.15f));
         const float h = item->contentSize().height;
+        const LevelPlace& place = kLevelPlaces[n - 9];
+        const CGPoint foot = tablet_ ? place.tablet : place.phone;
         if (!data || data->getLevelLockStatus(n)) {
             if (OWSprite* lock = OWSprite::spriteWithSpriteFrameName("SmallLock")) {
                 // At its place by the badge's foot, where the road runs
@@ -155,33 +171,44 @@ void DGGreenValleyLayer::loadLevelSelectionResAsync(OWObject*) {
                 // beside the badge's face instead: right of it or else left,
                 // by the face's upper half, or else by its lower half (level
                 // 13's, whose badge stands in a bend between two roads).
-                const LevelPlace& place = kLevelPlaces[n - 9];
-                const CGPoint foot = tablet_ ? place.tablet : place.phone;
                 const CGSize is = item->contentSize(), ls = lock->contentSize();
-                auto boxAt = [&](CGPoint at) {
-                    return CGRectMake(foot.x + at.x - is.width * 0.5f - ls.width / 2,
-                                      foot.y + at.y - is.height * 0.15f - ls.height / 2, ls.width, ls.height);
-                };
                 const float right = is.width + ls.width / 2 + k, left = -ls.width / 2 - k;
-                const CGPoint places[] = {CGPointMake(35 * k, h - 64 * k), CGPointMake(right, h * 0.6f),
-                                          CGPointMake(left, h * 0.6f), CGPointMake(right, h * 0.4f),
-                                          CGPointMake(left, h * 0.4f)};
-                const auto clear = std::find_if(std::begin(places), std::end(places),
-                                                [&](CGPoint at) { return offTheRoad(boxAt(at), tablet_); });
-                const CGPoint at = clear != std::end(places) ? *clear : places[0];
-                lock->setPosition(at);
+                lock->setPosition(firstPlaceOffTheRoad(foot, is, ls,
+                                                       {CGPointMake(35 * k, h - 64 * k), CGPointMake(right, h * 0.6f),
+                                                        CGPointMake(left, h * 0.6f), CGPointMake(right, h * 0.4f),
+                                                        CGPointMake(left, h * 0.4f)},
+                                                       tablet_));
                 item->addChild(lock, 1, kTagLock);
             }
         } else if (const int32_t stars = data->getStarCountAtLevel(n); stars != -1) {
+            // A row under the badge's face, where the road runs through; a
+            // row the road's band would reach there crowns the face instead,
+            // or else stands beside it as the locks do: right of it or else
+            // left, by its upper half, or else by its lower half (level 9's,
+            // whose road leaves upwards, and level 13's, in the bend).
+            std::vector<OWSprite*> row;
             for (int32_t i = 0; i < 3; ++i)
-                if (OWSprite* star = OWSprite::spriteWithSpriteFrameName(i < stars ? "GVStarFull" : "GVStarBlank")) {
-                    star->setPosition(CGPointMake(k * (17.0f * i + 8), h - 74 * k));
-                    item->addChild(star, 1, kTagStarFirst + i);
+                if (OWSprite* star = OWSprite::spriteWithSpriteFrameName(i < stars ? "GVStarFull" : "GVStarBlank"))
+                    row.push_back(star);
+            if (!row.empty()) {
+                const CGSize is = item->contentSize(), ss = row[0]->contentSize();
+                const CGSize rs = CGSizeMake(34 * k + ss.width, ss.height);
+                const float face = std::min(is.width, is.height);  // the stone: 0.88 x 0.76 of it, round the middle
+                const float beside = face * 0.44f + k + rs.width / 2;
+                const CGPoint at = firstPlaceOffTheRoad(
+                    foot, is, rs,
+                    {CGPointMake(25 * k, h - 74 * k), CGPointMake(is.width / 2, h / 2 + face * 0.38f + k + ss.height / 2),
+                     CGPointMake(is.width / 2 + beside, h * 0.6f), CGPointMake(is.width / 2 - beside, h * 0.6f),
+                     CGPointMake(is.width / 2 + beside, h * 0.4f), CGPointMake(is.width / 2 - beside, h * 0.4f)},
+                    tablet_);
+                for (std::size_t i = 0; i < row.size(); ++i) {
+                    row[i]->setPosition(CGPointMake(at.x + 17 * k * (static_cast<float>(i) - 1), at.y));
+                    item->addChild(row[i], 1, kTagStarFirst + static_cast<int32_t>(i));
                 }
+            }
         }
         if (OWMenu* menu = OWMenu::menuWithItems({item})) {
-            const LevelPlace& place = kLevelPlaces[n - 9];
-            menu->setPosition(tablet_ ? place.tablet : place.phone);
+            menu->setPosition(foot);
             addChild(menu, 2, n - 6);
         }
     }

@@ -626,24 +626,24 @@ void DGMenuLayer::mailToMirthcoveCallback(OWObject*) {
     // No analytics package with a feedback screen here: the player writes to
     // the maker instead.
     OWAnalytics::sharedAnalytics()->logEvent("Feedback");
-    dgOpenLinkOrSay(kFeedbackURL, DGLinkPages::kFeedback);
+    openLink(kFeedbackURL, DGLinkPages::kFeedback);
 }
 
-void DGMenuLayer::openFacebookCallback(OWObject*) { dgOpenLinkOrSay(kFacebookURL, DGLinkPages::kFacebook); }
-void DGMenuLayer::openTwitterCallback(OWObject*) { dgOpenLinkOrSay(kTwitterURL, DGLinkPages::kTwitter); }
-void DGMenuLayer::openWeiboCallback(OWObject*) { dgOpenLinkOrSay(kWeiboURL, DGLinkPages::kWeibo); }
+void DGMenuLayer::openFacebookCallback(OWObject*) { openLink(kFacebookURL, DGLinkPages::kFacebook); }
+void DGMenuLayer::openTwitterCallback(OWObject*) { openLink(kTwitterURL, DGLinkPages::kTwitter); }
+void DGMenuLayer::openWeiboCallback(OWObject*) { openLink(kWeiboURL, DGLinkPages::kWeibo); }
 
 void DGMenuLayer::openVideoCallback(OWObject*) {
     const std::string url = DGWebService::videoURL(firstLanguage());
     if (url.empty()) std::fprintf(stderr, "menu: no web service host is set, the video link has nowhere to go\n");
-    dgOpenLinkOrSay(url, DGLinkPages::kVideo);
+    openLink(url, DGLinkPages::kVideo);
 }
 
 void DGMenuLayer::giftAppSelectedCallback(OWObject*) {
     const std::string url = DGWebService::statisticsRedirectURL(DGMenuLayout::isTablet() ? "iPad" : "iPhone",
                                                                 DGWebService::kProductName, kGiftType, std::nullopt);
     if (url.empty()) std::fprintf(stderr, "menu: no web service host is set, the gift link has nowhere to go\n");
-    dgOpenLinkOrSay(url, DGLinkPages::kGift);
+    openLink(url, DGLinkPages::kGift);
 }
 
 void DGMenuLayer::musicButtonSwitchCallback(OWObject*) {
@@ -791,16 +791,7 @@ const DGLinkPage& DGMenuLayer::bannerPage() const {
 void DGMenuLayer::openTopBannerCallback(OWObject*) {
     clickOnce();
     OWUserDefaults* defaults = OWUserDefaults::standardUserDefaults();
-    // The player sees at once that the page is on its way: the browser can
-    // take seconds to show, and so can the alert of a page that does not open.
-    retain();  // the opener ends when it ends, the menu may be gone by then
-    ++linksOnTheirWay_;
-    const DGLinkPage& page = bannerPage();
-    if (dgOpenLinkOrSay(defaults->stringForKey("kHugeBannerUrlAdd").value_or(""), page, [this] {
-            linkEnded();
-            release();
-        }))
-        showLinkNote(page);
+    openLink(defaults->stringForKey("kHugeBannerUrlAdd").value_or(""), bannerPage());
     char label[64];
     std::snprintf(label, sizeof label, "%lld-", static_cast<long long>(defaults->integerForKey("kHugeBannerVersion")));
     OWAnalytics::sharedAnalytics()->logEventWithLabel("Click Huge Banner", label + firstLanguage());
@@ -808,43 +799,27 @@ void DGMenuLayer::openTopBannerCallback(OWObject*) {
     defaults->setBool(false, "kHugeBannerShow");
 }
 
-void DGMenuLayer::showLinkNote(const DGLinkPage& page) {
-    removeChildByTag(kTagLinkNote, true);
-    const std::string name = OWLocalizedString(page.nameKey);
-    const std::string text = DGFormat::formatOr(OWLocalizedString("LinkOpening"), {name}, name);
-    // Laid out in window points (the layer is drawn larger or smaller on
-    // some devices): the phones' capitals read 11 points, a tablet's 16.
-    const bool tablet = DGMenuLayout::isTablet();
-    const CGPoint o = convertToWorldSpace(CGPointZero), u = convertToWorldSpace(CGPointMake(1, 0));
-    const float k = std::max(0.01f, u.x - o.x);  // window points a layer point
-    OWLabelTTF* label = OWLabelTTF::labelWithString(text, "Helvetica-Bold", (tablet ? 22.0f : 15.0f) / k);
-    if (!label) return;
-    label->setColor(owColor3B{255, 255, 255});
-    const CGSize l = label->contentSize();
-    const float padX = (tablet ? 18.0f : 10.0f) / k, padY = (tablet ? 10.0f : 6.0f) / k;
-    OWLayerColor* plate =
-        OWLayerColor::layerWithColor(owColor4B{40, 24, 10, 230}, l.width + 2 * padX, l.height + 2 * padY);
-    if (!plate) return;
-    label->setPosition(CGPointMake(plate->contentSize().width / 2, plate->contentSize().height / 2));
-    plate->addChild(label, 1);
+DGLinkNoteSpot DGMenuLayer::linkNoteSpot() const {
     // Centred under the banner's tab, which hangs from the window's top
-    // once the banner has gone up.
+    // once the banner has gone up, and under the right-hand menus (a phone's
+    // note is wide enough to reach them).
     const CGSize win = OWDirector::sharedDirector()->winSize();
     float tab = 0;
     if (OWNode* tabMenu = m_topBannerMenuItem ? m_topBannerMenuItem->getChildByTag(kTagBannerTab) : nullptr)
         for (OWNode* item : owEach<OWNode>(tabMenu->children()))
             tab = std::max(tab, item->convertToWorldSpace(CGPointMake(0, item->contentSize().height)).y -
                                     item->convertToWorldSpace(CGPointZero).y);
-    const float tabFoot = win.height - std::clamp(tab, 0.0f, win.height * 0.3f);
-    const float gap = tablet ? 12.0f : 6.0f;
-    const CGSize p = plate->contentSize();
-    const CGPoint at = convertToNodeSpace(CGPointMake(win.width / 2, tabFoot - gap));
-    plate->setPosition(CGPointMake(at.x - p.width / 2, at.y - p.height));
-    addChild(plate, 101, kTagLinkNote);
+    float top = win.height - std::clamp(tab, 0.0f, win.height * 0.3f);
+    for (int32_t tag : {kTagGiftApp, kTagMusicSwitch, kTagSoundSwitch})
+        if (OWNode* menu = getChildByTag(tag))
+            for (OWNode* item : owEach<OWNode>(menu->children()))
+                top = std::min(top, item->convertToWorldSpace(CGPointZero).y);
+    const float gap = DGMenuLayout::isTablet() ? 12.0f : 6.0f;
+    return {const_cast<DGMenuLayer*>(this), std::max(win.height * 0.5f, top - gap)};
 }
 
-void DGMenuLayer::linkEnded() {
-    if (linksOnTheirWay_ > 0 && --linksOnTheirWay_ == 0) removeChildByTag(kTagLinkNote, true);
+void DGMenuLayer::openLink(const std::string& url, const DGLinkPage& page) {
+    dgOpenLinkOrSay(url, page, nullptr, linkNoteSpot());
 }
 
 void DGMenuLayer::setRightMenuEnable(bool enable) {

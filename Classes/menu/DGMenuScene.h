@@ -72,7 +72,7 @@ public:
         // Not in the shared table: the banner's own menu and the badge.
         kTagBannerMenu = 900,
         kTagHubBadge = 901,
-        kTagLinkNote = 902,  // "Opening ...", while a banner's page is on its way
+        kTagLinkNote = kDGLinkNoteTag,  // "Opening ...", while a link's page is on its way
         // Under the scenery's parent: sky, clouds, bushes, grassland, logo,
         // flower, credits, water ball, animals.
         kTagSky = 102,
@@ -166,10 +166,10 @@ public:
     // The page the banner's tap opens, as its alert and note name it: the
     // game the menu's own banner shows, or a downloaded banner's news.
     const DGLinkPage& bannerPage() const;
-    // A note under the banner's tab that the page is on its way, from the
-    // tap until the opener has ended (then the browser shows, or the alert).
-    void showLinkNote(const DGLinkPage& page);
-    void linkEnded();
+    // Opens a link of the menu (the banner's, the link board's, the gift
+    // app's): the note that it is on its way hangs under the banner's tab.
+    void openLink(const std::string& url, const DGLinkPage& page);
+    DGLinkNoteSpot linkNoteSpot() const;
 
     // Freezing the screen under an overlay.
     void frozenCurrentStage();
@@ -275,7 +275,6 @@ private:
     bool sceneryReady_ = false;
     bool bannerPending_ = false;
     bool bannerIsOurs_ = true;  // the banner shows the menu's own picture, not a downloaded one
-    int32_t linksOnTheirWay_ = 0;
     bool rightMenusOnAtFreeze_ = true;
     OWRef<OWSprite> firstGardenPicture_;  // decoded while the first showing starts
 };

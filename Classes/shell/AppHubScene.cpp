@@ -436,7 +436,7 @@ void AppHubScene::openCurrentApp(OWObject* sender) {
     OWUserDefaults* defaults = OWUserDefaults::standardUserDefaults();
     const auto link = dgAppHubStoredLink(defaults, n);
     if (!link) return;
-    dgOpenLinkOrSay(*link, DGLinkPages::kHubDownload);
+    openLink(*link, DGLinkPages::kHubDownload);
     defaults->setBool(true, DGAppHubKeys::clicked(n));
     defaults->synchronize();
 }
@@ -445,7 +445,7 @@ void AppHubScene::openTopBannerCallback(OWObject*) {
     playClick();
     const auto link = dgAppHubStoredBannerLink(OWUserDefaults::standardUserDefaults());
     if (!link) return;
-    dgOpenLinkOrSay(*link, DGLinkPages::kNews);
+    openLink(*link, DGLinkPages::kNews);
     OWAnalytics::sharedAnalytics()->logEventWithLabel("Click Top Banner", firstLanguage(), kOWAnalyticsEvents);
 }
 
@@ -454,7 +454,16 @@ void AppHubScene::moreMirthcoveGamesCallback(OWObject*) {
     const std::string url = DGWebService::statisticsRedirectURL(getCurrentDeviceParam(), DGWebService::kProductName,
                                                                 "MirthcoveGames", getCurrentLanParam());
     if (url.empty()) std::fprintf(stderr, "hub: no web service host is set, the more-games link has nowhere to go\n");
-    dgOpenLinkOrSay(url, DGLinkPages::kMoreGames);
+    openLink(url, DGLinkPages::kMoreGames);
+}
+
+void AppHubScene::openLink(const std::string& url, const DGLinkPage& page) {
+    // The note that the page is on its way hangs under the top bar and the
+    // banner, over the list.
+    float top = m_screenSize.height;
+    for (OWNode* n : {getChildByTag(kTagTopBar), static_cast<OWNode*>(bannerItem())})
+        if (n) top = std::min(top, n->convertToWorldSpace(CGPointZero).y);
+    dgOpenLinkOrSay(url, page, nullptr, {this, top - (tablet_ ? 12.0f : 6.0f)});
 }
 
 void AppHubScene::closeAppHubScene(OWObject*) {

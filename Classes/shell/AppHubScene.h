@@ -21,6 +21,7 @@
 #include <string>
 
 #include "AppHubSceneContent.h"
+#include "DGOpenLink.h"
 #include "OWLayer.h"
 #include "OWScrollView.h"
 
@@ -76,6 +77,9 @@ public:
     void openCurrentApp(OWObject* sender);
     void openTopBannerCallback(OWObject* sender);
     void moreMirthcoveGamesCallback(OWObject* sender);
+    // Opens one of the hub's links (a row's, the banner's, more games):
+    // the note that it is on its way hangs under the top bar and the banner.
+    void openLink(const std::string& url, const DGLinkPage& page);
     void closeAppHubScene(OWObject* sender);
 
     // Scrolling: only the download buttons wholly inside the list's window

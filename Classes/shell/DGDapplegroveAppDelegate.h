@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CGGeometry.h"
+#include "DGOpenLink.h"
 #include "DGRemoteSettings.h"
 #include "GameKitHelperProtocol.h"
 #include "OWAdBanner.h"
@@ -220,6 +221,8 @@ public:
     void freeItem3Callback(OWObject* sender);
     void freeItem4Callback(OWObject* sender);
     void freeItemGotoAppCallback(OWObject* sender);
+    // Where the note of an offer's page on its way shows: under the shop's title bar.
+    DGLinkNoteSpot shopLinkNoteSpot() const;
     // The help panel.
     void whatsAppMenuCallback(OWObject* sender);
     void closeWhatsAppHelpCallback(OWObject* sender);

@@ -255,7 +255,8 @@ void DGDapplegroveAppDelegate::createShopStuff(OWNode* parent, OWSelectorCallFun
         if (defaults->boolForKey(kFreeBubbleKeys[number])) item->setIsEnabled(false);
         char key[24];
         std::snprintf(key, sizeof key, "ShopOffer%d", number);
-        if (OWLabelTTF* words = OWLabelTTF::labelWithString(OWLocalizedString(key), "Helvetica-Bold", wordsSize)) {
+        // In the game's rounded lettering, as the shop's title and caption.
+        if (OWLabelTTF* words = OWLabelTTF::labelWithString(OWLocalizedString(key), "SweetAsCandy", wordsSize)) {
             words->setColor(owColor3B{98, 64, 32});
             words->setAnchorPoint(CGPointMake(0, 0.5f));
             words->setPosition(CGPointMake(x + s.width / 2 + 24 * u, y));
@@ -346,12 +347,20 @@ void DGDapplegroveAppDelegate::disableFreeItem(int offer) {
 
 // ---------------------------------------------------------------- offers
 
+DGLinkNoteSpot DGDapplegroveAppDelegate::shopLinkNoteSpot() const {
+    // Under the shop's title bar, over its offers.
+    OWNode* bar = m_shopParent ? m_shopParent->getChildByTag(kShopTagTitleBar) : nullptr;
+    if (!bar) return {};
+    const float gap = UIDevice::currentDevice()->isTablet() ? 12.0f : 6.0f;
+    return {m_shopParent, bar->convertToWorldSpace(CGPointZero).y - gap};
+}
+
 void DGDapplegroveAppDelegate::freeItemRateCallback(OWObject*) {
     click();
     Quillhaven::setHaveRatedApp();
     setFreeBubbleFlag(1);
     grantFreeHints(3);
-    Quillhaven::openReviewPage();
+    Quillhaven::openReviewPage(shopLinkNoteSpot());
     showRewardAlert("GotFreeHints1");
 }
 
@@ -398,7 +407,7 @@ void DGDapplegroveAppDelegate::freeItem3Callback(OWObject*) {
     click();
     if (isChinese_) return startMicroblogShare(1);
     disableFreeItem(3);
-    dgOpenLinkOrSay(kMakerFacebookPage, DGLinkPages::kFacebook);
+    dgOpenLinkOrSay(kMakerFacebookPage, DGLinkPages::kFacebook, nullptr, shopLinkNoteSpot());
     setFreeBubbleFlag(3);
     grantFreeHints(3);
     showRewardAlert("GotFreeHints1");
@@ -424,7 +433,7 @@ void DGDapplegroveAppDelegate::freeItemGotoAppCallback(OWObject*) {
     disableFreeItem(5);
     const std::string link = DGWebService::statisticsRedirectURL(getCurrentDeviceParam(), DGWebService::kProductName,
                                                                  kOtherProductType, firstLanguage());
-    dgOpenLinkOrSay(link, DGLinkPages::kOtherGame);
+    dgOpenLinkOrSay(link, DGLinkPages::kOtherGame, nullptr, shopLinkNoteSpot());
     showRewardAlert("GotFreeHints2");
 }
 

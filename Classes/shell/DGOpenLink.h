@@ -3,10 +3,13 @@
 // names the page and, as far as can be known, what kept it from opening.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
 #include "OWURLOpener.h"
+
+class OWNode;
 
 // A page as its alert names it: the localized texts of its title key (the
 // alert's title) and of its name key (which fills the alert's message).
@@ -51,11 +54,28 @@ DGLinkFailure dgLinkFailureOf(const std::string& url, OWURLOpener::Failure failu
 // The localized message of the page's alert for the cause.
 std::string dgLinkFailureMessage(const DGLinkPage& page, DGLinkFailure cause);
 
+// Where the note of a link on its way shows: on `host` (the running scene
+// when null), centred across the window and hanging from `top` (window
+// points; a small gap under the window's top when negative).
+struct DGLinkNoteSpot {
+    OWNode* host = nullptr;
+    float top = -1;
+};
+// The note's tag on its host.
+inline constexpr int32_t kDGLinkNoteTag = 902;
+
 // Opens the link; when it does not open (no link, a link the opener refuses,
 // a machine with no browser for it, ...) an alert with the page's title, the
 // message for the cause and an "OK" button says so, once, on the main thread.
-// Answers whether the link went to the opener (false: the alert is up
-// already). `ended`, when given, runs on the main thread once the opener is
-// done with it, after any alert, and in every case some time after the
-// answer (OWURLOpener::openURL).
-bool dgOpenLinkOrSay(const std::string& url, const DGLinkPage& page, std::function<void()> ended = nullptr);
+// A link that goes to the opener shows at once a note that it is on its way
+// ("Opening the store page of ..."): the browser can take seconds to show,
+// and so can the alert of a page that does not open. The note stays until
+// the opener is done with every link it has (then the page shows, or the
+// alert: the note goes after it); one note shows at a time, at the spot of
+// the latest link (a link asked from another thread shows none). Answers
+// whether the link went to the opener (false: the alert is up already, no
+// note). `ended`, when given, runs on the main thread once the opener is done
+// with it, after any alert, and in every case some time after the answer
+// (OWURLOpener::openURL).
+bool dgOpenLinkOrSay(const std::string& url, const DGLinkPage& page, std::function<void()> ended = nullptr,
+                     DGLinkNoteSpot spot = {});

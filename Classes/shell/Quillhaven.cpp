@@ -132,7 +132,7 @@ void Quillhaven::rateApp() {
     openReviewPage();
 }
 
-void Quillhaven::openReviewPage() { dgOpenLinkOrSay(reviewURL(), DGLinkPages::kReview); }
+void Quillhaven::openReviewPage(DGLinkNoteSpot spot) { dgOpenLinkOrSay(reviewURL(), DGLinkPages::kReview, nullptr, spot); }
 
 void Quillhaven::appWillResignActive() { sharedInstance()->hideRatingAlert(); }
 

@@ -27,6 +27,7 @@
 #include <functional>
 #include <string>
 
+#include "DGOpenLink.h"
 #include "OWObject.h"
 #include "UIAlertView.h"
 
@@ -69,8 +70,9 @@ public:
     // Marks this version rated and opens the store's review page.
     static void rateApp();
     // Opens the store's review page (every rating link of the game); one that
-    // does not open says so.
-    static void openReviewPage();
+    // does not open says so. Its note that the page is on its way shows at
+    // `spot` (the shop's under its title bar).
+    static void openReviewPage(DGLinkNoteSpot spot = {});
     // Hides a shown rating alert (the application is resigning). Main thread.
     static void appWillResignActive();
     // The one instance, made on first use; it then follows the application's

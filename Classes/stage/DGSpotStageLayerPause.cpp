@@ -251,13 +251,10 @@ void DGSpotStageLayer::helpSelectedCallback(OWObject*) {
     _currentHelpImageName = helpPageFor(_gameType, tablet);
     const CGSize window = OWDirector::sharedDirector()->winSizeInPixels();
     CGPoint pageAt = CGPointMake(window.width / 2, window.height / 2);
-    CGPoint backAt = CGPointMake(113, 75);
     if (!tablet) {
         const bool wide = window.width == 960.0f;
         pageAt.x += wide ? 25 : 265;
         pageAt.y += wide ? 40 : 200;
-        backAt.x += wide ? -8 : -38;
-        backAt.y += wide ? 42 : 13;
     }
     OWSceneGame::createStageStuff(_currentHelpImageName, pageAt, CGPointMake(0.5f, 0.5f), 11, kTagHelpPage, false,
                                   this, true, 0.5f);
@@ -272,8 +269,15 @@ void DGSpotStageLayer::helpSelectedCallback(OWObject*) {
     // would cut in half, go while it shows.
     for (int32_t tag : {kTagMusicSwitch, kTagSoundSwitch})
         if (OWNode* menu = getChildByTag(tag)) menu->setVisible(false);
+    // The back button stands at one place of the page on every device, in
+    // its lower left corner: where the double-density phone has it (at (113,
+    // 75) moved by (-8, 42)), as shares of the page's width and height. The
+    // tablet's place would hang it under the page, the small phone's a little
+    // lower on it.
+    const CGSize ps = page->contentSize();
+    const CGPoint backAt = convertToNodeSpace(page->convertToWorldSpace(CGPointMake(0.1393f * ps.width, 0.1384f * ps.height)));
     OWSceneGame::createMenuButton("HelpBack.png", backAt, senderCallback(&DGSpotStageLayer::helpBackCallback), this,
-                                  kTagHelpBack, 11, this, 0.1f, nullptr, true, tablet ? 1.0f : 1.2f, true);
+                                  kTagHelpBack, 11, this, 0.1f, nullptr, true, tablet ? 1.0f : 1.2f, true, false);
 }
 
 void DGSpotStageLayer::helpBackCallback(OWObject* sender) {

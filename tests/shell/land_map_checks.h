@@ -56,6 +56,10 @@ inline RoadBand roadOnScreen(OWNode* map, bool tablet) {
     return tablet ? roadOnScreen(map, dgLandRoad::kFirstTablet, dgLandRoad::kFirstTabletW, dgLandRoad::kFirstTabletH)
                   : roadOnScreen(map, dgLandRoad::kFirstPhone, dgLandRoad::kFirstPhoneW, dgLandRoad::kFirstPhoneH);
 }
+inline RoadBand secondRoadOnScreen(OWNode* map, bool tablet) {
+    return tablet ? roadOnScreen(map, dgLandRoad::kSecondTablet, dgLandRoad::kSecondTabletW, dgLandRoad::kSecondTabletH)
+                  : roadOnScreen(map, dgLandRoad::kSecondPhone, dgLandRoad::kSecondPhoneW, dgLandRoad::kSecondPhoneH);
+}
 // How far a rectangle keeps from the road's edge (negative: on the road).
 inline float clearanceFromRoad(CGRect box, const RoadBand& road) {
     float best = 1e9f;
@@ -154,14 +158,12 @@ inline CGRect withChildren(OWNode* n) {
 // Every crystal tree and mushroom of the second land stands whole on its
 // map, with `air` points or more between it and the road's edge, each level
 // badge (its lock and stars with it) and the back button; and each badge's
-// lock keeps that air to the road too. Answers how many trees it checked.
+// lock and stars keep that air to the road too. Answers how many trees it checked.
 inline int expectValleyTreesClear(DGGreenValleyLayer* land, bool tablet, const std::string& where, float air = 2) {
     OWNode* map = secondLandMap(land);
     EXPECT_NE(map, nullptr) << where;
     if (!map) return 0;
-    const RoadBand road =
-        tablet ? roadOnScreen(map, dgLandRoad::kSecondTablet, dgLandRoad::kSecondTabletW, dgLandRoad::kSecondTabletH)
-               : roadOnScreen(map, dgLandRoad::kSecondPhone, dgLandRoad::kSecondPhoneW, dgLandRoad::kSecondPhoneH);
+    const RoadBand road = secondRoadOnScreen(map, tablet);
     std::vector<std::pair<std::string, CGRect>> laid;
     for (int n = 9; n <= 16; ++n) {
         DGMenuItemScale* badge = land->levelItem(n);
@@ -183,6 +185,17 @@ inline int expectValleyTreesClear(DGGreenValleyLayer* land, bool tablet, const s
             << where << ": level " << n << "'s lock stands on the road at " << showRect(owtest::worldRect(lock));
         EXPECT_TRUE(CGRectContainsRect(owtest::worldRect(map), owtest::worldRect(lock)))
             << where << ": level " << n << "'s lock is cut by the map's edge";
+    }
+    // A played level's row of stars keeps off the road too.
+    for (int n = 9; n <= 16; ++n) {
+        DGMenuItemScale* badge = land->levelItem(n);
+        for (int i = 0; badge && i < 3; ++i) {
+            OWNode* star = badge->getChildByTag(DGGreenValleyLayer::kTagStarFirst + i);
+            if (!star || !star->visible()) continue;
+            EXPECT_GE(clearanceFromRoad(owtest::worldRect(star), road), air)
+                << where << ": level " << n << "'s star " << i + 1 << " stands on the road at "
+                << showRect(owtest::worldRect(star));
+        }
     }
     const std::vector<CGRect> trees = valleyTreesOnScreen(map, tablet);
     for (const CGRect& tree : trees) {

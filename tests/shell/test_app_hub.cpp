@@ -699,6 +699,27 @@ TEST_F(AppHub, TheTopBarButtonsOpenTheirLinksAndCloseLeavesTheHub) {
                                                "&type=MirthcoveGames&lan=en"}));
     const std::string log = owtest::readText(OWAnalytics::logPath());
     EXPECT_NE(log.find("Click Top Banner"), std::string::npos);
+    // Each shows at once that its page is on its way, as the menu's links
+    // do: a note naming the page, whole in the window and clear of the hub's
+    // buttons, gone once the opener has ended.
+    for (const auto& [open, page] : {std::pair{&AppHubScene::openTopBannerCallback, DGLinkPages::kNews},
+                                     std::pair{&AppHubScene::moreMirthcoveGamesCallback, DGLinkPages::kMoreGames}}) {
+        (hub->*open)(nullptr);
+        OWNode* note = hub->getChildByTag(kDGLinkNoteTag);
+        ASSERT_NE(note, nullptr) << OWLocalizedString(page.nameKey) << ": nothing shows while the page is on its way";
+        const std::vector<owtest::DrawnText> words = owtest::drawnTexts(note);
+        ASSERT_EQ(words.size(), 1u);
+        EXPECT_NE(words[0].text.find(OWLocalizedString(page.nameKey)), std::string::npos) << words[0].text;
+        EXPECT_TRUE(owtest::screen_checks::inside(owtest::worldRect(note), screen.director->winSize()));
+        for (const owtest::screen_checks::Drawn& d : owtest::screen_checks::drawnNodes(hub))
+            if (dynamic_cast<OWMenuItem*>(d.node) && owtest::screen_checks::takesTaps(d.node)) {
+                EXPECT_FALSE(owtest::screen_checks::overlaps(owtest::worldRect(note), owtest::worldRect(d.node)))
+                    << "the note covers " << owtest::screen_checks::describe(d.node);
+            }
+        if (page.nameKey == DGLinkPages::kMoreGames.nameKey) screen.frame("app_hub", "tablet_link_opening");
+        ASSERT_TRUE(pumpUntil([&] { return hub->getChildByTag(kDGLinkNoteTag) == nullptr; }))
+            << "the note outlives the opener";
+    }
     // On a machine with no browser the banner's page does not open: once the
     // opener has ended the tap says so, as the main menu's banner does.
     {

@@ -616,13 +616,17 @@ TEST_F(LevelSelection, AnOpenSecondLandShowsStarsAndStartsItsLevels) {
         const float k = kind == OWDeviceKind::Tablet ? 2.0f : 1.0f;
         DGMenuItemScale* nine = valley->levelItem(9);
         ASSERT_NE(nine, nullptr);
-        const float h = nine->contentSize().height;
+        // A row of three, 17 points apart (34 on the tablet's art), which
+        // the road leaving level 9 upwards sends beside the badge's face
+        // (the lands' checks hold every row off the road).
+        OWNode* first = child(nine, DGGreenValleyLayer::kTagStarFirst);
+        ASSERT_NE(first, nullptr);
         for (int i = 0; i < 3; ++i) {
             OWNode* star = child(nine, DGGreenValleyLayer::kTagStarFirst + i);
             ASSERT_NE(star, nullptr) << i;
             EXPECT_TRUE(showsFrame(star, i < 2 ? "GVStarFull" : "GVStarBlank")) << i;
-            EXPECT_FLOAT_EQ(star->position().x, k * (17 * i + 8));
-            EXPECT_FLOAT_EQ(star->position().y, h - 74 * k);
+            EXPECT_FLOAT_EQ(star->position().x, first->position().x + k * 17 * i);
+            EXPECT_FLOAT_EQ(star->position().y, first->position().y);
         }
         EXPECT_EQ(child(valley->levelItem(10), DGGreenValleyLayer::kTagStarFirst), nullptr);  // stars -1
         EXPECT_EQ(child(valley->levelItem(10), DGGreenValleyLayer::kTagLock), nullptr);
@@ -742,22 +746,28 @@ TEST_P(PlayedLand, TheCardsStandApartAndOffTheTreesAndTheTreesOffTheRoad) {
 
 // The second land's crystal trees and mushrooms stand whole on its map with
 // air to the road, to every level badge (a locked one with its lock, a
-// played one with its stars) and to the back button.
+// played one with its stars) and to the back button; the locks and the rows
+// of stars keep off the road: part of the land played (locks and stars), and
+// all of it (every badge with its stars).
 TEST_P(PlayedLand, TheSecondLandsTreesKeepAirToTheRoadTheBadgesTheirLocksAndBack) {
-    ASSERT_TRUE(start(GetParam(), [](DGUserProfileData* p) {
-        for (int n = 2; n <= 13; ++n) p->setLevelUnlockStatus(n);
-        for (int n = 9; n <= 12; ++n) p->setStarCountAtLevel(n, n % 4);
-    }));
-    auto* scene = enterLand<DGGreenValleyScene>(true);
-    ASSERT_NE(scene, nullptr);
-    DGGreenValleyLayer* valley = scene->layer();
-    ASSERT_TRUE(valley->isBuilt());
-    run(1.0f);
-    EXPECT_NE(child(valley->levelItem(15), DGGreenValleyLayer::kTagLock), nullptr);
-    EXPECT_NE(child(valley->levelItem(9), DGGreenValleyLayer::kTagStarFirst), nullptr);
-    EXPECT_GE(dgtest::expectValleyTreesClear(valley, GetParam() == OWDeviceKind::Tablet, deviceName(GetParam())), 5)
-        << "the map keeps a few trees";
-    frame(deviceName(GetParam()) + "-second-land-trees");
+    for (const bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "every level played" : "levels 9 to 12 played");
+        ASSERT_TRUE(start(GetParam(), [whole](DGUserProfileData* p) {
+            for (int n = 2; n <= (whole ? 16 : 13); ++n) p->setLevelUnlockStatus(n);
+            for (int n = 9; n <= (whole ? 16 : 12); ++n) p->setStarCountAtLevel(n, n % 4);
+        }));
+        auto* scene = enterLand<DGGreenValleyScene>(true);
+        ASSERT_NE(scene, nullptr);
+        DGGreenValleyLayer* valley = scene->layer();
+        ASSERT_TRUE(valley->isBuilt());
+        run(1.0f);
+        EXPECT_EQ(child(valley->levelItem(15), DGGreenValleyLayer::kTagLock) != nullptr, !whole);
+        for (int n : {9, whole ? 16 : 10})
+            EXPECT_NE(child(valley->levelItem(n), DGGreenValleyLayer::kTagStarFirst), nullptr) << n;
+        EXPECT_GE(dgtest::expectValleyTreesClear(valley, GetParam() == OWDeviceKind::Tablet, deviceName(GetParam())), 5)
+            << "the map keeps a few trees";
+        frame(deviceName(GetParam()) + (whole ? "-second-land-played" : "-second-land-trees"));
+    }
 }
 
 TEST_P(PlayedLand, ScoreCardsTheRatingBubbleTheBossRibbonAndTheEndlessTipKeepClear) {
@@ -849,8 +859,8 @@ TEST_P(PlayedLand, ScoreCardsTheRatingBubbleTheBossRibbonAndTheEndlessTipKeepCle
 }
 
 // The running bunny of the level under way (level 8 here) runs along its
-// card's top: at the start, the middle and the end of its track none of its
-// pixels lands on the card's score or stars.
+// card's top: at the start, the middle and the end of its track, in every
+// frame of its run, none of its pixels lands on the card's score or stars.
 TEST_P(PlayedLand, TheRunningBunnyLeavesItsCardsScoreAndStarsUncovered) {
     for (const auto& [picture, inBoss] : {std::pair{0, false}, std::pair{6, false}, std::pair{0, true}}) {
         SCOPED_TRACE("picture " + std::to_string(picture) + (inBoss ? " of the boss stage" : ""));
@@ -859,34 +869,44 @@ TEST_P(PlayedLand, TheRunningBunnyLeavesItsCardsScoreAndStarsUncovered) {
         run(0.5f);
         OWNode* card = child(land, 8 + 39);
         ASSERT_NE(card, nullptr);
-        OWNode* bunny = card->getChildByTag(15);
+        auto* bunny = dynamic_cast<OWSprite*>(card->getChildByTag(15));
         ASSERT_NE(bunny, nullptr);
         std::vector<CGRect> words;
         for (OWNode* n : owEach<OWNode>(card->children()))
             if (n != bunny) words.push_back(worldRect(n));
         ASSERT_GE(words.size(), 2u) << "the card shows its score and stars";
         const std::string name = deviceName(GetParam()) + "-bunny-" + std::to_string(picture) + (inBoss ? "-boss" : "");
-        const std::vector<uint8_t> with = frameOf(name);
-        bunny->setVisible(false);
-        const std::vector<uint8_t> without = frameOf(name + "-hidden");
-        bunny->setVisible(true);
         const float cs = director->contentScaleFactor();
         const int wpx = static_cast<int>(director->winSizeInPixels().width);
         const int hpx = static_cast<int>(director->winSizeInPixels().height);
-        for (const CGRect& r : words) {
-            int covered = 0;
-            const int x0 = std::max(0, static_cast<int>(r.origin.x * cs));
-            const int x1 = std::min(wpx, static_cast<int>((r.origin.x + r.size.width) * cs));
-            const int y0 = std::max(0, static_cast<int>(r.origin.y * cs));
-            const int y1 = std::min(hpx, static_cast<int>((r.origin.y + r.size.height) * cs));
-            for (int y = y0; y < y1; ++y)
-                for (int x = x0; x < x1; ++x) {
-                    const size_t at = (static_cast<size_t>(y) * wpx + x) * 4;
-                    int diff = 0;
-                    for (int k = 0; k < 3; ++k) diff += std::abs(int(with[at + k]) - int(without[at + k]));
-                    if (diff > 60) ++covered;
-                }
-            EXPECT_EQ(covered, 0) << "the bunny covers " << covered << " pixels of " << show(r);
+        bunny->setVisible(false);
+        const std::vector<uint8_t> without = frameOf(name + "-hidden");
+        bunny->setVisible(true);
+        // Every frame of its run in turn, held still: which one shows at a
+        // given moment depends on when the land was built.
+        bunny->stopAllActions();
+        for (int f = 1; f <= 9; ++f) {
+            SCOPED_TRACE("BunnyRun" + std::to_string(f) + ".png");
+            OWSpriteFrame* shown = OWSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(
+                "BunnyRun" + std::to_string(f) + ".png");
+            ASSERT_NE(shown, nullptr);
+            bunny->setDisplayFrame(shown);
+            const std::vector<uint8_t> with = frameOf(name + "-" + std::to_string(f));
+            for (const CGRect& r : words) {
+                int covered = 0;
+                const int x0 = std::max(0, static_cast<int>(r.origin.x * cs));
+                const int x1 = std::min(wpx, static_cast<int>((r.origin.x + r.size.width) * cs));
+                const int y0 = std::max(0, static_cast<int>(r.origin.y * cs));
+                const int y1 = std::min(hpx, static_cast<int>((r.origin.y + r.size.height) * cs));
+                for (int y = y0; y < y1; ++y)
+                    for (int x = x0; x < x1; ++x) {
+                        const size_t at = (static_cast<size_t>(y) * wpx + x) * 4;
+                        int diff = 0;
+                        for (int k = 0; k < 3; ++k) diff += std::abs(int(with[at + k]) - int(without[at + k]));
+                        if (diff > 60) ++covered;
+                    }
+                EXPECT_EQ(covered, 0) << "the bunny covers " << covered << " pixels of " << show(r);
+            }
         }
     }
 }

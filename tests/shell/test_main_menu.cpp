@@ -1033,6 +1033,64 @@ TEST_P(MainMenuOnDevices, TheBannerTabPointsItsWayAndABannerPageThatCannotOpenSa
     }
 }
 
+// Every link of the menu shows at once that its page is on its way, as the
+// banner does: the link board's mail and pages and the gift-app button, on a
+// machine without a browser or mail program. Before the opener has ended a
+// note names the page (no alert yet), reads on every device and hangs under
+// the banner's tab clear of every button; once it has ended the alert says
+// what happened and the note is gone.
+TEST_P(MainMenuOnDevices, EveryLinkShowsAtOnceThatItsPageIsOnItsWay) {
+    OWSettings::set(DGWebService::kHostSetting, "example.test");
+    DGMenuLayer* menu = start(GetParam());
+    ASSERT_NE(menu, nullptr);
+    run(5.5f);
+    menu->menuBoardSelectedCallback(nullptr);
+    run(0.8f);
+    owtest::NoBrowser noBrowser;
+    struct Link {
+        const char* name;
+        void (DGMenuLayer::*open)(OWObject*);
+        DGLinkPage page;
+    };
+    const Link links[] = {
+        {"feedback", &DGMenuLayer::mailToMirthcoveCallback, DGLinkPages::kFeedback},
+        {"Facebook", &DGMenuLayer::openFacebookCallback, DGLinkPages::kFacebook},
+        {"Twitter", &DGMenuLayer::openTwitterCallback, DGLinkPages::kTwitter},
+        {"Weibo", &DGMenuLayer::openWeiboCallback, DGLinkPages::kWeibo},
+        {"video", &DGMenuLayer::openVideoCallback, DGLinkPages::kVideo},
+        {"gift app", &DGMenuLayer::giftAppSelectedCallback, DGLinkPages::kGift},
+    };
+    OWNode* tab = menu->topBannerMenuItem() ? itemOf(menu->topBannerMenuItem(), DGMenuLayer::kTagBannerTab) : nullptr;
+    ASSERT_NE(tab, nullptr);
+    for (const Link& link : links) {
+        SCOPED_TRACE(link.name);
+        (menu->*link.open)(nullptr);
+        // The opener has not ended: its end is always told on a later pass.
+        EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
+        OWNode* note = menu->getChildByTag(DGMenuLayer::kTagLinkNote);
+        ASSERT_NE(note, nullptr) << "a tap on the link shows nothing while its page is on its way";
+        EXPECT_EQ(linkNoteText(menu),
+                  DGFormat::formatOr(OWLocalizedString("LinkOpening"), {OWLocalizedString(link.page.nameKey)}, ""));
+        owtest::expectReadableText(note, device() + " " + link.name + " note");
+        owtest::expectTextContrast(note, device() + " " + link.name + " note");
+        const CGRect n = owtest::worldRect(note);
+        EXPECT_TRUE(insideWindow(n)) << "the note is cut: " << show(n);
+        EXPECT_GE(owtest::screen_checks::airBetween(n, owtest::worldRect(tab)), 2.0f) << "the note meets the banner's tab";
+        for (const owtest::screen_checks::Drawn& d : owtest::screen_checks::drawnNodes(menu))
+            if (dynamic_cast<OWMenuItem*>(d.node) && owtest::screen_checks::takesTaps(d.node)) {
+                EXPECT_TRUE(apart(n, owtest::worldRect(d.node)))
+                    << "the note " << show(n) << " covers " << owtest::screen_checks::describe(d.node);
+            }
+        if (link.open == &DGMenuLayer::openFacebookCallback) frame(device() + "-link-opening");
+        const std::vector<UIAlertView*> alerts = owtest::alertsOnceTold();
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0]->title(), OWLocalizedString(link.page.titleKey));
+        owtest::runMainUntil([&] { return menu->getChildByTag(DGMenuLayer::kTagLinkNote) == nullptr; });
+        EXPECT_EQ(menu->getChildByTag(DGMenuLayer::kTagLinkNote), nullptr) << "the note outlives the opener";
+        alerts[0]->dismissWithClickedButtonIndex(0, false);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Devices, MainMenuOnDevices,
                          ::testing::Values(OWDeviceKind::Tablet, OWDeviceKind::Phone, OWDeviceKind::PhoneHD),
                          [](const auto& info) {

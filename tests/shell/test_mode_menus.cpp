@@ -15,6 +15,7 @@
 #include "OWMenuItem.h"
 #include "OWSprite.h"
 #include "OWUserDefaults.h"
+#include "dg_art_lettering_checks.h"
 #include "launched_menu_fixture.h"
 #include "ow_test_node_rect.h"
 #include "ow_test_screen_checks.h"
@@ -399,6 +400,50 @@ TEST_F(ModeMenus, PhonesScaleTheEndlessLayoutAndCentreIt) {
         ZB* zen = zenOrBoss(1);
         ASSERT_NE(zen, nullptr);
         frame("mode-menus", kind == OWDeviceKind::Phone ? "phone-zen" : "phone-hd-zen");
+    }
+}
+
+// The three side modes' menus speak in one voice: the Endless menu's tip
+// carries its words at the size of the Zen and Boss menus' tips, on every
+// device. Within a fifth of each: the menus show their tips at scales of
+// their own (on phones the Endless tip 1.4 times its tablet size, the Boss
+// tip 1.2 times, the Zen tip as large), so no one drawing matches both
+// exactly everywhere; the Zen and Boss tips differ by a ninth themselves.
+TEST_F(ModeMenus, TheEndlessTipsWordsAreAsLargeAsTheZenAndBossTips) {
+    const dgb::Manifest& manifest = owtest::bundleManifest(DG_BUNDLE_MANIFEST);
+    auto tipWords = [&](OWNode* menu, const std::string& tip) {
+        float h = 0;
+        for (const owtest::DrawnArtWords& w : owtest::drawnArtWords(menu, manifest))
+            if (w.frame == tip) h = w.heightPx;
+        return h;
+    };
+    for (OWDeviceKind kind : {OWDeviceKind::Tablet, OWDeviceKind::Phone, OWDeviceKind::PhoneHD}) {
+        const std::string device = kind == OWDeviceKind::Tablet ? "tablet" : kind == OWDeviceKind::Phone ? "phone" : "phone-hd";
+        SCOPED_TRACE(device);
+        ASSERT_TRUE(start(kind));
+        ZB* zen = zenOrBoss(1);
+        ASSERT_NE(zen, nullptr);
+        const float zenTip = tipWords(zen, "ZenSpotTip.png");
+        ZB* boss = zenOrBoss(2);
+        ASSERT_NE(boss, nullptr);
+        const float bossTip = tipWords(boss, "BossSpotTip.png");
+        Endless* e = endless();
+        ASSERT_NE(e, nullptr);
+        const float endlessTip = tipWords(e, "NewLevelsComingsoon.png");
+        frame("mode-menus", device + "-endless-tip");
+        ASSERT_GT(zenTip, 0);
+        ASSERT_GT(bossTip, 0);
+        ASSERT_GT(endlessTip, 0) << "the Endless tip's words are not drawn";
+        for (const auto& [name, other] : {std::pair{"Zen", zenTip}, std::pair{"Boss", bossTip}})
+            EXPECT_NEAR(endlessTip, other, other * 0.2f)
+                << "the Endless tip's capitals " << endlessTip << " points beside the " << name << " tip's " << other;
+        // Whole in the window, its bubble a few points clear of the edges.
+        const CGRect ink = owtest::inkOf({child(e, Endless::kTagComingSoon)}).bounds;
+        const CGSize win = director->winSize();
+        EXPECT_GE(ink.origin.x, 3.0f) << owtest::screen_checks::describe(child(e, Endless::kTagComingSoon));
+        EXPECT_GE(ink.origin.y, 3.0f) << owtest::screen_checks::describe(child(e, Endless::kTagComingSoon));
+        EXPECT_LE(ink.origin.x + ink.size.width, win.width - 3) << owtest::screen_checks::describe(child(e, Endless::kTagComingSoon));
+        EXPECT_LE(ink.origin.y + ink.size.height, win.height - 3) << owtest::screen_checks::describe(child(e, Endless::kTagComingSoon));
     }
 }
 

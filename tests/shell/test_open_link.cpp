@@ -217,11 +217,49 @@ TEST_F(OpenLink, APageThatOpensSaysNothing) {
     EXPECT_EQ(alerts[0]->title(), OWLocalizedString(DGLinkPages::kFacebook.titleKey));
 }
 
-// Asked from another thread, the alert still comes up on the main thread, once.
+// Many links at once, each reaped on a thread of its own: the note, on the
+// running scene, shows from the first until the last has ended, whatever
+// order they end in, and each end comes once, on the main thread (run under
+// ThreadSanitizer too: each link's end is handed to its reaper and back).
+TEST_F(OpenLink, ManyLinksOnTheirWayKeepTheirNoteUntilTheLastHasEnded) {
+    owtest::NoBrowser noBrowser;
+    OWScene* scene = screen.director->runningScene();
+    ASSERT_NE(scene, nullptr);
+    constexpr int kLinks = 24;
+    int ends = 0;
+    bool offMain = false;
+    for (int i = 0; i < kLinks; ++i) {
+        ASSERT_TRUE(dgOpenLinkOrSay("https://example.org/" + std::to_string(i), DGLinkPages::kVideo, [&] {
+            ++ends;
+            offMain = offMain || !OWRunLoop::isMainThread();
+        }));
+        EXPECT_NE(scene->getChildByTag(kDGLinkNoteTag), nullptr) << i;
+    }
+    // While any is with the opener the note stays; once all are done it goes.
+    int goneAfter = -1;  // how many had ended when the note went early
+    EXPECT_TRUE(owtest::runMainUntil([&] {
+        if (ends < kLinks && goneAfter < 0 && !scene->getChildByTag(kDGLinkNoteTag)) goneAfter = ends;
+        return ends == kLinks;
+    })) << ends << " of " << kLinks << " ended";
+    EXPECT_EQ(goneAfter, -1) << "the note went when " << goneAfter << " of " << kLinks << " had ended";
+    EXPECT_FALSE(offMain);
+    EXPECT_EQ(scene->getChildByTag(kDGLinkNoteTag), nullptr) << "the note outlives the links";
+    while (OWRunLoop::mainRunLoop()->pendingTaskCount() > 0) OWRunLoop::mainRunLoop()->runOnce(0);
+    EXPECT_EQ(ends, kLinks) << "an end told twice";
+    EXPECT_EQ(UIAlertView::visibleAlerts().size(), static_cast<std::size_t>(kLinks));
+}
+
+// Asked from another thread, the alert still comes up on the main thread,
+// once; the screen is the main thread's, so that link shows no note.
 TEST_F(OpenLink, AskedFromAnotherThreadTheAlertComesOnTheMainThread) {
     owtest::NoBrowser noBrowser;
     std::thread([] { dgOpenLinkOrSay("ftp://example.org/", DGLinkPages::kNews); }).join();
-    std::thread([] { dgOpenLinkOrSay("https://example.org/", DGLinkPages::kGift); }).join();
+    bool taken = false;
+    std::thread([&taken] { taken = dgOpenLinkOrSay("https://example.org/", DGLinkPages::kGift); }).join();
+    EXPECT_TRUE(taken);
+    OWScene* scene = screen.director->runningScene();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->getChildByTag(kDGLinkNoteTag), nullptr) << "a note put on the screen from another thread";
     std::vector<std::string> titles;
     for (UIAlertView* a : owtest::alertsOnceTold(2)) titles.push_back(a->title());
     std::sort(titles.begin(), titles.end());

@@ -16,6 +16,7 @@
 #include "AppHubScene.h"
 #include "Contact.h"
 #include "DGDapplegroveAppDelegate.h"
+#include "DGDigitalWithStroke.h"
 #include "DGGameServiceOverlay.h"
 #include "DGGreenValleyScene.h"
 #include "DGLandRoad.h"
@@ -26,6 +27,7 @@
 #include "DGMultiplayerScene.h"
 #include "DGUserProfileData.h"
 #include "GameKitHelper.h"
+#include "OWFontRenderer.h"
 #include "OWLabelTTF.h"
 #include "OWLocalizedStrings.h"
 #include "OWMenu.h"
@@ -33,6 +35,7 @@
 #include "OWRGBAProtocol.h"
 #include "OWScrollView.h"
 #include "OWSprite.h"
+#include "OWSpriteFrame.h"
 #include "UIAlertView.h"
 #include "land_map_checks.h"
 #include "launched_menu_fixture.h"
@@ -137,17 +140,9 @@ protected:
         return valley;
     }
 
-    // The second land's flowers stand whole off its road (its edge
-    // included), as the map's art notes them; answers how many it checked.
-    static int expectValleyFlowersOffTheRoad(DGGreenValleyLayer* land, bool tablet, const std::string& where) {
-        OWNode* map = dgtest::secondLandMap(land);
-        EXPECT_NE(map, nullptr) << where;
-        if (!map) return 0;
-        const dgtest::RoadBand road =
-            tablet ? dgtest::roadOnScreen(map, dgLandRoad::kSecondTablet, dgLandRoad::kSecondTabletW,
-                                          dgLandRoad::kSecondTabletH)
-                   : dgtest::roadOnScreen(map, dgLandRoad::kSecondPhone, dgLandRoad::kSecondPhoneW,
-                                          dgLandRoad::kSecondPhoneH);
+    // A land's flowers stand whole off its road (its edge included), as the
+    // map's art notes them; answers how many it checked.
+    static int expectFlowersOffTheRoad(OWNode* map, const dgtest::RoadBand& road, const std::string& where) {
         int flowers = 0;
         for (const owtest::DrawnArtFrame& f : owtest::drawnArtFrames(map, owtest::bundleManifest(DG_BUNDLE_MANIFEST)))
             for (const auto& [what, box] : f.pieces) {
@@ -157,6 +152,16 @@ protected:
                     << where << ": a flower on the road's edge at (" << box.origin.x << ", " << box.origin.y << ")";
             }
         return flowers;
+    }
+    static int expectFlowersOffTheRoad(DGLevelSelectionLandLayer* land, bool tablet, const std::string& where) {
+        OWNode* map = dgtest::firstLandMap(land);
+        EXPECT_NE(map, nullptr) << where;
+        return map ? expectFlowersOffTheRoad(map, dgtest::roadOnScreen(map, tablet), where) : 0;
+    }
+    static int expectFlowersOffTheRoad(DGGreenValleyLayer* land, bool tablet, const std::string& where) {
+        OWNode* map = dgtest::secondLandMap(land);
+        EXPECT_NE(map, nullptr) << where;
+        return map ? expectFlowersOffTheRoad(map, dgtest::secondRoadOnScreen(map, tablet), where) : 0;
     }
 
     // Checks the running screen and writes its picture.
@@ -222,6 +227,56 @@ protected:
         }
     }
 
+    // The main menu's four buttons, as drawn, keep 4 points or more from
+    // the window's edges (a phone shows less of the menu than a tablet).
+    void expectMainButtonsClearOfTheEdges(DGMenuLayer* m, const std::string& where) {
+        const CGSize win = director->winSize();
+        for (int32_t tag : {DGMenuLayer::kTagPlay, DGMenuLayer::kTagMultiplayer, DGMenuLayer::kTagScore, DGMenuLayer::kTagStore}) {
+            OWNode* menu = m->getChildByTag(tag);
+            ASSERT_NE(menu, nullptr) << where << ": button " << tag;
+            const CGRect ink = owtest::inkOf({menu}).bounds;
+            ASSERT_GT(ink.size.width, 0) << where << ": button " << tag << " draws nothing";
+            const float air = std::min({ink.origin.x, ink.origin.y, win.width - (ink.origin.x + ink.size.width),
+                                        win.height - (ink.origin.y + ink.size.height)});
+            EXPECT_GE(air, 4.0f) << where << ": button " << tag << " stands " << air << " points from the window's edge, "
+                                 << dgtest::showRect(ink);
+        }
+    }
+
+    // The land board's star plates: each plate with its count stands whole
+    // in the window, 4 points or more from its edges, and the count's ink
+    // lies on its plate, inside its rim.
+    void expectStarPlatesWhole(DGMenuLayer* m) {
+        for (int32_t tag : {DGMenuLayer::kTagLandFirst, DGMenuLayer::kTagLandSecond}) {
+            SCOPED_TRACE("land board item " + std::to_string(tag));
+            OWNode* landMenu = m->getChildByTag(tag);
+            ASSERT_TRUE(landMenu && landMenu->children() && landMenu->children()->count() > 0);
+            auto* item = dynamic_cast<OWNode*>(landMenu->children()->objectAtIndex(0));
+            ASSERT_NE(item, nullptr);
+            OWSprite* plate = nullptr;
+            for (OWNode* n : owEach<OWNode>(item->children()))
+                if (auto* s = dynamic_cast<OWSprite*>(n);
+                    s && s->isFrameDisplayed(OWSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("StarDisplayBg.png")))
+                    plate = s;
+            ASSERT_NE(plate, nullptr) << "no star plate";
+            DGDigitalWithStroke* count = nullptr;
+            for (OWNode* n : owEach<OWNode>(plate->children()))
+                if (auto* d = dynamic_cast<DGDigitalWithStroke*>(n)) count = d;
+            ASSERT_TRUE(count && count->normalLabel());
+            const std::string text = "\"" + count->normalLabel()->string() + "\"";
+            const CGSize win = director->winSize();
+            const CGRect ink = owtest::inkOf({plate}).bounds;
+            EXPECT_GE(ink.origin.x, 4.0f) << "the star plate's ink at " << dgtest::showRect(ink);
+            EXPECT_GE(ink.origin.y, 4.0f) << "the star plate's ink at " << dgtest::showRect(ink);
+            EXPECT_LE(ink.origin.x + ink.size.width, win.width - 4) << "the star plate's ink at " << dgtest::showRect(ink);
+            EXPECT_LE(ink.origin.y + ink.size.height, win.height - 4) << "the star plate's ink at " << dgtest::showRect(ink);
+            const CGRect digits = owtest::inkOf({count}).bounds, board = worldRect(plate);
+            EXPECT_GE(digits.origin.x, board.origin.x + 2) << text << " " << dgtest::showRect(digits) << " off its plate";
+            EXPECT_LE(digits.origin.x + digits.size.width, board.origin.x + board.size.width - 2)
+                << text << " " << dgtest::showRect(digits) << " runs off its plate " << dgtest::showRect(board);
+        }
+    }
+
     // The game service's view over the menu, then closed.
     void lookAtServiceView(const std::string& name) {
         auto* shown = dynamic_cast<DGOverlayViewController*>(GameKitHelper::sharedGameKitHelper()->presentedViewController());
@@ -257,6 +312,7 @@ TEST_P(ScreenLayout, EveryScreenIsWholeOnScreenWithoutOverlapsOrAnythingOverItsD
     // The intro, to its end.
     step(6.0f);
     look("menu-first");
+    expectMainButtonsClearOfTheEdges(m, "menu-first");
     // The animals end where the finished garden draws them (layout pixels).
     for (const dgGarden::Animal& a : dgGarden::kAnimals) {
         OWNode* animal = m->sceneBatchNode()->getChildByTag(a.tag);
@@ -346,18 +402,43 @@ TEST_P(ScreenLayout, EveryScreenIsWholeOnScreenWithoutOverlapsOrAnythingOverItsD
     }
     m->back2MainScene(nullptr);
     step(0.2f);
+    // Every star of both lands for a moment: the widest counts, "24/24".
+    {
+        DGUserProfileData* p = profile(delegate.get());
+        for (int n = 1; n <= 16; ++n) p->setStarCountAtLevel(n, 3);
+        m->openPlaySceneSelection();
+        step(0.5f);
+        look("menu-lands-every-star");
+        expectStarPlatesWhole(m);
+        m->back2MainScene(nullptr);
+        step(0.2f);
+        for (int n = 1; n <= 16; ++n) p->setStarCountAtLevel(n, -1);
+    }
 
     m->openStoreSelectedCallback(nullptr);
     step(0.5f);
-    // Each offer says what it does and pays.
+    // Each offer says what it does and pays, in the rounded lettering of the
+    // shop's title (the font file the game's art letters with), whole in the
+    // window.
     OWNode* content = m->getChildByTag(DGDapplegroveAppDelegate::kShopTagScrollView);
     ASSERT_NE(content, nullptr);
+    auto fontFile = [](const std::string& name) {
+        OWFont* font = OWFont::fontWithName(name, 20);
+        if (!font) font = OWFont::customFontWithName(name, 20);
+        return font ? font->filePath() : std::string("(no font)");
+    };
     for (int offer = 2; offer <= 5; ++offer) {
         std::vector<Drawn> all;
         collectDrawn(content, true, all);
-        EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const Drawn& d) {
+        auto found = std::find_if(all.begin(), all.end(), [&](const Drawn& d) {
             return d.node->tag() == DGDapplegroveAppDelegate::kShopTagOfferWordsBase + offer;
-        })) << "offer " << offer;
+        });
+        ASSERT_NE(found, all.end()) << "offer " << offer;
+        auto* words = dynamic_cast<OWLabelTTF*>(found->node);
+        ASSERT_NE(words, nullptr) << "offer " << offer;
+        EXPECT_EQ(fontFile(words->fontName()), fontFile("SweetAsCandy"))
+            << "offer " << offer << "'s words are set in \"" << words->fontName() << "\"";
+        EXPECT_TRUE(inside(worldRect(words), director->winSize())) << "offer " << offer << "'s words are cut: " << describe(words);
     }
     look("shop");
     m->closeShopMenuCallback(nullptr);
@@ -384,6 +465,7 @@ TEST_P(ScreenLayout, EveryScreenIsWholeOnScreenWithoutOverlapsOrAnythingOverItsD
     ASSERT_NE(m, nullptr);
     step(1.0f);
     look("menu-later");
+    expectMainButtonsClearOfTheEdges(m, "menu-later");
 
 
     // Both lands.
@@ -402,6 +484,7 @@ TEST_P(ScreenLayout, EveryScreenIsWholeOnScreenWithoutOverlapsOrAnythingOverItsD
                         tablet ? dgLandRoad::kFirstTabletW : dgLandRoad::kFirstPhoneW,
                         tablet ? dgLandRoad::kFirstTabletH : dgLandRoad::kFirstPhoneH,
                         [&](int i) { return l->getChildByTag(DGLevelSelectionLandLayer::kTagLevelFirst + i); });
+        EXPECT_GE(expectFlowersOffTheRoad(l, tablet, "land-1"), 8);
         // The arrow over the current level is whole on screen (it is no button).
         OWNode* arrow = l->getChildByTag(DGLevelSelectionLandLayer::kTagArrow);
         ASSERT_NE(arrow, nullptr);
@@ -452,7 +535,7 @@ TEST_P(ScreenLayout, EveryScreenIsWholeOnScreenWithoutOverlapsOrAnythingOverItsD
                         tablet ? dgLandRoad::kSecondTabletH : dgLandRoad::kSecondPhoneH,
                         [&](int i) { return l->getChildByTag(DGGreenValleyLayer::kTagLevelFirst + i); });
         EXPECT_GE(dgtest::expectValleyTreesClear(l, tablet, "land-2"), 5);
-        EXPECT_GE(expectValleyFlowersOffTheRoad(l, tablet, "land-2"), 8);
+        EXPECT_GE(expectFlowersOffTheRoad(l, tablet, "land-2"), 8);
         // A locked level tapped: the tip that says how to open it.
         OWNode* level = l->getChildByTag(DGGreenValleyLayer::kTagLevelFirst + 1);
         ASSERT_TRUE(level && level->children() && level->children()->count() > 0);
@@ -498,6 +581,16 @@ TEST_P(ScreenLayout, APlayersProgressAndTheTwoPlayerMenuAreWholeAndApart) {
     m->fadeoutScoreDialog();
     step(0.5f);
 
+    // The land board with each land's star plate: the plate and its count
+    // stand whole in the window, air between them and its edges, the count
+    // on its plate.
+    m->openPlaySceneSelection();
+    step(0.5f);
+    look("progress-lands");
+    expectStarPlatesWhole(m);
+    m->back2MainScene(nullptr);
+    step(0.3f);
+
     m->selectGreenForestScene(nullptr);
     auto* land = waitFor<DGLevelSelectionLandScene>();
     ASSERT_NE(land, nullptr);
@@ -506,6 +599,7 @@ TEST_P(ScreenLayout, APlayersProgressAndTheTwoPlayerMenuAreWholeAndApart) {
     look("progress-land-1");
     // Each played level's card stands apart from the others and off the map's trees.
     EXPECT_EQ(dgtest::expectCardsApartAndOffTheTrees(land->layer(), GetParam() == OWDeviceKind::Tablet, "progress-land-1"), 8);
+    EXPECT_GE(expectFlowersOffTheRoad(land->layer(), GetParam() == OWDeviceKind::Tablet, "progress-land-1"), 8);
     land->layer()->loveThisAppCallback(nullptr);
     step(0.4f);
     look("progress-land-1-love-it");
@@ -515,7 +609,7 @@ TEST_P(ScreenLayout, APlayersProgressAndTheTwoPlayerMenuAreWholeAndApart) {
     ASSERT_NE(valley, nullptr);
     look("progress-land-2");
     EXPECT_GE(dgtest::expectValleyTreesClear(valley->layer(), GetParam() == OWDeviceKind::Tablet, "progress-land-2"), 5);
-    EXPECT_GE(expectValleyFlowersOffTheRoad(valley->layer(), GetParam() == OWDeviceKind::Tablet, "progress-land-2"), 8);
+    EXPECT_GE(expectFlowersOffTheRoad(valley->layer(), GetParam() == OWDeviceKind::Tablet, "progress-land-2"), 8);
     valley->layer()->menuBackToMenuSceneCallback(nullptr);
     ASSERT_NE(waitFor<DGMenuScene>(), nullptr);
     step(0.5f);
@@ -527,9 +621,24 @@ TEST_P(ScreenLayout, APlayersProgressAndTheTwoPlayerMenuAreWholeAndApart) {
     waitUntilBuilt(two->layer());
     step(1.2f);  // the buttons pop in
     look("two-players");
+    // The words of the buttons that stand together are of one size: the
+    // modes and Back, then the tip's Start and Back.
+    const dgb::Manifest& manifest = owtest::bundleManifest(DG_BUNDLE_MANIFEST);
+    auto item = [&](int32_t tag) -> OWNode* {
+        OWNode* menu = two->layer()->getChildByTag(tag);
+        return menu && menu->children() && menu->children()->count() ? dynamic_cast<OWNode*>(menu->children()->objectAtIndex(0))
+                                                                      : nullptr;
+    };
+    owtest::expectButtonsOneWordSize(two->layer(), manifest,
+                                     {item(DGMultiplayerLayer::kTagBattle), item(DGMultiplayerLayer::kTagTimeBomb),
+                                      item(DGMultiplayerLayer::kTagBack)},
+                                     "two-players");
     two->layer()->timeBombSelectedCallback(nullptr);
     step(0.4f);
     look("two-players-time-bomb-tip");
+    owtest::expectButtonsOneWordSize(two->layer(), manifest,
+                                     {item(DGMultiplayerLayer::kTagStart), item(DGMultiplayerLayer::kTagBack)},
+                                     "two-players-time-bomb-tip");
     two->layer()->dialogTipBackSelectedCallback(nullptr);
     step(0.4f);
     two->layer()->battleOnlineSelectedCallback(nullptr);

@@ -239,6 +239,46 @@ TEST_F(Shop, PageOffersWhosePagesDoNotOpenStillPayAndSaySo) {
     EXPECT_EQ(std::count(given.begin(), given.end(), '\n'), 3) << given;
 }
 
+// An offer that opens a page shows at once that it is on its way, as every
+// link does: a note naming the page under the shop's title bar, whole in the
+// window, gone once the opener has ended (then the alert says what happened).
+TEST_F(Shop, PageOffersShowAtOnceThatTheirPagesAreOnTheirWay) {
+    DGMenuLayer* menu = start();
+    ASSERT_NE(menu, nullptr);
+    openShop(menu);
+    owtest::NoBrowser noBrowser;
+    OWNode* parent = delegate->shopParent();
+    ASSERT_NE(parent, nullptr);
+    OWNode* bar = parent->getChildByTag(DGDapplegroveAppDelegate::kShopTagTitleBar);
+    ASSERT_NE(bar, nullptr);
+    const struct {
+        const char* name;
+        void (DGDapplegroveAppDelegate::*take)(OWObject*);
+        DGLinkPage page;
+    } offers[] = {{"Facebook page", &DGDapplegroveAppDelegate::freeItem3Callback, DGLinkPages::kFacebook},
+                  {"other game", &DGDapplegroveAppDelegate::freeItemGotoAppCallback, DGLinkPages::kOtherGame},
+                  {"rating", &DGDapplegroveAppDelegate::freeItemRateCallback, DGLinkPages::kReview}};
+    for (const auto& offer : offers) {
+        SCOPED_TRACE(offer.name);
+        ((*delegate).*offer.take)(nullptr);
+        OWNode* note = parent->getChildByTag(kDGLinkNoteTag);
+        ASSERT_NE(note, nullptr) << "nothing shows while the page is on its way";
+        const std::vector<owtest::DrawnText> words = owtest::drawnTexts(note);
+        ASSERT_EQ(words.size(), 1u);
+        EXPECT_NE(words[0].text.find(OWLocalizedString(offer.page.nameKey)), std::string::npos) << words[0].text;
+        const CGRect n = owtest::worldRect(note);
+        EXPECT_TRUE(owtest::screen_checks::inside(n, director->winSize()));
+        EXPECT_LE(n.origin.y + n.size.height, owtest::worldRect(bar).origin.y) << "the note covers the title bar";
+        EXPECT_EQ(UIAlertView::visibleAlerts().size(), 1u) << "only the reward is told before the opener ends";
+        const std::vector<UIAlertView*> alerts = owtest::alertsOnceTold(2);
+        ASSERT_EQ(alerts.size(), 2u);
+        EXPECT_EQ(alerts[1]->title(), OWLocalizedString(offer.page.titleKey));
+        owtest::runMainUntil([&] { return parent->getChildByTag(kDGLinkNoteTag) == nullptr; });
+        EXPECT_EQ(parent->getChildByTag(kDGLinkNoteTag), nullptr) << "the note outlives the opener";
+        for (UIAlertView* a : alerts) a->dismissWithClickedButtonIndex(0, false);
+    }
+}
+
 TEST_F(Shop, PageOffersPayOnceAndTheirButtonsStayDisabled) {
     DGMenuLayer* menu = start();
     ASSERT_NE(menu, nullptr);

@@ -149,6 +149,7 @@ protected:
 // Nothing of the pause menu is cut by the screen's edge or lies over
 // another control, on each device; the frames are written for a look.
 TEST_F(StagePause, ThePauseMenuIsWholeAndApartOnEveryDevice) {
+    std::vector<std::pair<std::string, CGPoint>> backOnThePage;  // each device's help Back, as shares of the page
     for (OWDeviceKind kind : {OWDeviceKind::Tablet, OWDeviceKind::Phone, OWDeviceKind::PhoneHD}) {
         const std::string name = UIDevice::nameOfDeviceKind(kind);
         SCOPED_TRACE(name);
@@ -193,22 +194,26 @@ TEST_F(StagePause, ThePauseMenuIsWholeAndApartOnEveryDevice) {
         OWNode* back = drawn(layer, Layer::kTagHelpBack);
         ASSERT_NE(back, nullptr);
         EXPECT_TRUE(inWindow(screenBox(back)));
-        // Both at their places: the page at the window's middle (pixels),
-        // moved by (25, 40) on the double-density phone and (265, 200) on the
-        // small one, the back button at (113, 75) moved by (-8, 42) and
-        // (-38, 13); both 1.2 times as large on phones.
+        // The page at its place: the window's middle (pixels), moved by
+        // (25, 40) on the double-density phone and (265, 200) on the small
+        // one, 1.2 times as large on phones. The back button stands at one
+        // place of the page on every device: its middle where the
+        // double-density phone has it (at (113, 75) moved by (-8, 42)), a
+        // share of the page's width and height from its lower left corner.
         {
             const CGSize win = director->winSizeInPixels();
             const bool tablet = kind == OWDeviceKind::Tablet, hd = kind == OWDeviceKind::PhoneHD;
             const CGPoint pageAt = CGPointMake(win.width / 2 + (tablet ? 0 : hd ? 25 : 265),
                                                win.height / 2 + (tablet ? 0 : hd ? 40 : 200));
-            const CGPoint backAt = CGPointMake(113 + (tablet ? 0 : hd ? -8 : -38), 75 + (tablet ? 0 : hd ? 42 : 13));
-            for (const auto& [node, at] : {std::pair{page, pageAt}, std::pair{back, backAt}}) {
-                const CGPoint p = dgtest::layoutPixels(layer, node->parent(), node->position());
-                EXPECT_NEAR(p.x, at.x, 0.5f);
-                EXPECT_NEAR(p.y, at.y, 0.5f);
-            }
+            const CGPoint p = dgtest::layoutPixels(layer, page->parent(), page->position());
+            EXPECT_NEAR(p.x, pageAt.x, 0.5f);
+            EXPECT_NEAR(p.y, pageAt.y, 0.5f);
             EXPECT_NEAR(page->scale(), tablet ? 1.0f : 1.2f, 0.001f);
+            const CGRect pb = screenBox(page), bb = screenBox(back);
+            const CGPoint share = CGPointMake((CGRectGetMidX(bb) - pb.origin.x) / pb.size.width,
+                                              (CGRectGetMidY(bb) - pb.origin.y) / pb.size.height);
+            backOnThePage.emplace_back(name, share);
+            EXPECT_TRUE(CGRectContainsRect(pb, bb)) << "the help page's Back hangs off the page";
             // The page's frame shows whole: the page stands a few points
             // clear of the window's edges (the bottom one above all).
             const CGRect box = screenBox(page);
@@ -228,6 +233,12 @@ TEST_F(StagePause, ThePauseMenuIsWholeAndApartOnEveryDevice) {
         expectBackOffThePagesFrame(page, back, "help " + name);
         if (phone) owtest::expectReadableArtWords(director->runningScene(), owtest::bundleManifest(DG_BUNDLE_MANIFEST), "help " + name);
         frame("stage_pause", "help_classic_" + name);
+    }
+    // The help page's Back at one place of the page on every device.
+    ASSERT_EQ(backOnThePage.size(), 3u);
+    for (const auto& [device, share] : backOnThePage) {
+        EXPECT_NEAR(share.x, backOnThePage.back().second.x, 0.005f) << device << ": the help page's Back elsewhere on the page";
+        EXPECT_NEAR(share.y, backOnThePage.back().second.y, 0.005f) << device << ": the help page's Back elsewhere on the page";
     }
 }
 

@@ -92,7 +92,7 @@ inline const dgb::Manifest& bundleManifest(const std::string& path) {
 // Every visible sprite under root that shows a drawn entry of the manifest
 // which `wanted` accepts: `found` gets the sprite, the node that draws it
 // (itself, or the scaling button that draws it in its own place, without the
-// sprite's transform) and the entry.
+// sprite's transform: its images and their children) and the entry.
 inline void forEachDrawnEntry(OWNode* root, const dgb::Manifest& manifest,
                               const std::function<bool(const dgb::Entry&)>& wanted,
                               const std::function<void(OWSprite*, OWNode*, const dgb::Entry&)>& found) {
@@ -134,7 +134,13 @@ inline void forEachDrawnEntry(OWNode* root, const dgb::Manifest& manifest,
         if (auto* item = dynamic_cast<DGMenuItemScale*>(d.node)) {
             for (OWNode* image : {item->normalImage(), item->toggleImage()}) {
                 auto* sprite = dynamic_cast<OWSprite*>(image);
-                if (sprite && sprite->visible() && sprite->opacity() > 0) match(sprite, item);
+                if (!sprite || !sprite->visible() || sprite->opacity() == 0) continue;
+                match(sprite, item);
+                // The image's own children (a level's number on its carrot)
+                // are drawn by the item too, in its place.
+                if (OWArray* kids = sprite->children())
+                    for (OWNode* k : owEach<OWNode>(kids))
+                        if (auto* s = dynamic_cast<OWSprite*>(k); s && s->visible() && s->opacity() > 0) match(s, item);
             }
         } else if (auto* sprite = dynamic_cast<OWSprite*>(d.node); sprite && shown(sprite)) {
             match(sprite, sprite);

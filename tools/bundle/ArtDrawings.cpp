@@ -2,6 +2,7 @@
 // the shared style (ArtStyle.h), steered by the manifest entry's arguments:
 //
 //   art-button   shape=pill|round|square colour= icon= iconsize= label= pressed=1 gray=1
+//                padx=                (points left empty at either side)
 //                narrow=              (the label's letters squeezed across to that share of their width)
 //                labelsize=           (the label's font size in points at most: one size for a panel's buttons)
 //   art-title    text= colour= ribbon=RRGGBB|word clear= (plain: the top points left empty)
@@ -12,10 +13,11 @@
 //                lettering, where the screen lays the panel's buttons; notetop: the share of the
 //                height where a note under a title starts, 0.36 unless given)
 //   art-tip      text= colour= tail=0     a speech bubble with a message (tail=0: a bubble pointing nowhere;
-//                fill=1 snug=1            fill=1: no tail, the bubble and its words take the whole height;
+//                fill=1 snug=1 under=     fill=1: no tail, the bubble and its words take the whole height;
 //                tail=side leading=       snug=1: no tail, the words filling the whole bubble; tail=side: the
 //                                         tail out of the bubble's right side, the bubble the whole height;
-//                                         leading: the words' lines that many font sizes apart)
+//                                         leading: the words' lines that many font sizes apart;
+//                                         under: points left empty at the bottom)
 //   art-digit    text= colour= badge=1
 //   art-icon     icon= colour= badge=RRGGBB|word gray=1 iconshare= (the picture's share of its badge)
 //   art-bunny    pose=run|stand|happy|sad|head|explode frame= frames= headroom= padleft= padbottom=
@@ -32,8 +34,8 @@
 //   art-card     group= item=             a memory card with its picture
 //   art-page     text= note= colour=      a help or tutorial page
 //   art-fill     colour= alpha=           a plain colour
-//   art-level    n= lock=1 colour= nbox=low|high   a level stone on the map (nbox=low: its number small at its
-//                foot; high: in its upper half)
+//   art-level    n= lock=1 colour= nbox=low|high|big   a level stone on the map (nbox=low: its number small at
+//                its foot; high: in its upper half; big: filling the stone)
 //   art-finished-garden sheet=           the main menu's garden as its intro leaves it
 #include <array>
 #include <algorithm>
@@ -76,13 +78,19 @@ unsigned seedOf(const Entry& e) {
 struct ButtonFace {
     double x, y, w, h;
 };
+// `padx`: points left empty at either side, the button drawn in the middle
+// (a screen that lays a plate by the frame's corner sees it reach that much
+// further in).
+double buttonPadX(double w, const Entry& e) { return std::clamp(e.num("padx", 0), 0.0, w * 0.3); }
 ButtonFace buttonFace(double w, double h, const Entry& e) {
     const bool pressed = e.arg("pressed") == "1";
+    const double padX = buttonPadX(w, e);
+    w -= 2 * padX;
     const double lw = std::max(1.0, std::min(w, h) * 0.05), m = lw * 1.2;
-    ButtonFace f{m, m + (pressed ? std::min(w, h) * 0.04 : 0), w - 2 * m, h - 2 * m - std::min(w, h) * 0.06};
+    ButtonFace f{padX + m, m + (pressed ? std::min(w, h) * 0.04 : 0), w - 2 * m, h - 2 * m - std::min(w, h) * 0.06};
     if (e.arg("shape", "pill") == "round") {
         const double d = std::min(f.w, f.h);
-        f.x = (w - d) / 2;
+        f.x = padX + (w - d) / 2;
         f.w = f.h = d;
     }
     return f;
@@ -127,9 +135,10 @@ bool button(cairo_t* cr, double w, double h, const Entry& e, std::string* error)
     bool gray = e.arg("gray") == "1", pressed = e.arg("pressed") == "1";
     if (gray) c = pal::gray;
     if (pressed) c = darker(c, 0.18);
+    const ButtonFace face = buttonFace(w, h, e);
+    w -= 2 * buttonPadX(w, e);
     double lw = std::max(1.0, std::min(w, h) * 0.05);
     double drop = pressed ? 0 : std::min(w, h) * 0.06;
-    const ButtonFace face = buttonFace(w, h, e);
     double bx = face.x, by = face.y, bw = face.w, bh = face.h;
     double r = shape == "round" ? std::min(bw, bh) / 2 : shape == "square" ? std::min(bw, bh) * 0.22 : bh / 2;
     // Shadow lip, then the face.
@@ -336,7 +345,11 @@ struct TextBox {
 };
 // A tail out of the bubble's side takes this share of the width.
 constexpr double kSideTail = 0.1;
+// `under`: points left empty at the bottom, the bubble drawn in the rest (a
+// screen that places the frame by its middle sees the bubble stand higher).
+double tipUnder(double h, const Entry& e) { return std::clamp(e.num("under", 0), 0.0, h * 0.6); }
 TextBox tipTextBox(double w, double h, const Entry& e) {
+    h -= tipUnder(h, e);
     if (e.arg("snug") == "1") return {w * 0.07, h * 0.071, w * 0.86, h * 0.82};
     if (e.arg("tail") == "side") {
         const double bw = w * (1 - kSideTail);
@@ -348,6 +361,8 @@ double tipLeading(const Entry& e) { return e.num("leading", art::kLetteringLeadi
 
 bool tip(cairo_t* cr, double w, double h, const Entry& e, std::string* error) {
     RGB c = colourOf(e, "colour", pal::cream);
+    const double under = tipUnder(h, e);
+    h -= under;
     // A snug bubble's words fill it: a thinner rim and smaller corners leave them air.
     const bool snugBubble = e.arg("snug") == "1";
     double lw = std::max(1.0, std::min(w, h) * (snugBubble ? 0.014 : 0.03));
@@ -378,7 +393,7 @@ bool tip(cairo_t* cr, double w, double h, const Entry& e, std::string* error) {
         roundRect(cr, bx, lw, bw, bh, br);
         body(cr, c, 0, h, lw * 1.5);
         LetteringNotes::noteFrame(cr, "the bubble", bx + lw * 0.75, lw * 1.75, bw - 1.5 * lw, bh - 1.5 * lw, br - lw * 0.75);
-        const TextBox box = tipTextBox(w, h, e);
+        const TextBox box = tipTextBox(w, h + under, e);
         lettering(cr, e.arg("text"), box.x, box.y, box.w, box.h, tc, pal::ink, 0.16, tipLeading(e));
         return true;
     }
@@ -409,7 +424,7 @@ bool tip(cairo_t* cr, double w, double h, const Entry& e, std::string* error) {
         cairo_fill(cr);
         return true;
     }
-    const TextBox box = tipTextBox(w, h, e);
+    const TextBox box = tipTextBox(w, h + under, e);
     lettering(cr, e.arg("text"), box.x, box.y, box.w, box.h, tc, pal::ink, 0.16, tipLeading(e));
     return true;
 }
@@ -736,6 +751,28 @@ bool scene(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
         cairo_set_dash(cr, nullptr, 0, 0);
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     };
+    // A map's flowers in the grass, each whole off the road its levels
+    // stand on (its edge included, with a little grass between): one that
+    // would stand on it is left out. Noted as the map's pieces.
+    auto flowersOffTheRoad = [&](const dgLandRoad::Place (&places)[8], double mapW, double mapH, auto colour) {
+        std::vector<std::array<double, 2>> road;
+        for (int piece = 0; piece < 7; ++piece)
+            for (int k = 0; k <= 40; ++k) {
+                const dgLandRoad::Place q = dgLandRoad::roadPoint(places, piece, k / 40.0);
+                road.push_back({q.x * w / mapW, h - q.y * h / mapH});
+            }
+        const double half = std::min(w, h) * dgLandRoad::kRoadWidthShare / 2, r = std::min(w, h) * 0.012;
+        LetteringNotes::noteFrame(cr, "the map", 0, 0, w, h);
+        for (int i = 0; i < 24; ++i) {
+            const double fx = w * rnd(seed, i + 100), fy = h * (0.72 + rnd(seed, i + 130) * 0.25);
+            double nearest = 1e9;
+            for (const auto& q : road) nearest = std::min(nearest, std::hypot(fx - q[0], fy - q[1]));
+            if (nearest < half + r + std::min(w, h) * 0.012) continue;
+            flower(cr, fx, fy, r, colour(i));
+            LetteringNotes::notePiece(cr, "flower", fx - r, fy - r, 2 * r, 2 * r);
+        }
+        LetteringNotes::endFrame();
+    };
     const bool phoneArt = w / h > 1.4;
     if (part == "land2") {
         // Fantasy Valley at dusk: a violet sky with stars, lilac mountains,
@@ -780,31 +817,13 @@ bool scene(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
         else
             levelRoad(dgLandRoad::kSecondTablet, dgLandRoad::kSecondTabletW, dgLandRoad::kSecondTabletH,
                       RGB{0.35, 0.22, 0.5}, RGB{0.98, 0.88, 1.0});
-        // Flowers in the grass, under the trees, each whole off the road
-        // (its edge included, with a little grass between): one that would
-        // stand on it is left out. Noted as the map's pieces.
-        {
-            const auto& places = phoneArt ? dgLandRoad::kSecondPhone : dgLandRoad::kSecondTablet;
-            const double mapW = phoneArt ? dgLandRoad::kSecondPhoneW : dgLandRoad::kSecondTabletW;
-            const double mapH = phoneArt ? dgLandRoad::kSecondPhoneH : dgLandRoad::kSecondTabletH;
-            std::vector<std::array<double, 2>> road;
-            for (int piece = 0; piece < 7; ++piece)
-                for (int k = 0; k <= 40; ++k) {
-                    const dgLandRoad::Place q = dgLandRoad::roadPoint(places, piece, k / 40.0);
-                    road.push_back({q.x * w / mapW, h - q.y * h / mapH});
-                }
-            const double half = std::min(w, h) * dgLandRoad::kRoadWidthShare / 2, r = std::min(w, h) * 0.012;
-            LetteringNotes::noteFrame(cr, "the map", 0, 0, w, h);
-            for (int i = 0; i < 24; ++i) {
-                const double fx = w * rnd(seed, i + 100), fy = h * (0.72 + rnd(seed, i + 130) * 0.25);
-                double nearest = 1e9;
-                for (const auto& q : road) nearest = std::min(nearest, std::hypot(fx - q[0], fy - q[1]));
-                if (nearest < half + r + std::min(w, h) * 0.012) continue;
-                flower(cr, fx, fy, r, i % 2 ? pal::pink : RGB{0.75, 0.6, 1.0});
-                LetteringNotes::notePiece(cr, "flower", fx - r, fy - r, 2 * r, 2 * r);
-            }
-            LetteringNotes::endFrame();
-        }
+        // Flowers in the grass, under the trees, off the road.
+        if (phoneArt)
+            flowersOffTheRoad(dgLandRoad::kSecondPhone, dgLandRoad::kSecondPhoneW, dgLandRoad::kSecondPhoneH,
+                              [](int i) { return i % 2 ? pal::pink : RGB{0.75, 0.6, 1.0}; });
+        else
+            flowersOffTheRoad(dgLandRoad::kSecondTablet, dgLandRoad::kSecondTabletW, dgLandRoad::kSecondTabletH,
+                              [](int i) { return i % 2 ? pal::pink : RGB{0.75, 0.6, 1.0}; });
         // Crystal trees and mushrooms at the map's own places, clear of the
         // road and of what the land lays over it.
         const double mapW = phoneArt ? dgLandRoad::kSecondPhoneW : dgLandRoad::kSecondTabletW;
@@ -881,9 +900,15 @@ bool scene(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
                 body(cr, mix(pal::grassDark, pal::leaf, rnd(seed, i + 90)), ty - h * 0.05, ty + h * 0.05, std::max(1.0, h * 0.003));
             }
         }
-        for (int i = 0; i < 24; ++i)
-            flower(cr, w * rnd(seed, i + 100), h * (0.72 + rnd(seed, i + 130) * 0.25), std::min(w, h) * 0.012,
-                   i % 3 == 0 ? pal::pink : i % 3 == 1 ? pal::white : pal::sun);
+        auto flowerColour = [](int i) { return i % 3 == 0 ? pal::pink : i % 3 == 1 ? pal::white : pal::sun; };
+        if (map && phoneArt)
+            flowersOffTheRoad(dgLandRoad::kFirstPhone, dgLandRoad::kFirstPhoneW, dgLandRoad::kFirstPhoneH, flowerColour);
+        else if (map)
+            flowersOffTheRoad(dgLandRoad::kFirstTablet, dgLandRoad::kFirstTabletW, dgLandRoad::kFirstTabletH, flowerColour);
+        else
+            for (int i = 0; i < 24; ++i)
+                flower(cr, w * rnd(seed, i + 100), h * (0.72 + rnd(seed, i + 130) * 0.25), std::min(w, h) * 0.012,
+                       flowerColour(i));
         if (!titleText.empty()) {
             Entry ribbon;
             ribbon.args["text"] = titleText;
@@ -1409,6 +1434,8 @@ bool level(cairo_t* cr, double w, double h, const Entry& e, std::string*) {
     // screen lays on its lower face.
     else if (!n.empty() && e.arg("nbox") == "high")
         lettering(cr, n, w / 2 - s * 0.25, h * 0.5 - s * 0.36, s * 0.5, s * 0.4, pal::white);
+    // nbox=big: the number filling the stone, to read on a small screen.
+    else if (!n.empty() && e.arg("nbox") == "big") lettering(cr, n, w * 0.2, h * 0.18, w * 0.6, h * 0.64, pal::white);
     else if (!n.empty()) lettering(cr, n, w * 0.2, h * 0.28, w * 0.6, h * 0.44, pal::white);
     if (e.arg("lock") == "1") lock(cr, w * 0.62, h * 0.02, s * 0.34, s * 0.4);
     return true;
