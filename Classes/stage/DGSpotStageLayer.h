@@ -828,6 +828,11 @@ public:
     void battleOpenPauseMenu();
     // The pause menu or the posting panel is fading in: the race hears once it has.
     void battleMenuFadingIn();
+    // A "Go" under way stops; it plays again once the menu or hold has gone.
+    void battleHoldGo();
+    // Runs `m` on this layer after `delay` seconds, as an action tagged `tag`
+    // (so that it can be stopped), or untagged.
+    void runAfter(float delay, void (DGSpotStageLayer::*m)(), int32_t tag = -1);
     void battleMenuSeen();
     void battleRemovePauseMenu();
     // The hold at once: frozen ("Go" stops, to play again), the leaves

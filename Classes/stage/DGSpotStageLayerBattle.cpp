@@ -55,12 +55,14 @@ constexpr int32_t kTagLevelEndPassTip = 96, kTagLevelEndFailTip = 97;  // the le
 OWSelectorCallFuncN callN(void (DGSpotStageLayer::*m)(OWObject*)) { return static_cast<OWSelectorCallFuncN>(m); }
 OWSelectorCallFunc call0(void (DGSpotStageLayer::*m)()) { return static_cast<OWSelectorCallFunc>(m); }
 
-// Runs `m` on the layer after `delay` seconds.
-void after(DGSpotStageLayer* layer, float delay, void (DGSpotStageLayer::*m)()) {
-    layer->runAction(OWSequence::actions(OWDelayTime::actionWithDuration(delay), OWCallFunc::actionWithTarget(layer, call0(m))));
-}
-
 }  // namespace
+
+void DGSpotStageLayer::runAfter(float delay, void (DGSpotStageLayer::*m)(), int32_t tag) {
+    OWAction* action =
+        OWSequence::actions(OWDelayTime::actionWithDuration(delay), OWCallFunc::actionWithTarget(this, call0(m)));
+    if (tag != -1) action->setTag(tag);
+    runAction(action);
+}
 
 // ================================================================ the race's look
 
@@ -598,13 +600,13 @@ void DGSpotStageLayer::battleOnlineEnded(bool won) {
     }
     // The level end's tip, then its leaves and the pictures' clean-up; the
     // result comes after that (battleLevelEndLeavesClosed).
-    after(this, 1.0f, won ? &DGSpotStageLayer::notifyLevelPass : &DGSpotStageLayer::notifyLevelFail);
+    runAfter(1.0f, won ? &DGSpotStageLayer::notifyLevelPass : &DGSpotStageLayer::notifyLevelFail);
 }
 
 void DGSpotStageLayer::battleLevelEndLeavesClosed() {
     // Shown any sooner, Play could start the next battle while the level end
     // still had its clean-up to run: it would take away the new pictures.
-    after(this, 0.1f, &DGSpotStageLayer::creatStuffAtBattleOnlineOver);
+    runAfter(0.1f, &DGSpotStageLayer::creatStuffAtBattleOnlineOver);
 }
 
 void DGSpotStageLayer::battleLostOpponentAnswered() {

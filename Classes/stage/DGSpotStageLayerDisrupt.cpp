@@ -42,14 +42,6 @@ constexpr float kSnowExtra = 3.0f;  // seconds snow lasts beyond the lead's
 OWSelectorCallFuncN callN(void (DGSpotStageLayer::*m)(OWObject*)) { return static_cast<OWSelectorCallFuncN>(m); }
 OWSelector sel(void (DGSpotStageLayer::*m)(owSeconds)) { return static_cast<OWSelector>(m); }
 
-// Runs `m` on the layer after `delay` seconds, as the action `tag`.
-void afterTagged(DGSpotStageLayer* layer, int32_t tag, float delay, void (DGSpotStageLayer::*m)()) {
-    OWAction* action = OWSequence::actions(OWDelayTime::actionWithDuration(delay),
-                                           OWCallFunc::actionWithTarget(layer, static_cast<OWSelectorCallFunc>(m)));
-    action->setTag(tag);
-    layer->runAction(action);
-}
-
 // The item of a one-item menu kept under `tag` in `parent`.
 OWMenuItem* menuItemOf(OWNode* parent, int32_t tag) {
     auto* menu = dynamic_cast<OWMenu*>(parent ? parent->getChildByTag(tag) : nullptr);
@@ -150,12 +142,7 @@ void DGSpotStageLayer::battleOpenPauseMenu() {
     pauseDisruptTimers();
     battlePauseMissFreeze(true);
     // A "Go" under way stops, to play again once the menu has gone.
-    if (!_hasBeenEnterSpotStageNow)
-        if (OWNode* go = getChildByTag(kTagGo)) {
-            go->stopAllActions();
-            removeChildByTag(kTagGo, true);
-            _battleGoHeld = true;
-        }
+    if (!_hasBeenEnterSpotStageNow) battleHoldGo();
     if (_hasBeenEnterSpotStageNow && _stageStatus != kDGStageStatusPassed && _stageStatus != kDGStageStatusFailed)
         _stageStatus = kDGStageStatusPaused;
     _hasBeenHandledPause = true;
@@ -170,9 +157,17 @@ void DGSpotStageLayer::battleOpenPauseMenu() {
     battleMenuFadingIn();
 }
 
+void DGSpotStageLayer::battleHoldGo() {
+    if (OWNode* go = getChildByTag(kTagGo)) {
+        go->stopAllActions();
+        removeChildByTag(kTagGo, true);
+        _battleGoHeld = true;
+    }
+}
+
 void DGSpotStageLayer::battleMenuFadingIn() {
     stopActionByTag(kActionBattleMenuSeen);
-    afterTagged(this, kActionBattleMenuSeen, kBattleMenuFadeIn, &DGSpotStageLayer::battleMenuSeen);
+    runAfter(kBattleMenuFadeIn, &DGSpotStageLayer::battleMenuSeen, kActionBattleMenuSeen);
 }
 
 void DGSpotStageLayer::battleMenuSeen() {
@@ -195,11 +190,7 @@ void DGSpotStageLayer::battleHold() {
         // Play has not opened: the hold only holds the start. A "Go" under
         // way stops and plays again when the hold ends; before it the race
         // begins play once both sides are ready again.
-        if (OWNode* go = getChildByTag(kTagGo)) {
-            go->stopAllActions();
-            removeChildByTag(kTagGo, true);
-            _battleGoHeld = true;
-        }
+        battleHoldGo();
     } else {
         if (_stageStatus != kDGStageStatusPassed && _stageStatus != kDGStageStatusFailed)
             _stageStatus = kDGStageStatusPaused;
@@ -541,11 +532,8 @@ void DGSpotStageLayer::disruptBattleEnded() {
     endDisruptDisplay();
     disruptFrozen();
     // A pause menu or help page still up goes with the battle.
-    for (int32_t tag = kTagPausedTitle; tag <= kTagHelpBack; ++tag) removeChildByTag(tag, true);
-    stopActionByTag(kActionBattleMenuSeen);
-    unschedule(sel(&DGSpotStageLayer::checkToDisplayMenu));
+    battleRemovePauseMenu();
     _hasBeenHandledPause = false;
     _battleLook = BattleLook::Open;
-    _battleMenuFading = false;
     _battleMissFreezePaused = false;
 }
