@@ -50,7 +50,9 @@ struct LinkNote {
     OWRef<OWNode> node;
     int32_t links = 0;
 };
-std::shared_ptr<LinkNote> currentNote;
+// Never destroyed: a note still up as the program ends would otherwise free
+// its textures after the engine's own statics had gone.
+std::shared_ptr<LinkNote>& currentNote = *new std::shared_ptr<LinkNote>;
 
 void removeNode(LinkNote& note) {
     if (note.node && note.node->parent()) note.node->removeFromParentAndCleanup(true);
